@@ -1,0 +1,62 @@
+# kestrelon_area(<name> LOGIC_DEPS ... WIDGET_DEPS ...)
+# Builds two static libraries from the current source directory:
+#   k<name>          every *.cpp outside a ui/ folder; links Qt6::Core at most
+#   k<name>_widgets  every *.cpp inside a ui/ folder; widget code
+# Sources are globbed so that adding a file needs no edit here.
+function(kestrelon_area name)
+  cmake_parse_arguments(A "" "" "LOGIC_DEPS;WIDGET_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(logic "")
+  set(widgets "")
+  foreach(f IN LISTS all_sources)
+    if(f MATCHES "/ui/")
+      list(APPEND widgets ${f})
+    else()
+      list(APPEND logic ${f})
+    endif()
+  endforeach()
+  add_library(k${name} STATIC ${logic})
+  target_include_directories(k${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(k${name} PUBLIC kestrelon_options Qt6::Core ${A_LOGIC_DEPS})
+  add_library(k${name}_widgets STATIC ${widgets})
+  target_include_directories(k${name}_widgets PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(k${name}_widgets PUBLIC k${name} Qt6::Widgets ${A_WIDGET_DEPS})
+  if(NOT widgets)
+    target_sources(k${name}_widgets PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  if(NOT logic)
+    target_sources(k${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+endfunction()
+
+# kestrelon_tests(<name> LIBS ...): one GoogleTest executable per test folder.
+# *_test.cpp outside ui/ run with a QCoreApplication, those inside ui/ with an
+# offscreen QApplication.
+function(kestrelon_tests name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp)
+  set(logic "")
+  set(widgets "")
+  foreach(f IN LISTS all_tests)
+    if(f MATCHES "/ui/")
+      list(APPEND widgets ${f})
+    else()
+      list(APPEND logic ${f})
+    endif()
+  endforeach()
+  if(logic)
+    add_executable(test_${name} ${logic})
+    target_link_libraries(test_${name} PRIVATE ktestsupport ${A_LIBS})
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_core.cpp)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  endif()
+  if(widgets)
+    add_executable(test_${name}_ui ${widgets})
+    target_link_libraries(test_${name}_ui PRIVATE ktestsupport Qt6::Widgets ${A_LIBS})
+    target_sources(test_${name}_ui PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_gui.cpp)
+    gtest_discover_tests(test_${name}_ui DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+// An empty unit so that a library without sources of its own still builds.

@@ -1,0 +1,10 @@
+#include "support/testsupport.h"
+
+namespace ktest {
+
+TempDataDir::TempDataDir()
+{
+    m_dir.setAutoRemove(true);
+}
+
+} // namespace ktest
