@@ -33,9 +33,10 @@ endfunction()
 # kestrelon_tests(<name> LIBS ...): one GoogleTest executable per test folder.
 # *_test.cpp outside ui/ run with a QCoreApplication, those inside ui/ with an
 # offscreen QApplication.
-function(kestrelon_tests name)
+function(kestrelon_tests dir)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp)
+  string(REPLACE "/" "_" name ${dir})
+  file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   set(logic "")
   set(widgets "")
   foreach(f IN LISTS all_tests)
