@@ -1,0 +1,78 @@
+#pragma once
+// Reading and writing a record's fields generically, by their layout.
+#include "core/dictionary/tabledef.h"
+#include "platform/sqlite.h"
+
+#include <type_traits>
+
+namespace kn {
+
+template <class Rec>
+SqlValue fieldValue(const Rec& r, const FieldDef<Rec>& f)
+{
+    return std::visit(
+        [&r, &f](auto member) -> SqlValue {
+            using T = std::remove_cvref_t<decltype(r.*member)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                const QString& s = r.*member;
+                // Texts keep their trailing blanks out: a fixed-width field ignores them.
+                QString t = s.left(f.maxChars > 0 ? f.maxChars : s.size());
+                while (t.endsWith(QLatin1Char(' ')))
+                    t.chop(1);
+                return t;
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                const QByteArray& b = r.*member;
+                return f.maxChars > 0 ? b.left(f.maxChars) : b;
+            } else {
+                return int64_t(r.*member);
+            }
+        },
+        f.member);
+}
+
+template <class Rec>
+void setFieldFromColumn(Rec& r, const FieldDef<Rec>& f, const SqlStatement& st, int col)
+{
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(r.*member)>;
+            if constexpr (std::is_same_v<T, QString>)
+                r.*member = st.columnText(col);
+            else if constexpr (std::is_same_v<T, QByteArray>)
+                r.*member = st.columnBlob(col);
+            else
+                r.*member = T(st.columnInt(col));
+        },
+        f.member);
+}
+
+template <class Rec>
+bool fieldIsText(const FieldDef<Rec>& f)
+{
+    return std::holds_alternative<QString Rec::*>(f.member);
+}
+
+template <class Rec>
+bool fieldIsBlob(const FieldDef<Rec>& f)
+{
+    return std::holds_alternative<QByteArray Rec::*>(f.member);
+}
+
+// Whether every field of the key is zero or blank in r (such records are left
+// out of an optional key).
+template <class Rec>
+bool keyIsEmpty(const Rec& r, const TableDef<Rec>& def, const KeyDef& key)
+{
+    for (int c : key.components) {
+        const SqlValue v = fieldValue(r, def.fields[size_t(c)]);
+        if (const auto* n = std::get_if<int64_t>(&v); n && *n != 0)
+            return false;
+        if (const auto* t = std::get_if<QString>(&v); t && !t->isEmpty())
+            return false;
+        if (const auto* b = std::get_if<QByteArray>(&v); b && !b->isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace kn

@@ -1,0 +1,26 @@
+#include "core/startup/program.h"
+
+namespace kn {
+
+Program::Program(const Clock* clock)
+    : m_clock(clock ? clock : &m_systemClock), m_contexts(std::make_unique<ContextManager>(*this))
+{
+    for (int32_t& c : customColors)
+        c = 0xFFFFFF;
+}
+
+Program::~Program()
+{
+    m_contexts.reset();
+    m_storage.close();
+}
+
+bool Program::openData(const QString& dataDir)
+{
+    if (!m_storage.open(dataDir))
+        return false;
+    m_storage.removePendingRecords();
+    return true;
+}
+
+} // namespace kn

@@ -1,0 +1,161 @@
+#include "platform/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace kn {
+
+SqlDatabase::~SqlDatabase() { close(); }
+
+bool SqlDatabase::open(const QString& path)
+{
+    close();
+    const QByteArray p = path.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    return true;
+}
+
+void SqlDatabase::close()
+{
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqlDatabase::exec(const QString& sql)
+{
+    if (!m_db)
+        return false;
+    const QByteArray s = sql.toUtf8();
+    return sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+SqlStatement* SqlDatabase::prepare(const QString& sql)
+{
+    if (!m_db)
+        return nullptr;
+    if (auto it = m_cache.constFind(sql); it != m_cache.constEnd()) {
+        (*it)->reset();
+        return it->get();
+    }
+    const QByteArray s = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(m_db, s.constData(), int(s.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
+        return nullptr;
+    auto stmt = std::make_shared<SqlStatement>(*this, raw);
+    m_cache.insert(sql, stmt);
+    return stmt.get();
+}
+
+int SqlDatabase::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN; }
+QString SqlDatabase::errorText() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+int64_t SqlDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+bool SqlDatabase::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
+
+void SqlStatement::bind(const std::vector<SqlValue>& values)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    int i = 1;
+    for (const SqlValue& v : values) {
+        if (const auto* n = std::get_if<int64_t>(&v)) {
+            sqlite3_bind_int64(m_stmt, i, *n);
+        } else if (const auto* t = std::get_if<QString>(&v)) {
+            const QByteArray u = t->toUtf8();
+            sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        } else if (const auto* b = std::get_if<QByteArray>(&v)) {
+            sqlite3_bind_blob(m_stmt, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(m_stmt, i);
+        }
+        ++i;
+    }
+}
+
+int SqlStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return 1;
+    if (rc == SQLITE_DONE)
+        return 0;
+    return -1;
+}
+
+void SqlStatement::reset() { sqlite3_reset(m_stmt); }
+int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int64_t SqlStatement::columnInt(int i) const { return sqlite3_column_int64(m_stmt, i); }
+QString SqlStatement::columnText(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
+QByteArray SqlStatement::columnBlob(int i) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, i)) : QByteArray();
+}
+bool SqlStatement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+namespace {
+std::atomic<int> g_savepoint{0};
+}
+
+SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db)
+{
+    m_nested = db.inTransaction();
+    if (m_nested) {
+        m_name = QStringLiteral("sp%1").arg(++g_savepoint);
+        m_open = db.exec(QStringLiteral("SAVEPOINT ") + m_name);
+    } else {
+        m_open = db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_open)
+        rollback();
+}
+
+bool SqlTransaction::commit()
+{
+    if (!m_open)
+        return false;
+    const bool ok = m_nested ? m_db.exec(QStringLiteral("RELEASE ") + m_name) : m_db.exec(QStringLiteral("COMMIT"));
+    if (ok)
+        m_open = false;
+    else
+        rollback();
+    return ok;
+}
+
+void SqlTransaction::rollback()
+{
+    if (!m_open)
+        return;
+    if (m_nested) {
+        m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.exec(QStringLiteral("RELEASE ") + m_name);
+    } else {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    }
+    m_open = false;
+}
+
+} // namespace kn

@@ -1,0 +1,96 @@
+#pragma once
+// A thin layer over the SQLite C API: one connection, prepared statements with
+// bound parameters (outside text never becomes SQL), and transactions.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kn {
+
+// A value bound to or read from a statement.
+using SqlValue = std::variant<std::monostate, int64_t, QString, QByteArray>;
+
+class SqlStatement;
+
+class SqlDatabase {
+public:
+    SqlDatabase() = default;
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Opens (creating when missing) the database file; ":memory:" for none.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Runs SQL without parameters (schema statements). False on error.
+    bool exec(const QString& sql);
+    // Prepares (and caches) a statement; null on error.
+    SqlStatement* prepare(const QString& sql);
+
+    int errorCode() const;          // SQLite's extended code of the last failure
+    QString errorText() const;      // its message
+    int64_t lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    QHash<QString, std::shared_ptr<SqlStatement>> m_cache;
+};
+
+class SqlStatement {
+public:
+    SqlStatement(SqlDatabase& db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // Resets the statement and binds the values to ?1.. in order.
+    void bind(const std::vector<SqlValue>& values);
+    // Steps once: 1 a row is ready, 0 done, -1 error (see the database's error).
+    int step();
+    void reset();
+
+    int columnCount() const;
+    int64_t columnInt(int i) const;
+    QString columnText(int i) const;
+    QByteArray columnBlob(int i) const;
+    bool columnIsNull(int i) const;
+
+private:
+    SqlDatabase& m_db;
+    sqlite3_stmt* m_stmt;
+};
+
+// Begins a transaction (a savepoint when one is already open) and rolls it back
+// unless commit() succeeded.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(SqlDatabase& db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+    bool ok() const { return m_open; }
+    bool commit();
+    void rollback();
+
+private:
+    SqlDatabase& m_db;
+    QString m_name;
+    bool m_open = false;
+    bool m_nested = false;
+};
+
+} // namespace kn
