@@ -1,0 +1,389 @@
+#include "core/look/ui/mymessage.h"
+
+#include "core/startup/paths.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QThread>
+#include <QToolButton>
+#include <cmath>
+#include <optional>
+
+namespace kn {
+
+namespace {
+
+const QString kSection = QStringLiteral("MyMessage");
+constexpr int kPositions = 8;
+constexpr int kWindowFontSize = 8;
+
+QMutex g_lookMutex;
+std::optional<MessageLook> g_look;
+
+// The label as drawn: "&&" is one "&", a single "&" marks the mnemonic.
+QString drawnLabel(const QString& label)
+{
+    QString out;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == u'&') {
+            if (i + 1 < label.size() && label[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += label[i];
+    }
+    return out;
+}
+
+QIcon buttonIcon(MessageButtonIcon icon)
+{
+    switch (icon) {
+    case MessageButtonIcon::Ok:
+        return QIcon::fromTheme(QStringLiteral("dialog-ok"));
+    case MessageButtonIcon::Close:
+        return QIcon::fromTheme(QStringLiteral("window-close"));
+    case MessageButtonIcon::Help:
+        return QIcon::fromTheme(QStringLiteral("help-browser"));
+    case MessageButtonIcon::None:
+        break;
+    }
+    return {};
+}
+
+// Width of a line as a one-line control shows it (tabs expanded).
+double lineWidth(const QString& line, const QFont& font, const QTextOption& option)
+{
+    QTextLayout layout(line, font);
+    QTextOption o = option;
+    o.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(o);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    if (l.isValid())
+        l.setLineWidth(1e6);
+    layout.endLayout();
+    return l.isValid() ? l.naturalTextWidth() : 0.0;
+}
+
+// Lines a text takes when wrapped at a width.
+int wrappedLines(const QStringList& lines, const QFont& font, const QTextOption& option, double width)
+{
+    int count = 0;
+    QTextOption o = option;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& line : lines) {
+        QTextLayout layout(line, font);
+        layout.setTextOption(o);
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            ++n;
+        }
+        layout.endLayout();
+        count += std::max(1, n);
+    }
+    return count;
+}
+
+} // namespace
+
+void setMessageLook(const MessageLook& look)
+{
+    QMutexLocker lock(&g_lookMutex);
+    g_look = look;
+}
+
+void resetMessageLook()
+{
+    QMutexLocker lock(&g_lookMutex);
+    g_look.reset();
+}
+
+MessageLook messageLook()
+{
+    {
+        QMutexLocker lock(&g_lookMutex);
+        if (g_look)
+            return *g_look;
+    }
+    const QPalette palette = QApplication::palette();
+    return {QApplication::font(), palette.color(QPalette::Text), palette.color(QPalette::Base)};
+}
+
+MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
+    : QDialog(parent)
+    , m_answer(messageCloseAnswer(request))
+{
+    setObjectName(kSection);
+    setWindowTitle(request.caption);
+    setSizeGripEnabled(false);
+
+    // The box in the program's screen font at size 8, the text in the drawer's.
+    QFont windowFont = QApplication::font();
+    windowFont.setPointSize(kWindowFontSize);
+    setFont(windowFont);
+
+    const MessageLook look = messageLook();
+    QPalette boxPalette = palette();
+    if (look.back.isValid())
+        boxPalette.setColor(QPalette::Window, look.back);
+    if (look.text.isValid())
+        boxPalette.setColor(QPalette::WindowText, look.text);
+    setPalette(boxPalette);
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("LTEXT"));
+    m_text->setReadOnly(true);
+    m_text->setFont(look.font);
+    QPalette textPalette = m_text->palette();
+    if (look.text.isValid())
+        textPalette.setColor(QPalette::Text, look.text);
+    if (look.back.isValid())
+        textPalette.setColor(QPalette::Base, look.back);
+    m_text->setPalette(textPalette);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setPlainText(messageText(request.text));
+
+    for (int p = 1; p <= kPositions; ++p) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("BUTTON%1").arg(p));
+        b->setAutoDefault(false);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, p] {
+            m_answer = m_results[p - 1];
+            accept();
+        });
+        m_buttons << b;
+        m_results << 0;
+    }
+
+    m_upDown = new QToolButton(this);
+    m_upDown->setObjectName(QStringLiteral("UDSCROLL"));
+    m_upDown->setToolTip(QStringLiteral("Up / Down scroll bar\nenabled (Alt U)"));
+    m_upDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_U));
+    m_leftRight = new QToolButton(this);
+    m_leftRight->setObjectName(QStringLiteral("LRSCROLL"));
+    m_leftRight->setToolTip(QStringLiteral("Left / Right scroll bar\nenabled (Alt R)"));
+    m_leftRight->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    for (QToolButton* t : {m_upDown, m_leftRight}) {
+        t->setCheckable(true);
+        t->setAutoRaise(true);
+        t->setFocusPolicy(Qt::NoFocus);
+    }
+    m_upDown->setText(QStringLiteral("\u2195"));
+    m_leftRight->setText(QStringLiteral("\u2194"));
+    connect(m_upDown, &QToolButton::clicked, this, [this] {
+        m_vScroll = !m_vScroll;
+        applyScrollFlags();
+    });
+    connect(m_leftRight, &QToolButton::clicked, this, [this] {
+        m_hScroll = !m_hScroll;
+        applyScrollFlags();
+    });
+
+    const QList<MessageButtonSpec> specs = messageButtonSpecs(request.buttons);
+    lay(specs);
+
+    // The default button takes the focus and the Enter key.
+    QPushButton* focus = m_shown.isEmpty() ? nullptr : m_shown.first();
+    for (const MessageButtonSpec& s : specs) {
+        if (request.defaultButton != 0 && s.result == request.defaultButton) {
+            focus = m_buttons[s.position - 1];
+            break;
+        }
+    }
+    if (focus) {
+        focus->setDefault(true);
+        focus->setFocus();
+    }
+
+    place();
+}
+
+QPushButton* MyMessage::button(int position) const
+{
+    return position >= 1 && position <= kPositions ? m_buttons[position - 1] : nullptr;
+}
+
+QList<QPushButton*> MyMessage::shownButtons() const
+{
+    return m_shown;
+}
+
+void MyMessage::lay(const QList<MessageButtonSpec>& specs)
+{
+    // Design values are dialog units: a quarter of the average character
+    // width of the box's font across, an eighth of its height down.
+    const QFontMetricsF windowMetrics(font());
+    const double sx = windowMetrics.horizontalAdvance(
+                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0 / 4.0;
+    const double sy = windowMetrics.height() / 8.0;
+    const MessageDesign design = MessageDesign().scaled(sx, sy);
+
+    MessageMeasures m;
+    for (const MessageButtonSpec& s : specs) {
+        QPushButton* b = m_buttons[s.position - 1];
+        b->setText(s.label);
+        b->setIcon(buttonIcon(s.icon));
+        m_results[s.position - 1] = s.result;
+        m_shown << b;
+        m.labelWidths << int(std::ceil(QFontMetricsF(b->font()).horizontalAdvance(drawnLabel(s.label))));
+    }
+
+    // The text control's frame and margins around its lines.
+    const QFont textFont = m_text->font();
+    const QFontMetricsF textMetrics(textFont);
+    const double margin = m_text->document()->documentMargin();
+    const int padding = int(std::ceil(2 * m_text->frameWidth() + 2 * margin)) + 2;
+    QTextOption option = m_text->document()->defaultTextOption();
+    option.setTabStopDistance(m_text->tabStopDistance());
+
+    const QStringList lines = messageLines(m_text->toPlainText());
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, lineWidth(line, textFont, option));
+    m.widestLine = int(std::ceil(widest)) + padding;
+    m.lineHeight = textMetrics.lineSpacing();
+    m.textHeight = int(std::ceil(textMetrics.lineSpacing())) + padding;
+    m.lineCount = [&](int textWidth) { return wrappedLines(lines, textFont, option, textWidth - padding); };
+
+    m_layout = layoutMessage(design, m);
+
+    m_text->setGeometry(m_layout.text);
+    for (int k = 0; k < m_shown.size(); ++k) {
+        m_shown[k]->setGeometry(m_layout.buttons[k]);
+        m_shown[k]->show();
+    }
+    m_upDown->setGeometry(m_layout.upDownToggle);
+    m_leftRight->setGeometry(m_layout.leftRightToggle);
+    m_upDown->setVisible(!m_layout.oneLine);
+    m_leftRight->setVisible(!m_layout.oneLine);
+    if (m_layout.oneLine) {
+        QTextOption centred = m_text->document()->defaultTextOption();
+        centred.setAlignment(Qt::AlignHCenter);
+        m_text->document()->setDefaultTextOption(centred);
+    }
+    m_vScroll = m_layout.verticalScroll;
+    m_hScroll = false;
+    applyScrollFlags();
+
+    setMinimumSize(m_layout.windowWidth, m_layout.windowHeight);
+    resize(m_layout.windowWidth, m_layout.windowHeight);
+}
+
+void MyMessage::applyScrollFlags()
+{
+    m_text->setVerticalScrollBarPolicy(m_vScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_text->setHorizontalScrollBarPolicy(m_hScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_text->setLineWrapMode(m_hScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    m_upDown->setChecked(m_vScroll);
+    m_leftRight->setChecked(m_hScroll);
+}
+
+void MyMessage::place()
+{
+    // Centred on the screen unless the INI file keeps a place for the box.
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect desk = screen ? screen->availableGeometry() : QRect();
+    QPoint at = desk.isValid() ? desk.center() - QPoint(width() / 2, height() / 2) : QPoint();
+    bool maximize = false;
+    const QString ini = appPaths().iniPath;
+    if (!ini.isEmpty()) {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.beginGroup(kSection);
+        if (settings.contains(QStringLiteral("XPos")) || settings.contains(QStringLiteral("Maximize"))) {
+            at = QPoint(settings.value(QStringLiteral("XPos"), at.x()).toInt(),
+                        settings.value(QStringLiteral("YPos"), at.y()).toInt());
+            maximize = settings.value(QStringLiteral("Maximize"), 0).toInt() != 0;
+        }
+    }
+    // Kept on the visible desktop.
+    if (desk.isValid()) {
+        at.setX(std::clamp(at.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - width())));
+        at.setY(std::clamp(at.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - height())));
+    }
+    move(at);
+    if (maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MyMessage::savePlace() const
+{
+    const QString ini = appPaths().iniPath;
+    if (ini.isEmpty())
+        return;
+    QSettings settings(ini, QSettings::IniFormat);
+    settings.beginGroup(kSection);
+    // The frame's position, as move() takes it.
+    const QPoint at = isMaximized() ? normalGeometry().topLeft() : pos();
+    settings.setValue(QStringLiteral("XPos"), at.x());
+    settings.setValue(QStringLiteral("YPos"), at.y());
+    settings.setValue(QStringLiteral("Maximize"), isMaximized() ? 1 : 0);
+}
+
+void MyMessage::done(int r)
+{
+    savePlace();
+    QDialog::done(r);
+}
+
+void MyMessage::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The text grows with the window; the buttons move down with the bottom
+    // edge and stay centred; the toggles follow the bottom-right corner.
+    const int dx = width() - m_layout.windowWidth;
+    const int dy = height() - m_layout.windowHeight;
+    m_text->setGeometry(m_layout.text.adjusted(0, 0, dx, dy));
+    for (int k = 0; k < m_shown.size(); ++k)
+        m_shown[k]->setGeometry(m_layout.buttons[k].translated(dx / 2, dy));
+    m_upDown->setGeometry(m_layout.upDownToggle.translated(dx, dy));
+    m_leftRight->setGeometry(m_layout.leftRightToggle.translated(dx, dy));
+}
+
+int showMyMessage(const MessageRequest& request, QWidget* parent)
+{
+    MyMessage box(request, parent);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    return box.answer();
+}
+
+void installMyMessage()
+{
+    setMessageHook([](const MessageRequest& request) -> int {
+        if (const std::optional<int> answer = answerFromMessageLog(request))
+            return *answer;
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app)
+            return standardMessageBox(request);
+        const auto show = [&request] {
+            QWidget* parent = QApplication::activeModalWidget();
+            if (!parent)
+                parent = QApplication::activeWindow();
+            return showMyMessage(request, parent);
+        };
+        if (QThread::currentThread() == app->thread())
+            return show();
+        // Windows live on the GUI thread: a worker waits there for the answer.
+        int answer = messageCloseAnswer(request);
+        QMetaObject::invokeMethod(app, [&answer, &show] { answer = show(); }, Qt::BlockingQueuedConnection);
+        return answer;
+    });
+}
+
+} // namespace kn
