@@ -1,0 +1,58 @@
+#pragma once
+// The INI file of window positions ("Kestrelon.ini"): one section per window
+// procedure, named after it ("MainWindow", "Brw:ThreadQ"), holding "XPos",
+// "YPos", "Width", "Height" and "Maximize", plus generic text and integer
+// values by section and key. Sections and keys that are not plain letters
+// and digits are stored escaped by QSettings ("Brw%3AThreadQ"); they read
+// back as written; "/" and "\\" may not appear in them (QSettings takes them
+// for subgroups). Safe to use from several threads.
+#include <QMutex>
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kn {
+
+// A window's stored place, in logical window units.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+};
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    QString path() const;
+
+    bool contains(const QString& section, const QString& key) const;
+    QString text(const QString& section, const QString& key, const QString& fallback = {}) const;
+    // The value as an integer; `fallback` when it is missing or not a number.
+    int integer(const QString& section, const QString& key, int fallback = 0) const;
+    void putText(const QString& section, const QString& key, const QString& value);
+    void putInteger(const QString& section, const QString& key, int value);
+    void remove(const QString& section, const QString& key);
+
+    // The place stored for a window procedure; nullopt when the section holds
+    // neither "XPos" nor "Maximize" (values that are missing read as 0).
+    std::optional<WindowPlace> windowPlace(const QString& procedure) const;
+    void putWindowPlace(const QString& procedure, const WindowPlace& place);
+
+    // Writes pending changes to the file; false when it could not be written.
+    bool sync();
+
+private:
+    static QString keyOf(const QString& section, const QString& key);
+
+    mutable QMutex m_mutex;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace kn
