@@ -3,6 +3,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -170,6 +172,30 @@ TEST_F(MyMessageTest, ClosingWithoutAButtonAnswersTheDefault)
     EXPECT_TRUE(box.button(5)->isDefault());
     box.reject();
     EXPECT_EQ(box.answer(), 4);
+}
+
+TEST_F(MyMessageTest, WorkerThreadGetsTheBoxOnTheGuiThread)
+{
+    QThread* boxThread = nullptr;
+    int answer = -1;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&answer] {
+        answer = myMessage(QStringLiteral("Sent"), QStringLiteral("Mail"), {}, QStringLiteral("Fine|Retry"));
+    });
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&boxThread] {
+        if (auto* box = qobject_cast<MyMessage*>(QApplication::activeModalWidget())) {
+            boxThread = box->thread();
+            box->button(2)->click();
+        }
+    });
+    poll.start(5);
+    worker->start();
+    loop.exec();
+    delete worker;
+    EXPECT_EQ(boxThread, QApplication::instance()->thread());
+    EXPECT_EQ(answer, 2);
 }
 
 TEST_F(MyMessageTest, ResizingKeepsButtonsCentredAndGrowsTheText)
