@@ -1,7 +1,85 @@
+// Kestrelon's main code: the start-up checks, the set-up of the process, the
+// main window on the first context, and the close-down.
+#include "core/look/message.h"
+#include "core/look/ui/mymessage.h"
+#include "core/startup/program.h"
+#include "core/startup/startup.h"
+#include "platform/crashreport.h"
+#include "platform/messagelog.h"
+#include "platform/termination.h"
+#include "platform/trace.h"
+
 #include <QApplication>
+#include <QSysInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+// The standard box, used before the program's own message box takes over.
+void standardBox(const QString& caption, const QString& text)
+{
+    if (!kn::messageLogPath().isEmpty()) {
+        kn::appendMessageLog(caption, text, {QStringLiteral("&OK")});
+        return;
+    }
+    QString shown = text;
+    shown.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    QMessageBox::information(nullptr, caption, shown);
+}
+
+// Every message once the program's own box is installed.
+void programBox(const QString& caption, const QString& text)
+{
+    kn::myMessage(text, caption);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Kestrelon"));
+    QApplication::setOrganizationName(QStringLiteral("Brackenfold"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    kn::StartupChecks checks(kn::StartupEnvironment::fromSystem(QApplication::arguments()), &standardBox, &programBox);
+    const kn::StartupResult start = checks.run(&kn::installMyMessage);
+    if (start.stop)
+        return start.exitCode != 0 ? start.exitCode : (checks.holdsInstanceLock() ? 1 : 0);
+    kn::appPaths() = start.paths;
+
+    kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"), QStringLiteral("Kestrelon GPF detected"),
+                              kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
+
+    kn::Program program;
+    if (!program.openData(start.paths.dataPath)) {
+        programBox(QStringLiteral("Error!"), program.storageError());
+        return 1;
+    }
+    kn::Context* mainContext = program.contexts().start();
+    program.mainThread = mainContext->threadNumber();
+
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(kn::programCaption());
+    auto* layout = new QVBoxLayout(&mainWindow);
+    layout->addWidget(new QLabel(QStringLiteral("Data: ") + start.paths.dataPath));
+    mainContext->pushWindow(&mainWindow);
+    mainWindow.show();
+
+    // The end of the session and SIGTERM close everything cleanly.
+    kn::installTerminationHandler(&app, [&]() {
+        kn::writeTrace(QStringLiteral("ProgramMain"), QStringLiteral("termination requested"));
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+
+    const int rc = QApplication::exec();
+
+    // Close-down: a crash from here on writes no report that restarts anything.
+    kn::disableCrashReporter();
+    program.contexts().end(mainContext);
+    return rc;
 }

@@ -1,0 +1,157 @@
+#include "core/startup/startup.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace kn;
+
+namespace {
+
+struct Shown {
+    QString caption, text;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(root.path()).mkpath(QStringLiteral("prog"));
+        QFile exe(root.file(QStringLiteral("prog/kestrelon")));
+        ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+        env.programDir = root.file(QStringLiteral("prog"));
+        env.programFile = QStringLiteral("kestrelon");
+        env.localDataDir = root.file(QStringLiteral("local"));
+        env.commonDataDir = root.file(QStringLiteral("common"));
+        env.runtimeDir = root.file(QStringLiteral("run"));
+        env.tempDir = root.path();
+        env.systemVersion = QStringLiteral("Debian  GNU/Linux    12");
+        env.driveType = [this](const QString&) { return drive; };
+    }
+
+    StartupResult start(StartupChecks** keep = nullptr)
+    {
+        auto* checks = new StartupChecks(env, [this](const QString& c, const QString& t) { standard.push_back({c, t}); },
+                                         [this](const QString& c, const QString& t) { mine.push_back({c, t}); });
+        StartupResult r = checks->run();
+        if (keep)
+            *keep = checks;
+        else
+            delete checks;
+        return r;
+    }
+
+    void writeFile(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    ktest::TempDataDir root;
+    StartupEnvironment env;
+    int drive = DriveFixed;
+    std::vector<Shown> standard, mine;
+};
+
+TEST_F(StartupTest, SecondCopyIsRefusedWithoutTouchingData)
+{
+    StartupChecks* first = nullptr;
+    ASSERT_FALSE(start(&first).stop);
+    const StartupResult second = start();
+    EXPECT_TRUE(second.stop);
+    EXPECT_EQ(second.exitCode, 0);
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_EQ(standard[0].caption, QStringLiteral("Halt"));
+    EXPECT_EQ(standard[0].text, QStringLiteral("Only one copy of Kestrelon can be run at a time.\n\nCheck your Systray for a copy already running."));
+    delete first;
+    EXPECT_FALSE(start().stop); // the lock went with the first copy
+}
+
+TEST_F(StartupTest, RefusesRemoteOpticalAndRamDrives)
+{
+    for (int d : {DriveRemote, DriveCdRom, DriveRamDisk}) {
+        drive = d;
+        mine.clear();
+        const StartupResult r = start();
+        EXPECT_TRUE(r.stop) << d;
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(mine[0].text, QStringLiteral("Kestrelon may only be launched from |a local fixed drive or |local removable drive"));
+    }
+    env.allowAnyDrive = true;
+    EXPECT_FALSE(start().stop);
+}
+
+TEST_F(StartupTest, RefusesAStartOutsideTheProgramDirectory)
+{
+    QFile::remove(root.file(QStringLiteral("prog/kestrelon")));
+    env.programFile = QStringLiteral("kestrelon");
+    const StartupResult r = start();
+    EXPECT_TRUE(r.stop);
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_EQ(standard[0].text, QStringLiteral("Kestrelon may only be launched from the installation directory!"));
+}
+
+TEST_F(StartupTest, RemovableDriveKeepsEverythingBesideTheProgram)
+{
+    drive = DriveRemovable;
+    const StartupResult r = start();
+    ASSERT_FALSE(r.stop);
+    EXPECT_EQ(r.paths.dataPath, env.programDir);
+    EXPECT_EQ(r.paths.iniPath, env.programDir + QStringLiteral("/Kestrelon.ini"));
+    EXPECT_FALSE(QFileInfo::exists(env.localDataDir));
+}
+
+TEST_F(StartupTest, FirstStartCreatesUserDirectoryAndUsesItFromTheStart)
+{
+    writeFile(env.programDir + QStringLiteral("/Kestrelon.ini"), "[MainWindow]\nXPos=5\n");
+    const StartupResult r = start();
+    ASSERT_FALSE(r.stop);
+    const QString userDir = env.localDataDir + QStringLiteral("/Brackenfold/Kestrelon");
+    EXPECT_EQ(r.paths.dataPath, userDir);
+    EXPECT_EQ(r.paths.iniPath, userDir + QStringLiteral("/Kestrelon.ini"));
+    EXPECT_EQ(r.paths.themePath, userDir + QStringLiteral("/Themes"));
+    EXPECT_TRUE(QFile::exists(userDir + QStringLiteral("/Kestrelon.ini")));
+    EXPECT_FALSE(QFile::exists(env.programDir + QStringLiteral("/Kestrelon.ini")));
+    EXPECT_EQ(r.systemVersion, QStringLiteral("Debian GNU/Linux 12"));
+}
+
+TEST_F(StartupTest, OlderInstallationFilesAreCopiedOnlyWhenMissing)
+{
+    const QString oldDir = env.commonDataDir + QStringLiteral("/Brackenfold/Kestrelon");
+    const QString userDir = env.localDataDir + QStringLiteral("/Brackenfold/Kestrelon");
+    writeFile(oldDir + QStringLiteral("/MyNotes.nkf"), "old notes");
+    writeFile(oldDir + QStringLiteral("/category.nkf"), "old categories");
+    writeFile(oldDir + QStringLiteral("/LogFile.nkf"), "old logs");
+    writeFile(userDir + QStringLiteral("/LogFile.nkf"), "current logs");
+
+    ASSERT_FALSE(start().stop);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].caption, QStringLiteral("Data Upgraded"));
+    QFile notes(userDir + QStringLiteral("/MyNotes.nkf"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("old notes"));
+    EXPECT_TRUE(QFile::exists(userDir + QStringLiteral("/category.nkf")));
+    QFile logs(userDir + QStringLiteral("/LogFile.nkf"));
+    ASSERT_TRUE(logs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(logs.readAll(), QByteArray("current logs"));
+}
+
+TEST_F(StartupTest, AFailedCopyIsNeverReportedAsMoved)
+{
+    const QString oldDir = env.commonDataDir + QStringLiteral("/Brackenfold/Kestrelon");
+    // A file of the older installation that cannot be copied (here: a folder under its name).
+    QDir().mkpath(oldDir + QStringLiteral("/Formulas.nkf"));
+    writeFile(oldDir + QStringLiteral("/MyNotes.nkf"), "old notes");
+    const StartupResult r = start();
+    EXPECT_FALSE(r.stop);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(mine[0].text.startsWith(QStringLiteral("This version moves the data files from:||")));
+    // The files after the failed one are not copied, and nothing says "moved correctly".
+    EXPECT_FALSE(QFile::exists(env.localDataDir + QStringLiteral("/Brackenfold/Kestrelon/MyNotes.nkf")));
+}
+
+} // namespace
