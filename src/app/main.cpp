@@ -2,6 +2,7 @@
 // main window on the first context, and the close-down.
 #include "core/look/message.h"
 #include "core/look/ui/mymessage.h"
+#include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
 #include "platform/crashreport.h"

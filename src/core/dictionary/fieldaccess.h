@@ -8,7 +8,7 @@
 namespace kn {
 
 template <class Rec>
-SqlValue fieldValue(const Rec& r, const FieldDef<Rec>& f)
+SqlValue fieldValue(const Rec& r, const ColumnDef<Rec>& f)
 {
     return std::visit(
         [&r, &f](auto member) -> SqlValue {
@@ -31,7 +31,7 @@ SqlValue fieldValue(const Rec& r, const FieldDef<Rec>& f)
 }
 
 template <class Rec>
-void setFieldFromColumn(Rec& r, const FieldDef<Rec>& f, const SqlStatement& st, int col)
+void setFieldFromColumn(Rec& r, const ColumnDef<Rec>& f, const SqlStatement& st, int col)
 {
     std::visit(
         [&](auto member) {
@@ -47,13 +47,13 @@ void setFieldFromColumn(Rec& r, const FieldDef<Rec>& f, const SqlStatement& st, 
 }
 
 template <class Rec>
-bool fieldIsText(const FieldDef<Rec>& f)
+bool fieldIsText(const ColumnDef<Rec>& f)
 {
     return std::holds_alternative<QString Rec::*>(f.member);
 }
 
 template <class Rec>
-bool fieldIsBlob(const FieldDef<Rec>& f)
+bool fieldIsBlob(const ColumnDef<Rec>& f)
 {
     return std::holds_alternative<QByteArray Rec::*>(f.member);
 }

@@ -10,14 +10,13 @@
 
 namespace kn {
 
-enum class FieldKind { Long, Short, UShort, Byte, Decimal, Text, Blob };
 
 template <class Rec>
 using FieldPtr = std::variant<int32_t Rec::*, int16_t Rec::*, uint16_t Rec::*, uint8_t Rec::*,
                               int64_t Rec::*, QString Rec::*, QByteArray Rec::*>;
 
 template <class Rec>
-struct FieldDef {
+struct ColumnDef {
     const char* name;       // column name, the field's name without its prefix
     FieldPtr<Rec> member;
     int maxChars = 0;       // texts: most characters held (a CSTRING(n) holds n-1); blobs: most bytes
@@ -40,7 +39,7 @@ struct TableDef {
     const char* prefix;      // record prefix, e.g. "MYN"
     const char* fileName;    // file in the data directory, e.g. "MyNotes.nkf"
     const char* schema;      // the name the file is attached under
-    std::vector<FieldDef<Rec>> fields;
+    std::vector<ColumnDef<Rec>> fields;
     std::vector<KeyDef> keys;
     int schemaVersion = 1;
 

@@ -34,11 +34,6 @@ QString withoutTrailingSeparator(QString p)
 }
 } // namespace
 
-QString programCaption()
-{
-    return QStringLiteral("Kestrelon ") + QString::number(KESTRELON_VERSION_NUMBER / 100.0, 'f', 2);
-}
-
 int linuxDriveType(const QString& path)
 {
     struct statfs fs {};

@@ -68,7 +68,4 @@ private:
 // mapped onto the drive types above).
 int linuxDriveType(const QString& path);
 
-// The program caption, "Kestrelon 1.80".
-QString programCaption();
-
 } // namespace kn
