@@ -1,6 +1,10 @@
 #include "core/registry/context.h"
 
+#include "core/look/message.h"
+#include "core/startup/paths.h"
 #include "core/startup/program.h"
+
+#include <QSysInfo>
 
 #include <QCoreApplication>
 
@@ -70,6 +74,25 @@ bool Context::event(QEvent* e)
         return true;
     }
     return QObject::event(e);
+}
+
+SettingsEnvironment settingsEnvironment()
+{
+    SettingsEnvironment env;
+    env.dataPath = appPaths().dataPath;
+    env.winVersion = QSysInfo::prettyProductName();
+    env.message = [](const QString& caption, const QString& text) { myMessage(text, caption); };
+    return env;
+}
+
+LoadResult loadSettings(Context& context)
+{
+    return regValuesLoad(context.settings, 0, settingsEnvironment());
+}
+
+SaveResult saveSettings(Context& context)
+{
+    return regValuesSave(context.settings, settingsEnvironment());
 }
 
 ContextManager::~ContextManager()

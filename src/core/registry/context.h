@@ -7,6 +7,7 @@
 // recently opened window still open takes.
 #include "core/dictionary/cursor.h"
 #include "core/dictionary/memorytables.h"
+#include "core/settings/settings.h"
 
 #include <QEvent>
 #include <QObject>
@@ -85,6 +86,10 @@ public:
     ThreadInfo threadInfo;
     EmailGroup email;
 
+    // This context's copy of the settings group and the nine drawer records,
+    // loaded by its first window (loadSettings) and saved by saveSettings.
+    Settings settings;
+
     int currentDrawer = 0;
     uint8_t request = NoRequest;
     uint8_t response = NoResponse;
@@ -137,6 +142,14 @@ private:
     };
     std::unordered_map<const void*, std::shared_ptr<void>, KeyHash> m_attached;
 };
+
+// The settings environment of the running program: the data directory, the
+// system's version text and the program's message box.
+SettingsEnvironment settingsEnvironment();
+// Loads the context's settings once (the first window of a context calls it).
+LoadResult loadSettings(Context& context);
+// Writes the context's settings back to the settings file.
+SaveResult saveSettings(Context& context);
 
 // All live contexts of the process, by thread number.
 class ContextManager {
