@@ -362,9 +362,12 @@ QString formatNumber(const Decimal& value, QStringView picture)
 
 QString formatNumber(qint64 value, QStringView picture)
 {
+    const NumberPicture p = parseNumber(picture);
+    if (!p.valid)
+        return {};
     const auto d = Decimal::fromUnits(value, Decimal::kMaxDigits, 0);
     if (!d)   // beyond 18 digits: no picture can show it
-        return QString(std::max(parseNumber(picture).size, 1), u'#');
+        return QString(p.size, u'#');
     return formatNumber(*d, picture);
 }
 

@@ -26,7 +26,8 @@ PaletteRole paletteRoleOf(int systemIndex);
 QColor resolvedColour(ColourValue v);
 QColor resolvedColour(ColourValue v, const QPalette& palette);
 
-// The stored value of a QColor (alpha ignored; Qt::transparent gives -1).
+// The stored value of a QColor: its red, green and blue; a fully
+// transparent or invalid colour gives -1.
 ColourValue colourValueOf(const QColor& c);
 
 } // namespace kn
