@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     }
     kn::Context* mainContext = program.contexts().start();
     program.mainThread = mainContext->threadNumber();
+    kn::loadSettings(*mainContext);
 
     QWidget mainWindow;
     mainWindow.setWindowTitle(kn::programCaption());
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 
     // Close-down: a crash from here on writes no report that restarts anything.
     kn::disableCrashReporter();
+    kn::saveSettings(*mainContext);
     program.contexts().end(mainContext);
     return rc;
 }

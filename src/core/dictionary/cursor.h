@@ -5,6 +5,7 @@
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/storage.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kn {
@@ -309,14 +310,19 @@ private:
         if (m_pos.empty())
             return {where, args};
         const KeyDef& k = m_def.keys[size_t(m_view.key)];
+        // Components the view holds to one value are left out of the
+        // comparison, so that the rest is a range on the key's index.
+        const size_t fixed = std::min(m_view.equal.size(), k.components.size());
         QString lhs = QStringLiteral("(");
         QString rhs = QStringLiteral("(");
-        for (size_t i = 0; i < k.components.size(); ++i) {
+        for (size_t i = fixed; i < k.components.size(); ++i) {
             lhs += col(k.components[i]) + QLatin1Char(',');
             rhs += QStringLiteral("?,");
             args.push_back(m_pos[i]);
         }
         QString op;
+        if (m_fromBuffer && fixed == k.components.size())
+            return {where, args};
         if (m_fromBuffer) {
             // Positioned from the buffer: the first record at or after (or before) that key.
             lhs.chop(1);
