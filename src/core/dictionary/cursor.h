@@ -146,13 +146,17 @@ public:
     {
         QString cols, marks;
         std::vector<SqlValue> args;
+        args.reserve(m_def.fields.size() + 1);
         const int auto_ = m_def.autonumberField();
+        const bool build = m_insertSql.isEmpty();
         for (size_t i = 0; i < m_def.fields.size(); ++i) {
             SqlValue v = fieldValue(m_rec, m_def.fields[i]);
             if (int(i) == auto_ && std::get<int64_t>(v) == 0)
                 v = std::monostate{};
-            cols += (i ? QStringLiteral(",") : QString()) + col(int(i));
-            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            if (build) {
+                cols += (i ? QStringLiteral(",") : QString()) + col(int(i));
+                marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            }
             args.push_back(std::move(v));
         }
         if (auto_ >= 0) {
@@ -160,9 +164,10 @@ public:
             marks += QStringLiteral(",?");
             args.push_back(int64_t(pending ? 1 : 0));
         }
-        const int rc = write(QStringLiteral("INSERT INTO ") + qualifiedTable(m_def) + QStringLiteral("(") + cols
-                                 + QStringLiteral(") VALUES(") + marks + QStringLiteral(")"),
-                             args);
+        if (m_insertSql.isEmpty())
+            m_insertSql = QStringLiteral("INSERT INTO ") + qualifiedTable(m_def) + QStringLiteral("(") + cols
+                + QStringLiteral(") VALUES(") + marks + QStringLiteral(")");
+        const int rc = write(m_insertSql, args, &m_insertStmt);
         if (rc != DbOk)
             return rc;
         const int64_t id = m_storage.db().lastInsertRowId();
@@ -383,9 +388,15 @@ private:
 
     int notFound() { return m_storage.fail(DbNotFound, m_name + QStringLiteral(": record not found")); }
 
-    int write(const QString& sql, const std::vector<SqlValue>& args)
+    int write(const QString& sql, const std::vector<SqlValue>& args, SqlStatement** cached = nullptr)
     {
-        SqlStatement* st = m_storage.db().prepare(sql);
+        if (m_generation != m_storage.generation()) {
+            m_generation = m_storage.generation();
+            m_insertStmt = nullptr;
+        }
+        SqlStatement* st = cached && *cached ? *cached : m_storage.db().prepare(sql);
+        if (cached)
+            *cached = st;
         if (!st)
             return m_storage.fail(DbFailed, m_name + QStringLiteral(": ") + m_storage.db().errorText());
         st->bind(args);
@@ -427,6 +438,9 @@ private:
     int64_t m_rowId = 0;
     int64_t m_lastRowId = 0;
     bool m_fromBuffer = false;
+    QString m_insertSql;
+    SqlStatement* m_insertStmt = nullptr;
+    int m_generation = -1;
 };
 
 } // namespace kn

@@ -148,6 +148,10 @@ bool Storage::open(const QString& dataDir)
         const QString schema = QLatin1String(a.schema);
         m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".journal_mode=WAL"));
         m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=FULL"));
+        // The entries and their logs carry seven and four keys: a larger page
+        // cache keeps big writes from spilling half-done index pages.
+        if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
+            m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-32000"));
     }
     const bool ok = ensureTable(NotesRecord::def()) && ensureTable(LogFileRecord::def()) && ensureTable(categoriesDiskDef())
         && ensureTable(CalcTokenRecord::def()) && ensureTable(TagSetRecord::def()) && ensureTable(TagFileRecord::def())
@@ -158,6 +162,7 @@ bool Storage::open(const QString& dataDir)
         return false;
     }
     m_dataDir = dataDir;
+    ++m_generation;
     return true;
 }
 

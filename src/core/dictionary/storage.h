@@ -39,6 +39,9 @@ public:
     QString errorText() const { return m_error; }
 
     SqlDatabase& db() { return m_db; }
+    // Changes each time the files are opened, so cursors know when statements
+    // they prepared went with a closed connection.
+    int generation() const { return m_generation; }
 
     // Removes what a crash left behind: records that were numbered for a new
     // entry or log but never completed, with the logs of such entries.
@@ -57,6 +60,7 @@ private:
     SqlDatabase m_db;
     QString m_dataDir;
     QString m_error;
+    int m_generation = 0;
     int m_lastError = DbOk;
     QString m_lastErrorText;
 };
