@@ -31,10 +31,13 @@ function(kestrelon_area name)
 endfunction()
 
 # kestrelon_tests(<name> LIBS ...): one GoogleTest executable per test folder.
-# *_test.cpp outside ui/ run with a QCoreApplication, those inside ui/ with an
-# offscreen QApplication.
+# *_test.cpp outside ui/ run with a QCoreApplication and link LIBS, those inside
+# ui/ with an offscreen QApplication and link WIDGET_LIBS (LIBS when not given).
 function(kestrelon_tests dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;WIDGET_LIBS" ${ARGN})
+  if(NOT A_WIDGET_LIBS)
+    set(A_WIDGET_LIBS ${A_LIBS})
+  endif()
   string(REPLACE "/" "_" name ${dir})
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   set(logic "")
@@ -55,7 +58,7 @@ function(kestrelon_tests dir)
   endif()
   if(widgets)
     add_executable(test_${name}_ui ${widgets})
-    target_link_libraries(test_${name}_ui PRIVATE ktestsupport Qt6::Widgets ${A_LIBS})
+    target_link_libraries(test_${name}_ui PRIVATE ktestsupport Qt6::Widgets ${A_WIDGET_LIBS})
     target_sources(test_${name}_ui PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_gui.cpp)
     gtest_discover_tests(test_${name}_ui DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
