@@ -1,0 +1,421 @@
+#include "drawers/entrylist.h"
+
+#include "core/dictionary/fieldaccess.h"
+#include "core/util/datehelpers.h"
+#include "platform/clockvalue.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
+
+#include <algorithm>
+
+namespace kn {
+
+std::vector<int32_t> hiddenCategoryIds(const MemoryTables& tables)
+{
+    std::vector<int32_t> ids;
+    for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord& c) { return c.hidden != 0; }))
+        ids.push_back(c.sysId);
+    return ids;
+}
+
+QString listFilterText(const ListQuery& q)
+{
+    if (q.noCategory)
+        return QStringLiteral("MYN:Category = 0");
+    if (q.categoryFilter != 0)
+        return QStringLiteral("MYN:Category = ") + QString::number(q.categoryFilter);
+    return QStringLiteral("CAT:Hidden = 0");
+}
+
+ListRow formatListRow(const NotesRecord& e, const CategoryRecord* cat, bool tagged, int drawer, int workingDate,
+                      const RegistrySettings& r, const DrawerSettings& ns)
+{
+    ListRow row;
+    row.weekday = isRealDate(e.nDate) ? dayAbbrev(e.nDate) : QString();
+    row.tag = tagged ? QStringLiteral("*") : QString();
+    row.nameIcon = e.reminder == 1 ? 1 : 0;
+
+    int32_t catFg = ns.browseUncatF;
+    int32_t catBg = ns.browseUncat;
+    if (cat && cat->sysId != 0 && cat->backColor != cat->foreColor) {
+        catFg = cat->foreColor;
+        catBg = cat->backColor;
+    }
+
+    if (e.nDate > 12) {
+        const int32_t dayColours[7] = {r.sunColor, r.monColor, r.tueColor, r.wedColor, r.thrColor, r.friColor, r.satColor};
+        row.dateColours.normalFg = dayColours[weekday(e.nDate)];
+        row.dateColours.selectedFg = ns.selectText;
+        if (e.nDate == workingDate && drawer == 8)
+            row.dateColours.normalBg = r.currentDayColor;
+        else if (ns.browseTransparent)
+            row.dateColours.normalBg = -1;
+        else
+            row.dateColours.normalBg = ns.browseUncat;
+        row.dateColours.selectedBg = ns.selectBack;
+    }
+    if (e.nDate == 2)
+        row.addressColours = {catFg, catBg, ns.selectText, ns.selectBack};
+    row.nameColours = {catFg, catBg, ns.selectText, ns.selectBack};
+    row.tagColours = {-1, -1, ns.selectText, ns.selectBack};
+
+    if (row.tag.trimmed().isEmpty())
+        row.tagIcon = 3;
+    else if (drawer >= 1 && drawer <= 8)
+        row.tagIcon = drawer + 3;
+    return row;
+}
+
+QString listIconName(int number)
+{
+    static const char16_t* names[] = {u"~ClockB-16-64.ico", u"~rnds-16.ico", u"~rnds-16.ico", u"~FlagBk-16.ico",
+                                      u"~FlagR-16.ico", u"~FlagO-16.ico", u"~FlagB-16.ico", u"~FlagG-16.ico",
+                                      u"~FlagP-16.ico", u"~FlagR-16.ico", u"~FlagB-16.ico"};
+    if (number < 1 || number > 11)
+        return {};
+    return QString::fromUtf16(names[number - 1]);
+}
+
+QString tagCountText(int count)
+{
+    if (count < 2)
+        return {};
+    return formatNumber(qint64(count), u"N10") + QStringLiteral(" tagged records");
+}
+
+int letterTabOf(const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    const QChar c = name[0].toUpper();
+    if (c < u'A')
+        return 0;
+    if (c > u'Z')
+        return -1;
+    return c.unicode() - u'A';
+}
+
+// ---- EntryReader -----------------------------------------------------------
+
+EntryReader::Sql EntryReader::viewSql() const
+{
+    Sql s;
+    QStringList terms{QStringLiteral("Pending=0")};
+    if (m_query.sortOrder() == 1) {
+        terms << QStringLiteral("NDate=?");
+        s.args.push_back(int64_t(m_query.drawer));
+    } else {
+        terms << QStringLiteral("NDate>=?") << QStringLiteral("NDate<=?");
+        s.args.push_back(int64_t(m_query.firstDate));
+        s.args.push_back(int64_t(m_query.endDate));
+    }
+    if (m_query.noCategory) {
+        terms << QStringLiteral("Category=0");
+    } else if (m_query.categoryFilter != 0) {
+        terms << QStringLiteral("Category=?");
+        s.args.push_back(int64_t(m_query.categoryFilter));
+    } else if (!m_query.hiddenCategories.empty()) {
+        QString marks;
+        for (int32_t id : m_query.hiddenCategories) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            s.args.push_back(int64_t(id));
+        }
+        terms << QStringLiteral("Category NOT IN (") + marks + QStringLiteral(")");
+    }
+    s.where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return s;
+}
+
+QString EntryReader::orderSql() const
+{
+    return m_query.sortOrder() == 1 ? QStringLiteral(" ORDER BY NDate,NName,rowid")
+                                    : QStringLiteral(" ORDER BY NDate,TIME,NName,rowid");
+}
+
+int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs)
+{
+    Sql s = viewSql();
+    for (const SqlValue& v : extraArgs)
+        s.args.push_back(v);
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()) + s.where + extra);
+    if (!st)
+        return 0;
+    st->bind(s.args);
+    const int n = st->step() == 1 ? int(st->columnInt(0)) : 0;
+    st->reset();
+    return n;
+}
+
+int EntryReader::count()
+{
+    return countWhere({}, {});
+}
+
+std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset)
+{
+    const auto& def = NotesRecord::def();
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const auto& f : def.fields)
+        sql += QLatin1Char(',') + QLatin1String(f.name);
+    Sql s = viewSql();
+    for (SqlValue& v : extraArgs)
+        s.args.push_back(std::move(v));
+    sql += QStringLiteral(" FROM ") + qualifiedTable(def) + s.where + extra + orderSql() + QStringLiteral(" LIMIT ? OFFSET ?");
+    s.args.push_back(int64_t(limit));
+    s.args.push_back(int64_t(offset));
+    std::vector<NotesRecord> out;
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st) {
+        m_storage.fail(DbFailed, m_storage.db().errorText());
+        return out;
+    }
+    st->bind(s.args);
+    while (st->step() == 1) {
+        NotesRecord r;
+        for (size_t i = 0; i < def.fields.size(); ++i)
+            setFieldFromColumn(r, def.fields[i], *st, int(i) + 1);
+        out.push_back(std::move(r));
+    }
+    st->reset();
+    return out;
+}
+
+std::vector<NotesRecord> EntryReader::page(int offset, int n)
+{
+    return read({}, {}, n, offset);
+}
+
+std::vector<NotesRecord> EntryReader::pageAfter(const NotesRecord& last, int n)
+{
+    if (m_query.sortOrder() == 1)
+        return read(QStringLiteral(" AND (NName,rowid)>(?,?)"), {last.nName, int64_t(last.sysId)}, n, 0);
+    return read(QStringLiteral(" AND (NDate,TIME,NName,rowid)>(?,?,?,?)"),
+                {int64_t(last.nDate), int64_t(last.time), last.nName, int64_t(last.sysId)}, n, 0);
+}
+
+std::vector<NotesRecord> EntryReader::byId(int32_t sysId)
+{
+    return read(QStringLiteral(" AND rowid=?"), {int64_t(sysId)}, 1, 0);
+}
+
+int EntryReader::positionOfName(const QString& name)
+{
+    if (m_query.sortOrder() != 1)
+        return 0;
+    return countWhere(QStringLiteral(" AND NName<?"), {name});
+}
+
+int EntryReader::positionOfDate(int date)
+{
+    if (m_query.sortOrder() != 2)
+        return 0;
+    return countWhere(QStringLiteral(" AND NDate<?"), {int64_t(date)});
+}
+
+int EntryReader::positionOf(const NotesRecord& e)
+{
+    if (m_query.sortOrder() == 1)
+        return countWhere(QStringLiteral(" AND (NName,rowid)<(?,?)"), {e.nName, int64_t(e.sysId)});
+    return countWhere(QStringLiteral(" AND (NDate,TIME,NName,rowid)<(?,?,?,?)"),
+                      {int64_t(e.nDate), int64_t(e.time), e.nName, int64_t(e.sysId)});
+}
+
+// ---- EntryListModel ------------------------------------------------------------
+
+EntryListModel::EntryListModel(Storage& storage, MemoryTables& tables, QObject* parent)
+    : QAbstractTableModel(parent), m_tables(tables), m_reader(storage)
+{
+}
+
+void EntryListModel::loadCategories()
+{
+    m_categories.clear();
+    for (const CategoryRecord& c : m_tables.categories.rows())
+        m_categories[c.sysId] = c;
+}
+
+void EntryListModel::setQuery(const ListQuery& q)
+{
+    m_reader.setQuery(q);
+    refill();
+}
+
+void EntryListModel::refill()
+{
+    beginResetModel();
+    loadCategories();
+    m_pages.clear();
+    m_pagesRead = 0;
+    m_count = m_reader.count();
+    endResetModel();
+}
+
+void EntryListModel::setColumns(const QList<ListColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+int EntryListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
+{
+    auto it = m_pages.find(p);
+    if (it != m_pages.end())
+        return it->second;
+    std::vector<NotesRecord> rows;
+    auto prev = m_pages.find(p - 1);
+    if (prev != m_pages.end() && !prev->second.empty() && int(prev->second.size()) == kPageSize)
+        rows = m_reader.pageAfter(prev->second.back(), kPageSize);
+    else
+        rows = m_reader.page(p * kPageSize, kPageSize);
+    ++m_pagesRead;
+    // Keep the cache bounded: drop the page farthest from the one just read.
+    while (int(m_pages.size()) >= kMaxPages) {
+        auto first = m_pages.begin();
+        auto last = std::prev(m_pages.end());
+        m_pages.erase(std::abs(first->first - p) > std::abs(last->first - p) ? first : last);
+    }
+    return m_pages.emplace(p, std::move(rows)).first->second;
+}
+
+const NotesRecord& EntryListModel::entryAt(int row) const
+{
+    static const NotesRecord empty;
+    if (row < 0 || row >= m_count)
+        return empty;
+    const auto& page = pageOf(row / kPageSize);
+    const size_t i = size_t(row % kPageSize);
+    return i < page.size() ? page[i] : empty;
+}
+
+const CategoryRecord* EntryListModel::categoryOf(int32_t id) const
+{
+    auto it = m_categories.find(id);
+    return it == m_categories.end() ? nullptr : &it->second;
+}
+
+ListRow EntryListModel::formattedRow(int row) const
+{
+    static const RegistrySettings noRegistry;
+    static const DrawerSettings noDrawer;
+    const NotesRecord& e = entryAt(row);
+    const bool tagged = m_ctx.isTagged && m_ctx.isTagged(e.sysId);
+    return formatListRow(e, categoryOf(e.category), tagged, m_reader.query().drawer, m_ctx.workingDate,
+                         m_ctx.registry ? *m_ctx.registry : noRegistry, m_ctx.ns ? *m_ctx.ns : noDrawer);
+}
+
+namespace {
+
+QString formatByPicture(const QString& value, const QString& picture)
+{
+    if (picture.isEmpty())
+        return value;
+    return formatValue(value, picture);
+}
+
+} // namespace
+
+QString EntryListModel::cellText(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    const ListColumn& c = m_columns[column];
+    const NotesRecord& e = entryAt(row);
+    switch (ListField(c.field)) {
+    case ListField::Tag: return (m_ctx.isTagged && m_ctx.isTagged(e.sysId)) ? QStringLiteral("*") : QString();
+    case ListField::Weekday: return isRealDate(e.nDate) ? dayAbbrev(e.nDate) : QString();
+    case ListField::DayNumber: return isRealDate(e.nDate) ? formatNumber(qint64(dayOf(e.nDate)), c.picture) : QString();
+    case ListField::Time: return formatTime(e.time, c.picture.isEmpty() ? QStringLiteral("T7B") : c.picture);
+    case ListField::Name: return formatByPicture(e.nName, c.picture);
+    case ListField::City: return formatByPicture(e.city, c.picture);
+    case ListField::State: return formatByPicture(e.state, c.picture);
+    case ListField::Zip: return formatByPicture(e.zip, c.picture);
+    }
+    return {};
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.size())
+        return {};
+    const ListColumn& c = m_columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        // The tag column shows its flag icon, not the mark.
+        return ListField(c.field) == ListField::Tag ? QString() : cellText(index.row(), index.column());
+    case SysIdRole: return entryAt(index.row()).sysId;
+    case AlignRole: return QString(c.align);
+    case IconNumberRole: {
+        if (!c.icon)
+            return 0;
+        const ListRow r = formattedRow(index.row());
+        return ListField(c.field) == ListField::Tag ? r.tagIcon : r.nameIcon;
+    }
+    case NormalFgRole:
+    case NormalBgRole:
+    case SelectedFgRole:
+    case SelectedBgRole: {
+        if (!c.colours)
+            return -1;
+        const ListRow r = formattedRow(index.row());
+        CellColours cc;
+        switch (ListField(c.field)) {
+        case ListField::Tag: cc = r.tagColours; break;
+        case ListField::Weekday:
+        case ListField::DayNumber:
+        case ListField::Time: cc = r.dateColours; break;
+        case ListField::Name: cc = r.nameColours; break;
+        case ListField::City:
+        case ListField::State:
+        case ListField::Zip: cc = r.addressColours; break;
+        }
+        if (role == NormalFgRole)
+            return cc.normalFg;
+        if (role == NormalBgRole)
+            return cc.normalBg;
+        if (role == SelectedFgRole)
+            return cc.selectedFg;
+        return cc.selectedBg;
+    }
+    default: break;
+    }
+    return {};
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].heading;
+    if (role == AlignRole)
+        return QString(m_columns[section].headingAlign);
+    return {};
+}
+
+int EntryListModel::rowOfSysId(int32_t sysId)
+{
+    if (sysId == 0)
+        return -1;
+    // Look in the pages read so far first.
+    for (const auto& [p, rows] : m_pages)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].sysId == sysId)
+                return p * kPageSize + int(i);
+    const std::vector<NotesRecord> found = m_reader.byId(sysId);
+    if (found.empty())
+        return -1;
+    return m_reader.positionOf(found.front());
+}
+
+} // namespace kn
