@@ -1,0 +1,210 @@
+#include "core/look/ui/lookcontrols.h"
+
+#include "core/look/message.h"
+#include "core/look/themefiles.h"
+#include "platform/ui/systemcolour.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace kn {
+
+namespace {
+
+QString colourCss(ColourValue v)
+{
+    const QColor c = resolvedColour(v);
+    return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(QColor::HexRgb);
+}
+
+} // namespace
+
+void checkBoxState(QWidget* window, const Look& look)
+{
+    const QString proc = QStringLiteral("Src:CheckBoxState");
+    for (QWidget* w : windowControls(window)) {
+        auto* box = qobject_cast<QCheckBox*>(w);
+        if (!box || box->isHidden())
+            continue;
+        lookTrace(proc, QStringLiteral("DO SetStateIcon"));
+        const bool checked = box->isChecked();
+        if (const auto icon = checkBoxStateIcon(checked, pixelsToDialogUnitsX(box, box->width())))
+            changeControlProp(box, LookProp::Icon, *icon, proc);
+        setFontColor(box, checked ? 0 : kTransparent, look);
+        changeControlProp(box, LookProp::Color, look.ns.bg, proc);
+    }
+    lookTrace(proc, QStringLiteral("End of field list"));
+}
+
+void setScrollButtons(QAbstractScrollArea* text, bool vertical, bool horizontal, QAbstractButton* upDown,
+                      bool skipLeftRight, QAbstractButton* leftRight, bool skipUpDown)
+{
+    const QString proc = QStringLiteral("SetScrollButtons");
+    if (text) {
+        text->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        text->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // A text scrolls sideways only when its lines are not wrapped.
+        if (auto* p = qobject_cast<QPlainTextEdit*>(text))
+            p->setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        else if (auto* t = qobject_cast<QTextEdit*>(text))
+            t->setLineWrapMode(horizontal ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    }
+    if (!skipLeftRight && leftRight)
+        changeControlProp(leftRight, LookProp::Icon, scrollToggleIcon(false, horizontal), proc);
+    if (skipUpDown || !upDown)
+        return;
+    changeControlProp(upDown, LookProp::Icon, scrollToggleIcon(true, vertical), proc);
+    if (upDown->toolTip() == upDownToggleTip())
+        return;
+    if (text && upDown->parentWidget()) {
+        QWidget* frame = frameBoxOf(text) ? static_cast<QWidget*>(frameBoxOf(text)) : static_cast<QWidget*>(text);
+        const QRect g = frame->geometry();
+        const QPoint bottomRight = frame->parentWidget()
+            ? frame->parentWidget()->mapTo(upDown->window(), QPoint(g.x() + g.width(), g.y() + g.height()))
+            : QPoint(g.x() + g.width(), g.y() + g.height());
+        const int w = dialogUnitsToPixelsX(upDown, 12), h = dialogUnitsToPixelsY(upDown, 11);
+        auto place = [&](QAbstractButton* b, int dx, int dy) {
+            const QPoint at = b->parentWidget()->mapFrom(b->window(), bottomRight + QPoint(dx, dy));
+            b->setGeometry(at.x(), at.y(), w, h);
+        };
+        place(upDown, -dialogUnitsToPixelsX(upDown, 11), dialogUnitsToPixelsY(upDown, 1));
+        if (leftRight && leftRight->parentWidget())
+            place(leftRight, dialogUnitsToPixelsX(upDown, 1), -dialogUnitsToPixelsY(upDown, 10));
+    }
+    changeControlProp(upDown, LookProp::Tip, upDownToggleTip(), proc);
+    changeControlProp(upDown, LookProp::Key, QKeySequence(Qt::ALT | Qt::Key_U), proc);
+    changeControlProp(upDown, LookProp::Skip, true, proc);
+    changeControlProp(upDown, LookProp::Flat, true, proc);
+    if (leftRight) {
+        changeControlProp(leftRight, LookProp::Tip, leftRightToggleTip(), proc);
+        changeControlProp(leftRight, LookProp::Key, QKeySequence(Qt::ALT | Qt::Key_R), proc);
+        changeControlProp(leftRight, LookProp::Skip, true, proc);
+        changeControlProp(leftRight, LookProp::Flat, true, proc);
+    }
+}
+
+void myHide(bool hidden, QWidget* control)
+{
+    if (!control)
+        return;
+    const QString proc = QStringLiteral("MyHide");
+    changeControlProp(control, LookProp::Hide, hidden, proc);
+    const ControlKind k = controlKind(control);
+    if (k == ControlKind::Button || k == ControlKind::Image)
+        changeControlProp(control, LookProp::Disable, hidden, proc);
+}
+
+void setBoxColors(LookBox* box, const Look& look)
+{
+    if (!box)
+        return;
+    changeControlProp(box, LookProp::Fill, look.ns.bg, QStringLiteral("SetBoxColors"));
+    changeControlProp(box, LookProp::Color, look.ns.border, QStringLiteral("SetBoxColors"));
+}
+
+void setCategoryBoxColors(LookBox* box, const CategoryRecord& category, const Look& look)
+{
+    if (!box)
+        return;
+    changeControlProp(box, LookProp::Fill, category.backColor, QStringLiteral("SetCategoryBoxColors"));
+    changeControlProp(box, LookProp::Color, look.ns.border, QStringLiteral("SetCategoryBoxColors"));
+}
+
+void setUncatBoxColors(LookBox* box, const Look& look)
+{
+    if (!box)
+        return;
+    changeControlProp(box, LookProp::Fill, look.ns.browseUncat, QStringLiteral("SetUncatBoxColors"));
+    changeControlProp(box, LookProp::Color, look.ns.border, QStringLiteral("SetUncatBoxColors"));
+}
+
+void setNoteFont(QWidget* text, const Look& look, bool fixedFont, int transparency)
+{
+    if (!text)
+        return;
+    const QString proc = QStringLiteral("SetNoteFont");
+    const DrawerSettings& ns = look.ns;
+    const QString family = (fixedFont ? ns.fFontName : ns.fontName).trimmed();
+    const int size = fixedFont ? ns.fFontSize : ns.fontSize;
+    const FontStyle style = fontStyleOf(fixedFont ? ns.fFontStyle : ns.fontStyle);
+    QFont f = text->font();
+    QFont want = f;
+    if (!family.isEmpty())
+        want.setFamily(family);
+    if (size > 0)
+        want.setPointSize(size);
+    want.setWeight(QFont::Weight(style.weight));
+    want.setItalic(style.italic);
+    want.setUnderline(style.underline);
+    want.setStrikeOut(style.strikeOut);
+    if (fixedFont)
+        want.setStyleHint(QFont::Monospace);
+    if (want != f) {
+        text->setFont(want);
+        changeControlProp(text, LookProp::FontColor, ns.fg, proc);
+    }
+    if (!ns.noTheme)
+        changeControlProp(text, LookProp::FontColor, ns.fg, proc);
+    if (transparency != 3)
+        changeControlProp(text, LookProp::Trn, transparency == 1, proc);
+}
+
+void setCategoryColor(QWidget* control, const CategoryRecord& category)
+{
+    if (!control)
+        return;
+    const QString proc = QStringLiteral("SetCategoryColor");
+    changeControlProp(control, LookProp::Trn, true, proc);
+    changeControlProp(control, LookProp::FontColor, category.foreColor, proc);
+}
+
+void setTabColors(QWidget* window, const Look& look, ColourValue back, bool useDrawerColours, ColourValue text,
+                  ColourValue selectedText, ColourValue selectedBack)
+{
+    const DrawerSettings& ns = look.ns;
+    if (useDrawerColours) {
+        if (ns.noTheme) {
+            back = kSysButtonFace;
+            text = selectedText = ns.screenText;
+        } else {
+            back = ns.browseGrid;
+            text = selectedText = ns.browseGridF;
+        }
+        selectedBack = ns.selectTabBack;
+    }
+    const QString css = QStringLiteral("QTabBar::tab { background: %1; color: %2; font-weight: 400; "
+                                       "padding: 3px 8px; } "
+                                       "QTabBar::tab:selected { background: %3; color: %4; font-weight: 700; }")
+                            .arg(colourCss(back), colourCss(text), colourCss(selectedBack), colourCss(selectedText));
+    for (QTabWidget* sheet : window->findChildren<QTabWidget*>()) {
+        if (sheet->isHidden())
+            continue;
+        QTabBar* bar = sheet->tabBar();
+        if (bar->styleSheet() != css)
+            bar->setStyleSheet(css);
+    }
+}
+
+bool image2ClipBoard(QLabel* image, const QString& fileName)
+{
+    const QString refusal = clipboardPictureRefusal(fileName);
+    if (!refusal.isEmpty()) {
+        myMessage(refusal, QStringLiteral("Warning"), QStringLiteral("ICON:Exclamation"));
+        return false;
+    }
+    if (!image || image->pixmap().isNull())
+        return false;
+    QGuiApplication::clipboard()->setImage(image->pixmap().toImage());
+    return true;
+}
+
+} // namespace kn

@@ -1,0 +1,1071 @@
+#include "core/look/ui/windowlook.h"
+
+#include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/listheader.h"
+#include "core/look/ui/mymessage.h"
+#include "core/registry/context.h"
+#include "platform/trace.h"
+#include "platform/ui/pictureloader.h"
+#include "platform/ui/systemcolour.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWheelEvent>
+
+namespace kn {
+
+namespace {
+
+const char* const kCompanion = "kn_companion";
+const char* const kBoxProp = "kn_box";
+const char* const kCaptionProp = "kn_caption";
+
+QByteArray storedName(LookProp p) { return QByteArray("kn_") + lookPropName(p).toLatin1(); }
+
+bool isCompanion(const QObject* o) { return o->property(kCompanion).toBool(); }
+
+bool isAtomic(const QWidget* w)
+{
+    if (qobject_cast<const QScrollArea*>(w))
+        return false;
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QProgressBar*>(w) || qobject_cast<const QTabBar*>(w)
+        || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const HeaderLabel*>(w)
+        || qobject_cast<const LookBox*>(w);
+}
+
+void collect(QWidget* parent, QList<QWidget*>& out)
+{
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || isCompanion(w))
+            continue;
+        if (controlKind(w) != ControlKind::Other)
+            out << w;
+        if (!isAtomic(w))
+            collect(w, out);
+    }
+}
+
+ColourValue intProp(const QWidget* w, LookProp p, ColourValue fallback)
+{
+    const QVariant v = w->property(storedName(p).constData());
+    return v.isValid() ? v.toInt() : fallback;
+}
+
+bool hasProp(const QWidget* w, LookProp p) { return w->property(storedName(p).constData()).isValid(); }
+
+bool isEntryLike(ControlKind k)
+{
+    return k == ControlKind::Entry || k == ControlKind::Spin || k == ControlKind::Text || k == ControlKind::List;
+}
+
+// Puts the stored colour properties of a control into its palette.
+void applyColours(QWidget* w)
+{
+    const ControlKind kind = controlKind(w);
+    QPalette pal = w->palette();
+    const bool trn = w->property(storedName(LookProp::Trn).constData()).toBool();
+    if (kind == ControlKind::Line) {
+        if (hasProp(w, LookProp::Color))
+            pal.setColor(QPalette::WindowText, resolvedColour(intProp(w, LookProp::Color, 0)));
+    } else if (isEntryLike(kind)) {
+        ColourValue back = kTransparent;
+        bool set = false;
+        if (hasProp(w, LookProp::Fill)) {
+            back = intProp(w, LookProp::Fill, kTransparent);
+            set = true;
+        } else if (hasProp(w, LookProp::Color)) {
+            back = intProp(w, LookProp::Color, kTransparent);
+            set = true;
+        }
+        if (trn)
+            pal.setColor(QPalette::Base, Qt::transparent);
+        else if (set)
+            pal.setColor(QPalette::Base, resolvedColour(back));
+        if (kind == ControlKind::List) {
+            if (auto* view = qobject_cast<QAbstractItemView*>(w))
+                view->viewport()->setAutoFillBackground(!trn && !(set && back == kTransparent));
+        }
+    } else if (kind != ControlKind::Box) {
+        const ColourValue back = intProp(w, LookProp::Color, kTransparent);
+        const bool fills = !trn && hasProp(w, LookProp::Color) && back != kTransparent;
+        if (fills) {
+            pal.setColor(QPalette::Window, resolvedColour(back));
+            pal.setColor(QPalette::Button, resolvedColour(back));
+        }
+        if (!w->isWindow())
+            w->setAutoFillBackground(fills);
+    }
+    if (hasProp(w, LookProp::FontColor)) {
+        const QColor c = resolvedColour(intProp(w, LookProp::FontColor, 0));
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+        pal.setColor(QPalette::ButtonText, c);
+    }
+    if (hasProp(w, LookProp::SelectedColor))
+        pal.setColor(QPalette::HighlightedText, resolvedColour(intProp(w, LookProp::SelectedColor, 0)));
+    if (hasProp(w, LookProp::SelectedFillColor))
+        pal.setColor(QPalette::Highlight, resolvedColour(intProp(w, LookProp::SelectedFillColor, 0)));
+    if (hasProp(w, LookProp::GridColor))
+        pal.setColor(QPalette::Mid, resolvedColour(intProp(w, LookProp::GridColor, 0)));
+    w->setPalette(pal);
+    w->update();
+}
+
+// Holds a wallpaper stretched over a window that is not tiled.
+class WallpaperKeeper : public QObject {
+public:
+    WallpaperKeeper(QWidget* window, const QImage& image) : QObject(window), m_image(image)
+    {
+        window->installEventFilter(this);
+        apply(window);
+    }
+    void setImage(QWidget* window, const QImage& image)
+    {
+        m_image = image;
+        apply(window);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            apply(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    void apply(QWidget* window)
+    {
+        if (m_image.isNull() || window->size().isEmpty())
+            return;
+        QPalette pal = window->palette();
+        pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(m_image.scaled(
+                                           window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+        window->setPalette(pal);
+    }
+    QImage m_image;
+};
+
+void applyWindowBackground(QWidget* window)
+{
+    const QString wall = window->property(storedName(LookProp::WallPaper).constData()).toString();
+    const bool tiled = window->property(storedName(LookProp::Tiled).constData()).toBool();
+    auto* keeper = window->findChild<WallpaperKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    QPalette pal = window->palette();
+    QImage image;
+    if (!wall.trimmed().isEmpty()) {
+        const LoadedPicture p = loadPicture(wall);
+        if (p.ok())
+            image = p.image;
+        else
+            lookTrace(QStringLiteral("SetWindowBackground"), p.error);
+    }
+    if (image.isNull()) {
+        delete keeper;
+        pal.setBrush(QPalette::Window, resolvedColour(intProp(window, LookProp::Color, kSysWindow)));
+        window->setPalette(pal);
+    } else if (tiled) {
+        delete keeper;
+        pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(image)));
+        window->setPalette(pal);
+    } else if (keeper) {
+        keeper->setImage(window, image);
+    } else {
+        new WallpaperKeeper(window, image);
+    }
+    window->setAutoFillBackground(true);
+    window->update();
+}
+
+// Turns the wheel by a list's own step.
+class WheelStep : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        auto* view = qobject_cast<QAbstractItemView*>(o->parent());
+        if (!view)
+            return false;
+        const int step = view->property(storedName(LookProp::WheelScroll).constData()).toInt();
+        if (step <= 0)
+            return false;
+        auto* we = static_cast<QWheelEvent*>(e);
+        const int notches = we->angleDelta().y() / 120;
+        if (notches == 0)
+            return false;
+        const int lines = step / 120;
+        QScrollBar* bar = view->verticalScrollBar();
+        const int perLine = view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+            ? 1
+            : qMax(1, view->sizeHintForRow(0));
+        bar->setValue(bar->value() - notches * lines * perLine);
+        return true;
+    }
+};
+
+void applyLineHeight(QWidget* w, int units)
+{
+    auto* table = qobject_cast<QTableView*>(w);
+    if (!table)
+        return;
+    const int px = qMax(1, dialogUnitsToPixelsY(w, units));
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(px);
+}
+
+QString valueText(const QVariant& v)
+{
+    if (!v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.canConvert<QKeySequence>() && v.typeId() == QMetaType::QKeySequence)
+        return v.value<QKeySequence>().toString();
+    return v.toString();
+}
+
+bool isSecretField(QWidget* w, LookProp p)
+{
+    return p == LookProp::Text
+        && (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
+            || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w));
+}
+
+QString trimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+bool sameValue(LookProp p, const QVariant& a, const QVariant& b)
+{
+    switch (p) {
+    case LookProp::Tip: case LookProp::Msg: case LookProp::Icon: case LookProp::WallPaper: case LookProp::Text:
+        return trimRight(a.toString()) == trimRight(b.toString());
+    case LookProp::Key:
+        return QKeySequence(a.typeId() == QMetaType::QKeySequence ? a.value<QKeySequence>()
+                                                                   : QKeySequence(a.toString()))
+            == QKeySequence(b.typeId() == QMetaType::QKeySequence ? b.value<QKeySequence>()
+                                                                   : QKeySequence(b.toString()));
+    case LookProp::Trn: case LookProp::Flat: case LookProp::Skip: case LookProp::Boxed: case LookProp::Round:
+    case LookProp::Hide: case LookProp::Disable: case LookProp::Tiled: case LookProp::Gray:
+        return a.toBool() == b.toBool();
+    default:
+        return a.isValid() == b.isValid() && a.toLongLong() == b.toLongLong();
+    }
+}
+
+void setProp(QWidget* w, LookProp p, const QVariant& v)
+{
+    const QByteArray name = storedName(p);
+    switch (p) {
+    case LookProp::Trn: case LookProp::Fill: case LookProp::Color: case LookProp::SelectedColor:
+    case LookProp::SelectedFillColor: case LookProp::FontColor: case LookProp::GridColor:
+        w->setProperty(name.constData(), p == LookProp::Trn ? QVariant(v.toBool()) : QVariant(v.toInt()));
+        if (auto* box = qobject_cast<LookBox*>(w))
+            box->update();
+        else if (w->isWindow() && p == LookProp::Color)
+            applyWindowBackground(w);
+        else
+            applyColours(w);
+        return;
+    case LookProp::Flat: {
+        const bool flat = v.toBool();
+        w->setProperty(name.constData(), flat);
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setFlat(flat);
+        else if (auto* t = qobject_cast<QToolButton*>(w))
+            t->setAutoRaise(flat);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setFrame(!flat);
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+            s->setFrame(!flat);
+        else if (auto* f = qobject_cast<QFrame*>(w); f && controlKind(w) != ControlKind::Line)
+            f->setFrameShape(flat ? QFrame::NoFrame : QFrame::StyledPanel);
+        return;
+    }
+    case LookProp::Skip:
+        if (v.toBool()) {
+            w->setProperty("kn_focusPolicy", int(w->focusPolicy()));
+            w->setFocusPolicy(Qt::NoFocus);
+        } else {
+            const QVariant old = w->property("kn_focusPolicy");
+            w->setFocusPolicy(old.isValid() ? Qt::FocusPolicy(old.toInt()) : Qt::StrongFocus);
+        }
+        return;
+    case LookProp::Tip:
+        w->setToolTip(v.toString());
+        return;
+    case LookProp::Msg:
+        w->setStatusTip(v.toString());
+        return;
+    case LookProp::Key: {
+        const QKeySequence key = v.typeId() == QMetaType::QKeySequence ? v.value<QKeySequence>()
+                                                                       : QKeySequence(v.toString());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setShortcut(key);
+        else
+            w->setProperty(name.constData(), key);
+        return;
+    }
+    case LookProp::Icon: {
+        const QString icon = v.toString();
+        w->setProperty(name.constData(), icon);
+        if (w->isWindow())
+            w->setWindowIcon(iconFor(icon));
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setIcon(iconFor(icon));
+        return;
+    }
+    case LookProp::Hide:
+        w->setHidden(v.toBool());
+        return;
+    case LookProp::Disable:
+        w->setDisabled(v.toBool());
+        return;
+    case LookProp::LineHeight:
+        w->setProperty(name.constData(), v.toInt());
+        applyLineHeight(w, v.toInt());
+        return;
+    case LookProp::WheelScroll:
+        w->setProperty(name.constData(), v.toInt());
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            if (!view->viewport()->findChild<WheelStep*>(QString(), Qt::FindDirectChildrenOnly))
+                view->viewport()->installEventFilter(new WheelStep(view->viewport()));
+        }
+        return;
+    case LookProp::WallPaper:
+        w->setProperty(name.constData(), v.toString());
+        applyWindowBackground(w);
+        return;
+    case LookProp::Tiled:
+        w->setProperty(name.constData(), v.toBool());
+        applyWindowBackground(w);
+        return;
+    case LookProp::Text:
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(v.toString());
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(v.toString());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(v.toString());
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(v.toString());
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->setPlainText(v.toString());
+        else if (auto* te = qobject_cast<QTextEdit*>(w))
+            te->setPlainText(v.toString());
+        else if (auto* h = qobject_cast<HeaderLabel*>(w))
+            h->setText(v.toString());
+        return;
+    default:
+        w->setProperty(name.constData(), v);
+        if (p == LookProp::LineWidth || p == LookProp::Round)
+            w->update();
+        return;
+    }
+}
+
+QString procBox() { return QStringLiteral("MakeBox"); }
+QString procCaption() { return QStringLiteral("MakeCaption"); }
+QString procFix() { return QStringLiteral("FixAllControls"); }
+
+} // namespace
+
+// ---- Look --------------------------------------------------------------------
+
+Look Look::of(const Settings& s, int drawer)
+{
+    Look l;
+    l.drawer = drawer;
+    l.registry = s.registry;
+    if (s.ns.id == drawer && drawer != 0)
+        l.ns = s.ns;
+    else if (drawer >= 1 && drawer <= int(s.drawers.size()))
+        l.ns = s.drawers[size_t(drawer - 1)];
+    return l;
+}
+
+// ---- Controls ------------------------------------------------------------------
+
+ControlKind controlKind(const QWidget* w)
+{
+    if (!w)
+        return ControlKind::Other;
+    if (qobject_cast<const LookBox*>(w))
+        return ControlKind::Box;
+    if (qobject_cast<const QHeaderView*>(w))
+        return ControlKind::Other;
+    if (qobject_cast<const QAbstractItemView*>(w))
+        return ControlKind::List;
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return g->findChild<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly) ? ControlKind::Option
+                                                                                  : ControlKind::Group;
+    if (qobject_cast<const QTabWidget*>(w))
+        return ControlKind::Sheet;
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->pixmap().isNull() ? ControlKind::String : ControlKind::Image;
+    if (qobject_cast<const QProgressBar*>(w))
+        return ControlKind::Progress;
+    if (qobject_cast<const QRadioButton*>(w))
+        return ControlKind::Radio;
+    if (qobject_cast<const QCheckBox*>(w))
+        return ControlKind::Check;
+    if (qobject_cast<const QAbstractButton*>(w))
+        return ControlKind::Button;
+    if (qobject_cast<const QLineEdit*>(w))
+        return ControlKind::Entry;
+    if (qobject_cast<const QAbstractSpinBox*>(w))
+        return ControlKind::Spin;
+    if (qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+        return ControlKind::Text;
+    if (auto* f = qobject_cast<const QFrame*>(w)) {
+        if (f->frameShape() == QFrame::HLine || f->frameShape() == QFrame::VLine)
+            return ControlKind::Line;
+    }
+    return ControlKind::Other;
+}
+
+QList<QWidget*> windowControls(QWidget* window)
+{
+    QList<QWidget*> out;
+    if (window)
+        collect(window, out);
+    return out;
+}
+
+QString lookPropName(LookProp p)
+{
+    switch (p) {
+    case LookProp::Trn: return QStringLiteral("Trn");
+    case LookProp::Flat: return QStringLiteral("Flat");
+    case LookProp::Skip: return QStringLiteral("Skip");
+    case LookProp::Boxed: return QStringLiteral("Boxed");
+    case LookProp::Fill: return QStringLiteral("Fill");
+    case LookProp::Color: return QStringLiteral("Color");
+    case LookProp::SelectedColor: return QStringLiteral("SelectedColor");
+    case LookProp::SelectedFillColor: return QStringLiteral("SelectedFillColor");
+    case LookProp::FontColor: return QStringLiteral("FontColor");
+    case LookProp::LineWidth: return QStringLiteral("LineWidth");
+    case LookProp::Round: return QStringLiteral("Round");
+    case LookProp::Tip: return QStringLiteral("Tip");
+    case LookProp::Msg: return QStringLiteral("Msg");
+    case LookProp::Key: return QStringLiteral("Key");
+    case LookProp::Icon: return QStringLiteral("Icon");
+    case LookProp::Hide: return QStringLiteral("Hide");
+    case LookProp::Disable: return QStringLiteral("Disable");
+    case LookProp::LineHeight: return QStringLiteral("LineHeight");
+    case LookProp::WheelScroll: return QStringLiteral("WheelScroll");
+    case LookProp::GridColor: return QStringLiteral("GridColor");
+    case LookProp::SelectedFrameColor: return QStringLiteral("SelectedFrameColor");
+    case LookProp::WallPaper: return QStringLiteral("WallPaper");
+    case LookProp::Tiled: return QStringLiteral("Tiled");
+    case LookProp::Gray: return QStringLiteral("Gray");
+    case LookProp::Text: return QStringLiteral("Text");
+    }
+    return {};
+}
+
+QVariant controlProp(QWidget* w, LookProp p)
+{
+    switch (p) {
+    case LookProp::Tip: return w->toolTip();
+    case LookProp::Msg: return w->statusTip();
+    case LookProp::Key:
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->shortcut();
+        return w->property(storedName(p).constData());
+    case LookProp::Hide: return w->isHidden();
+    case LookProp::Disable: return w->testAttribute(Qt::WA_ForceDisabled);
+    case LookProp::Skip: return w->focusPolicy() == Qt::NoFocus;
+    case LookProp::Flat:
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            return b->isFlat();
+        if (auto* t = qobject_cast<QToolButton*>(w))
+            return t->autoRaise();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return !e->hasFrame();
+        return w->property(storedName(p).constData()).toBool();
+    case LookProp::Text:
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            return g->title();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return e->text();
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            return t->toPlainText();
+        if (auto* te = qobject_cast<QTextEdit*>(w))
+            return te->toPlainText();
+        if (auto* h = qobject_cast<HeaderLabel*>(w))
+            return h->text();
+        return {};
+    case LookProp::Trn: case LookProp::Boxed: case LookProp::Round: case LookProp::Tiled: case LookProp::Gray:
+        return w->property(storedName(p).constData()).toBool();
+    default:
+        return w->property(storedName(p).constData());
+    }
+}
+
+QString controlTraceName(QWidget* control)
+{
+    if (!control)
+        return QStringLiteral("?");
+    if (control->isWindow())
+        return QStringLiteral("0");
+    if (!control->objectName().isEmpty())
+        return control->objectName();
+    const QList<QWidget*> all = windowControls(control->window());
+    const qsizetype at = all.indexOf(control);
+    const QString cls = QString::fromLatin1(control->metaObject()->className());
+    if (at < 0)
+        return cls;
+    return cls + u' ' + QString::number(at + 1);
+}
+
+bool changeControlProp(QWidget* control, LookProp p, const QVariant& value, const QString& procedure)
+{
+    if (!control)
+        return false;
+    const QVariant old = controlProp(control, p);
+    if (sameValue(p, old, value))
+        return false;
+    if (traceEnabled()) {
+        lookTrace(procedure, propertyChangeText(controlTraceName(control), lookPropName(p), valueText(old),
+                                                valueText(value), isSecretField(control, p)));
+    }
+    setProp(control, p, value);
+    return true;
+}
+
+int dialogUnitsToPixelsX(const QWidget* w, int units)
+{
+    const QFontMetrics fm(w->font());
+    return qRound(units * fm.averageCharWidth() / 4.0);
+}
+
+int dialogUnitsToPixelsY(const QWidget* w, int units)
+{
+    const QFontMetrics fm(w->font());
+    return qRound(units * fm.height() / 8.0);
+}
+
+int pixelsToDialogUnitsX(const QWidget* w, int pixels)
+{
+    const QFontMetrics fm(w->font());
+    return fm.averageCharWidth() > 0 ? qRound(pixels * 4.0 / fm.averageCharWidth()) : pixels;
+}
+
+// ---- Companions ------------------------------------------------------------------
+
+LookBox::LookBox(QWidget* parent) : QWidget(parent)
+{
+    setProperty(kCompanion, true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setProperty(storedName(LookProp::LineWidth).constData(), 1);
+    setProperty(storedName(LookProp::Round).constData(), true);
+}
+
+ColourValue LookBox::fill() const { return intProp(this, LookProp::Fill, kTransparent); }
+ColourValue LookBox::border() const { return intProp(this, LookProp::Color, kTransparent); }
+
+void LookBox::follow(QWidget* control, bool textInset, int inset)
+{
+    m_control = control;
+    m_text = textInset;
+    m_inset = inset;
+    control->installEventFilter(this);
+    stackUnder(control);
+    track();
+}
+
+void LookBox::track()
+{
+    if (!m_control)
+        return;
+    QRect r = m_control->geometry();
+    if (m_control->parentWidget() != parentWidget() && m_control->parentWidget())
+        r.moveTopLeft(m_control->parentWidget()->mapTo(parentWidget(), r.topLeft()));
+    if (m_text) {
+        const int dx = dialogUnitsToPixelsX(m_control, 2);
+        const int dy = dialogUnitsToPixelsY(m_control, 1);
+        const int di = dialogUnitsToPixelsY(m_control, m_inset);
+        r.adjust(-dx, -dy + di, dx, dy - di);
+    } else {
+        r.adjust(-1, -1, 1, 1);
+    }
+    setGeometry(r);
+    setVisible(!m_control->isHidden());
+    stackUnder(m_control);
+}
+
+bool LookBox::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_control) {
+        switch (e->type()) {
+        case QEvent::Move: case QEvent::Resize: case QEvent::Show: case QEvent::Hide: case QEvent::HideToParent:
+        case QEvent::ShowToParent:
+            track();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void LookBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColourValue f = fill(), b = border();
+    const int width = qMax(1, property(storedName(LookProp::LineWidth).constData()).toInt());
+    const bool round = property(storedName(LookProp::Round).constData()).toBool();
+    const qreal half = width / 2.0;
+    const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+    p.setPen(b == kTransparent ? QPen(Qt::NoPen) : QPen(resolvedColour(b), width));
+    p.setBrush(f == kTransparent ? QBrush(Qt::NoBrush) : QBrush(resolvedColour(f)));
+    const qreal radius = round ? qMin<qreal>(6, qMin(r.width(), r.height()) / 2) : 0;
+    p.drawRoundedRect(r, radius, radius);
+}
+
+HeaderLabel::HeaderLabel(QWidget* parent) : QWidget(parent)
+{
+    setProperty(kCompanion, true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void HeaderLabel::setText(const QString& text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QSize HeaderLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text) + dialogUnitsToPixelsX(this, 4), fm.height() + 4};
+}
+
+void HeaderLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColourValue back = intProp(this, LookProp::Color, kSysMenu);
+    const ColourValue text = intProp(this, LookProp::FontColor, kSysWindowText);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(resolvedColour(back), 1));
+    p.setBrush(resolvedColour(back));
+    p.drawRoundedRect(r, 5, 5);
+    p.setPen(resolvedColour(text));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+LookBox* frameBoxOf(const QWidget* control)
+{
+    return control ? qobject_cast<LookBox*>(control->property(kBoxProp).value<QObject*>()) : nullptr;
+}
+
+HeaderLabel* headerLabelOf(const QWidget* group)
+{
+    return group ? qobject_cast<HeaderLabel*>(group->property(kCaptionProp).value<QObject*>()) : nullptr;
+}
+
+// ---- Window preparation --------------------------------------------------------
+
+void setWindowFont(QWidget* window, const Look& look, int size)
+{
+    QString family = look.registry.screenFont.trimmed();
+    if (family.isEmpty())
+        family = QApplication::font().family();
+    QFont f = window->font();
+    if (f.family() != family || f.pointSize() != size) {
+        f.setFamily(family);
+        f.setPointSize(size);
+        window->setFont(f);
+    }
+    if (look.ns.id != 0) {
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::WindowText, resolvedColour(look.ns.screenText));
+        window->setPalette(pal);
+    }
+}
+
+void setWindowBackground(QWidget* window, const Look& look)
+{
+    const DrawerSettings& ns = look.ns;
+    if (ns.id == 0)
+        return;
+    const QString proc = QStringLiteral("SetWindowBackground");
+    changeControlProp(window, LookProp::Gray, bool(ns.noTheme), proc);
+    if (ns.noWallpaper == 1) {
+        changeControlProp(window, LookProp::WallPaper, QString(), proc);
+        changeControlProp(window, LookProp::Color, kSysWindow, proc);
+        applyWindowBackground(window);
+    } else {
+        changeControlProp(window, LookProp::Tiled, bool(ns.tileWallpaper), proc);
+        changeControlProp(window, LookProp::WallPaper, ns.wallpaper, proc);
+    }
+}
+
+void setFontColor(QWidget* control, ColourValue colour, const Look& look)
+{
+    changeControlProp(control, LookProp::FontColor, fontColourFor(look.ns, colour), QStringLiteral("SetFontColor"));
+}
+
+void setControlColors(const Look& look, QWidget* control)
+{
+    const DrawerSettings& ns = look.ns;
+    const QString proc = QStringLiteral("SetControlColors");
+    changeControlProp(control, LookProp::Color, ns.bg, proc);
+    changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
+    changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
+    const ControlKind kind = controlKind(control);
+    if (kind == ControlKind::Text) {
+        changeControlProp(control, LookProp::Trn, bool(ns.transNote), proc);
+        setFontColor(control, ns.fg, look);
+        if (LookBox* box = frameBoxOf(control)) {
+            changeControlProp(box, LookProp::Fill, ns.transNote ? kTransparent : ns.bg, proc);
+            changeControlProp(box, LookProp::Color, ns.border, proc);
+        }
+    } else if (kind == ControlKind::Spin) {
+        if (ns.bg == kTransparent) {
+            changeControlProp(control, LookProp::Trn, true, proc);
+        } else {
+            changeControlProp(control, LookProp::Trn, false, proc);
+            changeControlProp(control, LookProp::Fill, ns.bg, proc);
+        }
+    }
+}
+
+LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
+{
+    if (!control || !control->parentWidget())
+        return nullptr;
+    if (LookBox* existing = frameBoxOf(control))
+        return existing;
+    const QString proc = procBox();
+    const DrawerSettings& ns = look.ns;
+    auto* box = new LookBox(control->parentWidget());
+    control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
+    if (!o.keepColours) {
+        setControlColors(look, control);
+        setFontColor(control, kTransparent, look);
+    }
+    const ControlKind kind = controlKind(control);
+    ColourValue fill = kind == ControlKind::Entry ? ns.bg : intProp(control, LookProp::Fill, kTransparent);
+    ColourValue border = ns.border;
+    if (fill == border)
+        fill = border = kTransparent;
+    changeControlProp(box, LookProp::LineWidth, 1, proc);
+    changeControlProp(box, LookProp::Fill, fill, proc);
+    changeControlProp(box, LookProp::Color, border, proc);
+    changeControlProp(box, LookProp::Round, true, proc);
+    box->follow(control, kind == ControlKind::Text, o.inset);
+    changeControlProp(control, LookProp::Trn, o.transparent, proc);
+    changeControlProp(box, LookProp::Trn, o.transparent, proc);
+    if (!o.transparent)
+        changeControlProp(control, LookProp::Fill, fill, proc);
+    changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
+    changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
+    changeControlProp(control, LookProp::Flat, o.flat, proc);
+    changeControlProp(control, LookProp::Boxed, o.boxed, proc);
+    return box;
+}
+
+HeaderLabel* makeCaption(QGroupBox* group, const Look& look)
+{
+    if (!group)
+        return nullptr;
+    const QString proc = procCaption();
+    const DrawerSettings& ns = look.ns;
+    HeaderLabel* label = headerLabelOf(group);
+    const QString title = group->title().trimmed();
+    if (!label && !title.isEmpty()) {
+        label = new HeaderLabel(group);
+        group->setProperty(kCaptionProp, QVariant::fromValue<QObject*>(label));
+        group->setProperty("kn_captionText", group->title());
+        label->setText(u' ' + title + QStringLiteral("  "));
+        group->setTitle(QString());
+        if (controlKind(group) == ControlKind::Option)
+            changeControlProp(group, LookProp::Color, kTransparent, proc);
+        QFont f = group->font();
+        f.setWeight(QFont::Normal);
+        label->setFont(f);
+        const QSize hint = label->sizeHint();
+        label->setGeometry(dialogUnitsToPixelsX(group, 7), 0, hint.width(), hint.height());
+        QMargins m = group->contentsMargins();
+        m.setTop(m.top() + hint.height() / 2 + 2);
+        group->setContentsMargins(m);
+        label->show();
+        label->raise();
+    }
+    if (!label)
+        return nullptr;
+    changeControlProp(label, LookProp::Color, ns.browseGrid, proc);
+    changeControlProp(label, LookProp::SelectedColor, ns.browseGrid, proc);
+    changeControlProp(label, LookProp::SelectedFillColor, ns.browseGridF, proc);
+    changeControlProp(label, LookProp::FontColor, ns.browseGridF, proc);
+    QFont f = group->font();
+    f.setWeight(QFont::Normal);
+    if (label->font() != f)
+        label->setFont(f);
+    label->update();
+    return label;
+}
+
+void setRadioColors(QGroupBox* option, const Look& look)
+{
+    if (!option)
+        return;
+    const QList<QRadioButton*> radios = option->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QRadioButton* r : radios) {
+        if (r->isChecked()) {
+            changeControlProp(r, LookProp::FontColor, 0, QStringLiteral("SetRadioColors"));
+            QFont f = r->font();
+            if (f.weight() != QFont::Normal) {
+                f.setWeight(QFont::Normal);
+                r->setFont(f);
+            }
+        } else {
+            setFontColor(r, kTransparent, look);
+        }
+    }
+}
+
+void setListLook(QAbstractItemView* list, const Look& look)
+{
+    if (!list)
+        return;
+    const QString proc = QStringLiteral("SetListLook");
+    const DrawerSettings& ns = look.ns;
+    const RegistrySettings& r = look.registry;
+    const ListColours c = listColours(ns);
+    if (!r.lNoteFontName.trimmed().isEmpty() && r.lNoteFontSize > 0) {
+        const FontStyle st = fontStyleOf(r.lNoteFontStyle);
+        QFont f = list->font();
+        QFont want = f;
+        want.setFamily(r.lNoteFontName.trimmed());
+        want.setPointSize(r.lNoteFontSize);
+        want.setWeight(QFont::Weight(st.weight));
+        want.setItalic(st.italic);
+        want.setUnderline(st.underline);
+        want.setStrikeOut(st.strikeOut);
+        if (want != f) {
+            list->setFont(want);
+            changeControlProp(list, LookProp::FontColor, c.font, proc);
+        }
+    }
+    if (const auto h = listLineHeight(r.lNoteFontSize, r.extraLineHeight))
+        changeControlProp(list, LookProp::LineHeight, *h, proc);
+    changeControlProp(list, LookProp::WheelScroll, r.mouseWheel * 120, proc);
+    changeControlProp(list, LookProp::GridColor, c.grid, proc);
+    if (!ns.noTheme)
+        changeControlProp(list, LookProp::Trn, c.transparent, proc);
+    changeControlProp(list, LookProp::Color, c.back, proc);
+    list->setProperty(storedName(LookProp::SelectedColor).constData(), c.selectedText);
+    list->setProperty(storedName(LookProp::SelectedFillColor).constData(), c.selectedBack);
+    if (!hasProp(list, LookProp::FontColor))
+        list->setProperty(storedName(LookProp::FontColor).constData(), c.font);
+    applyColours(list);
+    if (auto* table = qobject_cast<QTableView*>(list)) {
+        if (auto* h = qobject_cast<ListHeaderView*>(table->horizontalHeader()))
+            h->setDrawerLook(ns);
+    } else if (auto* tree = qobject_cast<QTreeView*>(list)) {
+        if (auto* h = qobject_cast<ListHeaderView*>(tree->header()))
+            h->setDrawerLook(ns);
+    }
+}
+
+void setThemedIcon(QWidget* control, const QString& stem, int drawer)
+{
+    changeControlProp(control, LookProp::Icon, themedIconName(stem, drawer), QStringLiteral("ThemedIconName"));
+}
+
+void setButtonIcons(QWidget* window, const Look& look)
+{
+    const QString proc = QStringLiteral("SetButtonIcons");
+    for (QWidget* w : windowControls(window)) {
+        if (controlKind(w) != ControlKind::Button)
+            continue;
+        const ButtonIconChoice c = buttonIcon(look.drawer, w->toolTip(), w->statusTip(),
+                                              controlProp(w, LookProp::Icon).toString());
+        for (const QString& t : c.traces)
+            lookTrace(proc, t.startsWith(QLatin1String(" = =")) ? controlTraceName(w) + t : t);
+        if (c.icon)
+            changeControlProp(w, LookProp::Icon, *c.icon, proc);
+        if (c.altA)
+            changeControlProp(w, LookProp::Key, QKeySequence(Qt::ALT | Qt::Key_A), proc);
+    }
+}
+
+void fixAllControls(QWidget* window, const Look& look)
+{
+    const QString proc = procFix();
+    const DrawerSettings& ns = look.ns;
+    for (QWidget* w : windowControls(window)) {
+        switch (controlKind(w)) {
+        case ControlKind::List:
+            changeControlProp(w, LookProp::Flat, true, proc);
+            changeControlProp(w, LookProp::SelectedFrameColor, ns.border, proc);
+            setListLook(static_cast<QAbstractItemView*>(w), look);
+            break;
+        case ControlKind::Group:
+            changeControlProp(w, LookProp::Trn, true, proc);
+            makeCaption(static_cast<QGroupBox*>(w), look);
+            break;
+        case ControlKind::Option:
+            changeControlProp(w, LookProp::Trn, true, proc);
+            makeCaption(static_cast<QGroupBox*>(w), look);
+            setRadioColors(static_cast<QGroupBox*>(w), look);
+            break;
+        case ControlKind::Sheet:
+            changeControlProp(w, LookProp::Color, ns.browseGrid, proc);
+            break;
+        case ControlKind::String: case ControlKind::Progress:
+            changeControlProp(w, LookProp::Trn, true, proc);
+            setFontColor(w, kTransparent, look);
+            break;
+        case ControlKind::Button: {
+            const ButtonFix f = fixButton(w->toolTip());
+            changeControlProp(w, LookProp::Tip, f.tip, proc);
+            if (f.dress) {
+                changeControlProp(w, LookProp::Trn, true, proc);
+                changeControlProp(w, LookProp::Flat, true, proc);
+            }
+            if (f.copyImage) {
+                changeControlProp(w, LookProp::Key, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_C), proc);
+                changeControlProp(w, LookProp::Skip, true, proc);
+                w->setFixedSize(dialogUnitsToPixelsX(w, 11), dialogUnitsToPixelsY(w, 9));
+            }
+            if (f.help) {
+                changeControlProp(w, LookProp::Key, QKeySequence(Qt::Key_F10), proc);
+                changeControlProp(w, LookProp::Icon, helpIconName(), proc);
+                // The help button answers F1 as well as F10.
+                if (!w->property("kn_f1").toBool()) {
+                    w->setProperty("kn_f1", true);
+                    auto* b = static_cast<QAbstractButton*>(w);
+                    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
+                    f1->setContext(Qt::WindowShortcut);
+                    QObject::connect(f1, &QShortcut::activated, b, [b] {
+                        if (b->isEnabled() && b->isVisible())
+                            b->animateClick();
+                    });
+                }
+            }
+            break;
+        }
+        case ControlKind::Entry:
+            makeBox(w, look, {true, true, true, 0, false});
+            changeControlProp(w, LookProp::Tip, QString(), proc);
+            break;
+        case ControlKind::Spin:
+            setControlColors(look, w);
+            changeControlProp(w, LookProp::Tip, QString(), proc);
+            break;
+        case ControlKind::Text:
+            changeControlProp(w, LookProp::Flat, true, proc);
+            changeControlProp(w, LookProp::Tip, QString(), proc);
+            makeBox(w, look, {false, true, false, 0, false});
+            setControlColors(look, w);
+            break;
+        case ControlKind::Radio:
+            changeControlProp(w, LookProp::Trn, true, proc);
+            changeControlProp(w, LookProp::Flat, true, proc);
+            break;
+        case ControlKind::Check:
+            changeControlProp(w, LookProp::Skip, true, proc);
+            changeControlProp(w, LookProp::Trn, true, proc);
+            changeControlProp(w, LookProp::Flat, true, proc);
+            break;
+        case ControlKind::Line:
+            changeControlProp(w, LookProp::Color, ns.border, proc);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& options)
+{
+    if (!window)
+        return;
+    installBuiltinPictures();
+    const bool held = window->isVisible() && window->updatesEnabled();
+    if (held)
+        window->setUpdatesEnabled(false);
+    setWindowBackground(window, look);
+    if (look.ns.id != 0 && look.ns.id != 9 && !look.ns.icon.trimmed().isEmpty())
+        changeControlProp(window, LookProp::Icon, look.ns.icon, QStringLiteral("PrepareWindow"));
+    if (options.fix)
+        fixAllControls(window, look);
+    setButtonIcons(window, look);
+
+    // Later message boxes show in this drawer's note font and entry colours.
+    if (look.ns.id != 0) {
+        MessageLook m;
+        QFont f = window->font();
+        if (!look.ns.fontName.trimmed().isEmpty() && look.ns.fontSize > 0) {
+            f.setFamily(look.ns.fontName.trimmed());
+            f.setPointSize(look.ns.fontSize);
+            f.setWeight(QFont::Weight(fontStyleOf(look.ns.fontStyle).weight));
+        }
+        m.font = f;
+        if (!look.ns.noTheme) {
+            m.text = resolvedColour(look.ns.fg);
+            if (look.ns.bg != kTransparent)
+                m.back = resolvedColour(look.ns.bg);
+        }
+        setMessageLook(m);
+    }
+    if (held)
+        window->setUpdatesEnabled(true);
+}
+
+void prepareWindow(QWidget* window, const Settings& settings, int drawer, const PrepareOptions& options)
+{
+    prepareWindow(window, Look::of(settings, drawer), options);
+}
+
+void prepareWindow(QWidget* window, const Context& context, const PrepareOptions& options)
+{
+    prepareWindow(window, Look::of(context.settings, context.currentDrawer), options);
+}
+
+} // namespace kn
