@@ -1,0 +1,191 @@
+#include "notes/noteformsession.h"
+
+#include "core/look/message.h"
+#include "core/registry/registry.h"
+#include "core/startup/program.h"
+#include "platform/daynumber.h"
+#include "platform/trace.h"
+
+namespace kn {
+
+namespace {
+
+const QString kInformation = QStringLiteral("ICON:Asterisk");
+
+} // namespace
+
+NoteFormSession::NoteFormSession(Context& ctx, NoteFormCall call, std::unique_ptr<NoteStore> store)
+    : m_ctx(ctx), m_call(std::move(call)), m_store(store ? std::move(store) : makeNoteStore(ctx))
+{
+}
+
+NoteFormSession::~NoteFormSession()
+{
+    if (!m_closed) {
+        cancel();
+        close();
+    }
+}
+
+bool NoteFormSession::open(RegisteredWindow& window)
+{
+    m_opened = true;
+    // 1-2: the drawer, keeping the caller's.
+    m_callerDrawer = m_ctx.currentDrawer;
+    m_drawer = noteFormDrawer(m_call.drawerOrDate);
+    m_ctx.currentDrawer = m_drawer;
+    // 3: settings of the context and the drawer.
+    loadSettings(m_ctx);
+    if (getNSettings(m_ctx.settings, m_drawer))
+        m_ctx.settingsDrawer = m_drawer;
+    // 4-5: the request, taken and cleared.
+    m_request = m_ctx.request;
+    m_ctx.request = NoRequest;
+    m_ctx.response = NoResponse;
+    writeTrace(QStringLiteral("FRM:MyNotes"), QStringLiteral("request %1 drawer %2").arg(m_request).arg(m_drawer));
+
+    const int32_t id = rec().sysId;
+    switch (m_request) {
+    case ChangeRecord:
+        // 9: the lock check and the lock are one step.
+        if (!takeEditLock(m_ctx, window, WinNoteUpdate, id)) {
+            myMessage(editLockText(), editLockCaption(), kInformation);
+            return false;
+        }
+        m_locked = true;
+        m_lockId = id;
+        return true;
+    case DeleteRecord:
+        if (isEditLocked(m_ctx.program(), WinNoteUpdate, id)) {
+            myMessage(deleteLockText(), deleteLockCaption(), kInformation);
+            return false;
+        }
+        if (m_store->deleteEntry(true) == DbOk)
+            m_response = RequestCompleted;
+        return false;
+    case InsertRecord: {
+        if (m_store->prime() != DbOk)
+            return false;
+        m_primed = true;
+        fillNewRecord(rec(), m_call.name, m_call.drawerOrDate, m_call.dateOverride,
+                      dayNumberFromDate(m_ctx.program().clock().today()));
+        if (!m_call.name.trimmed().isEmpty())
+            m_ctx.cat = CategoryRecord{};
+        rec().lrScroll = 0;
+        rec().udScroll = 0;
+        if (!takeEditLock(m_ctx, window, WinNoteUpdate, rec().sysId)) {
+            cancel();
+            return false;
+        }
+        m_locked = true;
+        m_lockId = rec().sysId;
+        break;
+    }
+    case ViewRecord:
+        rec().lrScroll = 0;
+        rec().udScroll = 0;
+        addMyWindow(m_ctx, window, WinNoteUpdate, id);
+        m_locked = true;
+        m_lockId = id;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+NoteFormPlan NoteFormSession::plan() const
+{
+    return planNoteForm(m_drawer, m_ctx.settings.ns, m_ctx.settings.registry, m_store->rec());
+}
+
+QString NoteFormSession::caption() const
+{
+    return noteFormCaption(m_request, m_store->rec());
+}
+
+bool NoteFormSession::categoryExists(int32_t id) const
+{
+    if (id <= 0)
+        return false;
+    return m_ctx.program().tables().categories.find([id](const CategoryRecord& c) { return c.sysId == id; }).has_value();
+}
+
+bool NoteFormSession::accept()
+{
+    m_failedField = NoteField::None;
+    NotesRecord& r = rec();
+    // 1: the required fields, in every mode.
+    if (auto fail = checkRequiredFields(m_drawer, r)) {
+        myMessage(fail->text, QStringLiteral("Warning"), kInformation);
+        m_failedField = fail->focus;
+        return false;
+    }
+    // An appointment needs a real date, not a drawer number.
+    if (m_drawer == 8 && !isRealDate(r.nDate)) {
+        myMessage(QStringLiteral("A date for the event is required!"), QStringLiteral("Warning"), kInformation);
+        m_failedField = NoteField::Date;
+        return false;
+    }
+    // 2, 6: a blank text.
+    if (isBlankNoteText(r.nNote)) {
+        r.encrypt = 0;
+        r.lrScroll = 0;
+        r.udScroll = 0;
+    }
+    if (!viewOnly()) {
+        for (int f : {kNotesMinutesPriorField, kNotesDaysPriorField})
+            if (m_store->checkField(f, true) != DbOk) {
+                m_failedField = f == kNotesMinutesPriorField ? NoteField::MinutesPrior : NoteField::DaysPrior;
+                return false;
+            }
+    }
+    // 5: a text decrypted in this form is encrypted again.
+    if (reencryptOnOk && !reencryptOnOk(*this))
+        return false;
+    // 8: view mode closes without writing.
+    if (viewOnly()) {
+        m_response = RequestCancelled;
+        return true;
+    }
+    prepareForSave(r, categoryExists(r.category));
+    if (m_drawer == 8 && repeatOnOk && !repeatOnOk(*this))
+        return false;
+    // 9: the write.
+    const int rc = m_request == InsertRecord ? m_store->insert() : m_store->update();
+    if (rc != DbOk)
+        return false;
+    if (m_request == InsertRecord)
+        m_primed = false;
+    m_response = RequestCompleted;
+    return true;
+}
+
+void NoteFormSession::cancel()
+{
+    if (m_primed) {
+        m_store->cancelPrimed();
+        m_primed = false;
+    }
+    m_response = RequestCancelled;
+}
+
+void NoteFormSession::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_primed) {
+        m_store->cancelPrimed();
+        m_primed = false;
+    }
+    if (m_locked) {
+        deleteMyWindow(m_ctx, WinNoteUpdate, m_lockId);
+        m_locked = false;
+    }
+    if (m_opened)
+        m_ctx.currentDrawer = m_callerDrawer;
+    m_ctx.response = m_response;
+}
+
+} // namespace kn

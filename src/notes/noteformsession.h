@@ -1,0 +1,96 @@
+#pragma once
+// One call of the entry form, without its window: the request taken from the
+// caller's context, the drawer, the settings, the one-copy edit lock, priming
+// a new entry or deleting one, the OK checks and the write, cancel and close.
+// The widget shows the record and calls these steps; tests drive them directly.
+//
+//   NoteFormSession s(ctx, {name, drawerOrDate, override});
+//   if (s.open(window)) { ...show... s.accept() / s.cancel() ... }
+//   s.close();   // always: lock released, drawer given back, response left
+#include "core/registry/context.h"
+#include "notes/noteformrules.h"
+#include "notes/notestore.h"
+
+#include <functional>
+#include <memory>
+
+namespace kn {
+
+class RegisteredWindow;
+
+struct NoteFormCall {
+    QString name;          // the name of a new entry (blank for none)
+    int drawerOrDate = 0;  // 1..7 a drawer; anything else an appointment on that date
+    int dateOverride = 0;  // replaces a new entry's date when not 0
+};
+
+class NoteFormSession {
+public:
+    NoteFormSession(Context& ctx, NoteFormCall call, std::unique_ptr<NoteStore> store = {});
+    ~NoteFormSession();
+    NoteFormSession(const NoteFormSession&) = delete;
+    NoteFormSession& operator=(const NoteFormSession&) = delete;
+
+    // The opening steps up to the window: takes the request, sets the drawer,
+    // loads the settings, checks and takes the edit lock, primes a new entry or
+    // deletes one. True when the window is to open; false when the call is
+    // over already (delete done, lock refused, nothing could be prepared).
+    bool open(RegisteredWindow& window);
+
+    Context& context() { return m_ctx; }
+    int drawer() const { return m_drawer; }
+    int request() const { return m_request; }
+    bool viewOnly() const { return m_request == ViewRecord; }
+    NotesRecord& rec() { return m_store->rec(); }
+    const DrawerSettings& ns() const { return m_ctx.settings.ns; }
+    const RegistrySettings& registry() const { return m_ctx.settings.registry; }
+    NoteFormPlan plan() const;
+    QString caption() const;
+
+    // OK. Checks the required fields (message "Warning"), runs the steps before
+    // the write and writes. Returns true when the form is to close (written, or
+    // view mode); false keeps it open, with failedField() naming where the
+    // focus goes (None after a refused write).
+    bool accept();
+    NoteField failedField() const { return m_failedField; }
+
+    // Cancel or closing the window: nothing is written and a primed entry goes again.
+    void cancel();
+
+    // Ends the call: releases the edit lock, gives the caller its drawer back and
+    // leaves the response (1 completed, 2 cancelled) in the context. Idempotent.
+    void close();
+    bool closed() const { return m_closed; }
+    uint8_t response() const { return m_response; }
+
+    // Later parts plug in here: the repeat rule on OK (drawer 8) and the text's
+    // re-encryption. Each returns false to stop the OK handler.
+    std::function<bool(NoteFormSession&)> repeatOnOk;
+    std::function<bool(NoteFormSession&)> reencryptOnOk;
+
+    // Whether a category id names an existing category of the program.
+    bool categoryExists(int32_t id) const;
+
+private:
+    Context& m_ctx;
+    NoteFormCall m_call;
+    std::unique_ptr<NoteStore> m_store;
+    int m_request = 0;
+    int m_drawer = 8;
+    int m_callerDrawer = 0;
+    bool m_locked = false;
+    int32_t m_lockId = 0;
+    bool m_primed = false;
+    bool m_closed = false;
+    bool m_opened = false;
+    uint8_t m_response = RequestCancelled;
+    NoteField m_failedField = NoteField::None;
+};
+
+// The texts of the edit-lock messages.
+inline QString editLockText() { return QStringLiteral("You may only change one copy of a note at a time.||Note currently being edited."); }
+inline QString editLockCaption() { return QStringLiteral("Unable to edit note"); }
+inline QString deleteLockText() { return QStringLiteral("You may not delete the note from here.||Note currently being edited."); }
+inline QString deleteLockCaption() { return QStringLiteral("Unable to delete note"); }
+
+} // namespace kn

@@ -1,0 +1,41 @@
+#pragma once
+// The writes the entry form makes to the Notes table, as one small interface,
+// so that the form always writes through the table's file and relation
+// managers (and so through the record rules) and tests can count what it does.
+#include "core/dictionary/records.h"
+
+#include <memory>
+
+namespace kn {
+
+class Context;
+
+class NoteStore {
+public:
+    virtual ~NoteStore() = default;
+    // The record buffer the form works on (the context's Notes buffer).
+    virtual NotesRecord& rec() = 0;
+    // Clears the buffer, applies the new-record defaults, numbers the record
+    // and adds it as pending (a crash leaves it to the next start to remove).
+    virtual int prime() = 0;
+    // Completes the primed record from the buffer (or adds an unprimed one).
+    virtual int insert() = 0;
+    // Rewrites the entry from the buffer.
+    virtual int update() = 0;
+    // Deletes the entry in the buffer with its logs, all or nothing; confirm
+    // asks "Confirm Delete" first.
+    virtual int deleteEntry(bool confirm) = 0;
+    // Removes the primed record (with any log added to it) when it was never completed.
+    virtual int cancelPrimed() = 0;
+    // Checks one field by the table's own rules; 0 when valid.
+    virtual int checkField(int field, bool showMessage) = 0;
+};
+
+// The store of the context: the context's Notes file and relation managers.
+std::unique_ptr<NoteStore> makeNoteStore(Context& ctx);
+
+// Field numbers of the Notes layout the form checks on its own.
+inline constexpr int kNotesMinutesPriorField = 11;
+inline constexpr int kNotesDaysPriorField = 12;
+
+} // namespace kn

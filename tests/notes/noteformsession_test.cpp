@@ -1,0 +1,270 @@
+#include "notes/noteformsession.h"
+
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "core/registry/registry.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "platform/daynumber.h"
+#include "support/testsupport.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace kn;
+
+namespace {
+
+QString q(const char* t) { return QString::fromUtf8(t); }
+
+class FakeWindow final : public RegisteredWindow {
+public:
+    QString title() const override { return QStringLiteral("Update the Note"); }
+    QRect geometry() const override { return {10, 10, 400, 300}; }
+    void setPosition(int, int) override {}
+    void setSize(int, int) override {}
+    bool isMinimized() const override { return false; }
+    void setMinimized(bool) override {}
+    void bringToFront() override {}
+    void postClose() override {}
+};
+
+class NoteFormSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appPaths().dataPath = dir.path();
+        ASSERT_TRUE(program.openData(dir.path()));
+        ctx = program.contexts().start();
+        setMessageHook([this](const MessageRequest& r) {
+            messages << r.caption + QLatin1Char('/') + r.text;
+            return messageUnattendedAnswer(r);
+        });
+    }
+    void TearDown() override { setMessageHook({}); }
+
+    int32_t addEntry(int nDate, const QString& name)
+    {
+        Managers& m = managers(*ctx);
+        m.notes.primeRecord();
+        m.notes.rec().nDate = nDate;
+        m.notes.rec().nName = name;
+        EXPECT_EQ(m.notes.insert(), DbOk);
+        return m.notes.rec().sysId;
+    }
+
+    std::vector<int32_t> ids()
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        c.set(SysIdKey);
+        std::vector<int32_t> out;
+        while (c.next() == DbOk)
+            out.push_back(c.rec().sysId);
+        return out;
+    }
+
+    int rowsIncludingPending(const char* table)
+    {
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table));
+        st->bind({});
+        const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+        st->reset();
+        return n;
+    }
+
+    ktest::TempDataDir dir;
+    ManualClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 0))};
+    Program program{&clock};
+    Context* ctx = nullptr;
+    FakeWindow window;
+    QStringList messages;
+};
+
+TEST_F(NoteFormSessionTest, InsertWritesTheEntryAndRestoresTheCallersDrawer)
+{
+    ctx->currentDrawer = 5;
+    ctx->request = InsertRecord;
+    NoteFormSession s(*ctx, {{}, 3, 0});
+    ASSERT_TRUE(s.open(window));
+    EXPECT_EQ(ctx->currentDrawer, 3);
+    EXPECT_EQ(ctx->request, NoRequest);
+    EXPECT_TRUE(isEditLocked(program, WinNoteUpdate, s.rec().sysId));
+    EXPECT_EQ(s.caption(), q("Add  (New) - Created On: 3/1/2024"));
+    s.rec().nName = q("Shopping");
+    ASSERT_TRUE(s.accept());
+    s.close();
+    EXPECT_EQ(ctx->response, RequestCompleted);
+    EXPECT_EQ(ctx->currentDrawer, 5);
+    EXPECT_FALSE(isEditLocked(program, WinNoteUpdate, s.rec().sysId));
+
+    Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    c.set(SysIdKey);
+    ASSERT_EQ(c.next(), DbOk);
+    EXPECT_EQ(c.rec().nName, q("Shopping"));
+    EXPECT_EQ(c.rec().nDate, 3);
+    EXPECT_EQ(c.rec().createdOn, dayNumberFromDate(QDate(2024, 3, 1)));
+}
+
+TEST_F(NoteFormSessionTest, CancelledInsertLeavesNoRowNorLog)
+{
+    addEntry(3, q("kept"));
+    const auto before = ids();
+    const int notesBefore = rowsIncludingPending("notes.Notes");
+    {
+        ctx->request = InsertRecord;
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        ASSERT_TRUE(s.open(window));
+        // A log made for the new entry while the form is open.
+        Managers& m = managers(*ctx);
+        ASSERT_EQ(m.primeLogFor(s.rec().sysId), DbOk);
+        ASSERT_EQ(m.logFile.insert(), DbOk);
+        EXPECT_EQ(rowsIncludingPending("notes.Notes"), notesBefore + 1);
+        s.cancel();
+        s.close();
+    }
+    EXPECT_EQ(ctx->response, RequestCancelled);
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(rowsIncludingPending("notes.Notes"), notesBefore);
+    EXPECT_EQ(rowsIncludingPending("logfile.LogFile"), 0);
+}
+
+TEST_F(NoteFormSessionTest, AFormLeftOpenByACrashIsRemovedAtTheNextStart)
+{
+    addEntry(3, q("kept"));
+    int32_t primed = 0;
+    {
+        ctx->request = InsertRecord;
+        auto* s = new NoteFormSession(*ctx, {{}, 3, 0});
+        ASSERT_TRUE(s->open(window));
+        primed = s->rec().sysId;
+        // The process dies here: the session is never closed (leaked on purpose).
+        (void)s;
+    }
+    Program next;
+    ASSERT_TRUE(next.openData(dir.path()));
+    Cursor<NotesRecord> c(next.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    c.rec().sysId = primed;
+    EXPECT_EQ(c.fetch(SysIdKey), DbNotFound);
+    EXPECT_EQ(c.count(), 1);
+}
+
+TEST_F(NoteFormSessionTest, SecondChangeOfAnOpenEntryIsRefused)
+{
+    const int32_t id = addEntry(3, q("Groceries"));
+    Context* other = program.contexts().start();
+    managers(*ctx).notes.rec().sysId = id;
+    managers(*ctx).notes.tryFetch(SysIdKey);
+    ctx->request = ChangeRecord;
+    NoteFormSession first(*ctx, {{}, 3, 0});
+    ASSERT_TRUE(first.open(window));
+
+    managers(*other).notes.rec().sysId = id;
+    managers(*other).notes.tryFetch(SysIdKey);
+    other->request = ChangeRecord;
+    FakeWindow w2;
+    NoteFormSession second(*other, {{}, 3, 0});
+    EXPECT_FALSE(second.open(w2));
+    second.close();
+    EXPECT_EQ(other->response, RequestCancelled);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], q("Unable to edit note/You may only change one copy of a note at a time.||Note currently being edited."));
+
+    // Deleting it meanwhile is refused as well, and nothing goes.
+    other->request = DeleteRecord;
+    NoteFormSession del(*other, {{}, 3, 0});
+    EXPECT_FALSE(del.open(w2));
+    del.close();
+    EXPECT_EQ(messages.last(), q("Unable to delete note/You may not delete the note from here.||Note currently being edited."));
+    EXPECT_EQ(ids().size(), 1u);
+}
+
+TEST_F(NoteFormSessionTest, ChangeViewAndDelete)
+{
+    const int32_t id = addEntry(3, q("Groceries"));
+    Managers& m = managers(*ctx);
+    ASSERT_EQ(m.primeLogFor(id), DbOk);
+    ASSERT_EQ(m.logFile.insert(), DbOk);
+
+    // Change.
+    m.notes.rec().sysId = id;
+    m.notes.tryFetch(SysIdKey);
+    ctx->request = ChangeRecord;
+    {
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        ASSERT_TRUE(s.open(window));
+        s.rec().nName = q("Groceries and milk");
+        ASSERT_TRUE(s.accept());
+        s.close();
+    }
+    EXPECT_EQ(ctx->response, RequestCompleted);
+
+    // View changes nothing, even when the buffer was edited.
+    ctx->request = ViewRecord;
+    {
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        ASSERT_TRUE(s.open(window));
+        s.rec().nName = q("edited in view");
+        EXPECT_TRUE(s.accept());
+        s.close();
+    }
+    Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    c.rec().sysId = id;
+    ASSERT_EQ(c.fetch(SysIdKey), DbOk);
+    EXPECT_EQ(c.rec().nName, q("Groceries and milk"));
+
+    // Delete: confirmed, with its log; no window opens.
+    m.notes.rec().sysId = id;
+    m.notes.tryFetch(SysIdKey);
+    ctx->request = DeleteRecord;
+    {
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        EXPECT_FALSE(s.open(window));
+        s.close();
+    }
+    EXPECT_EQ(ctx->response, RequestCompleted);
+    EXPECT_TRUE(messages.contains(q("Confirm Delete/Are you sure you want to delete the highlighted record?")));
+    EXPECT_TRUE(ids().empty());
+    EXPECT_EQ(rowsIncludingPending("logfile.LogFile"), 0);
+}
+
+TEST_F(NoteFormSessionTest, OkChecksComeInOrderAndKeepTheFormOpen)
+{
+    ctx->request = InsertRecord;
+    NoteFormSession s(*ctx, {{}, 0, 0});   // drawer 8 without a date
+    ASSERT_TRUE(s.open(window));
+    EXPECT_EQ(s.drawer(), 8);
+    EXPECT_FALSE(s.accept());
+    EXPECT_EQ(s.failedField(), NoteField::Date);
+    s.rec().nDate = dayNumberFromDate(QDate(2024, 3, 4));
+    EXPECT_FALSE(s.accept());
+    EXPECT_EQ(s.failedField(), NoteField::Name);
+    s.rec().nName = q("Dentist");
+    s.rec().reminder = 1;
+    s.rec().daysPrior = 20;
+    EXPECT_FALSE(s.accept());
+    EXPECT_EQ(s.failedField(), NoteField::DaysPrior);
+    s.rec().daysPrior = 1;
+    EXPECT_TRUE(s.accept());
+    s.close();
+    ASSERT_GE(messages.size(), 3);
+    EXPECT_EQ(messages[0], q("Warning/A date for the event is required!"));
+    EXPECT_EQ(messages[1], q("Warning/A name for the event is required!"));
+    EXPECT_EQ(messages[2], q("Range Error/The value of MYN:DaysPrior must be in range 0 .. 14."));
+}
+
+TEST_F(NoteFormSessionTest, NewAppointmentFromAnotherEntryTakesItsNameAndNoCategory)
+{
+    const int today = dayNumberFromDate(QDate(2024, 3, 1));
+    ctx->cat.sysId = 44;
+    ctx->request = InsertRecord;
+    NoteFormSession s(*ctx, {q("Call Bob"), today, 0});
+    ASSERT_TRUE(s.open(window));
+    EXPECT_EQ(s.rec().nName, q("Call Bob"));
+    EXPECT_EQ(s.rec().nDate, today);
+    EXPECT_EQ(s.rec().category, 0);
+    EXPECT_EQ(ctx->cat.sysId, 0);
+    s.cancel();
+    s.close();
+}
+
+} // namespace
