@@ -261,8 +261,6 @@ public:
     }
 
 private:
-    template <class> friend class FileManager;
-
     // The write hooks that apply through this manager: none for a further cursor.
     const FileHooks<Rec>& writeHooks() const
     {
