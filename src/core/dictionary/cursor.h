@@ -407,7 +407,7 @@ private:
             return DbOk;
         }
         const int code = m_storage.db().errorCode();
-        if ((code & 0xff) == 19 /* constraint */)
+        if (code == 2067 /* unique */ || code == 1555 /* primary key */)
             return m_storage.fail(DbDuplicateKey, duplicateText());
         return m_storage.fail(DbFailed, m_name + QStringLiteral(": ") + m_storage.db().errorText());
     }

@@ -1,5 +1,7 @@
 #include "core/startup/program.h"
 
+#include "core/dictionary/managers.h"
+
 namespace kn {
 
 Program::Program(const Clock* clock)
@@ -7,6 +9,8 @@ Program::Program(const Clock* clock)
 {
     for (int32_t& c : customColors)
         c = 0xFFFFFF;
+    // Every context gets its file and relation managers when it starts and frees them at its end.
+    installDictionary(*m_contexts);
 }
 
 Program::~Program()
