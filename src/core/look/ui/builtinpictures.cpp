@@ -2,6 +2,7 @@
 
 #include "platform/ui/pictureloader.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -185,6 +186,17 @@ void ensureIconTheme()
     if (done)
         return;
     done = true;
+    // Without a desktop platform theme Qt searches no system icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& d : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+        const QString icons = d + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo(icons).isDir())
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
     if (QIcon::fallbackThemeName().isEmpty())
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     if (!QIcon::hasThemeIcon(QStringLiteral("edit-find-symbolic")))

@@ -369,7 +369,7 @@ void ListHeaderView::paintEvent(QPaintEvent* e)
     const Layout l = layoutCells();
     const QPalette& pal = palette();
 
-    p.fillRect(e->rect(), pal.color(QPalette::Window));
+    p.fillRect(e->rect(), pal.brush(QPalette::Button));
     for (const QRect& r : l.edges) {
         p.fillRect(r, back);
         // A raised edge: light outside top and left, dark outside bottom and right.

@@ -134,8 +134,22 @@ void applyColours(QWidget* w)
         pal.setColor(QPalette::HighlightedText, resolvedColour(intProp(w, LookProp::SelectedColor, 0)));
     if (hasProp(w, LookProp::SelectedFillColor))
         pal.setColor(QPalette::Highlight, resolvedColour(intProp(w, LookProp::SelectedFillColor, 0)));
-    if (hasProp(w, LookProp::GridColor))
-        pal.setColor(QPalette::Mid, resolvedColour(intProp(w, LookProp::GridColor, 0)));
+    if (hasProp(w, LookProp::GridColor)) {
+        const QColor grid = resolvedColour(intProp(w, LookProp::GridColor, 0));
+        pal.setColor(QPalette::Mid, grid);
+    }
+    // A table takes its grid colour only from a style sheet; once it has one,
+    // the sheet carries its other colours too.
+    if (qobject_cast<QTableView*>(w) && hasProp(w, LookProp::GridColor)) {
+        auto css = [](const QColor& c) { return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(); };
+        QString sheet = QStringLiteral("QTableView { gridline-color: %1; background-color: %2; color: %3; "
+                                       "selection-color: %4; selection-background-color: %5; }")
+                            .arg(css(pal.color(QPalette::Mid)), css(pal.color(QPalette::Base)),
+                                 css(pal.color(QPalette::Text)), css(pal.color(QPalette::HighlightedText)),
+                                 css(pal.color(QPalette::Highlight)));
+        if (w->styleSheet() != sheet)
+            w->setStyleSheet(sheet);
+    }
     w->setPalette(pal);
     w->update();
 }
@@ -145,9 +159,11 @@ class WallpaperKeeper : public QObject {
 public:
     WallpaperKeeper(QWidget* window, const QImage& image) : QObject(window), m_image(image)
     {
+        setObjectName(name());
         window->installEventFilter(this);
         apply(window);
     }
+    static QString name() { return QStringLiteral("kn_wallpaperKeeper"); }
     void setImage(QWidget* window, const QImage& image)
     {
         m_image = image;
@@ -177,7 +193,9 @@ void applyWindowBackground(QWidget* window)
 {
     const QString wall = window->property(storedName(LookProp::WallPaper).constData()).toString();
     const bool tiled = window->property(storedName(LookProp::Tiled).constData()).toBool();
-    auto* keeper = window->findChild<WallpaperKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // The helpers have no meta-object of their own: find them by name.
+    auto* keeper = static_cast<WallpaperKeeper*>(
+        window->findChild<QObject*>(WallpaperKeeper::name(), Qt::FindDirectChildrenOnly));
     QPalette pal = window->palette();
     QImage image;
     if (!wall.trimmed().isEmpty()) {
@@ -207,7 +225,8 @@ void applyWindowBackground(QWidget* window)
 // Turns the wheel by a list's own step.
 class WheelStep : public QObject {
 public:
-    using QObject::QObject;
+    explicit WheelStep(QObject* parent) : QObject(parent) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("kn_wheelStep"); }
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() != QEvent::Wheel)
@@ -361,7 +380,7 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
     case LookProp::WheelScroll:
         w->setProperty(name.constData(), v.toInt());
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
-            if (!view->viewport()->findChild<WheelStep*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!view->viewport()->findChild<QObject*>(WheelStep::name(), Qt::FindDirectChildrenOnly))
                 view->viewport()->installEventFilter(new WheelStep(view->viewport()));
         }
         return;
@@ -964,7 +983,11 @@ void fixAllControls(QWidget* window, const Look& look)
         case ControlKind::Button: {
             const ButtonFix f = fixButton(w->toolTip());
             changeControlProp(w, LookProp::Tip, f.tip, proc);
-            if (f.dress) {
+            // The marker is gone from the tip after the first preparation;
+            // a later one must still leave the button's designed look.
+            if (!f.dress)
+                w->setProperty("kn_nofix", true);
+            if (f.dress && !w->property("kn_nofix").toBool()) {
                 changeControlProp(w, LookProp::Trn, true, proc);
                 changeControlProp(w, LookProp::Flat, true, proc);
             }
