@@ -5,17 +5,18 @@
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
+#include "core/util/opendocument.h"
+#include "core/util/ui/desktoplauncher.h"
+#include "drawers/ui/mainwindow.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
 
 #include <QApplication>
-#include <QSysInfo>
-#include <QLabel>
+#include <QDir>
 #include <QMessageBox>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QSysInfo>
 
 namespace {
 
@@ -64,16 +65,24 @@ int main(int argc, char** argv)
     program.mainThread = mainContext->threadNumber();
     kn::loadSettings(*mainContext);
 
-    QWidget mainWindow;
-    mainWindow.setWindowTitle(kn::programCaption());
-    auto* layout = new QVBoxLayout(&mainWindow);
-    layout->addWidget(new QLabel(QStringLiteral("Data: ") + start.paths.dataPath));
-    mainContext->pushWindow(&mainWindow);
-    mainWindow.show();
+    // The main window on the first context: it opens hidden in the tray (shown
+    // where no tray exists) and lives until "Shutdown main window".
+    kn::MainWindowServices services;
+    services.openDocument = [](kn::Context& ctx, const QString& target, bool isFolder) {
+        kn::OpenDocumentOptions options;
+        options.noSkype = ctx.settings.registry.noSkype != 0;
+        options.folderApp = ctx.settings.registry.folderApp;
+        options.currentFolder = QDir::currentPath();
+        kn::openDocument(kn::desktopLauncher(), target, QString(), isFolder, options);
+    };
+    kn::MainWindow mainWindow(*mainContext, std::move(services));
+    QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+    mainWindow.start();
 
     // The end of the session and SIGTERM close everything cleanly.
     kn::installTerminationHandler(&app, [&]() {
         kn::writeTrace(QStringLiteral("ProgramMain"), QStringLiteral("termination requested"));
+        mainWindow.shutdown();
         QApplication::closeAllWindows();
         QApplication::quit();
     });

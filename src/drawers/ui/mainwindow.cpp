@@ -1,0 +1,1242 @@
+#include "drawers/ui/mainwindow.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/windowlook.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "drawers/ui/monthgridwidget.h"
+#include "platform/clockvalue.h"
+#include "platform/daynumber.h"
+#include "platform/inifile.h"
+#include "platform/picture.h"
+#include "platform/trace.h"
+#include "platform/ui/systemcolour.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+// Paints a cell in the colours and with the icon the model gives it.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const int fg = index.data(selected ? EntryListModel::SelectedFgRole : EntryListModel::NormalFgRole).toInt();
+        const int bg = index.data(selected ? EntryListModel::SelectedBgRole : EntryListModel::NormalBgRole).toInt();
+        QColor back = bg == -1 ? (selected ? option.palette.highlight().color() : QColor()) : resolvedColour(bg);
+        QColor text = fg == -1 ? (selected ? option.palette.highlightedText().color() : option.palette.text().color())
+                               : resolvedColour(fg);
+        if (back.isValid())
+            p->fillRect(option.rect, back);
+        QRect r = option.rect.adjusted(3, 0, -2, 0);
+        const int icon = index.data(EntryListModel::IconNumberRole).toInt();
+        if (icon > 0) {
+            const QIcon ic = iconFor(listIconName(icon));
+            const int s = std::min(16, r.height() - 2);
+            ic.paint(p, QRect(r.left(), r.top() + (r.height() - s) / 2, s, s));
+            r.setLeft(r.left() + s + 3);
+        }
+        const QString align = index.data(EntryListModel::AlignRole).toString();
+        const Qt::Alignment a = align == QStringLiteral("R") ? Qt::AlignRight : align == QStringLiteral("C") ? Qt::AlignHCenter : Qt::AlignLeft;
+        p->setPen(text);
+        p->setFont(option.font);
+        p->drawText(r, int(a | Qt::AlignVCenter), option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Context& ctx, MainWindowServices services, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Kestrelon / Appointments / Dates"));
+    m_logic = new MainWindowLogic(ctx, this);
+    m_logic->setTagAccess(m_services.tags);
+    m_logic->setCurrentFormatReader([this] { return currentListFormat(); });
+    build();
+    connect(m_logic, &MainWindowLogic::listRefilled, this, &MainWindow::onListRefilled);
+    connect(m_logic, &MainWindowLogic::monthChanged, this, [this] {
+        m_grid->setMonth(m_logic->workingDate, m_logic->today(), m_ctx.settings.registry, m_ctx.settings.ns);
+        m_workingDate->setText(formatDate(m_logic->workingDate, u"D18"));
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_ctx.topWindow() == this)
+        m_ctx.removeWindow(this);
+}
+
+QPushButton* MainWindow::button(const QString& name, const QString& text, const QString& tip)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QWidget* MainWindow::control(const QString& name) const
+{
+    return findChild<QWidget*>(name);
+}
+
+void MainWindow::setEnabledBy(QWidget* w, bool available)
+{
+    if (w)
+        w->setEnabled(available);
+}
+
+void MainWindow::build()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    root->setSpacing(4);
+
+    // ---- Toolbar --------------------------------------------------------------
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(2);
+    struct Tool {
+        const char16_t* name;
+        const char16_t* text;
+        const char16_t* tip;
+        QKeySequence key;
+        bool available;
+    };
+    const Tool tools[] = {
+        {u"CONFIG", u"Options", u"Kestrelon  Options\r\nand Utilities\r\n(F2 Key)", Qt::Key_F2, bool(m_services.options)},
+        {u"BLANKNOTE", u"Quick note", u"Quick note\n(F3 Key)", Qt::Key_F3, bool(m_services.blankNote)},
+        {u"COMPUTE", u"Calculator", u"Calculator\n(F4 Key)", Qt::Key_F4, bool(m_services.calculator)},
+        {u"PRINT", u"Print", u"Print labels\n(F5 Key)", Qt::Key_F5, bool(m_services.printReports)},
+        {u"LOGBUTTON", u"Logs", u"Drawer logs\n(F6 Key)", Qt::Key_F6, bool(m_services.logBrowse)},
+        {u"IMPORTEXPORT", u"Import/Export", u"Import / export contacts\n(F7 Key)", Qt::Key_F7, bool(m_services.importExport)},
+    };
+    for (const Tool& t : tools) {
+        QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
+        b->setShortcut(t.key);
+        b->setEnabled(t.available);
+        bar->addWidget(b);
+    }
+    bar->addSpacing(12);
+    QPushButton* appts = button(QStringLiteral("APPOINTMENTS"), QStringLiteral("Dates"), QStringLiteral("Appointments / Dates\n(F8 Key)"));
+    appts->setShortcut(Qt::Key_F8);
+    connect(appts, &QPushButton::clicked, this, [this] { selectDrawer(8); });
+    bar->addWidget(appts);
+    QPushButton* phone = button(QStringLiteral("PHONE"), QStringLiteral("Contacts"), QStringLiteral("Contacts\n(F9 Key)"));
+    phone->setShortcut(Qt::Key_F9);
+    connect(phone, &QPushButton::clicked, this, [this] { selectDrawer(2); });
+    bar->addWidget(phone);
+    const char16_t* noteButtons[6] = {u"RED", u"ORANGE", u"BLACK", u"GREEN", u"BLUE", u"PURPLE"};
+    for (int i = 0; i < 6; ++i) {
+        const int drawer = kNoteDrawerButtons[size_t(i)];
+        QPushButton* b = button(QString::fromUtf16(noteButtons[i]), QString::number(i + 1),
+                                QStringLiteral("Display Data Note ") + QString::number(i + 1));
+        b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+        b->setMinimumWidth(34);
+        connect(b, &QPushButton::clicked, this, [this, drawer] { selectDrawer(drawer); });
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    QPushButton* threads = button(QStringLiteral("SHOWTHREADS"), QStringLiteral("Windows"), QStringLiteral("Open windows"));
+    threads->setEnabled(bool(m_services.threadsView));
+    bar->addWidget(threads);
+    QPushButton* help = button(QStringLiteral("HELP"), QStringLiteral("Help"), QStringLiteral("Help\n(F1 Key)"));
+    help->setShortcut(Qt::Key_F10);
+    help->setEnabled(bool(m_services.help));
+    bar->addWidget(help);
+    root->addLayout(bar);
+
+    connect(static_cast<QPushButton*>(control(QStringLiteral("CONFIG"))), &QPushButton::clicked, this, [this] {
+        if (!m_services.options)
+            return;
+        m_logic->appliedDrawer = m_ctx.currentDrawer;
+        const int32_t keep = m_logic->selected().sysId;
+        m_services.options(m_ctx, this, [this, keep](int) {
+            m_ctx.currentDrawer = m_logic->appliedDrawer;
+            m_ctx.cursors().notes.rec().sysId = keep;
+            m_ctx.cursors().notes.fetch(SysIdKey);
+            m_logic->drawerNames();
+            m_logic->keepList = true;
+            m_logic->reselectDrawer();
+            applyDrawerToWidgets();
+        });
+    });
+    auto drawerText = [this](const char* pic) { return formatNumber(qint64(m_ctx.currentDrawer), QString::fromLatin1(pic)); };
+    connect(static_cast<QPushButton*>(control(QStringLiteral("BLANKNOTE"))), &QPushButton::clicked, this,
+            [this, drawerText] { if (m_services.blankNote) m_services.blankNote(drawerText("N1")); });
+    connect(static_cast<QPushButton*>(control(QStringLiteral("COMPUTE"))), &QPushButton::clicked, this,
+            [this, drawerText] { if (m_services.calculator) m_services.calculator(drawerText("N1")); });
+    connect(static_cast<QPushButton*>(control(QStringLiteral("PRINT"))), &QPushButton::clicked, this,
+            [this, drawerText] { if (m_services.printReports) m_services.printReports(drawerText("N1")); });
+    connect(static_cast<QPushButton*>(control(QStringLiteral("LOGBUTTON"))), &QPushButton::clicked, this,
+            [this, drawerText] { if (m_services.logBrowse) m_services.logBrowse(drawerText("N1")); });
+    connect(static_cast<QPushButton*>(control(QStringLiteral("IMPORTEXPORT"))), &QPushButton::clicked, this,
+            [this] { if (m_services.importExport) m_services.importExport(m_ctx, this); });
+    connect(threads, &QPushButton::clicked, this, [this] { if (m_services.threadsView) m_services.threadsView(); });
+    connect(help, &QPushButton::clicked, this, [this] { if (m_services.help) m_services.help(); });
+
+    // ---- Body: sheet on the left, list and note on the right -------------------------
+    auto* body = new QHBoxLayout;
+    body->setSpacing(6);
+    root->addLayout(body, 1);
+
+    m_sheet = new QStackedWidget(this);
+    m_sheet->setObjectName(QStringLiteral("SHEET1"));
+    m_sheet->setFixedWidth(190);
+    body->addWidget(m_sheet);
+
+    // Calendar tab.
+    m_tabCal = new QWidget(m_sheet);
+    m_tabCal->setObjectName(QStringLiteral("TAB:CAL"));
+    auto* cal = new QVBoxLayout(m_tabCal);
+    cal->setContentsMargins(0, 0, 0, 0);
+    cal->setSpacing(3);
+    QPushButton* sun = button(QStringLiteral("SUNRISE"), QStringLiteral("Sun times"));
+    sun->setEnabled(bool(m_services.sunTimes));
+    connect(sun, &QPushButton::clicked, this, [this, sun] {
+        if (!m_services.sunTimes)
+            return;
+        const QString tip = m_services.sunTimes(m_ctx, m_logic->workingDate);
+        sun->setToolTip(tip);
+        const QString shown = tip.left(std::max<qsizetype>(0, tip.size() - 34));
+        QString asMessage = shown;
+        asMessage.replace(QLatin1Char('\n'), QLatin1Char('|'));
+        if (myMessage(asMessage, QStringLiteral("Copy to clipboard?"), {}, messageButtons(MessageButton::Yes | MessageButton::No))
+            == MessageButton::Yes)
+            QApplication::clipboard()->setText(shown);
+    });
+    cal->addWidget(sun);
+    m_workingDate = makeLabel(m_tabCal, QStringLiteral("WORKINGDATE"));
+    m_workingDate->setAlignment(Qt::AlignCenter);
+    cal->addWidget(m_workingDate);
+    auto* nav = new QHBoxLayout;
+    nav->setSpacing(1);
+    struct Nav {
+        const char16_t* name;
+        const char16_t* text;
+        QKeySequence key;
+        void (MainWindowLogic::*step)();
+    };
+    const Nav navs[] = {
+        {u"YEARMINUS", u"<<", QKeySequence(Qt::CTRL | Qt::Key_Comma), &MainWindowLogic::prevYear},
+        {u"MONTHMINUS", u"<", QKeySequence(Qt::SHIFT | Qt::Key_Comma), &MainWindowLogic::prevMonth},
+        {u"GOTODAY", u"", QKeySequence(Qt::ALT | Qt::Key_T), &MainWindowLogic::gotoToday},
+        {u"MONTHPLUS", u">", QKeySequence(Qt::SHIFT | Qt::Key_Period), &MainWindowLogic::nextMonth},
+        {u"YEARPLUS", u">>", QKeySequence(Qt::CTRL | Qt::Key_Period), &MainWindowLogic::nextYear},
+    };
+    for (const Nav& n : navs) {
+        QPushButton* b = button(QString::fromUtf16(n.name), QString::fromUtf16(n.text));
+        b->setShortcut(n.key);
+        if (QString::fromUtf16(n.name) == QStringLiteral("GOTODAY"))
+            m_goToday = b;
+        else
+            b->setMaximumWidth(28);
+        auto step = n.step;
+        connect(b, &QPushButton::clicked, this, [this, step] {
+            m_logic->skipFollow = true;
+            (m_logic->*step)();
+            selectRow(m_logic->locateWorkingDate());
+            refreshDisplay();
+        });
+        nav->addWidget(b);
+    }
+    cal->addLayout(nav);
+    m_grid = new MonthGridWidget(m_tabCal);
+    connect(m_grid, &MonthGridWidget::dateClicked, this, [this](int date) {
+        m_logic->clickDate(date);
+        const int row = m_logic->locateWorkingDate();
+        if (row >= 0)
+            selectRow(row);
+        refreshDisplay();
+    });
+    cal->addWidget(m_grid, 0, Qt::AlignHCenter);
+    m_dateRange = new QGroupBox(QStringLiteral("Appointment range display"), m_tabCal);
+    m_dateRange->setObjectName(QStringLiteral("DATERANGE"));
+    auto* rl = new QVBoxLayout(m_dateRange);
+    rl->setSpacing(1);
+    const int values[4] = {RangeYear, RangeMonth, RangeWeek, RangeDay};
+    const char16_t* labels[4] = {u"Year", u"Month", u"Week", u"Day"};
+    for (int i = 0; i < 4; ++i) {
+        m_radios[i] = new QRadioButton(QString::fromUtf16(labels[i]), m_dateRange);
+        m_radios[i]->setObjectName(QStringLiteral("DATERANGE:RADIO") + QString::number(i + 1));
+        m_radios[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+        rl->addWidget(m_radios[i]);
+        const int v = values[i];
+        connect(m_radios[i], &QRadioButton::clicked, this, [this, v] {
+            m_logic->setDateRangeChoice(v);
+            selectRow(m_logic->locateWorkingDate());
+            m_list->setFocus();
+            refreshDisplay();
+        });
+    }
+    m_radios[1]->setChecked(true);
+    cal->addWidget(m_dateRange);
+    auto* calButtons = new QHBoxLayout;
+    QPushButton* adj = button(QStringLiteral("ADJAPPOINTMENT"), QStringLiteral("Ad&just"), QStringLiteral("Adjust appointment\n(Alt J)"));
+    QPushButton* dayView = button(QStringLiteral("DAYVIEW:BUTTON"), QStringLiteral("Day view"), QStringLiteral("View Day by hour\n(Alt Z)"));
+    dayView->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+    calButtons->addWidget(adj);
+    calButtons->addWidget(dayView);
+    cal->addLayout(calButtons);
+    connect(adj, &QPushButton::clicked, this, [this] {
+        if (!m_services.timePick || m_logic->selected().sysId == 0)
+            return;
+        NotesRecord& rec = m_ctx.cursors().notes.rec();
+        m_services.timePick(m_ctx, this, rec, [this](int r) {
+            if (r == RequestCompleted) {
+                m_logic->refill();
+                refreshDisplay();
+            }
+        });
+    });
+    connect(dayView, &QPushButton::clicked, this, [this] {
+        if (m_ctx.currentDrawer == 8 && m_services.dayView)
+            m_services.dayView(m_ctx, m_logic->workingDate);
+    });
+    cal->addStretch(1);
+    m_sheet->addWidget(m_tabCal);
+
+    // Data tab.
+    m_tabData = new QWidget(m_sheet);
+    m_tabData->setObjectName(QStringLiteral("TAB:DATA"));
+    auto* data = new QVBoxLayout(m_tabData);
+    data->setContentsMargins(0, 0, 0, 0);
+    data->setSpacing(3);
+    m_contactPrompt = makeLabel(m_tabData, QStringLiteral("CONTACT:PROMPT"), QStringLiteral("Contact Information"));
+    QFont bold = m_contactPrompt->font();
+    bold.setBold(true);
+    m_contactPrompt->setFont(bold);
+    data->addWidget(m_contactPrompt);
+    m_addressBox = makeLabel(m_tabData, QStringLiteral("ADDRESSBOX"));
+    m_addressBox->setWordWrap(true);
+    m_addressBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_addressBox->setMinimumHeight(70);
+    m_addressBox->setAutoFillBackground(true);
+    m_addressBox->setMargin(4);
+    data->addWidget(m_addressBox);
+    auto* fields = new QGridLayout;
+    fields->setSpacing(2);
+    const char16_t* prompts[5] = {u"Phone:", u"Phone 2:", u"Cell:", u"Fax:", u"Email:"};
+    const char16_t* promptNames[5] = {u"PHONE:PROMPT", u"PHONE2:PROMPT", u"CELL:PROMPT", u"FAX:PROMPT", u"EMAIL:PROMPT"};
+    const char16_t* fieldNames[5] = {u"MYN:PHONENUMBER", u"MYN:PHONENUMBER2", u"MYN:CELLNUMBER", u"MYN:FAXNUMBER", u"MYN:EMAIL"};
+    for (int i = 0; i < 5; ++i) {
+        m_fieldPrompts[i] = makeLabel(m_tabData, QString::fromUtf16(promptNames[i]), QString::fromUtf16(prompts[i]));
+        m_fields[i] = makeLabel(m_tabData, QString::fromUtf16(fieldNames[i]));
+        m_fields[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        fields->addWidget(m_fieldPrompts[i], i, 0);
+        fields->addWidget(m_fields[i], i, 1);
+        if (i < 3) {
+            QPushButton* dial = button(QStringLiteral("SKYPE:B") + QString::number(i + 1), QStringLiteral("Call"));
+            dial->setMaximumWidth(40);
+            if (i < 2)
+                dial->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            connect(dial, &QPushButton::clicked, this, [this, i] {
+                if (m_services.openDocument && !m_logic->buttons.dialLink[i].isEmpty())
+                    m_services.openDocument(m_ctx, m_logic->buttons.dialLink[i], false);
+            });
+            fields->addWidget(dial, i, 2);
+        }
+    }
+    data->addLayout(fields);
+    QPushButton* map = button(QStringLiteral("MAPQUEST"), QStringLiteral("Map"), QStringLiteral("Map of the address\n(Alt Q)"));
+    map->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
+    connect(map, &QPushButton::clicked, this, [this] {
+        if (m_services.mapQuest)
+            m_services.mapQuest(m_ctx, m_logic->selected());
+    });
+    data->addWidget(map);
+    m_image = makeLabel(m_tabData, QStringLiteral("NOTE:IMAGE"));
+    m_image->setMinimumHeight(60);
+    m_image->setAlignment(Qt::AlignCenter);
+    data->addWidget(m_image, 1);
+    QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QStringLiteral("Copy image"), QStringLiteral("Copy image to clipboard"));
+    connect(copyImage, &QPushButton::clicked, this, [this] {
+        if (m_services.copyImage)
+            m_services.copyImage(m_ctx, m_logic->selected().imageName);
+    });
+    data->addWidget(copyImage);
+    m_sheet->addWidget(m_tabData);
+
+    // Right side: filter, status line, letters, list | note.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(3);
+    body->addLayout(right, 1);
+    auto* filter = new QHBoxLayout;
+    m_filterDesc = makeLabel(this, QStringLiteral("FILTERDESC"));
+    m_filterDesc->setAutoFillBackground(true);
+    m_filterDesc->setMargin(3);
+    filter->addWidget(m_filterDesc, 1);
+    QPushButton* lookup = button(QStringLiteral("CALLLOOKUP"), QStringLiteral("Filter..."), QStringLiteral(" Select category filter\r\n(Alt Plus)"));
+    lookup->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Plus));
+    connect(lookup, &QPushButton::clicked, this, &MainWindow::callLookup);
+    filter->addWidget(lookup);
+    QPushButton* clear = button(QStringLiteral("CLEARFILTER"), QStringLiteral("Filter off"), QStringLiteral("Filter Off\r\n(Alt minus)"));
+    clear->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Minus));
+    connect(clear, &QPushButton::clicked, this, &MainWindow::clearFilter);
+    filter->addWidget(clear);
+    right->addLayout(filter);
+    m_appointment = makeLabel(this, QStringLiteral("APPOINTMENT"));
+    m_appointment->setAutoFillBackground(true);
+    m_appointment->setMargin(3);
+    right->addWidget(m_appointment);
+
+    m_letters = new QTabBar(this);
+    m_letters->setObjectName(QStringLiteral("LOCATORSHEET"));
+    m_letters->setExpanding(false);
+    m_letters->setUsesScrollButtons(false);
+    m_letters->setDrawBase(false);
+    m_letters->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 3px; min-width: 10px; }"));
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        m_letters->addTab(QString(QChar(c)));
+    connect(m_letters, &QTabBar::tabBarClicked, this, [this](int tab) {
+        m_logic->letterTabState = 1;
+        const int row = m_logic->letterLocate(tab);
+        if (row >= 0)
+            selectRow(row);
+        m_logic->settleLetterTabs();
+        refreshDisplay();
+    });
+    right->addWidget(m_letters);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("SPLITREGION"));
+    m_list = new QTableView(m_splitter);
+    m_list->setObjectName(QStringLiteral("BROWSELIST"));
+    m_list->setModel(&m_logic->model());
+    m_list->setItemDelegate(new EntryDelegate(m_list));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
+    m_note = new QPlainTextEdit(m_splitter);
+    m_note->setObjectName(QStringLiteral("MYN:NNOTE"));
+    m_note->setReadOnly(true);
+    m_splitter->addWidget(m_list);
+    m_splitter->addWidget(m_note);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    right->addWidget(m_splitter, 1);
+    m_cryptString = makeLabel(this, QStringLiteral("CRYPTSTRING"), QStringLiteral("This note has been encrypted and can not be displayed!"));
+    m_cryptString->hide();
+    right->addWidget(m_cryptString);
+
+    // List menu and keys.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(this);
+        const struct {
+            const char16_t* text;
+            const char16_t* control;
+        } items[] = {
+            {u"Send email (Alt E)", u"SENDEMAIL"}, {u"Open &folder (Alt F)", u"FOLDER"}, {u"Open Docu&ment (Alt M)", u"SHELLEXECUTE"},
+            {u"Open &web page (Alt W)", u"INTERNET"}, {u"La&uch application Alt U)", u"APPNAME"}, {u"&View Image (Alt V)", u"IMAGE"},
+            {nullptr, nullptr}, {u"&Set appointment (Alt S)", u"SETAPPOINTMENT"}, {u"Ad&just appointment (Alt J)", u"ADJAPPOINTMENT"},
+            {u"View Day by hour (Alt Z)", u"DAYVIEW:BUTTON"}, {nullptr, nullptr}, {u"Insert a &log (Alt L)", u"ADDLOG"},
+            {u"Move &Note (Alt N)", u"MOVE"}, {u"Pin to Des&ktop (Alt K)", u"POSTIT"},
+        };
+        for (const auto& it : items) {
+            if (!it.text) {
+                menu.addSeparator();
+                continue;
+            }
+            auto* b = qobject_cast<QAbstractButton*>(control(QString::fromUtf16(it.control)));
+            QAction* a = menu.addAction(QString::fromUtf16(it.text));
+            a->setEnabled(b && b->isEnabled() && b->isVisible());
+            connect(a, &QAction::triggered, this, [b] { if (b) b->click(); });
+        }
+        QMenu* flags = menu.addMenu(QStringLiteral("Flag options"));
+        flags->setEnabled(bool(m_services.tagAction));
+        menu.exec(m_list->viewport()->mapToGlobal(pos));
+    });
+
+    // ---- Bottom row ------------------------------------------------------------------
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(2);
+    m_clock = makeLabel(this, QStringLiteral("THETIME"));
+    m_clock->setMinimumWidth(80);
+    QPushButton* timeButton = button(QStringLiteral("TIMEBUTTON"), {}, QStringLiteral("Click to change time format"));
+    timeButton->setFlat(true);
+    auto* clockStack = new QGridLayout;
+    clockStack->addWidget(m_clock, 0, 0);
+    clockStack->addWidget(timeButton, 0, 0);
+    timeButton->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    connect(timeButton, &QPushButton::clicked, this, [this] {
+        QString& f = m_ctx.settings.registry.timeFormat;
+        const QString order[5] = {QStringLiteral("@T7"), QStringLiteral("@T1"), QStringLiteral("@T4"), QStringLiteral("@T6"), QStringLiteral("@T8")};
+        for (int i = 0; i < 5; ++i)
+            if (f.trimmed().compare(order[i], Qt::CaseInsensitive) == 0) {
+                f = order[(i + 1) % 5];
+                break;
+            }
+        saveSettings(m_ctx);
+        m_clockText.clear();
+        tick();
+    });
+    bottom->addLayout(clockStack);
+    m_tagCount = makeLabel(this, QStringLiteral("TAGCOUNTSTR"));
+    m_tagCount->setMinimumWidth(100);
+    bottom->addWidget(m_tagCount);
+    struct Act {
+        const char16_t* name;
+        const char16_t* text;
+        const char16_t* tip;
+        QKeySequence key;
+    };
+    const Act acts[] = {
+        {u"SENDEMAIL", u"Email", u"Send email\n(Alt E)", QKeySequence(Qt::ALT | Qt::Key_E)},
+        {u"FOLDER", u"Folder", u"Open folder\n(Alt F)", QKeySequence(Qt::ALT | Qt::Key_F)},
+        {u"SHELLEXECUTE", u"Document", u"Open document\n(Alt M)", QKeySequence()},
+        {u"INTERNET", u"Web", u"Open web page\n(Alt W)", QKeySequence(Qt::ALT | Qt::Key_W)},
+        {u"APPNAME", u"Program", u"Launch application\n(Alt U)", QKeySequence(Qt::ALT | Qt::Key_U)},
+        {u"SETAPPOINTMENT", u"Set date", u"Set appointment\n(Alt S)", QKeySequence(Qt::ALT | Qt::Key_S)},
+        {u"IMAGE", u"Image", u"View image\n(Alt V)", QKeySequence(Qt::ALT | Qt::Key_V)},
+    };
+    for (const Act& a : acts) {
+        QPushButton* b = button(QString::fromUtf16(a.name), QString::fromUtf16(a.text), QString::fromUtf16(a.tip));
+        b->setShortcut(a.key);
+        bottom->addWidget(b);
+    }
+    bottom->addStretch(1);
+    const Act right2[] = {
+        {u"LOADTAGS", u"Load tags", u"Load a saved tag set\n(Ctrl L)", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {u"SAVETAGS", u"Save tags", u"Save the tags\n(Ctrl S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {u"ADDLOG", u"Add log", u"Insert a log\n(Alt L)", QKeySequence(Qt::ALT | Qt::Key_L)},
+        {u"MOVE", u"Move", u"Move note\n(Alt N)", QKeySequence(Qt::ALT | Qt::Key_N)},
+        {u"POSTIT", u"Pin", u"Pin to desktop\n(Alt K)", QKeySequence(Qt::ALT | Qt::Key_K)},
+        {u"CHANGE", u"&Change", u"Change the entry\n(Enter)", QKeySequence()},
+        {u"DELETE", u"&Delete", u"Delete the entry\n(Alt D)", QKeySequence()},
+        {u"INSERT", u"&Insert", u"New entry\n(Alt I)", QKeySequence()},
+    };
+    for (const Act& a : right2) {
+        QPushButton* b = button(QString::fromUtf16(a.name), QString::fromUtf16(a.text), QString::fromUtf16(a.tip));
+        if (!a.key.isEmpty())
+            b->setShortcut(a.key);
+        bottom->addWidget(b);
+    }
+    root->addLayout(bottom);
+
+    // Actions of the bottom row.
+    auto on = [this](const char16_t* name, auto fn) {
+        connect(static_cast<QPushButton*>(control(QString::fromUtf16(name))), &QPushButton::clicked, this, fn);
+    };
+    on(u"INSERT", [this] { runUpdate(InsertRecord); });
+    on(u"CHANGE", [this] { runUpdate(ChangeRecord); });
+    on(u"DELETE", [this] { runUpdate(DeleteRecord); });
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), m_list);
+    connect(enter, &QShortcut::activated, this, [this] { runUpdate(ChangeRecord); });
+    on(u"FOLDER", [this] {
+        if (m_services.openDocument && !m_logic->selected().folderName.trimmed().isEmpty())
+            m_services.openDocument(m_ctx, m_logic->selected().folderName, true);
+    });
+    on(u"SHELLEXECUTE", [this] {
+        if (m_services.openDocument && !m_logic->selected().documentName.trimmed().isEmpty())
+            m_services.openDocument(m_ctx, m_logic->selected().documentName, false);
+    });
+    on(u"INTERNET", [this] {
+        if (m_services.openDocument && !m_logic->selected().internet.trimmed().isEmpty())
+            m_services.openDocument(m_ctx, m_logic->selected().internet, false);
+    });
+    on(u"APPNAME", [this] {
+        if (m_services.openDocument && !m_logic->selected().appName.trimmed().isEmpty())
+            m_services.openDocument(m_ctx, m_logic->selected().appName, false);
+    });
+    on(u"SENDEMAIL", [this] {
+        const NotesRecord& e = m_logic->selected();
+        m_logic->tagCountText();
+        if (e.eMail.trimmed().size() < 3 && m_logic->tagCount < 2)
+            return;
+        const QString recipient = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed() + QStringLiteral(" <")
+                                          + e.eMail.trimmed() + QLatin1Char('>')).left(500);
+        if (m_ctx.settings.registry.useDefaultMail == 0) {
+            if (m_logic->tagCount > 1)
+                myMessage(QStringLiteral("When more than one record is tagged bulk Email is not supported when you have selected to use the Windows default mail application."),
+                          QStringLiteral("Warning"));
+            if (m_services.mailSubject)
+                m_services.mailSubject(m_ctx, this, recipient);
+        } else if (m_services.sendEmail) {
+            m_services.sendEmail(m_ctx, this, formatNumber(qint64(m_ctx.currentDrawer), u"N2"), recipient);
+            m_logic->refill();
+        }
+    });
+    on(u"SETAPPOINTMENT", [this] {
+        if (m_ctx.currentDrawer <= 7 && m_services.entryForm) {
+            m_logic->appliedDrawer = m_ctx.currentDrawer;
+            m_ctx.request = InsertRecord;
+            m_services.entryForm(m_ctx, this, {m_logic->selected().nName.left(35), m_logic->today(), 0}, [this](int) {
+                m_ctx.currentDrawer = m_logic->appliedDrawer;
+                getNSettings(m_ctx.settings, m_ctx.currentDrawer);
+                m_list->setFocus();
+            });
+            return;
+        }
+        m_list->setFocus();
+    });
+    on(u"IMAGE", [this] {
+        if (m_services.showTagged && !m_logic->selected().imageName.trimmed().isEmpty())
+            m_services.showTagged(m_ctx, u'I');
+    });
+    on(u"POSTIT", [this] {
+        if (m_services.showTagged)
+            m_services.showTagged(m_ctx, u'P');
+    });
+    on(u"ADDLOG", [this] {
+        if (!m_services.logForm)
+            return;
+        m_ctx.request = InsertRecord;
+        m_services.logForm(m_ctx, this, [](int) {});
+    });
+    on(u"MOVE", [this] {
+        if (!m_services.multiTag)
+            return;
+        m_services.multiTag(m_ctx, this, [this](int) {
+            m_logic->tagCountText();
+            if (m_logic->tagCount > 0 && m_services.tags.freeTags)
+                m_services.tags.freeTags();
+            m_logic->refill();
+            refreshDisplay();
+        });
+    });
+    on(u"LOADTAGS", [this] { if (m_services.loadTags) m_services.loadTags(m_ctx, this); });
+    on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, this); });
+
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &MainWindow::tick);
+    resize(900, 560);
+}
+
+void MainWindow::buildTray()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    QAction* help = m_trayMenu->addAction(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("ShowMainHelp"));
+    help->setEnabled(bool(m_services.help));
+    connect(help, &QAction::triggered, this, [this] { if (m_services.help) m_services.help(); });
+    m_trayMenu->addSeparator();
+    QAction* calc = m_trayMenu->addAction(QStringLiteral("Calculator"));
+    calc->setObjectName(QStringLiteral("ShowCalculator"));
+    calc->setEnabled(bool(m_services.calculator));
+    connect(calc, &QAction::triggered, this, [this] { if (m_services.calculator) m_services.calculator(QStringLiteral("9")); });
+    QAction* pin = m_trayMenu->addAction(QStringLiteral("Pin note to desktop"));
+    pin->setObjectName(QStringLiteral("PinBlankNote"));
+    pin->setEnabled(bool(m_services.blankNote));
+    connect(pin, &QAction::triggered, this, [this] { if (m_services.blankNote) m_services.blankNote(QStringLiteral("9")); });
+    m_trayMenu->addSeparator();
+    QAction* show = m_trayMenu->addAction(QStringLiteral("Show main window"));
+    show->setObjectName(QStringLiteral("ShowSelected"));
+    connect(show, &QAction::triggered, this, &MainWindow::restoreFromTray);
+    QAction* hide = m_trayMenu->addAction(QStringLiteral("Hide main window"));
+    hide->setObjectName(QStringLiteral("HideSelected"));
+    connect(hide, &QAction::triggered, this, [this] { QWidget::hide(); });
+    m_trayMenu->addSeparator();
+    QAction* close = m_trayMenu->addAction(QStringLiteral("Shutdown main window"));
+    close->setObjectName(QStringLiteral("CloseSelected"));
+    connect(close, &QAction::triggered, this, &MainWindow::shutdown);
+
+    if (!trayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(this);
+    QIcon icon = iconFor(QStringLiteral("~Kestrelon.ico"));
+    if (icon.isNull())
+        icon = windowIcon();
+    if (icon.isNull()) {
+        QPixmap pm(32, 32);
+        pm.fill(QColor(0x2E, 0x6B, 0xB0));
+        QPainter p(&pm);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(22);
+        p.setFont(f);
+        p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("K"));
+        p.end();
+        icon = QIcon(pm);
+    }
+    m_tray->setIcon(icon);
+    m_tray->setToolTip(programCaption());
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
+            restoreFromTray();
+    });
+    m_tray->show();
+}
+
+bool MainWindow::trayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::start()
+{
+    // The screen font: set as the program's font and read back.
+    checkScreenFont(m_ctx.settings.registry,
+                    [](const QString& family) {
+                        QFont f = QApplication::font();
+                        f.setFamily(family);
+                        QApplication::setFont(f);
+                        return QFontInfo(QApplication::font()).family();
+                    },
+                    [](const QString& caption, const QString& text) { myMessage(text, caption); });
+    m_logic->init();
+    m_ctx.pushWindow(this);
+    m_ctx.program().mainThread = m_ctx.threadNumber();
+    m_ctx.threadInfo.wType = WinMain;
+    m_ctx.threadInfo.parentId = 0;
+    m_ctx.threadInfo.primaryId = 0;
+    addMyThread(m_ctx, *this);
+
+    buildTray();
+    setWindowIcon(m_tray ? m_tray->icon() : QIcon());
+
+    // The stored place and the splitter bar.
+    if (!appPaths().iniPath.isEmpty()) {
+        IniFile ini(appPaths().iniPath);
+        if (auto place = ini.windowPlace(QStringLiteral("MainWindow"))) {
+            if (place->width > 0 && place->height > 0)
+                setGeometry(place->x, place->y, place->width, place->height);
+            else
+                move(place->x, place->y);
+            if (place->maximized)
+                setWindowState(Qt::WindowMaximized);
+        }
+        const int split = ini.integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
+        if (split > 0)
+            m_splitter->setSizes({split, std::max(50, height() - split)});
+    }
+
+    m_logic->selectDrawer(8);
+    applyDrawerToWidgets();
+    m_lastToday = m_logic->today();
+    m_timer->start(990);
+    m_started = true;
+
+    // "Clear existing tags?" before the loop starts.
+    if (m_services.tags.count && m_services.tags.count() > 0) {
+        MessageRequest q;
+        q.text = QStringLiteral("Clear existing tags?");
+        q.icon = QStringLiteral("Question");
+        q.buttons = messageButtons(MessageButton::Yes | MessageButton::No);
+        q.defaultButton = MessageButton::Yes;
+        if (myMessage(q) == MessageButton::Yes && m_services.tags.freeTags)
+            m_services.tags.freeTags();
+    }
+    writeTrace(QStringLiteral("MainWindow"), QStringLiteral("ThisWindow.Init - Out"));
+    // Closing only hides: the program runs in the tray. Without a tray the window shows.
+    if (!m_tray)
+        show();
+}
+
+void MainWindow::shutdown()
+{
+    m_reallyClose = true;
+    closeAllThreads(m_ctx);
+    close();
+}
+
+void MainWindow::restoreFromTray()
+{
+    show();
+    if (QWidget::isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    bringToFront();
+}
+
+void MainWindow::bringToFront()
+{
+    writeTrace(QStringLiteral("MainWindow"), QStringLiteral("BringToFront - In"));
+    show();
+    raise();
+    activateWindow();
+    if (m_firstFront) {
+        m_firstFront = false;
+        m_logic->reselectDrawer();
+        applyDrawerToWidgets();
+    }
+}
+
+void MainWindow::setMinimized(bool m)
+{
+    if (m)
+        postClose();
+    else
+        restoreFromTray();
+}
+
+void MainWindow::postClose()
+{
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_balloonPending && m_tray) {
+        m_tray->showMessage(programCaption().leftJustified(31, u' '),
+                            QStringLiteral("is now running!\r\nRight mouse click the icon for menu options."),
+                            QSystemTrayIcon::Information, 15000);
+        m_balloonPending = false;
+    }
+    if (!m_reallyClose) {
+        e->ignore();
+        hide();
+        return;
+    }
+    // The close-down of the window.
+    m_timer->stop();
+    m_logic->saveContactFormat();
+    if (m_tray)
+        m_tray->hide();
+    saveLayout();
+    updateThreadQ(m_ctx, *this, WindowEvent::Close);
+    m_ctx.removeWindow(this);
+    e->accept();
+    emit shutdownRequested();
+}
+
+void MainWindow::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && QWidget::isMinimized() && !m_reallyClose) {
+        // Minimising hides the window in the tray.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            close();
+        });
+    }
+}
+
+void MainWindow::saveLayout()
+{
+    if (appPaths().iniPath.isEmpty())
+        return;
+    IniFile ini(appPaths().iniPath);
+    WindowPlace place;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : QWidget::geometry();
+    place.x = g.x();
+    place.y = g.y();
+    place.width = g.width();
+    place.height = g.height();
+    place.maximized = isMaximized();
+    ini.putWindowPlace(QStringLiteral("MainWindow"), place);
+    const QList<int> sizes = m_splitter->sizes();
+    if (!sizes.isEmpty())
+        ini.putInteger(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"), sizes.front());
+    ini.sync();
+}
+
+void MainWindow::selectDrawer(int drawer)
+{
+    m_logic->selectDrawer(drawer);
+    applyDrawerToWidgets();
+}
+
+QString MainWindow::currentListFormat() const
+{
+    if (m_appliedFormat.isEmpty() || !m_list)
+        return m_appliedFormat;
+    QList<int> widths;
+    const int n = m_list->model()->columnCount();
+    for (int i = 0; i < n; ++i)
+        widths << (i == n - 1 ? -1 : pixelsToDialogUnitsX(m_list, m_list->horizontalHeader()->sectionSize(i)));
+    return listFormatWithWidths(m_appliedFormat, widths);
+}
+
+void MainWindow::applyListFormat()
+{
+    if (!m_logic->formats.formatPending && !m_appliedFormat.isEmpty())
+        return;
+    if (auto f = m_logic->listFormats()) {
+        m_appliedFormat = *f;
+        const auto& cols = m_logic->model().columns();
+        // The last column takes the rest of the list's width.
+        for (int i = 0; i + 1 < cols.size(); ++i)
+            m_list->horizontalHeader()->resizeSection(i, dialogUnitsToPixelsX(m_list, cols[i].width));
+        for (int i = 0; i < cols.size(); ++i)
+            m_list->horizontalHeader()->setSectionResizeMode(i, cols[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+}
+
+void MainWindow::applyDrawerToWidgets()
+{
+    const int drawer = m_ctx.currentDrawer;
+    getNSettings(m_ctx.settings, drawer);
+    prepareWindow(this, m_ctx);
+    // Tips and icons of the drawer buttons.
+    const char16_t* noteButtons[6] = {u"RED", u"ORANGE", u"BLACK", u"GREEN", u"BLUE", u"PURPLE"};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = static_cast<QPushButton*>(control(QString::fromUtf16(noteButtons[i])));
+        const int d = kNoteDrawerButtons[size_t(i)];
+        if (!m_logic->drawerTips[size_t(i)].isEmpty())
+            b->setToolTip(m_logic->drawerTips[size_t(i)]);
+        const QIcon icon = iconFor(drawerButtonIcon(d, m_logic->drawerIcons[size_t(d - 1)], d == drawer));
+        b->setIcon(icon);
+        QFont f = b->font();
+        f.setBold(d == drawer);
+        b->setFont(f);
+    }
+    static_cast<QPushButton*>(control(QStringLiteral("APPOINTMENTS")))->setIcon(iconFor(m_logic->drawerIcons[7]));
+    static_cast<QPushButton*>(control(QStringLiteral("PHONE")))->setIcon(iconFor(m_logic->drawerIcons[1]));
+    control(QStringLiteral("IMPORTEXPORT"))->setVisible(drawer == 2);
+
+    if (drawer == 8) {
+        m_sheet->setCurrentWidget(m_tabCal);
+        m_letters->hide();
+    } else {
+        m_sheet->setCurrentWidget(m_tabData);
+        m_letters->show();
+    }
+    control(QStringLiteral("ADJAPPOINTMENT"))->setVisible(drawer == 8);
+    control(QStringLiteral("DAYVIEW:BUTTON"))->setVisible(drawer == 8);
+    m_grid->setMonth(m_logic->workingDate, m_logic->today(), m_ctx.settings.registry, m_ctx.settings.ns);
+    m_workingDate->setText(formatDate(m_logic->workingDate, u"D18"));
+    applyListFormat();
+    if (drawer == 8)
+        selectRow(m_logic->locateWorkingDate());
+    m_list->setFocus();
+    refreshDisplay();
+}
+
+void MainWindow::onListRefilled()
+{
+    if (m_started || m_list)
+        applyListFormat();
+    // The list starts at its top with its first row selected.
+    if (m_logic->model().rowCount() > 0)
+        selectRow(0);
+    else
+        selectRow(-1);
+    const bool rows = m_logic->model().rowCount() > 0;
+    for (const char* n : {"TAGONE", "UNTAGONE", "FLIPONE", "PREVTAG", "TAGALL", "UNTAGALL", "FLIPALL", "NEXTTAG"})
+        if (QWidget* w = control(QLatin1String(n)))
+            w->setEnabled(rows);
+}
+
+void MainWindow::selectRow(int row)
+{
+    if (!m_list)
+        return;
+    if (row < 0 || row >= m_logic->model().rowCount()) {
+        m_list->selectionModel()->clearCurrentIndex();
+        m_list->clearSelection();
+        m_logic->newSelection(-1);
+        updatePanel();
+        return;
+    }
+    const QModelIndex idx = m_logic->model().index(row, 0);
+    if (m_list->currentIndex().row() == row) {
+        m_logic->newSelection(row);
+        updatePanel();
+    } else {
+        m_list->setCurrentIndex(idx);   // onCurrentRowChanged takes it
+    }
+    m_list->selectRow(row);
+    m_list->scrollTo(idx, QAbstractItemView::PositionAtCenter);
+}
+
+void MainWindow::onCurrentRowChanged()
+{
+    m_logic->newSelection(m_list->currentIndex().row());
+    updatePanel();
+}
+
+void MainWindow::updatePanel()
+{
+    MainWindowLogic& l = *m_logic;
+    const NotesRecord& e = l.selected();
+    const DrawerSettings& ns = m_ctx.settings.ns;
+    const int drawer = m_ctx.currentDrawer;
+
+    m_appointment->setText(l.appointment);
+    m_filterDesc->setText(l.filterDesc);
+    {
+        QPalette p = m_filterDesc->palette();
+        p.setColor(QPalette::Window, resolvedColour(l.categoryBg == -1 ? ns.bg : l.categoryBg));
+        p.setColor(QPalette::WindowText, resolvedColour(l.categoryFg));
+        m_filterDesc->setPalette(p);
+        if (drawer == 8)
+            m_appointment->setPalette(p);
+    }
+    m_addressBox->setText(l.addressBox);
+    m_contactPrompt->setText(ns.nName.trimmed());
+    const QString values[5] = {formatPattern(e.phoneNumber, u"P(###) ###-####PB"), formatPattern(e.phoneNumber2, u"P(###) ###-####PB"),
+                               formatPattern(e.cellNumber, u"P(###) ###-####PB"), formatPattern(e.faxNumber, u"P(###) ###-####PB"),
+                               e.eMail.trimmed()};
+    const bool shown[5] = {l.contactFields.phone, l.contactFields.phone2, l.contactFields.cell, l.contactFields.fax, l.contactFields.email};
+    for (int i = 0; i < 5; ++i) {
+        m_fields[i]->setText(values[i]);
+        m_fields[i]->setVisible(shown[i]);
+        m_fieldPrompts[i]->setVisible(shown[i]);
+    }
+    const PanelButtons& b = l.buttons;
+    auto showIf = [this](const char* name, bool visible, bool available = true) {
+        if (QWidget* w = control(QLatin1String(name))) {
+            w->setVisible(visible);
+            w->setEnabled(available);
+        }
+    };
+    const bool open = bool(m_services.openDocument);
+    showIf("FOLDER", b.folder, open);
+    showIf("SHELLEXECUTE", b.document, open);
+    showIf("INTERNET", b.internet, open);
+    showIf("APPNAME", b.application, open);
+    showIf("SENDEMAIL", b.sendEmail, bool(m_services.sendEmail) || bool(m_services.mailSubject));
+    showIf("IMAGE", b.image, bool(m_services.showTagged));
+    showIf("MAPQUEST", l.contactFields.mapQuest && b.mapQuest, bool(m_services.mapQuest));
+    showIf("SETAPPOINTMENT", b.setAppointment, bool(m_services.entryForm));
+    showIf("ADJAPPOINTMENT", b.adjAppointment, bool(m_services.timePick));
+    showIf("DAYVIEW:BUTTON", b.dayView, bool(m_services.dayView));
+    showIf("MOVE", b.entryActions, bool(m_services.multiTag));
+    showIf("POSTIT", b.entryActions, bool(m_services.showTagged));
+    showIf("LOADTAGS", b.entryActions, bool(m_services.loadTags));
+    showIf("SAVETAGS", b.entryActions, bool(m_services.saveTags));
+    showIf("ADDLOG", b.addLog, bool(m_services.logForm));
+    showIf("LOGBUTTON", b.logButton, bool(m_services.logBrowse));
+    for (int i = 0; i < 3; ++i)
+        showIf(QStringLiteral("SKYPE:B%1").arg(i + 1).toLatin1().constData(), b.dial[i], open);
+    const bool rows = l.rowCount > 0;
+    showIf("INSERT", true, bool(m_services.entryForm));
+    showIf("CHANGE", true, bool(m_services.entryForm) && rows);
+    showIf("DELETE", true, bool(m_services.entryForm) && rows);
+    showIf("COPYIMAGE", !e.imageName.trimmed().isEmpty(), bool(m_services.copyImage));
+
+    // The note text, unless it is enciphered.
+    if (e.encrypt) {
+        m_note->hide();
+        m_cryptString->show();
+    } else {
+        m_note->show();
+        m_cryptString->hide();
+        QByteArray text = e.nNote;
+        const qsizetype zero = text.indexOf('\0');
+        if (zero >= 0)
+            text.truncate(zero);
+        m_note->setPlainText(QString::fromLatin1(text).trimmed());
+    }
+    if (l.letterTab >= 0 && l.letterTab != m_letters->currentIndex() && drawer != 8) {
+        const QSignalBlocker block(m_letters);
+        m_letters->setCurrentIndex(l.letterTab);
+    }
+    if (e.imageName.trimmed().isEmpty()) {
+        m_image->clear();
+    } else {
+        const QIcon pic = iconFor(e.imageName.trimmed());
+        m_image->setPixmap(pic.pixmap(m_image->size()));
+    }
+}
+
+void MainWindow::refreshDisplay()
+{
+    MainWindowLogic& l = *m_logic;
+    const int drawer = m_ctx.currentDrawer;
+    if (m_ctx.settings.ns.id != drawer)
+        getNSettings(m_ctx.settings, drawer);
+    applyListFormat();
+    m_goToday->setText(formatDate(l.today(), u"D17").trimmed());
+    control(QStringLiteral("CLEARFILTER"))->setVisible(l.categoryFilter != 0 || l.noCategory);
+    setWindowTitle(l.title());
+    l.settleLetterTabs();
+    if (l.letterTab >= 0 && drawer != 8) {
+        const QSignalBlocker block(m_letters);
+        m_letters->setCurrentIndex(l.letterTab);
+    }
+    const QString* caps[4] = {&l.captions.year, &l.captions.month, &l.captions.week, &l.captions.day};
+    const QString* tips[4] = {&l.captions.yearTip, &l.captions.monthTip, &l.captions.weekTip, &l.captions.dayTip};
+    const int values[4] = {RangeYear, RangeMonth, RangeWeek, RangeDay};
+    for (int i = 0; i < 4; ++i) {
+        m_radios[i]->setText(*caps[i]);
+        m_radios[i]->setToolTip(*tips[i]);
+        if (values[i] == l.dateRange)
+            m_radios[i]->setChecked(true);
+    }
+    control(QStringLiteral("YEARMINUS"))->setToolTip(l.arrows.prevYear);
+    control(QStringLiteral("MONTHMINUS"))->setToolTip(l.arrows.prevMonth);
+    control(QStringLiteral("MONTHPLUS"))->setToolTip(l.arrows.nextMonth);
+    control(QStringLiteral("YEARPLUS"))->setToolTip(l.arrows.nextYear);
+    l.tagCountText();
+    m_tagCount->setText(l.tagCountStr);
+    if (l.rowCount == 0)
+        m_filterDesc->setText(QStringLiteral("-- No Records --"));
+    updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+}
+
+void MainWindow::runUpdate(int request)
+{
+    if (m_busy)
+        return;
+    if (!m_logic->beforeUpdate(request)) {
+        // Two or more tagged entries: they are deleted together.
+        if (m_logic->multiTagDeletePending() && m_services.multiTagDelete) {
+            m_busy = true;
+            m_services.multiTagDelete(m_ctx, this, [this](int) {
+                m_busy = false;
+                m_logic->refill();
+                refreshDisplay();
+            });
+        }
+        return;
+    }
+    if (!m_services.entryForm)
+        return;
+    if (request != InsertRecord && m_logic->selected().sysId == 0)
+        return;
+    m_busy = true;
+    const int32_t keep = m_logic->selected().sysId;
+    m_services.entryForm(m_ctx, this, {QString(), m_logic->workingDate, 0}, [this, keep, request](int response) {
+        m_busy = false;
+        const int32_t base = m_logic->afterUpdate(response);
+        if (base != 0 && m_services.resetGenerated)
+            m_services.resetGenerated(m_ctx, base, resetGeneratedFilter(base));
+        m_logic->refill();
+        const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
+        const int row = m_logic->model().rowOfSysId(target);
+        if (row >= 0)
+            selectRow(row);
+        m_list->setFocus();
+        refreshDisplay();
+    });
+}
+
+void MainWindow::callLookup()
+{
+    if (!m_services.categoryLookup)
+        return;
+    m_ctx.cat.sysId = m_logic->categoryFilter;
+    m_ctx.request = SelectRecord;
+    m_services.categoryLookup(m_ctx, this, [this](int response) {
+        if (response == RequestCompleted) {
+            m_logic->setCategoryFilter(m_ctx.cat);
+        } else {
+            m_ctx.cat.sysId = 0;
+            m_logic->noCategory = false;
+        }
+        refreshDisplay();
+    });
+}
+
+void MainWindow::clearFilter()
+{
+    m_logic->clearCategoryFilter();
+    refreshDisplay();
+}
+
+void MainWindow::tick()
+{
+    m_timer->setInterval(50);
+    const QTime now = m_ctx.program().clock().now().time();
+    QString picture = m_ctx.settings.registry.timeFormat.trimmed();
+    if (picture.isEmpty())
+        picture = QStringLiteral("@T7");
+    const QString text = formatTime(clockFromTime(now), picture).trimmed().left(17);
+    if (text != m_clockText) {
+        m_clockText = text;
+        m_clock->setText(text);
+    }
+    const int today = m_logic->today();
+    if (today != m_lastToday) {
+        // A new day: the appointments drawer of the new day, the grid redrawn.
+        m_lastToday = today;
+        selectDrawer(8);
+    }
+}
+
+void MainWindow::notify(int code, int senderThread, int32_t parameter)
+{
+    switch (code) {
+    case Notify::Close:
+    case Notify::Minimize: postClose(); break;
+    case Notify::Refresh:
+    case Notify::Deleted:
+        if (parameter == m_ctx.currentDrawer) {
+            const int32_t keep = m_logic->selected().sysId;
+            m_logic->refill();
+            const int row = m_logic->model().rowOfSysId(keep);
+            if (row >= 0)
+                selectRow(row);
+            refreshDisplay();
+        }
+        break;
+    case Notify::Restore:
+    case Notify::DefaultSize:
+        if (handleNotification(m_ctx, *this, code, parameter, 0))
+            refreshDisplay();
+        break;
+    case Notify::FollowPostIt:
+    case Notify::FollowImage:
+    case Notify::FollowDayView: {
+        if (parameter == 0)
+            break;
+        int32_t& slot = code == Notify::FollowPostIt ? m_ctx.followPostIt : code == Notify::FollowImage ? m_ctx.followImage : m_ctx.followDayView;
+        const int release = code == Notify::FollowPostIt ? Notify::UnfollowPostIt : code == Notify::FollowImage ? Notify::UnfollowImage : Notify::UnfollowDayView;
+        if (slot != 0 && slot != parameter)
+            sendNotify(m_ctx, slot, release, 0);
+        slot = parameter;
+        break;
+    }
+    case Notify::UnfollowPostIt:
+        if (m_ctx.followPostIt == senderThread)
+            m_ctx.followPostIt = 0;
+        break;
+    case Notify::UnfollowImage:
+        if (m_ctx.followImage == senderThread)
+            m_ctx.followImage = 0;
+        break;
+    case Notify::UnfollowDayView:
+        if (m_ctx.followDayView == senderThread)
+            m_ctx.followDayView = 0;
+        break;
+    case Notify::ClearTags:
+        if (m_services.tags.freeTags)
+            m_services.tags.freeTags();
+        m_logic->refill();
+        refreshDisplay();
+        break;
+    default: break;
+    }
+}
+
+} // namespace kn
