@@ -69,12 +69,12 @@ QList<std::pair<qsizetype, qsizetype>> widthSpans(const QString& f)
             atColumnStart = false;
             continue;
         }
-        if (c == u'~' || c == u'@' || c == u'#') {
-            const qsizetype close = f.indexOf(c, i + 1);
+        if (c == u'~' || c == u'@' || c == u'#' || c == u'(') {
+            const qsizetype close = f.indexOf(c == u'(' ? u')' : c, i + 1);
             i = close < 0 ? f.size() : close + 1;
-            continue;
+        } else {
+            ++i;
         }
-        ++i;
         // A digit right after a flag, a picture, a field or an indent starts the next column.
         atColumnStart = i < f.size() && f[i].isDigit();
     }
