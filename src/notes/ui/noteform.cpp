@@ -512,7 +512,7 @@ void NoteForm::build()
     bottom->addWidget(m_ok);
     bottom->addWidget(m_close);
     top->addLayout(bottom);
-    resize(560, 470);
+    resize(660, 500);
 }
 
 bool NoteForm::start()

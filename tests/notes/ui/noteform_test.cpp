@@ -1,0 +1,428 @@
+// The entry form through the main window: real SQLite files, the message log
+// and offscreen widgets.
+#include "notes/ui/noteform.h"
+
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "core/registry/registry.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "drawers/ui/categorieswiring.h"
+#include "drawers/ui/mainwindow.h"
+#include "platform/clockvalue.h"
+#include "platform/daynumber.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kn;
+
+namespace {
+
+QString q(const char* t) { return QString::fromUtf8(t); }
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class NoteFormUiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMessageHook({});
+        logPath = dir.file(QStringLiteral("messages.log"));
+        qputenv("KESTRELON_MESSAGE_LOG", logPath.toUtf8());
+        appPaths().dataPath = dir.path();
+        appPaths().iniPath = dir.file(QStringLiteral("Kestrelon.ini"));
+        ASSERT_TRUE(program.openData(dir.path()));
+        ctx = program.contexts().start();
+        loadSettings(*ctx);
+        MainWindowServices services;
+        wireEntryForms(services);
+        main = std::make_unique<MainWindow>(*ctx, std::move(services));
+        main->start();
+        settle();
+        clearMessages();   // what the main window said at its start
+    }
+    void TearDown() override
+    {
+        for (NoteForm* f : main->findChildren<NoteForm*>())
+            f->pressClose();
+        settle();
+        main.reset();
+        qunsetenv("KESTRELON_MESSAGE_LOG");
+    }
+
+    QStringList messages() const
+    {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& l : lines)
+            l = l.section(QLatin1Char('\t'), 0, 1).replace(QLatin1Char('\t'), QLatin1Char('/'));
+        return lines;
+    }
+    void clearMessages() { QFile::remove(logPath); }
+
+    NoteForm* form() const
+    {
+        const auto forms = main->findChildren<NoteForm*>();
+        for (NoteForm* f : forms)
+            if (f->isVisible())
+                return f;
+        return nullptr;
+    }
+    void press(const char* name)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(main->control(QString::fromLatin1(name)));
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+        settle();
+    }
+    void set(NoteForm* f, NoteField field, const char* text)
+    {
+        QLineEdit* e = f->field(field);
+        ASSERT_NE(e, nullptr);
+        e->setText(q(text));
+        emit e->editingFinished();
+    }
+    struct Snapshot {
+        int rows = 0;
+        std::vector<int32_t> ids;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot notesTable()
+    {
+        Snapshot s;
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT SysID FROM notes.Notes ORDER BY SysID"));
+        st->bind({});
+        while (st->step() == 1)
+            s.ids.push_back(int32_t(st->columnInt(0)));
+        st->reset();
+        s.rows = int(s.ids.size());
+        return s;
+    }
+    int32_t selectEntry(const QString& name)
+    {
+        auto& model = main->logic().model();
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.entryAt(r).nName == name) {
+                main->selectRow(r);
+                settle();
+                return model.entryAt(r).sysId;
+            }
+        return 0;
+    }
+    NotesRecord stored(int32_t id)
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        c.rec().sysId = id;
+        EXPECT_EQ(c.fetch(SysIdKey), DbOk);
+        return c.rec();
+    }
+    void shoot(QWidget* w, const char* file)
+    {
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        w->grab().save(QStringLiteral("/tmp/shots/") + QString::fromLatin1(file));
+    }
+
+    ktest::TempDataDir dir;
+    QString logPath;
+    ManualClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 0))};
+    Program program{&clock};
+    Context* ctx = nullptr;
+    std::unique_ptr<MainWindow> main;
+};
+
+TEST_F(NoteFormUiTest, InsertInEachKindOfDrawerWritesTheEntryAndListsIt)
+{
+    const struct {
+        int drawer;
+        std::vector<std::pair<NoteField, const char*>> fields;
+        const char* listed;
+        const char* shot;
+    } cases[] = {
+        {3, {{NoteField::Name, "Shopping"}}, "Shopping", nullptr},
+        {2,
+         {{NoteField::FirstName, "John"}, {NoteField::LastName, "Smith"}, {NoteField::Phone, "555 123 4567"},
+          {NoteField::EMail, "john@example.org"}, {NoteField::Address1, "12 Old Mill Road"}, {NoteField::City, "Springfield"},
+          {NoteField::State, "IL"}, {NoteField::Zip, "62701"}},
+         "Smith, John", "noteform-contact.png"},
+        {8, {{NoteField::Name, "Dentist"}, {NoteField::Time, "9:30 AM"}, {NoteField::TimeUntil, "10:15 AM"}}, "Dentist",
+         "noteform-appointment.png"},
+    };
+    for (const auto& c : cases) {
+        main->selectDrawer(c.drawer);
+        settle();
+        press("INSERT");
+        NoteForm* f = form();
+        ASSERT_NE(f, nullptr) << c.drawer;
+        EXPECT_EQ(f->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(f->windowTitle().startsWith(q("Add  (New) - Created On: 3/1/2024")));
+        for (const auto& [field, text] : c.fields)
+            set(f, field, text);
+        if (c.drawer == 8) {
+            EXPECT_EQ(f->lengthLabel()->text(), q("0:45"));
+        }
+        if (c.shot)
+            shoot(f, c.shot);
+        f->pressOk();
+        settle();
+        EXPECT_EQ(form(), nullptr);
+        EXPECT_EQ(ctx->response, RequestCompleted);
+        const int32_t id = selectEntry(q(c.listed));
+        ASSERT_NE(id, 0) << c.listed;
+        const NotesRecord r = stored(id);
+        if (c.drawer == 8) {
+            EXPECT_TRUE(isRealDate(r.nDate));
+            EXPECT_EQ(r.time, clockFromParts(9, 30));
+            EXPECT_EQ(r.timeUntil, clockFromParts(10, 15));
+        } else {
+            EXPECT_EQ(r.nDate, c.drawer);
+        }
+        if (c.drawer == 2) {
+            EXPECT_EQ(r.lastName, q("Smith"));
+            EXPECT_EQ(r.phoneNumber, q("5551234567"));
+        }
+        EXPECT_FALSE(isEditLocked(program, WinNoteUpdate, id));
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NoteFormUiTest, ChangeViewDeleteAndCancelledInsert)
+{
+    main->selectDrawer(3);
+    press("INSERT");
+    set(form(), NoteField::Name, "Groceries");
+    form()->pressOk();
+    settle();
+    int32_t id = selectEntry(q("Groceries"));
+    ASSERT_NE(id, 0);
+    // A log of the entry.
+    Managers& m = managers(*ctx);
+    ASSERT_EQ(m.primeLogFor(id), DbOk);
+    ASSERT_EQ(m.logFile.insert(), DbOk);
+
+    // Change edits it.
+    press("CHANGE");
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(form()->windowTitle(), q("Change  (Groceries) - Created On: 3/1/2024"));
+    set(form(), NoteField::Name, "Groceries and milk");
+    form()->pressOk();
+    settle();
+    EXPECT_EQ(stored(id).nName, q("Groceries and milk"));
+
+    // View changes nothing, even when a field was typed into.
+    selectEntry(q("Groceries and milk"));
+    ctx->request = ViewRecord;
+    openNoteForm(*ctx, main.get(), {}, 3, 0);
+    ASSERT_NE(form(), nullptr);
+    EXPECT_TRUE(form()->field(NoteField::Name)->isReadOnly());
+    form()->field(NoteField::Name)->setText(q("typed in view"));
+    form()->pressOk();
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_EQ(stored(id).nName, q("Groceries and milk"));
+
+    // Insert, then Cancel: the table is as it was, row count and ids.
+    const Snapshot before = notesTable();
+    press("INSERT");
+    ASSERT_NE(form(), nullptr);
+    set(form(), NoteField::Name, "never saved");
+    EXPECT_EQ(notesTable().rows, before.rows + 1);   // the pending row while the form is open
+    form()->pressClose();
+    settle();
+    EXPECT_EQ(ctx->response, RequestCancelled);
+    EXPECT_EQ(notesTable(), before);
+
+    // Delete removes it and its log, after the confirmation.
+    selectEntry(q("Groceries and milk"));
+    clearMessages();
+    press("DELETE");
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_TRUE(messages().contains(q("Confirm Delete/Are you sure you want to delete the highlighted record?")));
+    EXPECT_TRUE(notesTable().ids.empty());
+    SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT count(*) FROM logfile.LogFile"));
+    st->bind({});
+    ASSERT_EQ(st->step(), 1);
+    EXPECT_EQ(st->columnInt(0), 0);
+    st->reset();
+    EXPECT_EQ(main->logic().model().rowCount(), 0);
+}
+
+TEST_F(NoteFormUiTest, ValidationMessagesInOrderWithFocusOnTheField)
+{
+    main->selectDrawer(8);
+    ctx->request = InsertRecord;
+    openNoteForm(*ctx, main.get(), {}, 0, 0);   // an appointment without a date
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->show();
+    f->activateWindow();
+    f->pressOk();
+    EXPECT_EQ(f->focusWidget(), f->field(NoteField::Date));
+    set(f, NoteField::Date, "3/4/2024");
+    f->pressOk();
+    EXPECT_EQ(f->focusWidget(), f->field(NoteField::Name));
+    f->pressClose();
+    settle();
+
+    main->selectDrawer(2);
+    press("INSERT");
+    set(form(), NoteField::FirstName, "John");   // a first name alone is not enough
+    form()->pressOk();
+    EXPECT_NE(form(), nullptr);
+    form()->pressClose();
+
+    main->selectDrawer(3);
+    press("INSERT");
+    form()->pressOk();
+    form()->pressClose();
+    settle();
+    EXPECT_EQ(messages().join(QLatin1Char('\n')).toStdString(),
+              QStringList({q("Warning/A date for the event is required!"), q("Warning/A name for the event is required!"),
+                           q("Warning/A name for the contact is required!||The first name is optional."),
+                           q("Warning/A name for the note is required!")})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+}
+
+TEST_F(NoteFormUiTest, SecondChangeOfAnOpenEntryOpensNothing)
+{
+    main->selectDrawer(3);
+    press("INSERT");
+    set(form(), NoteField::Name, "Report");
+    form()->pressOk();
+    settle();
+    const int32_t id = selectEntry(q("Report"));
+    press("CHANGE");
+    NoteForm* first = form();
+    ASSERT_NE(first, nullptr);
+
+    // The same entry from another window context (a desktop note, say).
+    Context* other = program.contexts().start();
+    QWidget otherWindow;
+    Managers& m = managers(*other);
+    m.notes.rec().sysId = id;
+    ASSERT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
+    other->request = ChangeRecord;
+    int answer = 0;
+    clearMessages();
+    EXPECT_EQ(openNoteForm(*other, &otherWindow, {}, 3, 0, [&](int r) { answer = r; }), nullptr);
+    EXPECT_EQ(answer, RequestCancelled);
+    EXPECT_EQ(messages(), QStringList(q("Unable to edit note/You may only change one copy of a note at a time.||Note currently being edited.")));
+    EXPECT_EQ(main->findChildren<NoteForm*>().size(), 1);
+    // The first form still works.
+    first->pressClose();
+    settle();
+    EXPECT_FALSE(isEditLocked(program, WinNoteUpdate, id));
+}
+
+TEST_F(NoteFormUiTest, NoteDrawerWithoutContactTabNumbersItsTabsFromOne)
+{
+    ctx->settings.drawers[2].hideContact = 1;   // drawer 3
+    main->selectDrawer(3);
+    press("INSERT");
+    QTabWidget* tabs = form()->tabs();
+    QStringList shown;
+    for (int t = 0; t < tabs->count(); ++t)
+        if (tabs->isTabVisible(t))
+            shown << tabs->tabText(t);
+    EXPECT_EQ(shown, QStringList({q(" &1 Applications"), q(" &2 Note"), q(" &3 Image"), q(" &4 Log")}));
+    EXPECT_FALSE(form()->field(NoteField::Date)->isVisible());
+}
+
+TEST_F(NoteFormUiTest, FieldRulesOnTheForm)
+{
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    NotesRecord& r = f->session().rec();
+
+    // Until before start takes the start; no until stays none.
+    const struct { const char* start; const char* until; int expected; } times[] = {
+        {"10:00 AM", "9:00 AM", clockFromParts(10, 0)},
+        {"10:00 AM", "", 0},
+        {"10:00 AM", "11:30 AM", clockFromParts(11, 30)},
+    };
+    for (const auto& t : times) {
+        set(f, NoteField::TimeUntil, t.until);
+        set(f, NoteField::Time, t.start);
+        EXPECT_EQ(r.timeUntil, t.expected) << t.start << " " << t.until;
+    }
+    EXPECT_EQ(f->lengthLabel()->text(), q("1:30"));
+
+    // Phones pasted with punctuation keep their digits, ten at most.
+    const struct { NoteField field; const char* clip; const char* digits; } phones[] = {
+        {NoteField::Phone, "(555) 123-4567", "5551234567"},
+        {NoteField::Cell, " 555.123.4567 mobile 99", "5551234567"},
+        {NoteField::Fax, "+44 20 7946", "44207946"},
+    };
+    for (const auto& p : phones) {
+        QGuiApplication::clipboard()->setText(q(p.clip));
+        f->editMenuAction(p.field, q("Paste"));
+        EXPECT_EQ(*textField(p.field, r), q(p.digits)) << p.clip;
+    }
+    f->editMenuAction(NoteField::Phone, q("Copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), q("(555) 123-4567"));
+    f->editMenuAction(NoteField::Phone, q("Cut"));
+    EXPECT_TRUE(r.phoneNumber.isEmpty());
+
+    // Unticking the reminder clears its values.
+    f->reminderBox()->setChecked(true);
+    set(f, NoteField::MinutesPrior, "15");
+    set(f, NoteField::DaysPrior, "2");
+    f->reminderBox()->setChecked(false);
+    EXPECT_EQ(r.minutesPrior, 0);
+    EXPECT_EQ(r.daysPrior, 0);
+    f->pressClose();
+    settle();
+}
+
+TEST_F(NoteFormUiTest, AddressAutoFormatOnAndOff)
+{
+    const struct { uint8_t setting; bool disabled; const char* line; const char* state; } cases[] = {
+        {1, false, "12 Old Mill Road", "NY"},
+        {1, true, "12 old mill road", "ny"},
+        {0, false, "12 old mill road", "ny"},
+    };
+    main->selectDrawer(2);
+    for (const auto& c : cases) {
+        ctx->settings.registry.autoFormat = c.setting;
+        press("INSERT");
+        NoteForm* f = form();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->autoFormatOff()->isVisibleTo(f), c.setting != 0);
+        f->autoFormatOff()->setChecked(c.disabled);
+        set(f, NoteField::Address1, "12 old mill road");
+        set(f, NoteField::State, "ny");
+        set(f, NoteField::LastName, "Jones");
+        f->pressOk();
+        settle();
+        const int32_t id = selectEntry(q("Jones"));
+        ASSERT_NE(id, 0);
+        const NotesRecord r = stored(id);
+        EXPECT_EQ(r.address1, q(c.line));
+        EXPECT_EQ(r.state, q(c.state));
+        press("DELETE");
+    }
+}
+
+} // namespace
