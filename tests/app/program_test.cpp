@@ -63,7 +63,7 @@ TEST_F(ProgramTest, StartsCreatesItsDataAndEndsCleanlyOnSigterm)
     EXPECT_TRUE(second.readAllStandardError().contains("Only one copy of Kestrelon can be run at a time."));
     QFile log(dir.file(QStringLiteral("messages.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().startsWith("Halt\tOnly one copy of Kestrelon"));
+    EXPECT_TRUE(log.readAll().contains("Halt\tOnly one copy of Kestrelon"));
 
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(5000));

@@ -1,5 +1,6 @@
 #include "core/registry/context.h"
 
+#include "core/look/lookrules.h"
 #include "core/look/message.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -82,6 +83,7 @@ SettingsEnvironment settingsEnvironment()
     env.dataPath = appPaths().dataPath;
     env.winVersion = QSysInfo::prettyProductName();
     env.message = [](const QString& caption, const QString& text) { myMessage(text, caption); };
+    env.resetNoTheme = [](Settings& s, DrawerSettings& ns) { resetNoTheme(s, ns); };
     return env;
 }
 

@@ -3,6 +3,7 @@
 // month-grid day colours, and the in-memory rows kept in step with the drawer
 // settings: one CategoryType row and one "-- no category --" Categories row per
 // drawer.
+#include "platform/colour.h"
 #include "core/dictionary/memorytables.h"
 #include "core/settings/settings.h"
 
@@ -33,7 +34,6 @@ void applyDefaultDayColours(RegistrySettings& r);
 
 constexpr int32_t kAltRowLight = 0xD6D6D6;   // alternating rows when both colours were equal
 constexpr int32_t kAltRowLighter = 0xF6F6F6;
-constexpr int32_t kTransparent = -1;
 
 inline QString noCategoryText() { return QStringLiteral("-- no category --"); }
 
