@@ -7,7 +7,9 @@
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
+#include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
 #include "platform/termination.h"
@@ -75,6 +77,15 @@ int main(int argc, char** argv)
         options.currentFolder = QDir::currentPath();
         kn::openDocument(kn::desktopLauncher(), target, QString(), isFolder, options);
     };
+    services.entryForm = [](kn::Context& ctx, QWidget* parent, const kn::EntryFormArgs& args, kn::Done done) {
+        kn::openNoteForm(ctx, parent, args.name, args.drawerOrDate, args.dateOverride, std::move(done));
+    };
+    services.categoryLookup = [](kn::Context& ctx, QWidget* parent, kn::Done done) {
+        ctx.request = kn::SelectRecord;
+        kn::openCategoryLookup(ctx, parent, std::move(done));
+    };
+    kn::noteFormServices().openDocument = services.openDocument;
+    kn::noteFormServices().categoryLookup = services.categoryLookup;
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     mainWindow.start();

@@ -65,7 +65,7 @@ QString resetGeneratedFilter(int32_t baseId)
 
 MainWindowLogic::MainWindowLogic(Context& ctx, QObject* parent)
     : QObject(parent), m_ctx(ctx),
-      m_model(std::make_unique<EntryListModel>(ctx.program().storage(), ctx.program().tables(), this))
+      m_model(std::make_unique<EntryListModel>(ctx.program().storage(), ctx.program().tables()))
 {
 }
 

@@ -1,0 +1,230 @@
+#include "drawers/ui/mainwindow.h"
+
+#include "../drawerfixture.h"
+#include "platform/clockvalue.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class MainWindowTest : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        services.entryForm = [this](Context&, QWidget*, const EntryFormArgs& args, Done done) {
+            formCalls << args.drawerOrDate;
+            done(RequestCancelled);
+        };
+        services.categoryLookup = [this](Context& c, QWidget*, Done done) {
+            if (!chosen.sysId) {
+                done(RequestCancelled);
+                return;
+            }
+            c.cat = chosen;
+            done(RequestCompleted);
+        };
+        services.openDocument = [](Context&, const QString&, bool) {};
+        services.mapQuest = [](Context&, const NotesRecord&) {};
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        DrawerFixture::TearDown();
+    }
+
+    void open()
+    {
+        window = std::make_unique<MainWindow>(*ctx, services);
+        window->start();
+    }
+
+    QStringList listed() const
+    {
+        QStringList out;
+        auto& m = window->logic().model();
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.entryAt(r).nName;
+        return out;
+    }
+
+    QString selectedName() const { return window->logic().selected().nName; }
+    bool shown(const char* name) const { return !window->control(QLatin1String(name))->isHidden(); }
+
+    // Writes a picture of the window when KESTRELON_SHOTS is set (a folder).
+    void shot(const char* file)
+    {
+        const QString dirName = qEnvironmentVariable("KESTRELON_SHOTS");
+        if (dirName.isEmpty())
+            return;
+        window->show();
+        window->resize(980, 600);
+        QCoreApplication::processEvents();
+        window->grab().save(dirName + QLatin1Char('/') + QLatin1String(file));
+    }
+
+    MainWindowServices services;
+    CategoryRecord chosen;
+    QList<int> formCalls;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, NoteDrawerListsItsEntriesByNameAndLocatesByLetter)
+{
+    addCategory(60, 7, q("Private"), /*hidden=*/true);
+    addEntry(7, q("cherry"));
+    addEntry(7, q("apple"));
+    addEntry(7, q("Banana"));
+    addEntry(7, q("diary"), 60);
+    open();
+    window->selectDrawer(7);
+    EXPECT_EQ(listed(), (QStringList{q("apple"), q("Banana"), q("cherry")}));
+    EXPECT_EQ(window->logic().rowCount, 3);
+    EXPECT_TRUE(window->windowTitle().endsWith(q("Notes 1")));
+    EXPECT_FALSE(window->letterTabs()->isHidden());
+    EXPECT_EQ(window->letterTabs()->currentIndex(), 0);
+
+    emit window->letterTabs()->tabBarClicked(2);   // "C"
+    EXPECT_EQ(selectedName(), q("cherry"));
+    EXPECT_EQ(window->list()->currentIndex().row(), 2);
+    EXPECT_EQ(window->letterTabs()->currentIndex(), 2);
+    // Moving the selection moves the tab to the entry's letter.
+    window->selectRow(1);
+    EXPECT_EQ(window->letterTabs()->currentIndex(), 1);
+    shot("notes-drawer.png");
+}
+
+TEST_F(MainWindowTest, CategoryFilterAndClearingIt)
+{
+    addCategory(61, 3, q("Work"), false, 0x0000C0, 0xE0FFE0);
+    addCategory(62, 3, q("Home"));
+    addEntry(3, q("report"), 61);
+    addEntry(3, q("garden"), 62);
+    addEntry(3, q("loose"));
+    open();
+    window->selectDrawer(3);
+    ASSERT_EQ(listed().size(), 3);
+    EXPECT_TRUE(window->control(q("CLEARFILTER"))->isHidden());
+
+    chosen = *program.tables().categories.find([](const CategoryRecord& c) { return c.sysId == 61; });
+    static_cast<QAbstractButton*>(window->control(q("CALLLOOKUP")))->click();
+    EXPECT_EQ(listed(), QStringList{q("report")});
+    EXPECT_EQ(static_cast<QLabel*>(window->control(q("FILTERDESC")))->text(), q("Work"));
+    EXPECT_FALSE(window->control(q("CLEARFILTER"))->isHidden());
+
+    // "-- no category --" shows the entries without one.
+    chosen.sysId = -3;
+    chosen.decription = q("-- no category --");
+    static_cast<QAbstractButton*>(window->control(q("CALLLOOKUP")))->click();
+    EXPECT_EQ(listed(), QStringList{q("loose")});
+
+    static_cast<QAbstractButton*>(window->control(q("CLEARFILTER")))->click();
+    EXPECT_EQ(listed(), (QStringList{q("garden"), q("loose"), q("report")}));
+    EXPECT_TRUE(window->control(q("CLEARFILTER"))->isHidden());
+}
+
+TEST_F(MainWindowTest, AppointmentsListOneMonthInDateAndTimeOrder)
+{
+    addCategory(63, 8, q("Meetings"), false, 0x800000, 0xFFE0E0);
+    addEntry(day(2024, 3, 20), q("Dentist"), 0, clockFromParts(14, 30));
+    addEntry(day(2024, 3, 13), q("Standup"), 63, clockFromParts(9, 0));
+    addEntry(day(2024, 3, 13), q("Lunch"), 0, clockFromParts(12, 0));
+    addEntry(day(2024, 3, 2), q("Market"));
+    addEntry(day(2024, 4, 2), q("April fool"));
+    addEntry(day(2024, 2, 28), q("February"));
+    open();
+    EXPECT_EQ(ctx->currentDrawer, 8);   // the first drawer after opening
+    EXPECT_EQ(listed(), (QStringList{q("Market"), q("Standup"), q("Lunch"), q("Dentist")}));
+    EXPECT_TRUE(window->letterTabs()->isHidden());
+    // The list is placed on today's first appointment.
+    EXPECT_EQ(selectedName(), q("Standup"));
+    EXPECT_EQ(static_cast<QLabel*>(window->control(q("FILTERDESC")))->text(), q("Meetings"));
+    EXPECT_TRUE(static_cast<QLabel*>(window->control(q("APPOINTMENT")))->text().startsWith(q("At ")));
+    shot("appointments-drawer.png");
+
+    // Next month: April's one appointment; the week range of the 13th.
+    static_cast<QAbstractButton*>(window->control(q("MONTHPLUS")))->click();
+    EXPECT_EQ(listed(), QStringList{q("April fool")});
+    static_cast<QAbstractButton*>(window->control(q("GOTODAY")))->click();
+    static_cast<QAbstractButton*>(window->control(q("DATERANGE:RADIO3")))->click();
+    EXPECT_EQ(listed(), (QStringList{q("Standup"), q("Lunch")}));
+}
+
+TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
+{
+    NotesRecord c;
+    c.nDate = 2;
+    c.nName = q("Smith, Ann");
+    c.firstName = q("Ann");
+    c.lastName = q("Smith");
+    c.address1 = q("12 Elm Street");
+    c.city = q("Springfield");
+    c.state = q("IL");
+    c.zip = q("62701");
+    c.phoneNumber = q("5551234567");
+    c.eMail = q("ann@example.com");
+    c.nNote = QByteArray("Met at the spring fair.");
+    addEntry(c);
+    NotesRecord bare;
+    bare.nDate = 2;
+    bare.nName = q("Zed");
+    addEntry(bare);
+    open();
+    window->selectDrawer(2);
+    ASSERT_EQ(selectedName(), q("Smith, Ann"));
+    EXPECT_EQ(static_cast<QLabel*>(window->control(q("ADDRESSBOX")))->text(),
+              q("Ann Smith\r\n12 Elm Street\r\nSpringfield, IL  62701"));
+    EXPECT_TRUE(shown("MYN:PHONENUMBER"));
+    EXPECT_TRUE(shown("MYN:EMAIL"));
+    EXPECT_FALSE(shown("MYN:CELLNUMBER"));
+    EXPECT_FALSE(shown("MYN:FAXNUMBER"));
+    EXPECT_TRUE(shown("SKYPE:B1"));
+    EXPECT_FALSE(shown("SKYPE:B2"));
+    EXPECT_TRUE(shown("MAPQUEST"));
+    EXPECT_TRUE(shown("SENDEMAIL"));
+    EXPECT_FALSE(shown("FOLDER"));
+    EXPECT_FALSE(shown("IMAGE"));
+    shot("contacts-drawer.png");
+
+    window->selectRow(1);
+    EXPECT_EQ(static_cast<QLabel*>(window->control(q("ADDRESSBOX")))->text(), q("Zed"));
+    EXPECT_FALSE(shown("SKYPE:B1"));
+    EXPECT_FALSE(shown("MAPQUEST"));
+    EXPECT_FALSE(shown("MYN:PHONENUMBER"));
+}
+
+TEST_F(MainWindowTest, ClosingHidesUntilShutdownAndCommandsReachTheirEntryPoints)
+{
+    open();
+    // Offscreen there is no tray: the window starts shown.
+    EXPECT_FALSE(window->trayAvailable());
+    EXPECT_TRUE(window->isVisible());
+    // Entry points that are not filled leave their controls disabled.
+    EXPECT_FALSE(window->control(q("COMPUTE"))->isEnabled());
+    EXPECT_FALSE(window->control(q("LOGBUTTON"))->isEnabled());
+    EXPECT_TRUE(window->control(q("INSERT"))->isEnabled());
+
+    window->selectDrawer(5);
+    static_cast<QAbstractButton*>(window->control(q("INSERT")))->click();
+    EXPECT_EQ(formCalls, QList<int>{5});   // a new entry of the drawer
+    EXPECT_EQ(ctx->request, InsertRecord);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 1);
+    int ended = 0;
+    QObject::connect(window.get(), &MainWindow::shutdownRequested, [&] { ++ended; });
+    window->shutdown();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
+}
+
+} // namespace
