@@ -43,7 +43,8 @@ void paintButton(QPushButton* b, int32_t colour)
     p.setColor(QPalette::Button, c);
     b->setPalette(p);
     b->setAutoFillBackground(true);
-    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+    b->setFlat(false);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; border-radius: 3px; }").arg(c.name()));
 }
 
 void centreOrRestore(QWidget* w, const QString& section)
@@ -420,8 +421,10 @@ void CategoryForm::build()
     g->addWidget(prompt, 1, 0);
     g->addWidget(m_description, 1, 1, 1, 3);
 
-    g->addWidget(new QLabel(QStringLiteral("&Foreground")), 2, 0);
-    g->addWidget(new QLabel(QStringLiteral("&Background")), 3, 0);
+    auto* forePrompt = new QLabel(QStringLiteral("&Foreground"));
+    auto* backPrompt = new QLabel(QStringLiteral("&Background"));
+    g->addWidget(forePrompt, 2, 0);
+    g->addWidget(backPrompt, 3, 0);
     m_fore = new QPushButton;
     m_fore->setObjectName(QStringLiteral("FOREGROUNDBOX"));
     m_fore->setToolTip(QStringLiteral("Select foreground]\r\ncolor\r\n(Alt F)"));
@@ -430,6 +433,8 @@ void CategoryForm::build()
     m_back->setObjectName(QStringLiteral("BACKGROUNDBOX"));
     m_back->setToolTip(QStringLiteral("Select background color\r\n(Alt B)\r\n\r\nNOTE: transparent titles and browses \r\nignore this background color!"));
     m_back->setFixedSize(40, 22);
+    forePrompt->setBuddy(m_fore);
+    backPrompt->setBuddy(m_back);
     connect(m_fore, &QPushButton::clicked, this, &CategoryForm::chooseForeground);
     connect(m_back, &QPushButton::clicked, this, &CategoryForm::chooseBackground);
     m_foreName = new QLabel;
