@@ -209,9 +209,18 @@ TEST_F(CategoriesUiTest, UrgentColoursItsEntriesSurvivesARestartAndCannotGoWhile
     NoteForm* form = main->findChild<NoteForm*>();
     ASSERT_NE(form, nullptr);
     form->field(NoteField::Name)->setText(q("Pay the rent"));
-    form->categoryButton()->click();
+    // A category id that names no category opens the lookup.
+    form->field(NoteField::Category)->setText(q("999"));
+    emit form->field(NoteField::Category)->editingFinished();
     settle();
     CategoriesBrowse* b = form->findChild<CategoriesBrowse*>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->request(), SelectRecord);
+    b->pressClose();
+    settle();
+    form->categoryButton()->click();
+    settle();
+    b = form->findChild<CategoriesBrowse*>();
     ASSERT_NE(b, nullptr);
     for (int r = 0; r < int(b->rows().size()); ++r)
         if (b->rows()[size_t(r)].sysId == id)
