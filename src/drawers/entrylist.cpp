@@ -151,7 +151,7 @@ int EntryReader::count()
     return countWhere({}, {});
 }
 
-std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset)
+std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards)
 {
     const auto& def = NotesRecord::def();
     QString sql = QStringLiteral("SELECT rowid");
@@ -160,7 +160,10 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
     Sql s = viewSql();
     for (SqlValue& v : extraArgs)
         s.args.push_back(std::move(v));
-    sql += QStringLiteral(" FROM ") + qualifiedTable(def) + s.where + extra + orderSql() + QStringLiteral(" LIMIT ? OFFSET ?");
+    QString order = orderSql();
+    if (backwards)
+        order = order.replace(QLatin1String(","), QLatin1String(" DESC,")) + QStringLiteral(" DESC");
+    sql += QStringLiteral(" FROM ") + qualifiedTable(def) + s.where + extra + order + QStringLiteral(" LIMIT ? OFFSET ?");
     s.args.push_back(int64_t(limit));
     s.args.push_back(int64_t(offset));
     std::vector<NotesRecord> out;
@@ -177,11 +180,18 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
         out.push_back(std::move(r));
     }
     st->reset();
+    if (backwards)
+        std::reverse(out.begin(), out.end());
     return out;
 }
 
-std::vector<NotesRecord> EntryReader::page(int offset, int n)
+std::vector<NotesRecord> EntryReader::page(int offset, int n, int total)
 {
+    // A page in the second half is read from the end: SQLite skips fewer rows.
+    if (total > 0 && offset > total / 2) {
+        const int end = std::min(total, offset + n);
+        return read({}, {}, end - offset, total - end, true);
+    }
     return read({}, {}, n, offset);
 }
 
@@ -277,7 +287,7 @@ const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
     if (prev != m_pages.end() && !prev->second.empty() && int(prev->second.size()) == kPageSize)
         rows = m_reader.pageAfter(prev->second.back(), kPageSize);
     else
-        rows = m_reader.page(p * kPageSize, kPageSize);
+        rows = m_reader.page(p * kPageSize, kPageSize, m_count);
     ++m_pagesRead;
     // Keep the cache bounded: drop the page farthest from the one just read.
     while (int(m_pages.size()) >= kMaxPages) {

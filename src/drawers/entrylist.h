@@ -81,8 +81,9 @@ public:
     const ListQuery& query() const { return m_query; }
 
     int count();
-    // Up to n entries from position `offset`.
-    std::vector<NotesRecord> page(int offset, int n);
+    // Up to n entries from position `offset`; with the list's total, a page in
+    // its second half is read from the end.
+    std::vector<NotesRecord> page(int offset, int n, int total = 0);
     // Up to n entries after `last` (an entry of the list).
     std::vector<NotesRecord> pageAfter(const NotesRecord& last, int n);
     // The position of the first entry whose name is at or after the text
@@ -102,7 +103,7 @@ private:
     Sql viewSql() const;
     QString orderSql() const;
     int countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs);
-    std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset);
+    std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false);
 
     Storage& m_storage;
     ListQuery m_query;

@@ -110,8 +110,10 @@ TEST_F(EntryListTest, ReadsAPageAtATimeAndFindsRowsById)
     EXPECT_EQ(model.pagesRead(), 1);
     // A page after a read one continues from its last row; a far page is read directly.
     EXPECT_EQ(model.entryAt(EntryListModel::kPageSize).nName, q("n0100"));
-    EXPECT_EQ(model.entryAt(999).nName, q("n0999"));
-    EXPECT_EQ(model.pagesRead(), 3);
+    EXPECT_EQ(model.entryAt(999).nName, q("n0999"));   // read from the end
+    EXPECT_EQ(model.entryAt(650).nName, q("n0650"));
+    EXPECT_EQ(model.entryAt(651).nName, q("n0651"));
+    EXPECT_EQ(model.pagesRead(), 4);
     EXPECT_EQ(model.rowOfSysId(id500), 500);
     EXPECT_EQ(model.rowOfSysId(999999), -1);
 }

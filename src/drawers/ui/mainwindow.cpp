@@ -219,7 +219,7 @@ void MainWindow::build()
 
     m_sheet = new QStackedWidget(this);
     m_sheet->setObjectName(QStringLiteral("SHEET1"));
-    m_sheet->setFixedWidth(190);
+    m_sheet->setFixedWidth(230);
     body->addWidget(m_sheet);
 
     // Calendar tab.
@@ -437,7 +437,12 @@ void MainWindow::build()
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("SPLITREGION"));
-    m_list = new QTableView(m_splitter);
+    // Each side of the bar in a pane of its own, so the look's frame boxes stay with their controls.
+    auto* listPane = new QWidget(m_splitter);
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_list = new QTableView(listPane);
+    listLayout->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("BROWSELIST"));
     m_list->setModel(&m_logic->model());
     m_list->setItemDelegate(new EntryDelegate(m_list));
@@ -453,11 +458,15 @@ void MainWindow::build()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
     connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
-    m_note = new QPlainTextEdit(m_splitter);
+    auto* notePane = new QWidget(m_splitter);
+    auto* noteLayout = new QVBoxLayout(notePane);
+    noteLayout->setContentsMargins(2, 2, 2, 2);
+    m_note = new QPlainTextEdit(notePane);
+    noteLayout->addWidget(m_note);
     m_note->setObjectName(QStringLiteral("MYN:NNOTE"));
     m_note->setReadOnly(true);
-    m_splitter->addWidget(m_list);
-    m_splitter->addWidget(m_note);
+    m_splitter->addWidget(listPane);
+    m_splitter->addWidget(notePane);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     right->addWidget(m_splitter, 1);
@@ -882,7 +891,7 @@ QString MainWindow::currentListFormat() const
     QList<int> widths;
     const int n = m_list->model()->columnCount();
     for (int i = 0; i < n; ++i)
-        widths << (i == n - 1 ? -1 : pixelsToDialogUnitsX(m_list, m_list->horizontalHeader()->sectionSize(i)));
+        widths << (i == n - 1 ? -1 : pixelsToDialogUnitsX(m_list, m_list->horizontalHeader()->sectionSize(i) - 10));
     return listFormatWithWidths(m_appliedFormat, widths);
 }
 
@@ -895,7 +904,7 @@ void MainWindow::applyListFormat()
         const auto& cols = m_logic->model().columns();
         // The last column takes the rest of the list's width.
         for (int i = 0; i + 1 < cols.size(); ++i)
-            m_list->horizontalHeader()->resizeSection(i, dialogUnitsToPixelsX(m_list, cols[i].width));
+            m_list->horizontalHeader()->resizeSection(i, dialogUnitsToPixelsX(m_list, cols[i].width) + 10);
         for (int i = 0; i < cols.size(); ++i)
             m_list->horizontalHeader()->setSectionResizeMode(i, cols[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
