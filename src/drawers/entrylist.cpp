@@ -10,10 +10,11 @@
 
 namespace kn {
 
-std::vector<int32_t> hiddenCategoryIds(const MemoryTables& tables)
+std::vector<int32_t> hiddenCategoryIds(const MemoryTables& tables, int drawer)
 {
     std::vector<int32_t> ids;
-    for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord& c) { return c.hidden != 0; }))
+    for (const CategoryRecord& c : tables.categories.rows(
+             [drawer](const CategoryRecord& c) { return c.hidden != 0 && (drawer == 0 || c.categoryType == drawer); }))
         ids.push_back(c.sysId);
     return ids;
 }
@@ -163,7 +164,9 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
     QString order = orderSql();
     if (backwards)
         order = order.replace(QLatin1String(","), QLatin1String(" DESC,")) + QStringLiteral(" DESC");
-    sql += QStringLiteral(" FROM ") + qualifiedTable(def) + s.where + extra + order + QStringLiteral(" LIMIT ? OFFSET ?");
+    // The rows to skip are walked in the key alone; only the page itself is read whole.
+    sql += QStringLiteral(" FROM ") + qualifiedTable(def) + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ")
+        + qualifiedTable(def) + s.where + extra + order + QStringLiteral(" LIMIT ? OFFSET ?)") + order;
     s.args.push_back(int64_t(limit));
     s.args.push_back(int64_t(offset));
     std::vector<NotesRecord> out;

@@ -31,8 +31,10 @@ struct ListQuery {
     int sortOrder() const { return drawer >= 8 ? 2 : 1; }
 };
 
-// The ids of the categories marked hidden.
-std::vector<int32_t> hiddenCategoryIds(const MemoryTables& tables);
+// The ids of the categories marked hidden; with a drawer, only that drawer's
+// (the entries of a drawer carry only its categories, and a list without
+// hidden categories is counted from its key alone).
+std::vector<int32_t> hiddenCategoryIds(const MemoryTables& tables, int drawer = 0);
 
 // The filter the list applies, in the words of the filter expression:
 // "MYN:Category = 0", "MYN:Category = <id>" or "CAT:Hidden = 0".

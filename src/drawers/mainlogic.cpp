@@ -203,7 +203,7 @@ ListQuery MainWindowLogic::currentQuery() const
     q.endDate = endDate;
     q.categoryFilter = categoryFilter;
     q.noCategory = noCategory;
-    q.hiddenCategories = hiddenCategoryIds(m_ctx.program().tables());
+    q.hiddenCategories = hiddenCategoryIds(m_ctx.program().tables(), q.drawer >= 8 ? 8 : q.drawer);
     return q;
 }
 

@@ -52,6 +52,8 @@ QStringList createIndexSql(const TableDef<Rec>& def)
             cols += QLatin1String(f.name);
             empty += QLatin1String(f.name) + (fieldIsText(f) ? QStringLiteral("=''") : QStringLiteral("=0"));
         }
+        if (!k.unique && def.autonumberField() >= 0)
+            cols += QStringLiteral(",Pending");
         QString s = QStringLiteral("CREATE ") + (k.unique ? QStringLiteral("UNIQUE ") : QString())
             + QStringLiteral("INDEX IF NOT EXISTS ") + QLatin1String(def.schema) + QLatin1Char('.')
             + QLatin1String(def.prefix) + QLatin1Char('_') + QLatin1String(k.name) + QStringLiteral(" ON ")
@@ -103,12 +105,16 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     st->reset();
     if (version >= kSchemaVersion)
         return true;
-    if (version > 0 && version < kSchemaVersion) {
-        // Later schema versions add their steps here, each inside this transaction.
-    }
     SqlTransaction tx(m_db);
     if (!tx.ok() || !m_db.exec(createTableSql(def)))
         return false;
+    if (version == 1) {
+        // Version 2 keys: made again below with the pending mark.
+        for (const KeyDef& k : def.keys)
+            if (!m_db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + schema + QLatin1Char('.') + QLatin1String(def.prefix)
+                           + QLatin1Char('_') + QLatin1String(k.name)))
+                return false;
+    }
     for (const QString& sql : createIndexSql(def))
         if (!m_db.exec(sql))
             return false;

@@ -22,7 +22,10 @@ enum DbError : int {
 
 class Storage {
 public:
-    static constexpr int kSchemaVersion = 1;
+    // 1: the tables and their keys.
+    // 2: the non-unique keys of numbered tables also carry the pending mark,
+    //    so lists count and walk their rows from the key alone.
+    static constexpr int kSchemaVersion = 2;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

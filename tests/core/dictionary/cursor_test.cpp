@@ -226,3 +226,39 @@ TEST_F(CursorTest, PendingRecordsStayOutOfWalksAndGoAtCleanUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StorageSchema, OlderFilesAreBroughtUpToDateWithTheirRows)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage s;
+        ASSERT_TRUE(s.open(dir.path()));
+        Cursor<NotesRecord> c(s, NotesRecord::def(), QStringLiteral("Notes"));
+        c.rec().nDate = 3;
+        c.rec().nName = QStringLiteral("kept");
+        ASSERT_EQ(c.add(), DbOk);
+        // Make the file what version 1 wrote: keys without the pending mark.
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX notes.MYN_NAMEKEY")));
+        ASSERT_TRUE(s.db().exec(QStringLiteral("CREATE INDEX notes.MYN_NAMEKEY ON Notes(NDate,NName)")));
+        ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA notes.user_version=1")));
+    }
+    Storage s;
+    ASSERT_TRUE(s.open(dir.path()));
+    SqlStatement* st = s.db().prepare(QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('MYN_NAMEKEY', 'notes')"));
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->step(), 1);
+    EXPECT_EQ(st->columnText(0), QStringLiteral("NDate,NName,Pending"));
+    st->reset();
+    st = s.db().prepare(QStringLiteral("PRAGMA notes.user_version"));
+    ASSERT_EQ(st->step(), 1);
+    EXPECT_EQ(st->columnInt(0), Storage::kSchemaVersion);
+    st->reset();
+    Cursor<NotesRecord> c(s, NotesRecord::def(), QStringLiteral("Notes"));
+    c.set(NameKey);
+    ASSERT_EQ(c.next(), DbOk);
+    EXPECT_EQ(c.rec().nName, QStringLiteral("kept"));
+}
+
+} // namespace
