@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     if (start.stop)
         return start.exitCode != 0 ? start.exitCode : (checks.holdsInstanceLock() ? 1 : 0);
     kn::appPaths() = start.paths;
+    // Stored paths are kept relative to the program's folder: work from there,
+    // as the program always has, wherever it was started from.
+    QDir::setCurrent(start.paths.startUpPath);
 
     kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"), QStringLiteral("Kestrelon GPF detected"),
                               kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
