@@ -87,6 +87,11 @@ MainWindow::MainWindow(Context& ctx, MainWindowServices services, QWidget* paren
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Kestrelon / Appointments / Dates"));
     m_logic = new MainWindowLogic(ctx, this);
+    m_reminders = new Reminders(ctx, this);
+    ReminderActions actions = m_services.reminders;
+    if (!actions.openLink && m_services.openDocument)
+        actions.openLink = [this](const QString& target) { m_services.openDocument(m_ctx, target, false); };
+    m_reminders->setActions(std::move(actions));
     m_logic->setTagAccess(m_services.tags);
     m_logic->setCurrentFormatReader([this] { return currentListFormat(); });
     build();
@@ -654,7 +659,22 @@ void MainWindow::build()
     on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, this); });
 
     m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &MainWindow::tick);
+    m_mainTimer = std::make_unique<MainTimer>(m_ctx, *m_reminders,
+        MainTimer::Hooks{[this](const QString& text) { m_clock->setText(text); },
+                         [this] { selectDrawer(8); },
+                         [this] {
+                             m_grid->setMonth(m_logic->workingDate, m_logic->today(), m_ctx.settings.registry, m_ctx.settings.ns);
+                             m_workingDate->setText(formatDate(m_logic->workingDate, u"D18"));
+                         }});
+    m_trayKeeper = std::make_unique<TrayKeeper>([this] { return addTrayIcon(); },
+                                                [this] {
+                                                    if (m_tray) {
+                                                        m_tray->setToolTip(programCaption());
+                                                        m_tray->show();
+                                                    }
+                                                });
     resize(900, 560);
 }
 
@@ -686,9 +706,16 @@ void MainWindow::buildTray()
     QAction* close = m_trayMenu->addAction(QStringLiteral("Shutdown main window"));
     close->setObjectName(QStringLiteral("CloseSelected"));
     connect(close, &QAction::triggered, this, &MainWindow::shutdown);
+}
 
+bool MainWindow::addTrayIcon()
+{
     if (!trayAvailable())
-        return;
+        return false;
+    if (m_tray) {
+        m_tray->show();
+        return m_tray->isVisible();
+    }
     m_tray = new QSystemTrayIcon(this);
     QIcon icon = iconFor(QStringLiteral("~Kestrelon.ico"));
     if (icon.isNull())
@@ -714,6 +741,8 @@ void MainWindow::buildTray()
             restoreFromTray();
     });
     m_tray->show();
+    setWindowIcon(m_tray->icon());
+    return m_tray->isVisible();
 }
 
 bool MainWindow::trayAvailable() const
@@ -733,6 +762,7 @@ void MainWindow::start()
                     },
                     [](const QString& caption, const QString& text) { myMessage(text, caption); });
     m_logic->init();
+    m_reminders->load();
     m_ctx.pushWindow(this);
     m_ctx.program().mainThread = m_ctx.threadNumber();
     m_ctx.threadInfo.wType = WinMain;
@@ -741,7 +771,8 @@ void MainWindow::start()
     addMyThread(m_ctx, *this);
 
     buildTray();
-    setWindowIcon(m_tray ? m_tray->icon() : QIcon());
+    // The tray icon, retried every 5 seconds while the desktop has no tray.
+    m_trayKeeper->addAtStart(clockFromTime(m_ctx.program().clock().now().time()));
 
     // The stored place and the splitter bar.
     if (!appPaths().iniPath.isEmpty()) {
@@ -761,8 +792,7 @@ void MainWindow::start()
 
     m_logic->selectDrawer(8);
     applyDrawerToWidgets();
-    m_lastToday = m_logic->today();
-    m_timer->start(990);
+    m_timer->start(MainTimer::kFirstIntervalMs);
     m_started = true;
 
     // "Clear existing tags?" before the loop starts.
@@ -991,6 +1021,7 @@ void MainWindow::onCurrentRowChanged()
 {
     m_logic->newSelection(m_list->currentIndex().row());
     updatePanel();
+    sendFollowers(m_ctx, followerMailbox(), m_logic->selected(), m_logic->workingDate);
 }
 
 void MainWindow::updatePanel()
@@ -1108,6 +1139,8 @@ void MainWindow::refreshDisplay()
     control(QStringLiteral("YEARPLUS"))->setToolTip(l.arrows.nextYear);
     l.tagCountText();
     m_tagCount->setText(l.tagCountStr);
+    // The followers hear of a new image, entry or working date.
+    sendFollowers(m_ctx, followerMailbox(), l.selected(), l.workingDate);
     if (l.rowCount == 0)
         m_filterDesc->setText(QStringLiteral("-- No Records --"));
     updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
@@ -1175,22 +1208,12 @@ void MainWindow::clearFilter()
 
 void MainWindow::tick()
 {
-    m_timer->setInterval(50);
-    const QTime now = m_ctx.program().clock().now().time();
-    QString picture = m_ctx.settings.registry.timeFormat.trimmed();
-    if (picture.isEmpty())
-        picture = QStringLiteral("@T7");
-    const QString text = formatTime(clockFromTime(now), picture).trimmed().left(17);
-    if (text != m_clockText) {
-        m_clockText = text;
-        m_clock->setText(text);
-    }
-    const int today = m_logic->today();
-    if (today != m_lastToday) {
-        // A new day: the appointments drawer of the new day, the grid redrawn.
-        m_lastToday = today;
-        selectDrawer(8);
-    }
+    // No tick arrives while this one runs; the next comes 5 hundredths after it.
+    m_timer->stop();
+    m_mainTimer->tick();
+    m_trayKeeper->retryIfDue(clockFromTime(m_ctx.program().clock().now().time()));
+    if (!m_reallyClose)
+        m_timer->start(MainTimer::kIntervalMs);
 }
 
 void MainWindow::notify(int code, int senderThread, int32_t parameter)
@@ -1214,29 +1237,19 @@ void MainWindow::notify(int code, int senderThread, int32_t parameter)
         if (handleNotification(m_ctx, *this, code, parameter, 0))
             refreshDisplay();
         break;
+    case Notify::NextViewer:
+        if (m_services.showNextTagged)
+            m_services.showNextTagged(m_ctx);
+        break;
     case Notify::FollowPostIt:
     case Notify::FollowImage:
-    case Notify::FollowDayView: {
-        if (parameter == 0)
-            break;
-        int32_t& slot = code == Notify::FollowPostIt ? m_ctx.followPostIt : code == Notify::FollowImage ? m_ctx.followImage : m_ctx.followDayView;
-        const int release = code == Notify::FollowPostIt ? Notify::UnfollowPostIt : code == Notify::FollowImage ? Notify::UnfollowImage : Notify::UnfollowDayView;
-        if (slot != 0 && slot != parameter)
-            sendNotify(m_ctx, slot, release, 0);
-        slot = parameter;
-        break;
-    }
+    case Notify::FollowDayView:
     case Notify::UnfollowPostIt:
-        if (m_ctx.followPostIt == senderThread)
-            m_ctx.followPostIt = 0;
-        break;
     case Notify::UnfollowImage:
-        if (m_ctx.followImage == senderThread)
-            m_ctx.followImage = 0;
-        break;
     case Notify::UnfollowDayView:
-        if (m_ctx.followDayView == senderThread)
-            m_ctx.followDayView = 0;
+        handleFollowerNotify(m_ctx, followerMailbox(), code, senderThread, parameter);
+        // A follower that announced itself gets the current selection at once.
+        sendFollowers(m_ctx, followerMailbox(), m_logic->selected(), m_logic->workingDate);
         break;
     case Notify::ClearTags:
         if (m_services.tags.freeTags)

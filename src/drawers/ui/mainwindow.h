@@ -9,7 +9,9 @@
 // empty is shown disabled; the part that builds the tool fills it in.
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
+#include "drawers/mainevents.h"
 #include "drawers/mainlogic.h"
+#include "drawers/reminders.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -71,6 +73,7 @@ struct MainWindowServices {
     std::function<void(Context&, QWidget* parent, Done done)> multiTag;        // Win:MultiTag
     std::function<void(Context&, QWidget* parent, Done done)> multiTagDelete;  // Win:MultiTagDelete
     std::function<void(Context&, QChar kind)> showTagged;         // viewers: 'I' image, 'P' desktop note
+    std::function<void(Context&)> showNextTagged;                 // MainWindow:ShowNextTagged (code 9)
     // SendTheEMail ("N2" drawer, recipient) or Win:GetMailSubject (recipient).
     std::function<void(Context&, QWidget* parent, const QString& drawer, const QString& recipient)> sendEmail;
     std::function<void(Context&, QWidget* parent, const QString& recipient)> mailSubject;
@@ -82,6 +85,9 @@ struct MainWindowServices {
     TagAccess tags;
     std::function<void(Context&, QWidget* parent, const QString& action)> tagAction;  // "TagOne", "NextTag", ...
     std::function<void(Context&, QWidget* parent)> loadTags, saveTags;
+    // What a reminder does when it fires: its sound, its desktop note and its
+    // link. An empty openLink opens the link through openDocument.
+    ReminderActions reminders;
 };
 
 class MainWindow : public QWidget, public NotifyTarget, public RegisteredWindow {
@@ -104,6 +110,11 @@ public:
     QTabBar* letterTabs() const { return m_letters; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    Reminders& reminders() { return *m_reminders; }
+    const MainTimer& mainTimer() const { return *m_mainTimer; }
+    const TrayKeeper& trayKeeper() const { return *m_trayKeeper; }
+    // One tick of the window's timer (the timer calls it; tests may too).
+    void tick();
 
     // The drawer buttons: Alt+1..6 the note drawers, F8 appointments, F9 contacts.
     void selectDrawer(int drawer);
@@ -146,7 +157,7 @@ private:
     void runUpdate(int request);
     void callLookup();
     void clearFilter();
-    void tick();
+    bool addTrayIcon();
     void restoreFromTray();
     void saveLayout();
     void setEnabledBy(QWidget* w, bool available);
@@ -161,7 +172,9 @@ private:
     bool m_firstFront = true;
     bool m_started = false;
     bool m_busy = false;
-    int m_lastToday = 0;
+    Reminders* m_reminders = nullptr;
+    std::unique_ptr<MainTimer> m_mainTimer;
+    std::unique_ptr<TrayKeeper> m_trayKeeper;
 
     QTableView* m_list = nullptr;
     QTabBar* m_letters = nullptr;
