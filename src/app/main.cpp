@@ -9,6 +9,7 @@
 #include "core/util/ui/desktoplauncher.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/ui/viewerstarts.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
@@ -89,6 +90,9 @@ int main(int argc, char** argv)
     };
     kn::noteFormServices().openDocument = services.openDocument;
     kn::noteFormServices().categoryLookup = services.categoryLookup;
+    // Desktop notes, image views, the map link and the picture copy.
+    kn::wireViewers(program, services);
+    kn::noteFormServices().mapQuest = services.mapQuest;
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     mainWindow.start();
