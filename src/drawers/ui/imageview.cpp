@@ -306,11 +306,15 @@ void ImageView::postClose()
 
 void ImageView::keepOnDesktop()
 {
+    // Before the window is on the screen its frame is not known yet: the
+    // place it was given stands until then.
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
+    if (!s || !isVisible() || !testAttribute(Qt::WA_Mapped))
         return;
     const QRect a = s->availableGeometry();
     QRect g = frameGeometry();
+    if (a.contains(g))
+        return;
     g.moveLeft(qBound(a.left(), g.left(), qMax(a.left(), a.right() - g.width() + 1)));
     g.moveTop(qBound(a.top(), g.top(), qMax(a.top(), a.bottom() - g.height() + 1)));
     if (g.topLeft() != frameGeometry().topLeft())
