@@ -806,8 +806,12 @@ void MainWindow::start()
             m_services.tags.freeTags();
     }
     writeTrace(QStringLiteral("MainWindow"), QStringLiteral("ThisWindow.Init - Out"));
-    // Closing only hides: the program runs in the tray. Without a tray the window shows.
-    if (!m_tray)
+    // Closing only hides: the program runs in the tray. The window closes
+    // itself once at the start, so the tray's balloon says it is running.
+    // Without a tray the window shows.
+    if (m_tray)
+        postClose();
+    else
         show();
 }
 
@@ -852,13 +856,28 @@ void MainWindow::postClose()
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
+void MainWindow::showBalloon(int attempt)
+{
+    if (!m_tray)
+        return;
+    // A tray icon that has just been docked has no place on the screen yet
+    // (it reads as the screen's corner); the balloon waits for it, a few
+    // seconds at most, so it points at the icon.
+    const QRect place = m_tray->geometry();
+    if ((place.isEmpty() || place.topLeft().isNull()) && attempt < 25) {
+        QTimer::singleShot(200, this, [this, attempt] { showBalloon(attempt + 1); });
+        return;
+    }
+    m_tray->showMessage(programCaption().leftJustified(31, u' '),
+                        QStringLiteral("is now running!\r\nRight mouse click the icon for menu options."),
+                        QSystemTrayIcon::Information, 15000);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (m_balloonPending && m_tray) {
-        m_tray->showMessage(programCaption().leftJustified(31, u' '),
-                            QStringLiteral("is now running!\r\nRight mouse click the icon for menu options."),
-                            QSystemTrayIcon::Information, 15000);
         m_balloonPending = false;
+        showBalloon(0);
     }
     if (!m_reallyClose) {
         e->ignore();

@@ -158,6 +158,7 @@ private:
     void callLookup();
     void clearFilter();
     bool addTrayIcon();
+    void showBalloon(int attempt);
     void restoreFromTray();
     void saveLayout();
     void setEnabledBy(QWidget* w, bool available);
