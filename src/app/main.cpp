@@ -9,6 +9,7 @@
 #include "core/util/ui/desktoplauncher.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/ui/reminderssound.h"
 #include "drawers/ui/viewerstarts.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -92,6 +93,10 @@ int main(int argc, char** argv)
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
+    // A reminder's sound (its desktop note comes from the viewer starts, its
+    // link goes through openDocument).
+    kn::ReminderSoundPlayer reminderSound;
+    services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
