@@ -41,7 +41,19 @@ const QString kProgramAllowed = QStringLiteral("]0[]1[]2[]3[");
 
 int todayOf(Context& ctx) { return dayNumberFromDate(ctx.program().clock().today()); }
 
-bool dueToday(const NotesRecord& e, int today) { return e.nDate - e.daysPrior == today; }
+// Whether the entry's reminder belongs in today's Remind rows: its day (date
+// less days prior) is today, or its first moment (time less minutes prior)
+// falls before that day's midnight, today.
+bool dueToday(const NotesRecord& e, int today)
+{
+    const int day = e.nDate - e.daysPrior;
+    if (day == today)
+        return true;
+    constexpr int64_t kDayMs = 86400000;
+    const int64_t ms = (e.time > 0 ? int64_t(e.time - 1) * 10 : 0) - int64_t(e.minutesPrior) * 60000;
+    const int64_t shift = ms < 0 ? (ms - kDayMs + 1) / kDayMs : 0;
+    return day + shift == today;
+}
 
 // Whether the row's reminder moment is the entry's (a fired row stays fired then).
 bool sameMoment(const RemindRecord& r, const NotesRecord& e)

@@ -211,6 +211,14 @@ TEST_F(ManagersTest, RemindRowFollowsTheEntrysReminder)
 
     // A new entry due tomorrow gets no row; deleting the entry removes its row.
     EXPECT_FALSE(remindOf(addAppointment(today + 1)));
+    // Unless its warning reaches back before midnight: 00:05 tomorrow with ten minutes' warning is due tonight.
+    m->notes.rec() = NotesRecord{};
+    m->notes.rec().nDate = today + 1;
+    m->notes.rec().time = 30001;
+    m->notes.rec().minutesPrior = 10;
+    m->notes.rec().reminder = 1;
+    ASSERT_EQ(m->notes.insert(), DbOk);
+    EXPECT_TRUE(remindOf(m->notes.rec().sysId));
     m->notes.rec().sysId = id;
     ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
     ASSERT_EQ(m->relations.deleteEntry(), DbOk);
