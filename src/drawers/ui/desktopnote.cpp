@@ -195,7 +195,7 @@ void DesktopNote::build()
     m_image->setObjectName(QStringLiteral("IMAGE"));
     m_image->hide();
     iv->addWidget(m_imageArea, 1);
-    auto* copy = button(QStringLiteral("COPYIMAGE"), QStringLiteral("Copy"), QStringLiteral("Copy image to clipboard"));
+    auto* copy = button(QStringLiteral("COPYIMAGE"), QString(), QStringLiteral("Copy image to clipboard"));
     connect(copy, &QPushButton::clicked, this, [this] { image2ClipBoard(m_image, entry().imageName.trimmed()); });
     iv->addWidget(copy, 0, Qt::AlignTop);
     m_tabs[PostItImageTab] = imageTab;
@@ -268,6 +268,7 @@ void DesktopNote::open()
     Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
     makeBox(m_name, look, {});
     makeBox(m_category, look, {});
+    changeControlProp(control(QStringLiteral("COPYIMAGE")), LookProp::Icon, QStringLiteral("~Copy.ico"), kProcedure);
     showAll();
     if (m_block.callbackId != 0)
         sendNotify(m_ctx, m_block.caller, Notify::NextViewer, m_block.callbackId);

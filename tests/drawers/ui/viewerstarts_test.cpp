@@ -2,6 +2,7 @@
 // (Alt+K) opens the selected entry's desktop note, a second press raises it,
 // a following note switches with the selection, and a run over 60 tagged
 // entries says "Too many tagged!".
+#include "drawers/maplink.h"
 #include "drawers/ui/desktopnote.h"
 #include "drawers/ui/imageview.h"
 #include "drawers/ui/mainwindow.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QUrlQuery>
 
 using namespace kn;
 using ktest::q;
@@ -101,6 +103,31 @@ TEST_F(ViewerStartsUiTest, SixtyTaggedSayTooManyAndOpenFiftyOneByOne)
     EXPECT_EQ(cleared, 1);
     EXPECT_FALSE(viewerRunActive(*ctx));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerStartsUiTest, MapLinkOpensTheEncodedAddressAndNothingWithoutACity)
+{
+    NotesRecord e;
+    e.nDate = 2;
+    e.address1 = q("12 Main St #4");
+    e.city = q("St. Louis");
+    e.state = q("MO");
+    services.mapQuest(*ctx, e);
+    ASSERT_EQ(launcher.urls.size(), 1);
+    const QUrl& url = launcher.urls[0];
+    EXPECT_TRUE(url.isValid());
+    EXPECT_EQ(url, mapQuery(e));
+    EXPECT_TRUE(url.fragment().isEmpty());   // "#4" stays part of the address
+    EXPECT_EQ(QUrlQuery(url).queryItemValue(q("address"), QUrl::FullyDecoded), q("12 Main St #4"));
+    EXPECT_EQ(QUrlQuery(url).queryItemValue(q("city"), QUrl::FullyDecoded), q("St. Louis"));
+    e.city.clear();
+    services.mapQuest(*ctx, e);
+    EXPECT_EQ(launcher.urls.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace
