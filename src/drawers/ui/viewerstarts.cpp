@@ -10,6 +10,7 @@
 #include "drawers/ui/imageview.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/viewerstarts.h"
+#include "notes/ui/noteform.h"
 #include "platform/ui/pictureloader.h"
 
 #include <QApplication>
@@ -79,6 +80,11 @@ void wireViewers(Program& program, MainWindowServices& services)
         auto form = services.entryForm;
         viewerServices().entryForm = [form](Context& ctx, QWidget* parent, const QString& name, int drawerOrDate,
                                             std::function<void(int)> done) { form(ctx, parent, {name, drawerOrDate, 0}, std::move(done)); };
+    }
+    if (noteFormServices().encryption && !viewerServices().decrypt) {
+        viewerServices().decrypt = [](Context& ctx, QWidget* parent, NotesRecord& entry) {
+            return noteFormServices().encryption(ctx, parent, 1, entry);
+        };
     }
     if (services.logForm && !viewerServices().logForm)
         viewerServices().logForm = services.logForm;
