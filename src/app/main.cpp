@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QSysInfo>
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     }
     kn::Context* mainContext = program.contexts().start();
     program.mainThread = mainContext->threadNumber();
+    kn::setSystemFontName(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     kn::loadSettings(*mainContext);
 
     // The main window on the first context: it opens hidden in the tray (shown

@@ -77,11 +77,22 @@ bool Context::event(QEvent* e)
     return QObject::event(e);
 }
 
+namespace {
+QString& systemFontName()
+{
+    static QString name;
+    return name;
+}
+} // namespace
+
+void setSystemFontName(const QString& family) { systemFontName() = family; }
+
 SettingsEnvironment settingsEnvironment()
 {
     SettingsEnvironment env;
     env.dataPath = appPaths().dataPath;
     env.winVersion = QSysInfo::prettyProductName();
+    env.systemFont = systemFontName();
     env.message = [](const QString& caption, const QString& text) { myMessage(text, caption); };
     env.resetNoTheme = [](Settings& s, DrawerSettings& ns) { resetNoTheme(s, ns); };
     return env;

@@ -146,6 +146,9 @@ private:
 // The settings environment of the running program: the data directory, the
 // system's version text and the program's message box.
 SettingsEnvironment settingsEnvironment();
+// The desktop's own font, the default of the settings' font fields (set by
+// the program before the first settings load; empty in tests).
+void setSystemFontName(const QString& family);
 // Loads the context's settings once (the first window of a context calls it).
 LoadResult loadSettings(Context& context);
 // Writes the context's settings back to the settings file.

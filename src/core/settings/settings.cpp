@@ -85,13 +85,13 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
         r.myEmailPort = 25;
 
     if (blank(r.lNoteFontName))
-        r.lNoteFontName = defaultFontName(env.winVersion);
+        r.lNoteFontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
     if (r.lNoteFontStyle == 0)
         r.lNoteFontStyle = 400;
     if (r.lNoteFontSize == 0)
         r.lNoteFontSize = 10;
     if (blank(r.screenFont))
-        r.screenFont = defaultFontName(env.winVersion);
+        r.screenFont = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
     if (r.timeFormat.isEmpty())
         r.timeFormat = QStringLiteral("@T7");
 
@@ -122,7 +122,7 @@ void validateDrawers(Settings& s, bool upgrade, const SettingsEnvironment& env)
         if (blank(d.unitsAs))
             d.unitsAs = QStringLiteral("T");
         if (blank(d.fontName))
-            d.fontName = defaultFontName(env.winVersion, QStringLiteral("Arial"));
+            d.fontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion, QStringLiteral("Arial")) : env.systemFont;
         if (d.fontStyle == 0)
             d.fontStyle = 400;
         if (d.fontSize == 0)
@@ -171,7 +171,7 @@ std::vector<DrawerSettings> defaultDrawers(const SettingsEnvironment& env)
         d.hideLog = options;
         d.hideApplications = options;
         d.hideImage = options;
-        d.fontName = defaultFontName(env.winVersion);
+        d.fontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
         d.fontStyle = 400;
         d.fontSize = 8;
         d.fFontName = QStringLiteral("Courier New");

@@ -165,6 +165,7 @@ struct Settings {
 struct SettingsEnvironment {
     QString dataPath;      // folder of "Kestrelon.xml"
     QString winVersion;    // the system's version text ("Linux" here); picks font defaults
+    QString systemFont;    // the desktop's own font; when set, the default of the font fields
     // Shows a message box (caption, text with "|" as line break). May be empty.
     std::function<void(const QString& caption, const QString& text)> message;
     // Makes a stored path relative to the program folder. Empty: shortenPathToFolder

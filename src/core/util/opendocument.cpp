@@ -49,8 +49,17 @@ LaunchPlan planOpenDocument(const QString& target, const QString& subject, bool 
         return plan;
     if (t.isEmpty())
         return plan;
-    if (startsWithNoCase(t, "HTTP://") || startsWithNoCase(t, "HTTPS://") || startsWithNoCase(t, "FTP://")
-        || startsWithNoCase(t, "CALLTO:")) {
+    if (startsWithNoCase(t, "CALLTO:")) {
+        // A call link names a number or a user, not a host: "callto:+13145551234".
+        QString who = t.mid(7);
+        while (who.startsWith(QLatin1Char('/')))
+            who.remove(0, 1);
+        plan.kind = LaunchPlan::Open;
+        plan.url.setScheme(QStringLiteral("callto"));
+        plan.url.setPath(who.trimmed());
+        return plan;
+    }
+    if (startsWithNoCase(t, "HTTP://") || startsWithNoCase(t, "HTTPS://") || startsWithNoCase(t, "FTP://")) {
         plan.kind = LaunchPlan::Open;
         plan.url = QUrl(t, QUrl::TolerantMode);
         return plan;

@@ -42,6 +42,7 @@ TEST(OpenDocument, PlansWhatToLaunch)
         {{"   ", "", false, LaunchPlan::Nothing, ""}, options},
         {{"CallTo:someone", "", false, LaunchPlan::Nothing, ""}, [&] { auto o = options; o.noSkype = true; return o; }()},
         {{"callto:someone", "", false, LaunchPlan::Open, "callto:someone"}, options},
+        {{"CallTo://+1 314 555 1234", "", false, LaunchPlan::Open, "callto:+1%20314%20555%201234"}, options},
         {{"./My Docs/letter.pdf", "", false, LaunchPlan::Open, QByteArray("file://") + root + "/My Docs/letter.pdf"}, options},
         {{"./My Docs", "", true, LaunchPlan::Open, QByteArray("file://") + root + "/My Docs"}, options},
         {{"./Program Files/tool/Tool.exe", "", false, LaunchPlan::Program, QByteArray(root + "/Program Files/tool/Tool.exe")}, options},
