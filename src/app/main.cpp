@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QSysInfo>
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     }
     kn::Context* mainContext = program.contexts().start();
     program.mainThread = mainContext->threadNumber();
-    kn::setSystemFontName(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    kn::setSystemFontName(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
     kn::loadSettings(*mainContext);
 
     // The main window on the first context: it opens hidden in the tray (shown
@@ -102,8 +103,6 @@ int main(int argc, char** argv)
     kn::noteFormServices().mapQuest = services.mapQuest;
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    mainWindow.start();
-
     // The end of the session and SIGTERM close everything cleanly.
     kn::installTerminationHandler(&app, [&]() {
         kn::writeTrace(QStringLiteral("ProgramMain"), QStringLiteral("termination requested"));
@@ -111,6 +110,8 @@ int main(int argc, char** argv)
         QApplication::closeAllWindows();
         QApplication::quit();
     });
+
+    mainWindow.start();
 
     const int rc = QApplication::exec();
 
