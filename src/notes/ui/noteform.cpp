@@ -81,7 +81,19 @@ NoteForm* openNoteForm(Context& ctx, QWidget* caller, const QString& name, int d
         return nullptr;
     }
     form->open();
+    form->focusFirstField();
     return form;
+}
+
+void NoteForm::focusFirstField()
+{
+    for (NoteField f : {NoteField::FirstName, NoteField::Date, NoteField::Name}) {
+        QLineEdit* e = field(f);
+        if (e && e->isVisibleTo(this) && e->isEnabled() && !e->isReadOnly()) {
+            e->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 NoteForm::NoteForm(Context& ctx, QWidget* caller, NoteFormCall call, FormDone done)

@@ -78,6 +78,9 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     // The entry control of a field (null when the form has none).
     QLineEdit* field(NoteField f) const;
+    // Puts the keyboard in the first field the user fills: the first name of a
+    // contact, the date of an appointment, else the name.
+    void focusFirstField();
     QPlainTextEdit* noteText() const { return m_note; }
     QCheckBox* reminderBox() const { return m_reminder; }
     QCheckBox* autoFormatOff() const { return m_autoFormatOff; }
