@@ -305,6 +305,9 @@ void DesktopNote::showEntry()
     const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
     const DrawerSettings& ns = m_ctx.settings.ns;
     myHide(ns.hideLog == 1, control(QStringLiteral("ADDLOG")));
+    // Shown or not, it works only once the log form exists.
+    if (QWidget* log = control(QStringLiteral("ADDLOG")); log && !viewerServices().logForm)
+        log->setEnabled(false);
 
     // The entry as it is stored now (a missing one leaves the buffer cleared).
     Cursor<NotesRecord>& c = m_ctx.cursors().notes;
