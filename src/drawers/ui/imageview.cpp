@@ -1,4 +1,5 @@
 #include "drawers/ui/imageview.h"
+#include "core/registry/ui/windowplace.h"
 
 #include "core/look/message.h"
 #include "core/look/ui/lookcontrols.h"
@@ -292,60 +293,28 @@ void ImageView::editPicture()
 
 void ImageView::bringToFront()
 {
-    if (QWidget::isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    bringWindowToFront(this);
 }
 
 void ImageView::postClose()
 {
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    postWindowClose(this);
 }
 
 void ImageView::keepOnDesktop()
 {
-    // Before the window is on the screen its frame is not known yet: the
-    // place it was given stands until then.
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s || !isVisible() || !testAttribute(Qt::WA_Mapped))
-        return;
-    const QRect a = s->availableGeometry();
-    QRect g = frameGeometry();
-    if (a.contains(g))
-        return;
-    g.moveLeft(qBound(a.left(), g.left(), qMax(a.left(), a.right() - g.width() + 1)));
-    g.moveTop(qBound(a.top(), g.top(), qMax(a.top(), a.bottom() - g.height() + 1)));
-    if (g.topLeft() != frameGeometry().topLeft())
-        move(g.topLeft());
+    keepWindowOnDesktop(this);
 }
 
 void ImageView::restorePlace()
 {
-    std::optional<WindowPlace> place;
-    if (!appPaths().iniPath.isEmpty())
-        place = IniFile(appPaths().iniPath).windowPlace(kProcedure);
-    if (place) {
-        if (place->width > 0 && place->height > 0)
-            resize(place->width, place->height);
-        move(place->x, place->y);
-        if (place->maximized)
-            setWindowState(Qt::WindowMaximized);
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    restoreWindowPlace(this, kProcedure);
     keepOnDesktop();
 }
 
 void ImageView::savePlace()
 {
-    if (appPaths().iniPath.isEmpty())
-        return;
-    IniFile ini(appPaths().iniPath);
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : QWidget::geometry();
-    ini.putWindowPlace(kProcedure, {g.x(), g.y(), g.width(), g.height(), isMaximized()});
-    ini.sync();
+    saveWindowPlace(this, kProcedure);
 }
 
 void ImageView::finish()

@@ -1,4 +1,5 @@
 #include "notes/ui/noteform.h"
+#include "core/registry/ui/windowplace.h"
 
 #include "core/look/ui/windowlook.h"
 #include "core/startup/paths.h"
@@ -938,33 +939,12 @@ void NoteForm::notify(int code, int, int32_t parameter)
 
 void NoteForm::restorePlace()
 {
-    const QString path = appPaths().iniPath;
-    std::optional<WindowPlace> place;
-    if (!path.isEmpty()) {
-        IniFile ini(path);
-        place = ini.windowPlace(kProcedure);
-    }
-    if (place) {
-        if (place->width > 0 && place->height > 0)
-            resize(place->width, place->height);
-        move(place->x, place->y);
-        if (place->maximized)
-            setWindowState(Qt::WindowMaximized);
-    } else if (QScreen* s = m_caller ? m_caller->screen() : QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        move(a.center() - QPoint(width() / 2, height() / 2));
-    }
+    restoreWindowPlace(this, kProcedure, m_caller);
 }
 
 void NoteForm::savePlace()
 {
-    const QString path = appPaths().iniPath;
-    if (path.isEmpty())
-        return;
-    IniFile ini(path);
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : QDialog::geometry();
-    ini.putWindowPlace(kProcedure, {g.x(), g.y(), g.width(), g.height(), isMaximized()});
-    ini.sync();
+    saveWindowPlace(this, kProcedure);
 }
 
 void NoteForm::finish(int response)

@@ -1,0 +1,72 @@
+#include "core/registry/ui/windowplace.h"
+
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace kn {
+
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near)
+{
+    std::optional<WindowPlace> place;
+    if (!appPaths().iniPath.isEmpty())
+        place = IniFile(appPaths().iniPath).windowPlace(procedure);
+    if (place) {
+        if (place->width > 0 && place->height > 0)
+            window->resize(place->width, place->height);
+        window->move(place->x, place->y);
+        if (place->maximized)
+            window->setWindowState(Qt::WindowMaximized);
+    } else if (QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen()) {
+        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
+void saveWindowPlace(QWidget* window, const QString& procedure)
+{
+    if (appPaths().iniPath.isEmpty())
+        return;
+    IniFile ini(appPaths().iniPath);
+    const QRect g = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    ini.putWindowPlace(procedure, {g.x(), g.y(), g.width(), g.height(), window->isMaximized()});
+    ini.sync();
+}
+
+void keepWindowOnDesktop(QWidget* window)
+{
+    QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!s || !window->isVisible() || !window->testAttribute(Qt::WA_Mapped))
+        return;
+    const QRect a = s->availableGeometry();
+    QRect g = window->frameGeometry();
+    if (a.contains(g))
+        return;
+    g.moveLeft(qBound(a.left(), g.left(), qMax(a.left(), a.right() - g.width() + 1)));
+    g.moveTop(qBound(a.top(), g.top(), qMax(a.top(), a.bottom() - g.height() + 1)));
+    if (g.topLeft() != window->frameGeometry().topLeft())
+        window->move(g.topLeft());
+}
+
+void bringWindowToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void postWindowClose(QWidget* window)
+{
+    QMetaObject::invokeMethod(window, [w = QPointer<QWidget>(window)] {
+        if (w)
+            w->close();
+    }, Qt::QueuedConnection);
+}
+
+} // namespace kn
