@@ -36,8 +36,7 @@ bool NoteFormSession::open(RegisteredWindow& window)
     m_ctx.currentDrawer = m_drawer;
     // 3: settings of the context and the drawer.
     loadSettings(m_ctx);
-    if (getNSettings(m_ctx.settings, m_drawer))
-        m_ctx.settingsDrawer = m_drawer;
+    getNSettings(m_ctx.settings, m_drawer);
     // 4-5: the request, taken and cleared.
     m_request = m_ctx.request;
     m_ctx.request = NoRequest;

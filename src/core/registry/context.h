@@ -96,9 +96,8 @@ public:
     int errorCode = 0;
     QString errorText;
 
-    // Values of the follower protocol and the settings drawer of this context.
+    // Values of the follower protocol.
     int32_t followPostIt = 0, followImage = 0, followDayView = 0;
-    int settingsDrawer = 0;
 
     // Per-context extension data that later parts attach (for example the
     // settings copy), created on first use and freed with the context.
@@ -137,10 +136,7 @@ private:
     const int m_threadNumber;
     std::unique_ptr<ContextCursors> m_cursors;
     QList<QPointer<QObject>> m_windows;
-    struct KeyHash {
-        size_t operator()(const void* p) const { return std::hash<const void*>()(p); }
-    };
-    std::unordered_map<const void*, std::shared_ptr<void>, KeyHash> m_attached;
+    std::unordered_map<const void*, std::shared_ptr<void>> m_attached;
 };
 
 // The settings environment of the running program: the data directory, the
