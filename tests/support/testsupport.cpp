@@ -1,10 +1,42 @@
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+
 namespace ktest {
 
 TempDataDir::TempDataDir()
 {
     m_dir.setAutoRemove(true);
 }
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+MessageLogFile::MessageLogFile(QString path) : m_path(std::move(path))
+{
+    qputenv("KESTRELON_MESSAGE_LOG", m_path.toUtf8());
+}
+
+MessageLogFile::~MessageLogFile() { qunsetenv("KESTRELON_MESSAGE_LOG"); }
+
+QStringList MessageLogFile::messages() const
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& l : lines)
+        l = l.section(QLatin1Char('\t'), 0, 1).replace(QLatin1Char('\t'), QLatin1Char('/'));
+    return lines;
+}
+
+void MessageLogFile::clear() { QFile::remove(m_path); }
 
 } // namespace ktest

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test executables.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,6 +16,24 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// Lets queued events and deferred deletes run, a few rounds.
+void settle();
+
+// Sets KESTRELON_MESSAGE_LOG to a file for the object's life, so message
+// boxes are logged and answered instead of shown.
+class MessageLogFile {
+public:
+    explicit MessageLogFile(QString path);
+    ~MessageLogFile();
+    // One "caption/text" per box, in order.
+    QStringList messages() const;
+    void clear();
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
 };
 
 } // namespace ktest

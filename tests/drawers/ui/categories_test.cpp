@@ -34,21 +34,13 @@ QString q(const char* t) { return QString::fromUtf8(t); }
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kYellow = 0x00FFFF;
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using ktest::settle;
 
 class CategoriesUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setMessageHook({});
-        logPath = dir.file(QStringLiteral("messages.log"));
-        qputenv("KESTRELON_MESSAGE_LOG", logPath.toUtf8());
         appPaths().dataPath = dir.path();
         appPaths().iniPath = dir.file(QStringLiteral("Kestrelon.ini"));
         startProgram();
@@ -56,7 +48,6 @@ protected:
     void TearDown() override
     {
         stopProgram();
-        qunsetenv("KESTRELON_MESSAGE_LOG");
     }
 
     void startProgram()
@@ -70,7 +61,7 @@ protected:
         main = std::make_unique<MainWindow>(*ctx, std::move(services));
         main->start();
         settle();
-        QFile::remove(logPath);
+        log.clear();
     }
     void stopProgram()
     {
@@ -82,16 +73,7 @@ protected:
         program.reset();
     }
 
-    QStringList messages() const
-    {
-        QFile f(logPath);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.section(QLatin1Char('\t'), 0, 1).replace(QLatin1Char('\t'), QLatin1Char('/'));
-        return lines;
-    }
+    QStringList messages() const { return log.messages(); }
 
     CategoriesBrowse* lookup(int request, int* answer)
     {
@@ -134,7 +116,7 @@ protected:
     }
 
     ktest::TempDataDir dir;
-    QString logPath;
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
     std::unique_ptr<Program> program;
     Context* ctx = nullptr;
     std::unique_ptr<MainWindow> main;

@@ -2,6 +2,7 @@
 // The viewers' tests: a program over real SQLite files whose main context is
 // served by a stand-in main window that records what it is told, a launcher
 // that records what would open, and a message log.
+#include "support/testsupport.h"
 #include "../drawerfixture.h"
 #include "core/look/message.h"
 #include "core/util/ui/desktoplauncher.h"
@@ -74,13 +75,7 @@ protected:
         DrawerFixture::TearDown();
     }
     // Lets queued notifications, closes and deletions happen.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { ktest::settle(); }
     std::vector<kn::ThreadQRecord> rowsOfType(int type)
     {
         return program.tables().threadQ.rows([type](const kn::ThreadQRecord& r) { return r.wType == type; });

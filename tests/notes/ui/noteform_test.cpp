@@ -31,21 +31,13 @@ namespace {
 
 QString q(const char* t) { return QString::fromUtf8(t); }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using ktest::settle;
 
 class NoteFormUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setMessageHook({});
-        logPath = dir.file(QStringLiteral("messages.log"));
-        qputenv("KESTRELON_MESSAGE_LOG", logPath.toUtf8());
         appPaths().dataPath = dir.path();
         appPaths().iniPath = dir.file(QStringLiteral("Kestrelon.ini"));
         ASSERT_TRUE(program.openData(dir.path()));
@@ -64,20 +56,10 @@ protected:
             f->pressClose();
         settle();
         main.reset();
-        qunsetenv("KESTRELON_MESSAGE_LOG");
     }
 
-    QStringList messages() const
-    {
-        QFile f(logPath);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.section(QLatin1Char('\t'), 0, 1).replace(QLatin1Char('\t'), QLatin1Char('/'));
-        return lines;
-    }
-    void clearMessages() { QFile::remove(logPath); }
+    QStringList messages() const { return log.messages(); }
+    void clearMessages() { log.clear(); }
 
     NoteForm* form() const
     {
@@ -143,7 +125,7 @@ protected:
     }
 
     ktest::TempDataDir dir;
-    QString logPath;
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
     ManualClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 0))};
     Program program{&clock};
     Context* ctx = nullptr;
