@@ -49,7 +49,8 @@ RangeCaptions rangeCaptions(int date)
     const DateParts p = datePartsFromDayNumber(date);
     const QString longDate = formatDate(date, u"D18");
     c.year = QString(QStringLiteral("All Year  - ") + QString::number(p.year)).left(49);
-    c.month = QString(QStringLiteral("Month of - ") + capitalize(longDate.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + QString::number(p.year))).left(49);
+    // The month's own name, whatever order the locale's long date puts its parts in.
+    c.month = QString(QStringLiteral("Month of - ") + monthYearText(date)).left(49);
     c.week = QString(QStringLiteral("Week of  - ") + formatDate(date - (date % 7), u"D18")).left(49);
     c.day = QString(QStringLiteral("One Day - ") + longDate).left(49);
     c.yearTip = c.year + QStringLiteral("\n(Ctrl 1)");
