@@ -1,0 +1,86 @@
+#pragma once
+// The program's tags: sets of record ids, one set per tag table, shared by
+// every window. Table 1 holds the MYN:SysID of the entries tagged in the main
+// window's list. Every operation takes one re-entrant lock, so a check and the
+// change it leads to are one step. Table 0 and id 0 are never valid: given
+// either, an operation does nothing and answers 0 or false.
+//
+// A walk (firstTag, then nextTag until 0) belongs to the table, not to the
+// caller, and finds its place again by value on every step: it returns the
+// lowest id above the one it returned last, so ids added or removed between
+// steps are seen or skipped in ascending order.
+//
+// The second half keeps saved tags: the ids of a tag list (TS_:TBL of its
+// TagSet_ record) as TagFile_ records of user userNo(). These work through the
+// calling context's TagFile_ cursor and take no lock of the tag tables.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <QString>
+
+namespace kn {
+
+class Context;
+
+// The main window's entry list.
+inline constexpr int32_t kMainTagTable = 1;
+
+class TagManager {
+public:
+    bool setTag(int32_t table, int32_t id);     // true when added, false when already tagged
+    void clearTag(int32_t table, int32_t id);
+    void flipTag(int32_t table, int32_t id);
+    bool isTagged(int32_t table, int32_t id);
+    int tagCount(int32_t table);
+    int32_t firstTag(int32_t table);            // lowest id, 0 when empty; starts a walk
+    int32_t nextTag(int32_t table);             // next id of the walk, 0 at its end
+    void freeTags(int32_t table);               // empties the table; ends its walk
+    void freeAllTags();                         // discards every table
+    // A copy of the table's ids, ascending (does not touch the walk).
+    std::vector<int32_t> ids(int32_t table);
+    // The user number of saved tags; always 0 in this program.
+    int32_t userNo();
+
+private:
+    struct Table {
+        std::set<int32_t> ids;
+        int ndx = 0;            // 0 no walk; -1 changed since the last step; >= 1 walking
+        int32_t lastPtr = 0;    // the id returned last by the walk
+    };
+    Table& select(int32_t table);
+
+    std::recursive_mutex m_sync;
+    std::map<int32_t, Table> m_tables;
+    int32_t m_userNo = 0;
+};
+
+// The one tag manager of the process.
+TagManager& tagManager();
+
+// ---- Saved tags (TagFile_) ------------------------------------------------------
+
+// TF_:VAL from a value: numeric text right-justified in 10 characters, other
+// text as given.
+QString savedTagValue(const QString& value);
+
+// The first and the next saved id of the list, in TF_:ValKey order; 0 when
+// there is none (or no further one).
+int32_t savedTagsFirst(Context& ctx, int32_t list);
+int32_t savedTagsNext(Context& ctx, int32_t list);
+// Saves one id; true when a record was inserted, false when the id was already
+// saved (its value is rewritten) or nothing was done. *failed tells a failed
+// write from an id saved before.
+bool savedTagsAdd(Context& ctx, int32_t list, int32_t id, const QString& value = QString(), bool* failed = nullptr);
+// Number of saved ids; the context remembers the list it counted last and
+// keeps that count current across its own inserts.
+int savedTagsCount(Context& ctx, int32_t list);
+// Removes every saved id of the list (all of them or none); false when the
+// delete failed.
+bool savedTagsDelete(Context& ctx, int32_t list);
+// Drops the context's cached count (after writes it did not see through).
+void forgetSavedTagsCount(Context& ctx);
+
+} // namespace kn
