@@ -1189,11 +1189,13 @@ void MainWindow::runUpdate(int request)
     const int32_t keep = m_logic->selected().sysId;
     m_services.entryForm(m_ctx, this, {QString(), m_logic->workingDate, 0}, [this, keep, request](int response) {
         m_busy = false;
+        // The form leaves the new entry in the context's buffer; the refill
+        // below selects a row and so rewrites that buffer: take the id first.
+        const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
         const int32_t base = m_logic->afterUpdate(response);
         if (base != 0 && m_services.resetGenerated)
             m_services.resetGenerated(m_ctx, base, resetGeneratedFilter(base));
         m_logic->refill();
-        const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
         const int row = m_logic->model().rowOfSysId(target);
         if (row >= 0)
             selectRow(row);

@@ -132,6 +132,22 @@ protected:
     std::unique_ptr<MainWindow> main;
 };
 
+TEST_F(NoteFormUiTest, ANewEntryBecomesTheSelection)
+{
+    main->selectDrawer(3);
+    settle();
+    for (const char* name : {"Apples", "Pears", "Bananas"}) {
+        press("INSERT");
+        NoteForm* f = form();
+        ASSERT_NE(f, nullptr);
+        set(f, NoteField::Name, name);
+        f->pressOk();
+        settle();
+        EXPECT_EQ(main->logic().selected().nName, q(name));
+        EXPECT_EQ(main->list()->currentIndex().row(), main->logic().model().rowOfSysId(main->logic().selected().sysId)) << name;
+    }
+}
+
 TEST_F(NoteFormUiTest, InsertInEachKindOfDrawerWritesTheEntryAndListsIt)
 {
     const struct {
@@ -168,6 +184,8 @@ TEST_F(NoteFormUiTest, InsertInEachKindOfDrawerWritesTheEntryAndListsIt)
         settle();
         EXPECT_EQ(form(), nullptr);
         EXPECT_EQ(ctx->response, RequestCompleted);
+        // The new entry is the list's selection.
+        EXPECT_EQ(main->logic().selected().nName, q(c.listed)) << c.drawer;
         const int32_t id = selectEntry(q(c.listed));
         ASSERT_NE(id, 0) << c.listed;
         const NotesRecord r = stored(id);
