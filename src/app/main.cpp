@@ -10,6 +10,7 @@
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/reminderssound.h"
+#include "drawers/ui/tagactions.h"
 #include "drawers/ui/viewerstarts.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
+    // The entry list's tags, the tag lists and the tagged ids of viewer runs.
+    kn::wireTags(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;

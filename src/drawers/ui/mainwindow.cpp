@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +41,40 @@
 namespace kn {
 
 namespace {
+
+// A plain left click on the icon of a row's tag cell (column 1) flips that
+// row's tag; the press has already selected the row. A click on the cell's
+// text, with Shift, Ctrl or Alt, or on the header does not count.
+class TagClickFilter : public QObject {
+public:
+    TagClickFilter(QTableView* list, std::function<void()> flip)
+        : QObject(list), m_list(list), m_flip(std::move(flip))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, e);
+        const auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::LeftButton || me->modifiers() != Qt::NoModifier)
+            return false;
+        const QPoint pos = me->position().toPoint();
+        const QModelIndex idx = m_list->indexAt(pos);
+        if (!idx.isValid() || idx.column() != 0 || idx.row() != m_list->currentIndex().row()
+            || idx.data(EntryListModel::IconNumberRole).toInt() <= 0)
+            return false;
+        const QRect cell = m_list->visualRect(idx);
+        const int s = std::min(16, cell.height() - 2);
+        if (pos.x() >= cell.left() + 3 && pos.x() < cell.left() + 3 + s)
+            m_flip();
+        return false;
+    }
+
+private:
+    QTableView* m_list;
+    std::function<void()> m_flip;
+};
 
 // Paints a cell in the colours and with the icon the model gives it.
 class EntryDelegate : public QStyledItemDelegate {
@@ -462,6 +497,46 @@ void MainWindow::build()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    // The tag buttons above the list; each runs its tag action.
+    {
+        struct TagButton {
+            const char16_t* name;
+            const char16_t* action;
+            const char16_t* text;
+            const char16_t* tip;
+            QKeySequence key;
+        };
+        const TagButton tagButtons[] = {
+            {u"TAGONE", u"TagOne", u"Flag", u"Flag (Ctrl +)", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+            {u"UNTAGONE", u"UntagOne", u"Unflag", u"Unflag (Ctrl -)", QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+            {u"FLIPONE", u"FlipOne", u"Flip", u"Flip (Ctrl Left Mouse)", QKeySequence()},
+            {u"PREVTAG", u"PrevTag", u"Prev flag", u"Prev Flag (Ctrl P)", QKeySequence(Qt::CTRL | Qt::Key_P)},
+            {u"NEXTTAG", u"NextTag", u"Next flag", u"Next Flag (Ctrl N)", QKeySequence(Qt::CTRL | Qt::Key_N)},
+            {u"TAGALL", u"TagAll", u"Flag all", u"Flag All (Ctrl Shift +)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
+            {u"UNTAGALL", u"UntagAll", u"Unflag all", u"Unflag All (Ctrl Shift -)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)},
+            {u"FLIPALL", u"FlipAll", u"Flip all", u"Flip All (CtrlShift F)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+        };
+        auto* tagRow = new QHBoxLayout;
+        tagRow->setSpacing(2);
+        for (const TagButton& t : tagButtons) {
+            QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
+            if (!t.key.isEmpty())
+                b->setShortcut(t.key);
+            b->setEnabled(false);
+            const QString action = QString::fromUtf16(t.action);
+            connect(b, &QPushButton::clicked, this, [this, action] {
+                if (m_services.tagAction)
+                    m_services.tagAction(m_ctx, this, action);
+            });
+            tagRow->addWidget(b);
+        }
+        tagRow->addStretch(1);
+        listLayout->insertLayout(0, tagRow);
+        m_list->viewport()->installEventFilter(new TagClickFilter(m_list, [this] {
+            if (m_services.tagAction)
+                m_services.tagAction(m_ctx, this, QStringLiteral("FlipOne:click"));
+        }));
+    }
     connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
     auto* notePane = new QWidget(m_splitter);
     auto* noteLayout = new QVBoxLayout(notePane);
@@ -505,6 +580,23 @@ void MainWindow::build()
         }
         QMenu* flags = menu.addMenu(QStringLiteral("Flag options"));
         flags->setEnabled(bool(m_services.tagAction));
+        const struct {
+            const char16_t* text;
+            const char16_t* action;
+        } flagItems[] = {
+            {u"Flag (Ctrl +)", u"TagOne"}, {u"Unflag (Ctrl -)", u"UntagOne"}, {u"Flip", u"FlipOne"},
+            {u"Next Flag (Ctrl N)", u"NextTag"}, {u"Prev Flag (Ctrl P)", u"PrevTag"}, {u"Flag All (Ctrl Shift +)", u"TagAll"},
+            {u"Unflag All (Ctrl Shift -)", u"UntagAll"}, {u"Flip All (CtrlShift F)", u"FlipAll"},
+        };
+        for (const auto& f : flagItems) {
+            QAction* a = flags->addAction(QString::fromUtf16(f.text));
+            a->setEnabled(m_logic->model().rowCount() > 0);
+            const QString action = QString::fromUtf16(f.action) + QStringLiteral(":menu");
+            connect(a, &QAction::triggered, this, [this, action] {
+                if (m_services.tagAction)
+                    m_services.tagAction(m_ctx, this, action);
+            });
+        }
         menu.exec(m_list->viewport()->mapToGlobal(pos));
     });
 
@@ -1011,7 +1103,7 @@ void MainWindow::onListRefilled()
     const bool rows = m_logic->model().rowCount() > 0;
     for (const char* n : {"TAGONE", "UNTAGONE", "FLIPONE", "PREVTAG", "TAGALL", "UNTAGALL", "FLIPALL", "NEXTTAG"})
         if (QWidget* w = control(QLatin1String(n)))
-            w->setEnabled(rows);
+            w->setEnabled(rows && bool(m_services.tagAction));
 }
 
 void MainWindow::selectRow(int row)
