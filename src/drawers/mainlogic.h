@@ -38,8 +38,8 @@ bool checkScreenFont(RegistrySettings& r, const std::function<QString(const QStr
 // The filter text Src:ResetGenerated takes for a deleted repeating base.
 QString resetGeneratedFilter(int32_t baseId);
 
-// What the tag manager gives the main window (filled by the tag manager's own
-// part; until then no entry is ever tagged).
+// What the tag manager gives the main window: tag table 1 (wireTags fills it;
+// left empty, no entry is ever tagged).
 struct TagAccess {
     std::function<int()> count;                 // entries tagged in table 1
     std::function<bool(int32_t)> isTagged;

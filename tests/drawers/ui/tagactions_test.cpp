@@ -16,7 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMouseEvent>
 
@@ -210,6 +212,48 @@ TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
     ktest::settle();
     EXPECT_EQ(tagged().size(), 4u);
     EXPECT_EQ(ctx->response, RequestCancelled);
+}
+
+TEST_F(TagActions, BrowseAddsRenamesAndDeletesListsOfTheDrawer)
+{
+    open();
+    click("SAVETAGS");
+    QDialog* d = browse();
+    ASSERT_TRUE(d);
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("LIST"));
+    EXPECT_TRUE(d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->isHidden());   // empty list
+    // The name form runs modally: fill it in once it is up.
+    const auto answerForm = [d](const QString& text, bool ok) {
+        QTimer::singleShot(0, d, [d, text, ok] {
+            auto* form = d->findChild<QDialog*>(QStringLiteral("ST::UpdateTagSet"));
+            ASSERT_TRUE(form);
+            form->findChild<QLineEdit*>(QStringLiteral("TS_:DESCRIPTION"))->setText(text);
+            form->findChild<QAbstractButton*>(ok ? QStringLiteral("OK") : QStringLiteral("CANCEL"))->click();
+        });
+    };
+    answerForm(q("First"), true);
+    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
+    answerForm(q("Second"), true);
+    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
+    answerForm(q("Never"), false);
+    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), q("Second"));
+    EXPECT_EQ(table->item(1, 1)->text(), q("0"));
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[1].tbl, -2);
+
+    table->selectRow(0);
+    answerForm(q("Zero"), true);
+    d->findChild<QAbstractButton*>(QStringLiteral("CHANGE"))->click();
+    EXPECT_EQ(table->item(1, 2)->text(), q("Zero"));
+
+    answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;
+    table->selectRow(0);   // "Second"
+    d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->click();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 2)->text(), q("Zero"));
+    d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
+    ktest::settle();
 }
 
 } // namespace
