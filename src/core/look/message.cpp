@@ -92,19 +92,19 @@ QStringList messageLines(const QString& shownText)
 
 QList<MessageButtonSpec> messageButtonSpecs(const QString& buttons)
 {
-    QList<MessageButtonSpec> specs;
+    QList<MessageButtonSpec> buttonList;
     if (buttons.trimmed().isEmpty()) {
         const FixedButton& ok = kFixedButtons[0];
-        specs.append({1, QString::fromUtf16(ok.label), ok.bit, ok.icon});
-        return specs;
+        buttonList.append({1, QString::fromUtf16(ok.label), ok.bit, ok.icon});
+        return buttonList;
     }
     if (const std::optional<int> bits = lowBitsOfNumber(buttons)) {
         for (int i = 0; i < kMaxButtons; ++i) {
             const FixedButton& b = kFixedButtons[size_t(i)];
             if (*bits & b.bit)
-                specs.append({i + 1, QString::fromUtf16(b.label), b.bit, b.icon});
+                buttonList.append({i + 1, QString::fromUtf16(b.label), b.bit, b.icon});
         }
-        return specs;
+        return buttonList;
     }
     // A label list: label n on position n, answering n. An empty label between
     // two "|" is an empty button; nothing after a final "|" is no button.
@@ -112,8 +112,8 @@ QList<MessageButtonSpec> messageButtonSpecs(const QString& buttons)
     if (labels.size() > 1 && labels.last().isEmpty())
         labels.removeLast();
     for (int i = 0; i < labels.size() && i < kMaxButtons; ++i)
-        specs.append({i + 1, labels[i], i + 1, MessageButtonIcon::None});
-    return specs;
+        buttonList.append({i + 1, labels[i], i + 1, MessageButtonIcon::None});
+    return buttonList;
 }
 
 int messageCloseAnswer(const MessageRequest& request)
@@ -125,8 +125,8 @@ int messageUnattendedAnswer(const MessageRequest& request)
 {
     if (request.defaultButton != 0)
         return request.defaultButton;
-    const QList<MessageButtonSpec> specs = messageButtonSpecs(request.buttons);
-    return specs.isEmpty() ? 0 : specs.first().result;
+    const QList<MessageButtonSpec> buttonList = messageButtonSpecs(request.buttons);
+    return buttonList.isEmpty() ? 0 : buttonList.first().result;
 }
 
 MessageDesign MessageDesign::scaled(double sx, double sy) const

@@ -78,11 +78,11 @@ TEST(MessageButtons, NumbersAndLabelLists)
     };
     for (const ButtonCase& c : cases) {
         const QString given = QString::fromUtf16(c.buttons);
-        const QList<MessageButtonSpec> specs = messageButtonSpecs(given);
+        const QList<MessageButtonSpec> buttonList = messageButtonSpecs(given);
         QStringList labels;
         QList<int> results;
         QList<int> positions;
-        for (const MessageButtonSpec& s : specs) {
+        for (const MessageButtonSpec& s : buttonList) {
             labels << s.label;
             results << s.result;
             positions << s.position;

@@ -171,10 +171,10 @@ TEST_F(RegistryTest, ChangeReachesEveryWindowShowingTheEntryAndNoOther)
     };
     // Entry 512 is shown by a desktop note and an image view; log 512 by a log
     // image view; the day view of the entry's date and of another date.
-    const Win specs[] = {{WinPostIt, 512, 0}, {WinNoteImage, 512, 0}, {WinLogImage, 512, 1}, {WinDayView, day, 0},
+    const Win windows[] = {{WinPostIt, 512, 0}, {WinNoteImage, 512, 0}, {WinLogImage, 512, 1}, {WinDayView, day, 0},
                          {WinDayView, day + 1, 0}, {WinPostIt, 513, 0}};
     std::vector<std::unique_ptr<FakeWindow>> wins;
-    for (const Win& s : specs) {
+    for (const Win& s : windows) {
         Context* c = program.contexts().start();
         wins.push_back(std::make_unique<FakeWindow>(*c, QStringLiteral("w"), s.mode));
         wins.back()->open(s.type, s.primary);

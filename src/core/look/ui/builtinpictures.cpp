@@ -269,18 +269,18 @@ QImage renderIcon(const QString& name)
     const QString stem = iconStem(name);
     if (stem.isEmpty())
         return {};
-    const BuiltinIconSpec spec = builtinIconSpec(name);
-    if (!spec.themeName.isEmpty()) {
+    const BuiltinIconSpec found = builtinIconSpec(name);
+    if (!found.themeName.isEmpty()) {
         ensureIconTheme();
-        const QIcon icon = QIcon::fromTheme(spec.themeName);
+        const QIcon icon = QIcon::fromTheme(found.themeName);
         if (!icon.isNull()) {
             const QImage img = icon.pixmap(kIconSize, kIconSize).toImage();
             if (!img.isNull())
                 return tinted(img.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                              spec.tint);
+                              found.tint);
         }
     }
-    return drawnIcon(spec.stem.isEmpty() ? stem : spec.stem, spec.tint);
+    return drawnIcon(found.stem.isEmpty() ? stem : found.stem, found.tint);
 }
 
 QMutex g_cacheLock;
@@ -294,14 +294,14 @@ QHash<QString, QImage>& cache()
 
 BuiltinIconSpec builtinIconSpec(const QString& name)
 {
-    BuiltinIconSpec spec;
+    BuiltinIconSpec found;
     const QString stem = iconStem(name);
     if (stem.isEmpty())
-        return spec;
+        return found;
     for (const QLatin1String& d : kDrawn) {
         if (stem == d) {
-            spec.stem = stem;
-            return spec;
+            found.stem = stem;
+            return found;
         }
     }
     for (const QLatin1String& family : kFamilies) {
@@ -310,24 +310,24 @@ BuiltinIconSpec builtinIconSpec(const QString& name)
         const QString rest = stem.mid(family.size());
         for (const WordIcon& w : kWords) {
             if (rest.startsWith(w.word) && isColourCode(rest.mid(w.word.size()))) {
-                spec.themeName = w.theme;
-                spec.tint = tintOf(rest.mid(w.word.size()));
-                spec.stem = family + w.word;
-                return spec;
+                found.themeName = w.theme;
+                found.tint = tintOf(rest.mid(w.word.size()));
+                found.stem = family + w.word;
+                return found;
             }
         }
     }
     for (const StemIcon& s : kStems) {
         if (stem.startsWith(s.stem) && isColourCode(stem.mid(s.stem.size()))) {
-            spec.themeName = s.theme;
+            found.themeName = s.theme;
             const QString code = stem.mid(s.stem.size());
-            spec.tint = tintOf(code.isEmpty() ? QString(s.fixedCode) : code);
-            spec.stem = s.stem;
-            return spec;
+            found.tint = tintOf(code.isEmpty() ? QString(s.fixedCode) : code);
+            found.stem = s.stem;
+            return found;
         }
     }
-    spec.stem = stem;
-    return spec;
+    found.stem = stem;
+    return found;
 }
 
 QImage builtinPicture(const QString& name)

@@ -195,12 +195,12 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
         applyScrollFlags();
     });
 
-    const QList<MessageButtonSpec> specs = messageButtonSpecs(request.buttons);
-    lay(specs);
+    const QList<MessageButtonSpec> buttonList = messageButtonSpecs(request.buttons);
+    lay(buttonList);
 
     // The default button takes the focus and the Enter key.
     QPushButton* focus = m_shown.isEmpty() ? nullptr : m_shown.first();
-    for (const MessageButtonSpec& s : specs) {
+    for (const MessageButtonSpec& s : buttonList) {
         if (request.defaultButton != 0 && s.result == request.defaultButton) {
             focus = m_buttons[s.position - 1];
             break;
@@ -224,7 +224,7 @@ QList<QPushButton*> MyMessage::shownButtons() const
     return m_shown;
 }
 
-void MyMessage::lay(const QList<MessageButtonSpec>& specs)
+void MyMessage::lay(const QList<MessageButtonSpec>& buttonList)
 {
     // Design values are dialog units: a quarter of the average character
     // width of the box's font across, an eighth of its height down.
@@ -235,7 +235,7 @@ void MyMessage::lay(const QList<MessageButtonSpec>& specs)
     const MessageDesign design = MessageDesign().scaled(sx, sy);
 
     MessageMeasures m;
-    for (const MessageButtonSpec& s : specs) {
+    for (const MessageButtonSpec& s : buttonList) {
         QPushButton* b = m_buttons[s.position - 1];
         b->setText(s.label);
         b->setIcon(buttonIcon(s.icon));

@@ -53,7 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void lay(const QList<MessageButtonSpec>& specs);
+    void lay(const QList<MessageButtonSpec>& buttonList);
     void place();
     void applyScrollFlags();
     void savePlace() const;
