@@ -9,6 +9,7 @@
 #include "core/util/ui/desktoplauncher.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/ui/quicknote.h"
 #include "drawers/ui/reminderssound.h"
 #include "drawers/ui/tagactions.h"
 #include "drawers/ui/viewerstarts.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
     kn::wireViewers(program, services);
     // The entry list's tags, the tag lists and the tagged ids of viewer runs.
     kn::wireTags(services);
+    // The quick note (F3 and the tray menu).
+    kn::wireQuickNote(services, program);
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
