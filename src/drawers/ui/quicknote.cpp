@@ -114,7 +114,8 @@ void QuickNote::build()
     });
     m_timer = new QPushButton(QStringLiteral("Timer"));
     m_timer->setObjectName(QStringLiteral("PAUSETIMER"));
-    m_timer->setToolTip(QStringLiteral("Click to start a timer \r\n(Alt T)"));
+    // Keeps its designed look: the shared look takes the marker off the tip.
+    m_timer->setToolTip(QStringLiteral("NOFIXClick to start a timer \r\n(Alt T)"));
     m_timer->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
     m_timer->setEnabled(bool(quickNoteServices().timerOptions));
     connect(m_timer, &QPushButton::clicked, this, [this] {

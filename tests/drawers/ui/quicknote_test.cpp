@@ -62,6 +62,7 @@ TEST_F(QuickNoteTest, OpensAsANewNoteAndAnyNumberMayBeOpen)
     EXPECT_EQ(rowsOfType(WinNewNote).size(), 2u);
     // The timer is not there yet: its button shows, disabled.
     EXPECT_FALSE(a->control(q("PAUSETIMER"))->isEnabled());
+    EXPECT_EQ(a->control(q("PAUSETIMER"))->toolTip(), q("Click to start a timer \r\n(Alt T)"));
 
     a->titleEdit()->setText(q("x"));
     a->titleEdit()->insert(q("  Groceries "));
