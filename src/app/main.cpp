@@ -9,6 +9,7 @@
 #include "core/util/ui/desktoplauncher.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/ui/multitag.h"
 #include "drawers/ui/quicknote.h"
 #include "drawers/ui/reminderssound.h"
 #include "drawers/ui/tagactions.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     kn::wireTags(services);
     // The quick note (F3 and the tray menu).
     kn::wireQuickNote(services, program);
+    // Moving and deleting tagged entries ("Move", "Delete multiple records?").
+    kn::wireMultiTag(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
