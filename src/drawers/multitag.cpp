@@ -202,7 +202,6 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
     const std::vector<int32_t> ids = targets(0, true);
     Storage& st = ctx.program().storage();
     const NotesRecord savedEntry = m.notes.rec();
-    const LogFileRecord savedLog = m.logFile.rec();
     RemindGuard remind(ctx);
     QString failedText;
     {
@@ -212,7 +211,6 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
             out.ok = false;
             failedText = st.db().errorText();
         }
-        Cursor<LogFileRecord> logs(st, LogFileRecord::def(), QStringLiteral("LogFile"));
         const int total = int(ids.size());
         int step = 0;
         for (int32_t id : ids) {
@@ -228,26 +226,10 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
                     resetGenerated(id, resetGeneratedFilter(id));
                     m.notes.rec() = e;
                 }
-                // The entry's logs first, each through the LogFile manager.
-                std::vector<int32_t> logIds;
-                logs.set(LogMynSysIdKey);
-                logs.rec().mynSysId = id;
-                logs.setFromBuffer();
-                while (logs.next() == DbOk && logs.rec().mynSysId == id)
-                    logIds.push_back(logs.rec().sysId);
-                int rc = DbOk;
-                for (int32_t lid : logIds) {
-                    m.logFile.rec().sysId = lid;
-                    rc = m.logFile.tryFetch(LogSysIdKey);
-                    if (rc == DbOk)
-                        rc = m.logFile.remove();
-                    if (rc != DbOk)
-                        break;
-                }
-                if (rc == DbOk) {
-                    m.notes.rec().sysId = id;
-                    rc = m.notes.tryFetch(SysIdKey);
-                }
+                // The entry goes by itself: its log entries stay in the
+                // drawer's logs, where the log browse still lists them.
+                m.notes.rec().sysId = id;
+                int rc = m.notes.tryFetch(SysIdKey);
                 if (rc == DbOk)
                     rc = m.notes.remove();
                 if (rc == DbOk) {
@@ -269,8 +251,6 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
         else
             tx.rollback();
     }
-    m.logFile.rec() = savedLog;
-    m.logFile.cursor().resetPosition();
     m.notes.rec() = savedEntry;
     m.notes.cursor().resetPosition();
     if (!out.ok) {

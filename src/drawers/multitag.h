@@ -5,9 +5,9 @@
 // Every run is one transaction: when one entry cannot be written or deleted,
 // none of them is, and the message says so. An id whose entry is gone
 // meanwhile is reported ("Record Not found") when changing and skipped
-// silently when deleting; neither undoes the others. Deleting an entry takes
-// its log entries with it, as the single delete of the entry list does, so no
-// log is left without its entry. Tag table 1 is never changed here.
+// silently when deleting; neither undoes the others. Deleting tagged entries
+// leaves their log entries in the drawer's logs, where the log browse still
+// lists them. Tag table 1 is never changed here.
 #include <cstdint>
 #include <functional>
 
@@ -50,7 +50,7 @@ using MultiTagProgress = std::function<void(int done, int total)>;
 MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagChange kind, int32_t value,
                                     const MultiTagProgress& progress = {});
 
-// Deletes every tagged entry with its logs (nothing when fewer than two are
+// Deletes every tagged entry, keeping its logs (nothing when fewer than two are
 // tagged). A repeating base date deleted while the appointments drawer is
 // current first hands its generated dates a new base through
 // resetGenerated(baseId, filter), inside the same transaction.

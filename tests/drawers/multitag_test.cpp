@@ -165,7 +165,7 @@ TEST_F(MultiTagTest, AFailedWriteChangesNoEntryAtAll)
     EXPECT_EQ(managers(*ctx).notes.rec().sysId, a);
 }
 
-TEST_F(MultiTagTest, DeletingTakesTheTaggedEntriesWithTheirLogsAndKeepsTheTags)
+TEST_F(MultiTagTest, DeletingTakesTheTaggedEntriesKeepsTheirLogsAndTheTags)
 {
     const int32_t a = addEntry(1, QStringLiteral("A"));
     const int32_t b = addEntry(1, QStringLiteral("B"));
@@ -181,7 +181,7 @@ TEST_F(MultiTagTest, DeletingTakesTheTaggedEntriesWithTheirLogsAndKeepsTheTags)
     EXPECT_FALSE(exists(a));
     EXPECT_FALSE(exists(b));
     EXPECT_TRUE(exists(keep));
-    EXPECT_EQ(logsOf(a), 0) << "no log is left without its entry";
+    EXPECT_EQ(logsOf(a), 2) << "the drawer's logs keep what was logged";
     EXPECT_EQ(logsOf(keep), 1);
     EXPECT_TRUE(messages.isEmpty()) << "a missing entry is skipped silently";
     EXPECT_EQ(tagManager().tagCount(kMainTagTable), 3);
