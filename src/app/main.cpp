@@ -13,6 +13,7 @@
 #include "drawers/ui/quicknote.h"
 #include "drawers/ui/reminderssound.h"
 #include "drawers/ui/tagactions.h"
+#include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     kn::wireTags(services);
     // The quick note (F3 and the tray menu).
     kn::wireQuickNote(services, program);
+    // The threads view ("Windows" button).
+    kn::wireThreadsView(services, program);
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its
