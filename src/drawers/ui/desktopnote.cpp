@@ -62,7 +62,7 @@ QLabel* makeLabel(const QString& name, const QString& text = {})
 } // namespace
 
 DesktopNote::DesktopNote(Context& ctx, const ViewerBlock& block)
-    : m_ctx(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
+    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -684,21 +684,6 @@ void DesktopNote::edit()
 
 // ---- Window ----------------------------------------------------------------------
 
-void DesktopNote::bringToFront()
-{
-    bringWindowToFront(this);
-}
-
-void DesktopNote::postClose()
-{
-    postWindowClose(this);
-}
-
-void DesktopNote::keepOnDesktop()
-{
-    keepWindowOnDesktop(this);
-}
-
 void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
@@ -735,27 +720,6 @@ void DesktopNote::closeEvent(QCloseEvent* e)
     }
     finish();
     QWidget::closeEvent(e);
-}
-
-void DesktopNote::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Sized);
-}
-
-void DesktopNote::moveEvent(QMoveEvent* e)
-{
-    QWidget::moveEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Moved);
-}
-
-void DesktopNote::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && m_registered)
-        updateThreadQ(m_ctx, *this, QWidget::isMinimized() ? WindowEvent::Iconized : WindowEvent::Restored);
 }
 
 // ---- Opening ------------------------------------------------------------------------

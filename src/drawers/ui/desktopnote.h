@@ -10,6 +10,7 @@
 //
 // The note never writes its entry: changes go through the forms it opens. A
 // decrypted text lives only in the note's text box.
+#include "core/registry/ui/registeredwidget.h"
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "drawers/ui/imageview.h"
@@ -31,7 +32,7 @@ namespace kn {
 
 class Program;
 
-class DesktopNote final : public QWidget, public NotifyTarget, public RegisteredWindow {
+class DesktopNote final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     DesktopNote(Context& ctx, const ViewerBlock& block);
@@ -55,21 +56,9 @@ public:
     // NotifyTarget
     void notify(int code, int senderThread, int32_t parameter) override;
     // RegisteredWindow
-    QString title() const override { return windowTitle(); }
-    QRect geometry() const override { return QWidget::geometry(); }
-    void setPosition(int x, int y) override { move(x, y); }
-    void setSize(int w, int h) override { resize(w, h); }
-    bool isMinimized() const override { return QWidget::isMinimized(); }
-    void setMinimized(bool m) override { m ? showMinimized() : showNormal(); }
-    void bringToFront() override;
-    void postClose() override;
-    void keepOnDesktop() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     friend DesktopNote* startDesktopNote(Program& program, const ViewerBlock& block);
@@ -96,12 +85,10 @@ private:
     void restorePlace();
     void finish();
 
-    Context& m_ctx;
     QPointer<Context> m_ctxGuard;
     Program* m_program;
     ViewerBlock m_block;
     bool m_previousSync = false;
-    bool m_registered = false;
     bool m_finished = false;
     bool m_busy = false;          // a form opened by the note is open
     bool m_decrypted = false;     // the text box shows a decrypted text

@@ -92,7 +92,7 @@ QSize ScaledPicture::show(QLabel* label, const QString& path, int maxWidth, int 
 // ---- The window -------------------------------------------------------------
 
 ImageView::ImageView(Context& ctx, const ViewerBlock& block)
-    : m_ctx(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
+    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -291,21 +291,6 @@ void ImageView::editPicture()
     refreshView();
 }
 
-void ImageView::bringToFront()
-{
-    bringWindowToFront(this);
-}
-
-void ImageView::postClose()
-{
-    postWindowClose(this);
-}
-
-void ImageView::keepOnDesktop()
-{
-    keepWindowOnDesktop(this);
-}
-
 void ImageView::restorePlace()
 {
     restoreWindowPlace(this, kProcedure);
@@ -342,27 +327,6 @@ void ImageView::closeEvent(QCloseEvent* e)
 {
     finish();
     QWidget::closeEvent(e);
-}
-
-void ImageView::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Sized);
-}
-
-void ImageView::moveEvent(QMoveEvent* e)
-{
-    QWidget::moveEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Moved);
-}
-
-void ImageView::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && m_registered)
-        updateThreadQ(m_ctx, *this, QWidget::isMinimized() ? WindowEvent::Iconized : WindowEvent::Restored);
 }
 
 // ---- Opening ------------------------------------------------------------------

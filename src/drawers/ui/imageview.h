@@ -6,6 +6,7 @@
 // showing an entry's picture uses.
 //
 //   kn::startImageView(program, block);   // on a context of its own
+#include "core/registry/ui/registeredwidget.h"
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "drawers/viewerblock.h"
@@ -41,7 +42,7 @@ private:
     QSize m_shownSize;
 };
 
-class ImageView final : public QWidget, public NotifyTarget, public RegisteredWindow {
+class ImageView final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     ImageView(Context& ctx, const ViewerBlock& block);
@@ -63,15 +64,6 @@ public:
     // NotifyTarget
     void notify(int code, int senderThread, int32_t parameter) override;
     // RegisteredWindow
-    QString title() const override { return windowTitle(); }
-    QRect geometry() const override { return QWidget::geometry(); }
-    void setPosition(int x, int y) override { move(x, y); }
-    void setSize(int w, int h) override { resize(w, h); }
-    bool isMinimized() const override { return QWidget::isMinimized(); }
-    void setMinimized(bool m) override { m ? showMinimized() : showNormal(); }
-    void bringToFront() override;
-    void postClose() override;
-    void keepOnDesktop() override;
 
 private:
     friend ImageView* startImageView(Program& program, const ViewerBlock& block);
@@ -87,19 +79,14 @@ private:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
-    Context& m_ctx;
     QPointer<Context> m_ctxGuard;
     Program* m_program;
     ViewerBlock m_block;
     QString m_path;
     bool m_previousSync = false;
     bool m_reload = false;
-    bool m_registered = false;
     bool m_finished = false;
     ScaledPicture m_picture;
     QWidget* m_area = nullptr;

@@ -35,7 +35,7 @@ QuickNoteServices& quickNoteServices()
     return services;
 }
 
-QuickNote::QuickNote(Context& ctx, int drawer) : m_ctx(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
+QuickNote::QuickNote(Context& ctx, int drawer) : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -243,10 +243,6 @@ void QuickNote::notify(int code, int, int32_t parameter)
         refreshView();
 }
 
-void QuickNote::bringToFront() { bringWindowToFront(this); }
-void QuickNote::postClose() { postWindowClose(this); }
-void QuickNote::keepOnDesktop() { keepWindowOnDesktop(this); }
-
 void QuickNote::finish()
 {
     if (m_finished)
@@ -267,27 +263,6 @@ void QuickNote::closeEvent(QCloseEvent* e)
     }
     finish();
     QWidget::closeEvent(e);
-}
-
-void QuickNote::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Sized);
-}
-
-void QuickNote::moveEvent(QMoveEvent* e)
-{
-    QWidget::moveEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Moved);
-}
-
-void QuickNote::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && m_registered)
-        updateThreadQ(m_ctx, *this, QWidget::isMinimized() ? WindowEvent::Iconized : WindowEvent::Restored);
 }
 
 QuickNote* startQuickNote(Program& program, const QString& drawer)

@@ -6,6 +6,7 @@
 //
 //   kn::startQuickNote(program, QStringLiteral("9"));   // from the tray: drawer 4's look
 //   kn::wireQuickNote(services, program);                // the main window's F3 and tray item
+#include "core/registry/ui/registeredwidget.h"
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "drawers/quicknote.h"
@@ -36,7 +37,7 @@ struct QuickNoteServices {
 };
 QuickNoteServices& quickNoteServices();
 
-class QuickNote final : public QWidget, public NotifyTarget, public RegisteredWindow {
+class QuickNote final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     QuickNote(Context& ctx, int drawer);
@@ -56,21 +57,9 @@ public:
     void refreshView();
 
     void notify(int code, int senderThread, int32_t parameter) override;
-    QString title() const override { return windowTitle(); }
-    QRect geometry() const override { return QWidget::geometry(); }
-    void setPosition(int x, int y) override { move(x, y); }
-    void setSize(int w, int h) override { resize(w, h); }
-    bool isMinimized() const override { return QWidget::isMinimized(); }
-    void setMinimized(bool m) override { m ? showMinimized() : showNormal(); }
-    void bringToFront() override;
-    void postClose() override;
-    void keepOnDesktop() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     friend QuickNote* startQuickNote(Program& program, const QString& drawer);
@@ -79,10 +68,8 @@ private:
     void fileIn(int drawer);
     void finish();
 
-    Context& m_ctx;
     QPointer<Context> m_ctxGuard;
     Program* m_program;
-    bool m_registered = false;
     bool m_finished = false;
     bool m_saving = false;
     bool m_upDown = false;

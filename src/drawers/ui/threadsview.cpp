@@ -53,7 +53,7 @@ ThreadsViewServices& threadsViewServices()
 
 // ---- The list window ---------------------------------------------------------------
 
-ThreadsView::ThreadsView(Context& ctx) : m_ctx(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
+ThreadsView::ThreadsView(Context& ctx) : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -335,10 +335,6 @@ void ThreadsView::notify(int code, int, int32_t parameter)
         refill();
 }
 
-void ThreadsView::bringToFront() { bringWindowToFront(this); }
-void ThreadsView::postClose() { postWindowClose(this); }
-void ThreadsView::keepOnDesktop() { keepWindowOnDesktop(this); }
-
 void ThreadsView::finish()
 {
     if (m_finished)
@@ -358,27 +354,6 @@ void ThreadsView::closeEvent(QCloseEvent* e)
         saveWindowPlace(this, kProcedure);
     finish();
     QWidget::closeEvent(e);
-}
-
-void ThreadsView::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Sized);
-}
-
-void ThreadsView::moveEvent(QMoveEvent* e)
-{
-    QWidget::moveEvent(e);
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Moved);
-}
-
-void ThreadsView::changeEvent(QEvent* e)
-{
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && m_registered)
-        updateThreadQ(m_ctx, *this, QWidget::isMinimized() ? WindowEvent::Iconized : WindowEvent::Restored);
 }
 
 ThreadsView* startThreadsView(Program& program)

@@ -6,6 +6,7 @@
 //
 //   kn::startThreadsView(program);              // the main window's "Windows" button
 //   kn::wireThreadsView(services, program);
+#include "core/registry/ui/registeredwidget.h"
 #include "core/registry/cascade.h"
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
@@ -38,7 +39,7 @@ ThreadsViewServices& threadsViewServices();
 
 class CascadeWindow;
 
-class ThreadsView final : public QWidget, public NotifyTarget, public RegisteredWindow {
+class ThreadsView final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     explicit ThreadsView(Context& ctx);
@@ -59,21 +60,9 @@ public:
     void act(const QString& control);
 
     void notify(int code, int senderThread, int32_t parameter) override;
-    QString title() const override { return windowTitle(); }
-    QRect geometry() const override { return QWidget::geometry(); }
-    void setPosition(int x, int y) override { move(x, y); }
-    void setSize(int w, int h) override { resize(w, h); }
-    bool isMinimized() const override { return QWidget::isMinimized(); }
-    void setMinimized(bool m) override { m ? showMinimized() : showNormal(); }
-    void bringToFront() override;
-    void postClose() override;
-    void keepOnDesktop() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     friend ThreadsView* startThreadsView(Program& program);
@@ -86,10 +75,8 @@ private:
     void viewDetails();
     void finish();
 
-    Context& m_ctx;
     QPointer<Context> m_ctxGuard;
     Program* m_program;
-    bool m_registered = false;
     bool m_finished = false;
     QTreeWidget* m_list = nullptr;
     QLabel* m_count = nullptr;
