@@ -15,6 +15,7 @@
 #include "drawers/ui/tagactions.h"
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
+#include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
+    kn::viewerServices().decrypt = kn::decryptEntryForViewer;   // the desktop note's Decrypt
     // The entry list's tags, the tag lists and the tagged ids of viewer runs.
     kn::wireTags(services);
     // The quick note (F3 and the tray menu).

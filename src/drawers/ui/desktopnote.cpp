@@ -647,22 +647,23 @@ void DesktopNote::decrypt()
     showAll();
     // The decryption works on a copy; the clear text goes only into the text
     // box, never into the record buffer, the table or the trace.
-    NotesRecord copy = entry();
-    const int result = viewerServices().decrypt(m_ctx, this, copy);
-    if (result == 1) {
-        m_decrypted = true;
-        myHide(true, m_cryptic);
-        myHide(true, control(QStringLiteral("DECRYPT")));
-        m_note->setPlainText(kn::noteText(copy));
-        myHide(false, m_note);
-        // The note tab shows even for a drawer that hides notes: the user asked for the text.
-        m_sheet->setTabVisible(PostItNoteTab, true);
-        m_sheet->setCurrentIndex(PostItNoteTab);
-        m_sheet->setVisible(true);
-    }
-    copy.nNote.fill('\0');
-    copy.nNote.clear();
-    colourTabs();
+    QPointer<DesktopNote> self(this);
+    viewerServices().decrypt(m_ctx, this, entry(), [self](int result, const NotesRecord& copy) {
+        if (!self)
+            return;
+        if (result == 1) {
+            self->m_decrypted = true;
+            myHide(true, self->m_cryptic);
+            myHide(true, self->control(QStringLiteral("DECRYPT")));
+            self->m_note->setPlainText(kn::noteText(copy));
+            myHide(false, self->m_note);
+            // The note tab shows even for a drawer that hides notes: the user asked for the text.
+            self->m_sheet->setTabVisible(PostItNoteTab, true);
+            self->m_sheet->setCurrentIndex(PostItNoteTab);
+            self->m_sheet->setVisible(true);
+        }
+        self->colourTabs();
+    });
 }
 
 void DesktopNote::edit()

@@ -81,11 +81,6 @@ void wireViewers(Program& program, MainWindowServices& services)
         viewerServices().entryForm = [form](Context& ctx, QWidget* parent, const QString& name, int drawerOrDate,
                                             std::function<void(int)> done) { form(ctx, parent, {name, drawerOrDate, 0}, std::move(done)); };
     }
-    if (noteFormServices().encryption && !viewerServices().decrypt) {
-        viewerServices().decrypt = [](Context& ctx, QWidget* parent, NotesRecord& entry) {
-            return noteFormServices().encryption(ctx, parent, 1, entry);
-        };
-    }
     if (services.logForm && !viewerServices().logForm)
         viewerServices().logForm = services.logForm;
     if (services.sendEmail && !viewerServices().sendEmail)

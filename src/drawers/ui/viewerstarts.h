@@ -28,8 +28,10 @@ struct ViewerServices {
     std::function<void(Context&, QWidget* parent, const QString& recipient)> mailSubject;
     // Frm:LogFile with request 1 for the context's current entry.
     std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> logForm;
-    // Win:Encryption in decrypt mode on `entry` (a copy): 1 decrypted, 2 not.
-    std::function<int(Context&, QWidget* parent, NotesRecord& entry)> decrypt;
+    // Win:Encryption in decrypt mode on a copy of `entry`, window-modal to the
+    // viewer: done(1, the copy with its text decrypted), else done(2 or 4, the copy).
+    std::function<void(Context&, QWidget* parent, const NotesRecord& entry,
+                       std::function<void(int result, const NotesRecord& copy)> done)> decrypt;
     // Win:TimerOptions on the desktop note's timer; done when it closed.
     std::function<void(Context&, QWidget* parent, std::function<void()> done)> timerOptions;
     // FRM:MyNotes on the viewer's context (request in ctx.request); empty: the entry form itself.

@@ -2,6 +2,7 @@
 #include "core/registry/ui/windowplace.h"
 
 #include "core/look/ui/windowlook.h"
+#include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
@@ -107,6 +108,7 @@ NoteForm::NoteForm(Context& ctx, QWidget* caller, NoteFormCall call, FormDone do
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     build();
+    m_encryption = std::make_unique<NoteTextEncryption>(*this);
 }
 
 NoteForm::~NoteForm()
@@ -377,10 +379,12 @@ void NoteForm::build()
     uscroll->setToolTip(QStringLiteral("Up / Down scroll bar\nenabled (Alt U)"));
     connect(lscroll, &QPushButton::clicked, this, [this] { auto& r = m_session->rec(); r.lrScroll = r.lrScroll ? 0 : 1; refreshView(); });
     connect(uscroll, &QPushButton::clicked, this, [this] { auto& r = m_session->rec(); r.udScroll = r.udScroll ? 0 : 1; refreshView(); });
-    m_lock = laterButton(QStringLiteral("Encrypt"), QStringLiteral("Encrypt the text"), bool(sv.encryption));
+    m_lock = laterButton(QStringLiteral("Encrypt"), QStringLiteral("Encrypt the text"), true);
     m_lock->setObjectName(QStringLiteral("LOCK"));
-    m_unlock = laterButton(QStringLiteral("Decrypt"), QStringLiteral("Decrypt the text"), bool(sv.encryption));
+    m_unlock = laterButton(QStringLiteral("Decrypt"), QStringLiteral("Decrypt the text"), true);
     m_unlock->setObjectName(QStringLiteral("UNLOCK"));
+    connect(m_lock, &QPushButton::clicked, this, [this] { m_encryption->encrypt(); });
+    connect(m_unlock, &QPushButton::clicked, this, [this] { m_encryption->decrypt(); });
     auto* import = laterButton(QStringLiteral("Import text"), QStringLiteral("Read the text from a file"), false);
     import->setObjectName(QStringLiteral("LOOKUPTXTFILE"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_fixedFont, lscroll, uscroll, import, m_lock, m_unlock})
@@ -952,6 +956,7 @@ void NoteForm::finish(int response)
     if (m_finished)
         return;
     m_finished = true;
+    m_encryption->forget();
     m_session->close();
     m_ctx.removeWindow(this);
     if (isVisible())

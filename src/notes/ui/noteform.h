@@ -46,8 +46,6 @@ struct NoteFormServices {
     std::function<void(Context&, QWidget* parent, NotesRecord& entry, FormDone done)> timePick;
     // Frm:LogFile for the log list (requests 1 to 3).
     std::function<void(Context&, QWidget* parent, FormDone done)> logForm;
-    // Win:Encryption: decrypt (1) or encrypt (2) the entry's text.
-    std::function<int(Context&, QWidget* parent, int mode, NotesRecord& entry)> encryption;
     // Src:OpenDocument, the address block, the map, e-mail, help and the calculator.
     std::function<void(Context&, const QString& target, bool isFolder)> openDocument;
     std::function<void(Context&, QWidget* parent, const NotesRecord& entry)> addressBlock;
@@ -60,6 +58,7 @@ struct NoteFormServices {
 NoteFormServices& noteFormServices();
 
 class NoteForm;
+class NoteTextEncryption;
 
 // Opens the form; returns it while its window is open, null when none opened.
 NoteForm* openNoteForm(Context& ctx, QWidget* caller, const QString& name, int drawerOrDate, int dateOverride,
@@ -91,6 +90,9 @@ public:
     QPushButton* categoryButton() const { return m_catLookup; }
     // The edit menu's action on a field: "Cut", "Copy", "Paste", "Delete", "Select All".
     void editMenuAction(NoteField f, const QString& item);
+
+    // The text's Encrypt and Decrypt buttons and the password kept for OK.
+    NoteTextEncryption& encryption() { return *m_encryption; }
 
     // The OK and Close buttons.
     void pressOk();
@@ -140,6 +142,7 @@ private:
     QPointer<QWidget> m_caller;
     std::unique_ptr<NoteFormSession> m_session;
     FormDone m_done;
+    std::unique_ptr<NoteTextEncryption> m_encryption;
     bool m_finished = false;
     bool m_loading = false;
 

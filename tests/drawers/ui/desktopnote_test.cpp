@@ -206,10 +206,11 @@ TEST_F(DesktopNoteTest, DecryptedTextLivesOnlyInTheWindow)
     r.nNote = QByteArray("\x01\x02\0\x7f" "cipher", 10);
     const int32_t id = addEntry(r);
     
-    viewerServices().decrypt = [](Context&, QWidget*, NotesRecord& e) {
+    viewerServices().decrypt = [](Context&, QWidget*, const NotesRecord& entry, std::function<void(int, const NotesRecord&)> done) {
+        NotesRecord e = entry;
         e.nNote = QByteArray("the combination is 1234");
         e.encrypt = 0;
-        return 1;
+        done(1, e);
     };
     DesktopNote* note = startDesktopNote(program, blockOf(id, q("Safe"), 3));
     ASSERT_NE(note, nullptr);
