@@ -5,6 +5,7 @@
 #include <gcrypt.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -29,9 +30,12 @@ gcry_cipher_hd_t handle(void* h) { return static_cast<gcry_cipher_hd_t>(h); }
 // stored blocks keep each half little-endian.
 void swapHalves(char* data, qsizetype length)
 {
-    for (qsizetype i = 0; i + 4 <= length; i += 4) {
-        std::swap(data[i], data[i + 3]);
-        std::swap(data[i + 1], data[i + 2]);
+    for (qsizetype i = 0; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        w = __builtin_bswap64(w);       // all 8 bytes reversed ...
+        w = (w << 32) | (w >> 32);      // ... and the halves back in their places
+        std::memcpy(data + i, &w, 8);
     }
 }
 
