@@ -83,8 +83,10 @@ EncryptionWindow::EncryptionWindow(Context& ctx, QWidget* parent, int mode, QByt
     setObjectName(QStringLiteral("Encryption"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("MSG33"));
     m_message->setAlignment(Qt::AlignCenter);
@@ -128,12 +130,12 @@ EncryptionWindow::EncryptionWindow(Context& ctx, QWidget* parent, int mode, QByt
     m_ok = new QPushButton(QStringLiteral("&O"), this);
     m_ok->setObjectName(QStringLiteral("OKBUTTON"));
     m_ok->setToolTip(QStringLiteral("Save"));
-    m_ok->setProperty("kn_Icon", QStringLiteral("OK.ICO"));
+    m_ok->setStatusTip(QStringLiteral("OK.ICO"));
     m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
     m_cancel->setToolTip(QStringLiteral("Cancel Action"));
-    m_cancel->setProperty("kn_Icon", QStringLiteral("CLOSE.ICO"));
+    m_cancel->setStatusTip(QStringLiteral("CANCEL.ICO"));
     row->addWidget(m_ok);
     row->addWidget(m_cancel);
     layout->addLayout(row);
