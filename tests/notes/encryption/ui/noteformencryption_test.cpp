@@ -236,7 +236,11 @@ TEST_F(NoteFormEncryptionTest, CancelLeavesTheEntryUntouched)
     NoteForm* f = openDecrypted(id, kPassword);
     ASSERT_NE(f, nullptr);
     f->noteText()->setPlainText(q("Code changed but not saved"));
+    EXPECT_EQ(f->encryption().kept().password.bytes(), QByteArray(kPassword));
     f->pressClose();
+    // The kept password does not outlive the form's call.
+    EXPECT_TRUE(f->encryption().kept().password.bytes().isEmpty());
+    EXPECT_FALSE(f->encryption().kept().decryptedHere);
     settle();
     const NotesRecord after = stored(id);
     EXPECT_EQ(after.nNote, before.nNote);
