@@ -21,10 +21,10 @@ void wipeBytes(QByteArray& bytes)
     bytes.clear();
 }
 
-void wipeText(QString& text)
+void wipeSharedText(QString& text)
 {
-    if (!text.isEmpty() && text.isDetached())
-        explicit_bzero(text.data(), size_t(text.size()) * sizeof(QChar));
+    if (!text.isEmpty())
+        explicit_bzero(const_cast<QChar*>(text.constData()), size_t(text.size()) * sizeof(QChar));
     text.clear();
 }
 

@@ -10,8 +10,9 @@ namespace kn {
 // Overwrites the bytes of `bytes` that this array alone holds, then empties
 // it. A buffer shared with another array is left to that array.
 void wipeBytes(QByteArray& bytes);
-// The same for the characters of a string.
-void wipeText(QString& text);
+// Overwrites the characters of `text` in place, also where the buffer is
+// shared (with a password field's own text), then empties it.
+void wipeSharedText(QString& text);
 
 class SecretText {
 public:

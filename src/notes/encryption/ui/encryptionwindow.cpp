@@ -14,21 +14,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <string.h>
-
 namespace kn {
 
 namespace {
 
 const QString kProcedure = QStringLiteral("Win:Encryption");
 
-// The typed password without leading and trailing blanks. The field's own
-// text is overwritten where this window alone holds it.
+// The typed password without leading and trailing blanks, taken without a
+// trimmed copy; the field's own buffer is overwritten when the window closes.
 SecretText takePassword(QLineEdit* field)
 {
-    QString typed = field->text();
-    SecretText p = SecretText::fromText(typed.trimmed());
-    wipeText(typed);
+    const QString typed = field->text();
+    QByteArray bytes = QStringView(typed).trimmed().toUtf8();
+    SecretText p(bytes);
+    wipeBytes(bytes);
     return p;
 }
 
@@ -240,11 +239,8 @@ void EncryptionWindow::closeEvent(QCloseEvent* e)
 void EncryptionWindow::wipeFields()
 {
     for (QLineEdit* e : {m_pass1, m_pass2}) {
-        QString t = e->text();
-        if (!t.isEmpty()) {
-            // The field's buffer is shared with `t`: overwrite it in place before letting it go.
-            explicit_bzero(const_cast<QChar*>(t.constData()), size_t(t.size()) * sizeof(QChar));
-        }
+        QString t = e->text();   // the field's own buffer
+        wipeSharedText(t);
         e->clear();
     }
 }

@@ -100,8 +100,11 @@ TEST_F(EncryptionWindowTest, EncryptAsksTwice)
     // Blanks around the password do not count.
     w->password()->setText(q("  open sesame"));
     w->verify()->setText(q("open sesame  "));
+    const QString typed = w->password()->text();   // shares the field's buffer
     w->okButton()->click();
     ASSERT_TRUE(outcome.has_value());
+    // The field's text was overwritten, not just released.
+    EXPECT_EQ(typed, QString(typed.size(), QChar(0)));
     EXPECT_EQ(outcome->result, TextIsEncrypted);
     EXPECT_EQ(outcome->password, QByteArray("open sesame"));
     EXPECT_TRUE(w->password()->text().isEmpty());
