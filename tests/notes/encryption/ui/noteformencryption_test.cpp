@@ -129,7 +129,7 @@ protected:
     {
         auto* notice = f->findChild<QLabel*>(QStringLiteral("ENCRYPTED"));
         // Hidden by the form itself (the note tab need not be the current one).
-        return notice && !notice->isHidden() && f->noteText()->isHidden() && button(f, "LOCK")->isHidden()
+        return notice && notice->text() == q("This note has been encrypted and can not be displayed.") && !notice->isHidden() && f->noteText()->isHidden() && button(f, "LOCK")->isHidden()
             && !button(f, "UNLOCK")->isHidden();
     }
     // A new note, encrypted in the form and saved.
