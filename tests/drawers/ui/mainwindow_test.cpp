@@ -201,7 +201,31 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
     EXPECT_FALSE(shown("MYN:PHONENUMBER"));
 }
 
-TEST_F(MainWindowTest, ClosingHidesUntilShutdownAndCommandsReachTheirEntryPoints)
+TEST_F(MainWindowTest, WithoutATrayMinimiseMinimisesAndTheCloseBoxEndsTheProgram)
+{
+    open();
+    ASSERT_FALSE(window->trayAvailable());
+    ASSERT_TRUE(window->isVisible());
+    int ended = 0;
+    QObject::connect(window.get(), &MainWindow::shutdownRequested, [&] { ++ended; });
+    window->showMinimized();
+    ktest::settle();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    window->setMinimized(false);   // the threads view's "restore"
+    ktest::settle();
+    EXPECT_FALSE(window->isMinimized());
+    window->notify(Notify::Minimize, 0, 0);
+    ktest::settle();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(ended, 0);
+    window->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
+}
+
+TEST_F(MainWindowTest, ShutdownEndsAndCommandsReachTheirEntryPoints)
 {
     open();
     // Offscreen there is no tray: the window starts shown.
@@ -217,8 +241,6 @@ TEST_F(MainWindowTest, ClosingHidesUntilShutdownAndCommandsReachTheirEntryPoints
     EXPECT_EQ(formCalls, QList<int>{5});   // a new entry of the drawer
     EXPECT_EQ(ctx->request, InsertRecord);
 
-    window->close();
-    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 1);
     int ended = 0;
     QObject::connect(window.get(), &MainWindow::shutdownRequested, [&] { ++ended; });
