@@ -2,6 +2,7 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/textfit.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
@@ -1194,7 +1195,7 @@ void MainWindow::updatePanel()
                                e.eMail.trimmed()};
     const bool shown[5] = {l.contactFields.phone, l.contactFields.phone2, l.contactFields.cell, l.contactFields.fax, l.contactFields.email};
     for (int i = 0; i < 5; ++i) {
-        m_fields[i]->setText(values[i]);
+        setElidedText(m_fields[i], values[i]);
         m_fields[i]->setVisible(shown[i]);
         m_fieldPrompts[i]->setVisible(shown[i]);
     }

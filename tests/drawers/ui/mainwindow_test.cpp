@@ -1,5 +1,7 @@
 #include "drawers/ui/mainwindow.h"
 
+#include "core/look/ui/textfit.h"
+
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
 
@@ -170,7 +172,7 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
     c.state = q("IL");
     c.zip = q("62701");
     c.phoneNumber = q("5551234567");
-    c.eMail = q("ann@example.com");
+    c.eMail = q("ann.smith-holloway.marketing@very-long-department.example.com");
     c.nNote = QByteArray("Met at the spring fair.");
     addEntry(c);
     NotesRecord bare;
@@ -184,6 +186,15 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
               q("Ann Smith\r\n12 Elm Street\r\nSpringfield, IL  62701"));
     EXPECT_TRUE(shown("MYN:PHONENUMBER"));
     EXPECT_TRUE(shown("MYN:EMAIL"));
+    // A long address is cut with "…" inside the panel, whole in its tip.
+    window->show();
+    ktest::settle();
+    auto* email = static_cast<QLabel*>(window->control(q("MYN:EMAIL")));
+    EXPECT_EQ(fullText(email), c.eMail);
+    EXPECT_LE(email->mapTo(window.get(), QPoint(email->width(), 0)).x(),
+              window->control(q("SHEET1"))->geometry().right() + 1);
+    EXPECT_TRUE(email->text().endsWith(QChar(0x2026))) << email->text().toStdString();
+    EXPECT_EQ(email->toolTip(), c.eMail);
     EXPECT_FALSE(shown("MYN:CELLNUMBER"));
     EXPECT_FALSE(shown("MYN:FAXNUMBER"));
     EXPECT_TRUE(shown("SKYPE:B1"));

@@ -3,6 +3,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/listheader.h"
 #include "core/look/ui/mymessage.h"
+#include "core/look/ui/textfit.h"
 #include "core/registry/context.h"
 #include "platform/trace.h"
 #include "platform/ui/pictureloader.h"
@@ -1084,6 +1085,7 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     if (!window)
         return;
     installBuiltinPictures();
+    keepTitleWhole(window);
     const bool held = window->isVisible() && window->updatesEnabled();
     if (held)
         window->setUpdatesEnabled(false);
