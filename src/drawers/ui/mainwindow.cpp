@@ -410,7 +410,8 @@ void MainWindow::build()
         m_fields[i] = makeLabel(m_tabData, QString::fromUtf16(fieldNames[i]));
         m_fields[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         fields->addWidget(m_fieldPrompts[i], i, 0);
-        fields->addWidget(m_fields[i], i, 1);
+        // A row without a dial button gives its value the button's room too.
+        fields->addWidget(m_fields[i], i, 1, 1, i < 3 ? 1 : 2);
         if (i < 3) {
             QPushButton* dial = button(QStringLiteral("SKYPE:B") + QString::number(i + 1), QStringLiteral("Call"));
             dial->setMaximumWidth(40);
@@ -423,6 +424,7 @@ void MainWindow::build()
             fields->addWidget(dial, i, 2);
         }
     }
+    fields->setColumnStretch(1, 1);
     data->addLayout(fields);
     QPushButton* map = button(QStringLiteral("MAPQUEST"), QStringLiteral("Map"), QStringLiteral("Map of the address\n(Alt Q)"));
     map->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
