@@ -236,6 +236,27 @@ TEST_F(MainWindowTest, WithoutATrayMinimiseMinimisesAndTheCloseBoxEndsTheProgram
     EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
 }
 
+TEST_F(MainWindowTest, ToolbarButtonsStayPutWhenTheDrawerChanges)
+{
+    services.importExport = [](Context&, QWidget*) {};
+    open();
+    ktest::settle();
+    const int width = window->width();
+    QList<int> places;
+    for (const char* name : {"APPOINTMENTS", "PHONE", "RED", "PURPLE", "SHOWTHREADS", "HELP"})
+        places << window->control(QLatin1String(name))->x();
+    for (int drawer : {2, 7, 8, 2}) {
+        window->selectDrawer(drawer);
+        ktest::settle();
+        EXPECT_EQ(window->control(q("IMPORTEXPORT"))->isVisible(), drawer == 2);
+        QList<int> now;
+        for (const char* name : {"APPOINTMENTS", "PHONE", "RED", "PURPLE", "SHOWTHREADS", "HELP"})
+            now << window->control(QLatin1String(name))->x();
+        EXPECT_EQ(now, places) << "drawer " << drawer;
+        EXPECT_EQ(window->width(), width) << "drawer " << drawer;
+    }
+}
+
 TEST_F(MainWindowTest, ShutdownEndsAndCommandsReachTheirEntryPoints)
 {
     open();
