@@ -437,7 +437,9 @@ void MainWindow::build()
     m_image->setMinimumHeight(60);
     m_image->setAlignment(Qt::AlignCenter);
     data->addWidget(m_image, 1);
-    QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QStringLiteral("Copy image"), QStringLiteral("Copy image to clipboard"));
+    // The look makes this a small picture button: it shows the copy icon, no text.
+    QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QString(), QStringLiteral("Copy image to clipboard"));
+    copyImage->setIcon(iconFor(QStringLiteral("~Copy.ico")));
     connect(copyImage, &QPushButton::clicked, this, [this] {
         if (m_services.copyImage)
             m_services.copyImage(m_ctx, m_logic->selected().imageName);

@@ -492,8 +492,12 @@ QIcon iconFor(const QString& name)
     return p.ok() ? QIcon(QPixmap::fromImage(p.image)) : QIcon();
 }
 
-QIcon desktopThemeIcon(const QString& themeName)
+QIcon desktopThemeIcon(const QString& themeName, const QColor& tint)
 {
+    if (tint.isValid()) {
+        const QImage img = themeIcon(themeName, tint);
+        return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+    }
     ensureIconTheme();
     return QIcon::fromTheme(themeName);
 }

@@ -43,8 +43,9 @@ BuiltinPictureKind builtinPictureKind(const QString& name);
 // Every built-in picture name the program uses, with its leading "~".
 QStringList builtinPictureNames();
 
-// An icon of the installed freedesktop theme by its name ("dialog-warning").
-QIcon desktopThemeIcon(const QString& themeName);
+// An icon of the installed freedesktop theme by its name ("dialog-warning"),
+// a symbolic one drawn in `tint` when that is given.
+QIcon desktopThemeIcon(const QString& themeName, const QColor& tint = {});
 
 // Makes loadPicture() find the built-in pictures. Idempotent; the window
 // preparation calls it.

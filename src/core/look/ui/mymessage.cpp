@@ -70,10 +70,14 @@ QIcon buttonIcon(MessageButtonIcon icon)
 QIcon messageIcon(const QString& icon)
 {
     switch (messageIconKind(icon)) {
-    case MessageIconKind::Question: return desktopThemeIcon(QStringLiteral("dialog-question"));
-    case MessageIconKind::Warning: return desktopThemeIcon(QStringLiteral("dialog-warning"));
-    case MessageIconKind::Information: return desktopThemeIcon(QStringLiteral("dialog-information"));
-    case MessageIconKind::Error: return desktopThemeIcon(QStringLiteral("dialog-error"));
+    case MessageIconKind::Question:
+        return desktopThemeIcon(QStringLiteral("dialog-question-symbolic"), QColor(0x1C, 0x71, 0xD8));
+    case MessageIconKind::Warning:
+        return desktopThemeIcon(QStringLiteral("dialog-warning-symbolic"), QColor(0xE6, 0x61, 0x00));
+    case MessageIconKind::Information:
+        return desktopThemeIcon(QStringLiteral("dialog-information-symbolic"), QColor(0x1C, 0x71, 0xD8));
+    case MessageIconKind::Error:
+        return desktopThemeIcon(QStringLiteral("dialog-error-symbolic"), QColor(0xC0, 0x1C, 0x28));
     case MessageIconKind::Builtin: return builtinIcon(icon.trimmed());
     case MessageIconKind::None: break;
     }

@@ -293,6 +293,8 @@ TEST_F(MyMessageTest, TheSignStandsLeftOfTheTextAndTogglesLookLikeButtons)
     }
     // "Yes" and "No" carry their icons.
     EXPECT_FALSE(box.shownButtons().front()->icon().isNull());
+    if (const QString dir = qEnvironmentVariable("KESTRELON_SHOTS"); !dir.isEmpty())
+        box.grab().save(dir + QStringLiteral("/message-question.png"));
 }
 
 } // namespace
