@@ -65,6 +65,25 @@ MessageHook g_hook;
 
 } // namespace
 
+MessageIconKind messageIconKind(const QString& icon)
+{
+    QString i = icon.trimmed();
+    if (i.startsWith(u'~'))
+        return MessageIconKind::Builtin;
+    if (i.startsWith(QLatin1String("ICON:"), Qt::CaseInsensitive))
+        i.remove(0, 5);
+    i = i.toLower();
+    if (i == QLatin1String("question"))
+        return MessageIconKind::Question;
+    if (i == QLatin1String("exclamation") || i == QLatin1String("warning"))
+        return MessageIconKind::Warning;
+    if (i == QLatin1String("asterisk") || i == QLatin1String("information"))
+        return MessageIconKind::Information;
+    if (i == QLatin1String("hand") || i == QLatin1String("error") || i == QLatin1String("stop"))
+        return MessageIconKind::Error;
+    return MessageIconKind::None;
+}
+
 QString messageButtons(int bits)
 {
     return QString::number(bits);

@@ -27,7 +27,7 @@ inline constexpr int Help = 128;
 struct MessageRequest {
     QString text;      // "|" starts a new line, "<9>" is a tab
     QString caption;   // the window title
-    QString icon;      // accepted and not shown
+    QString icon;      // "Question", "Exclamation", "ICON:Hand", ... or a "~" built-in icon
     QString buttons;   // empty: "&OK" alone; a plain number: its bits; else "|"-separated labels
     int defaultButton = 0; // the answer when the box is closed without a button
     int style = 0;     // accepted and not used
@@ -46,6 +46,14 @@ QString messageText(const QString& text);
 
 // The shown lines of a message text (split at its line breaks).
 QStringList messageLines(const QString& shownText);
+
+// ---- Icon --------------------------------------------------------------
+
+// What the box shows left of its text for its icon argument: the question,
+// warning, information or error sign ("ICON:" may lead, case does not
+// count), or the built-in icon a "~" name gives; None for anything else.
+enum class MessageIconKind { None, Question, Warning, Information, Error, Builtin };
+MessageIconKind messageIconKind(const QString& icon);
 
 // ---- Buttons -----------------------------------------------------------
 

@@ -40,6 +40,20 @@ bool isMailAddress(const QString& text)
     return !t.contains(QLatin1Char('/')) && !t.contains(QLatin1Char('\\')) && re.match(t).hasMatch();
 }
 
+QString bareMailAddress(const QString& recipient)
+{
+    const QString t = recipient.trimmed();
+    const qsizetype open = t.lastIndexOf(u'<');
+    if (open >= 0 && t.endsWith(u'>'))
+        return t.mid(open + 1, t.size() - open - 2).trimmed();
+    return t;
+}
+
+void reportUnopenedLink(const QString& target)
+{
+    myMessage(QStringLiteral("The link could not be opened:|") + target, QStringLiteral("Error"));
+}
+
 LaunchPlan planOpenDocument(const QString& target, const QString& subject, bool isFolder, const OpenDocumentOptions& options)
 {
     LaunchPlan plan;
@@ -68,6 +82,7 @@ LaunchPlan planOpenDocument(const QString& target, const QString& subject, bool 
         QString address = startsWithNoCase(t, "MAILTO:") ? t.mid(7) : t;
         while (address.startsWith(QLatin1Char('/')))
             address.remove(0, 1);
+        address = bareMailAddress(address);
         if (isMailAddress(address)) {
             plan.kind = LaunchPlan::Open;
             QString link = QStringLiteral("mailto:") + mailtoEncode(address.trimmed(), "@");
@@ -76,8 +91,11 @@ LaunchPlan planOpenDocument(const QString& target, const QString& subject, bool 
             plan.url = QUrl(link, QUrl::StrictMode);
             return plan;
         }
-        if (startsWithNoCase(t, "MAILTO:"))
-            return plan; // not an address: nothing becomes a mail link
+        if (startsWithNoCase(t, "MAILTO:")) {
+            // Not an address: nothing becomes a mail link, and the user is told.
+            plan.kind = LaunchPlan::Refused;
+            return plan;
+        }
         // A path that merely contains "@" is a path.
     }
     QString file = expandPath(t, options.currentFolder);
@@ -112,6 +130,9 @@ bool openDocument(Launcher& launcher, const QString& target, const QString& subj
     switch (plan.kind) {
     case LaunchPlan::Nothing:
         return false;
+    case LaunchPlan::Refused:
+        reportUnopenedLink(plan.target);
+        return false;
     case LaunchPlan::Program:
         if (launcher.startProgram(plan.program, plan.arguments))
             return true;
@@ -126,7 +147,7 @@ bool openDocument(Launcher& launcher, const QString& target, const QString& subj
         }
         if (launcher.openUrl(plan.url))
             return true;
-        myMessage(QStringLiteral("The link could not be opened:|") + plan.target, QStringLiteral("Error"));
+        reportUnopenedLink(plan.target);
         return false;
     }
     return false;

@@ -13,6 +13,7 @@ struct LaunchPlan {
         Nothing,   // blank target, or a call link while calling is switched off
         Program,   // start `program` with `arguments`, without a shell, without waiting
         Open,      // hand `url` to the desktop (web, mail and call links, documents, folders)
+        Refused,   // a link that can never be opened (a mail link without an address): say so
     };
     Kind kind = Nothing;
     QString program;
@@ -30,6 +31,13 @@ struct OpenDocumentOptions {
 // Whether text is an e-mail address and nothing more (no blanks, no path, one "@").
 bool isMailAddress(const QString& text);
 
+// The address of a mail recipient given as "First Last <addr>" (the name is
+// dropped: a mail link holds addresses only); other text unchanged.
+QString bareMailAddress(const QString& recipient);
+
+// Tells the user that a link could not be opened, naming it.
+void reportUnopenedLink(const QString& target);
+
 // Decides how to open target. subject is the mail subject, used only for a mail address.
 LaunchPlan planOpenDocument(const QString& target, const QString& subject, bool isFolder, const OpenDocumentOptions& options);
 
@@ -41,7 +49,8 @@ public:
 };
 
 // Opens target (Src:OpenDocument). A program that cannot be started gives the
-// "Critical Error Message"; anything else that cannot be opened gives a
+// "Critical Error Message"; anything else that cannot be opened (a missing
+// file, a mail link without an address, a link the desktop refuses) gives a
 // message naming the link. Returns whether something was launched.
 bool openDocument(Launcher& launcher, const QString& target, const QString& subject, bool isFolder,
                   const OpenDocumentOptions& options);

@@ -3,11 +3,10 @@
 #include "core/dictionary/storage.h"
 #include "core/look/lookrules.h"
 #include "core/look/ui/windowlook.h"
-#include "core/startup/paths.h"
+#include "core/registry/ui/windowplace.h"
 #include "core/startup/program.h"
 #include "core/startup/ui/selectcolor.h"
 #include "drawers/categories.h"
-#include "platform/inifile.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,22 +43,6 @@ void paintButton(QPushButton* b, int32_t colour)
     b->setAutoFillBackground(true);
     b->setFlat(false);
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; border-radius: 3px; }").arg(c.name()));
-}
-
-void centreOrRestore(QWidget* w, const QString& section)
-{
-    const QString path = appPaths().iniPath;
-    if (!path.isEmpty()) {
-        IniFile ini(path);
-        if (const auto place = ini.windowPlace(section)) {
-            if (place->width > 0 && place->height > 0)
-                w->resize(place->width, place->height);
-            w->move(place->x, place->y);
-            return;
-        }
-    }
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        w->move(s->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
 QIcon checkIcon()
@@ -102,7 +84,7 @@ CategoriesBrowse::CategoriesBrowse(Context& ctx, QWidget* parent, CategoryDone d
     refill(m_request == SelectRecord ? ctx.cat.sysId : 0);
     if (ctx.settings.loaded())
         prepareWindow(this, ctx.settings, ctx.currentDrawer > 0 ? ctx.currentDrawer : m_drawer);
-    centreOrRestore(this, QStringLiteral("Brw:Categories"));
+    restoreWindowPlace(this, QStringLiteral("Brw:Categories"));
 }
 
 CategoriesBrowse::~CategoriesBrowse()
@@ -378,7 +360,7 @@ bool CategoryForm::start()
     }
     if (m_ctx.settings.loaded())
         prepareWindow(this, m_ctx.settings, m_drawer >= 1 && m_drawer <= 9 ? m_drawer : m_ctx.currentDrawer);
-    centreOrRestore(this, QStringLiteral("Frm:Categories"));
+    restoreWindowPlace(this, QStringLiteral("Frm:Categories"));
     refreshView();
     return true;
 }
@@ -582,14 +564,8 @@ void CategoryForm::finish(int response)
     if (m_finished)
         return;
     m_finished = true;
-    if (isVisible()) {
-        const QString path = appPaths().iniPath;
-        if (!path.isEmpty()) {
-            IniFile ini(path);
-            ini.putWindowPlace(QStringLiteral("Frm:Categories"), {x(), y(), width(), height(), false});
-            ini.sync();
-        }
-    }
+    if (isVisible())
+        saveWindowPlace(this, QStringLiteral("Frm:Categories"));
     m_ctx.response = uint8_t(response);
     emit finishedWith(response);
     if (m_done) {

@@ -2,7 +2,9 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/textfit.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "drawers/ui/monthgridwidget.h"
@@ -41,6 +43,8 @@
 namespace kn {
 
 namespace {
+
+const QString kPlaceSection = QStringLiteral("MainWindow");
 
 // A plain left click on the icon of a row's tag cell (column 1) flips that
 // row's tag; the press has already selected the row. A click on the cell's
@@ -192,6 +196,11 @@ void MainWindow::build()
         QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
         b->setShortcut(t.key);
         b->setEnabled(t.available);
+        // A button shown in some drawers only keeps its room in the others, so
+        // the buttons after it never move under the mouse.
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
         bar->addWidget(b);
     }
     bar->addSpacing(12);
@@ -401,7 +410,8 @@ void MainWindow::build()
         m_fields[i] = makeLabel(m_tabData, QString::fromUtf16(fieldNames[i]));
         m_fields[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         fields->addWidget(m_fieldPrompts[i], i, 0);
-        fields->addWidget(m_fields[i], i, 1);
+        // A row without a dial button gives its value the button's room too.
+        fields->addWidget(m_fields[i], i, 1, 1, i < 3 ? 1 : 2);
         if (i < 3) {
             QPushButton* dial = button(QStringLiteral("SKYPE:B") + QString::number(i + 1), QStringLiteral("Call"));
             dial->setMaximumWidth(40);
@@ -414,6 +424,7 @@ void MainWindow::build()
             fields->addWidget(dial, i, 2);
         }
     }
+    fields->setColumnStretch(1, 1);
     data->addLayout(fields);
     QPushButton* map = button(QStringLiteral("MAPQUEST"), QStringLiteral("Map"), QStringLiteral("Map of the address\n(Alt Q)"));
     map->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
@@ -426,7 +437,9 @@ void MainWindow::build()
     m_image->setMinimumHeight(60);
     m_image->setAlignment(Qt::AlignCenter);
     data->addWidget(m_image, 1);
-    QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QStringLiteral("Copy image"), QStringLiteral("Copy image to clipboard"));
+    // The look makes this a small picture button: it shows the copy icon, no text.
+    QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QString(), QStringLiteral("Copy image to clipboard"));
+    copyImage->setIcon(iconFor(QStringLiteral("~Copy.ico")));
     connect(copyImage, &QPushButton::clicked, this, [this] {
         if (m_services.copyImage)
             m_services.copyImage(m_ctx, m_logic->selected().imageName);
@@ -549,6 +562,8 @@ void MainWindow::build()
     m_splitter->addWidget(notePane);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
+    m_splitter->installEventFilter(this);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_pendingSplit = 0; });
     right->addWidget(m_splitter, 1);
     m_cryptString = makeLabel(this, QStringLiteral("CRYPTSTRING"), QStringLiteral("This note has been encrypted and can not be displayed!"));
     m_cryptString->hide();
@@ -866,20 +881,16 @@ void MainWindow::start()
     // The tray icon, retried every 5 seconds while the desktop has no tray.
     m_trayKeeper->addAtStart(clockFromTime(m_ctx.program().clock().now().time()));
 
-    // The stored place and the splitter bar.
+    // The stored place and the splitter bar. The bar's place is the list
+    // pane's height; it is put back once the splitter has its real size.
     if (!appPaths().iniPath.isEmpty()) {
-        IniFile ini(appPaths().iniPath);
-        if (auto place = ini.windowPlace(QStringLiteral("MainWindow"))) {
-            if (place->width > 0 && place->height > 0)
-                setGeometry(place->x, place->y, place->width, place->height);
-            else
-                move(place->x, place->y);
-            if (place->maximized)
-                setWindowState(Qt::WindowMaximized);
+        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection))
+            restoreWindowPlace(this, kPlaceSection);
+        const int split = IniFile(appPaths().iniPath).integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
+        if (split > 0) {
+            m_pendingSplit = split;
+            applyPendingSplit();
         }
-        const int split = ini.integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
-        if (split > 0)
-            m_splitter->setSizes({split, std::max(50, height() - split)});
     }
 
     m_logic->selectDrawer(8);
@@ -901,10 +912,36 @@ void MainWindow::start()
     // Closing only hides: the program runs in the tray. The window closes
     // itself once at the start, so the tray's balloon says it is running.
     // Without a tray the window shows.
-    if (m_tray)
+    if (hasTray())
         postClose();
     else
         show();
+}
+
+bool MainWindow::hasTray() const
+{
+    return m_tray && m_tray->isVisible() && trayAvailable();
+}
+
+void MainWindow::applyPendingSplit()
+{
+    if (m_pendingSplit <= 0)
+        return;
+    const int room = m_splitter->height() - m_splitter->handleWidth();
+    if (room <= m_pendingSplit)
+        return;
+    const QSignalBlocker quiet(m_splitter);
+    m_splitter->setSizes({m_pendingSplit, room - m_pendingSplit});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    // Until the user moves the bar, the list pane keeps its stored height
+    // while the window finds its size (the desktop may resize or maximise it
+    // after it is shown).
+    if (watched == m_splitter && e->type() == QEvent::Resize)
+        applyPendingSplit();
+    return QWidget::eventFilter(watched, e);
 }
 
 void MainWindow::shutdown()
@@ -937,8 +974,10 @@ void MainWindow::bringToFront()
 
 void MainWindow::setMinimized(bool m)
 {
-    if (m)
+    if (m && hasTray())
         postClose();
+    else if (m)
+        showMinimized();
     else
         restoreFromTray();
 }
@@ -971,10 +1010,16 @@ void MainWindow::closeEvent(QCloseEvent* e)
         m_balloonPending = false;
         showBalloon(0);
     }
-    if (!m_reallyClose) {
+    if (!m_reallyClose && hasTray()) {
         e->ignore();
         hide();
         return;
+    }
+    if (!m_reallyClose) {
+        // Nothing would bring a hidden window back: the close box ends the
+        // program as "Shutdown main window" does.
+        m_reallyClose = true;
+        closeAllThreads(m_ctx);
     }
     // The close-down of the window.
     m_timer->stop();
@@ -991,8 +1036,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
 void MainWindow::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && QWidget::isMinimized() && !m_reallyClose) {
-        // Minimising hides the window in the tray.
+    if (e->type() == QEvent::WindowStateChange && QWidget::isMinimized() && !m_reallyClose && hasTray()) {
+        // Minimising hides the window in the tray; without a tray it stays
+        // minimised on the task bar.
         QTimer::singleShot(0, this, [this] {
             setWindowState(windowState() & ~Qt::WindowMinimized);
             close();
@@ -1004,18 +1050,12 @@ void MainWindow::saveLayout()
 {
     if (appPaths().iniPath.isEmpty())
         return;
+    saveWindowPlace(this, kPlaceSection);
     IniFile ini(appPaths().iniPath);
-    WindowPlace place;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : QWidget::geometry();
-    place.x = g.x();
-    place.y = g.y();
-    place.width = g.width();
-    place.height = g.height();
-    place.maximized = isMaximized();
-    ini.putWindowPlace(QStringLiteral("MainWindow"), place);
     const QList<int> sizes = m_splitter->sizes();
-    if (!sizes.isEmpty())
-        ini.putInteger(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"), sizes.front());
+    const int split = m_pendingSplit > 0 ? m_pendingSplit : (sizes.isEmpty() ? 0 : sizes.front());
+    if (split > 0)
+        ini.putInteger(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"), split);
     ini.sync();
 }
 
@@ -1159,7 +1199,7 @@ void MainWindow::updatePanel()
                                e.eMail.trimmed()};
     const bool shown[5] = {l.contactFields.phone, l.contactFields.phone2, l.contactFields.cell, l.contactFields.fax, l.contactFields.email};
     for (int i = 0; i < 5; ++i) {
-        m_fields[i]->setText(values[i]);
+        setElidedText(m_fields[i], values[i]);
         m_fields[i]->setVisible(shown[i]);
         m_fieldPrompts[i]->setVisible(shown[i]);
     }
@@ -1332,8 +1372,8 @@ void MainWindow::tick()
 void MainWindow::notify(int code, int senderThread, int32_t parameter)
 {
     switch (code) {
-    case Notify::Close:
-    case Notify::Minimize: postClose(); break;
+    case Notify::Close: postClose(); break;
+    case Notify::Minimize: setMinimized(true); break;
     case Notify::Refresh:
     case Notify::Deleted:
         if (parameter == m_ctx.currentDrawer) {

@@ -2,7 +2,8 @@
 // The main window: drawer buttons, the entry list with its category filter and
 // letter tabs, the month grid and date range, the selected entry's panel, the
 // note text below a splitter, the clock and the action buttons; hidden to the
-// tray on close and minimise, ended only by "Shutdown main window".
+// tray on close and minimise, ended only by "Shutdown main window". On a
+// desktop without a tray it minimises, and its close box ends the program.
 //
 // Every window or tool the main window opens is reached through one named
 // entry point of MainWindowServices. A button or menu item whose entry point is
@@ -142,6 +143,7 @@ signals:
     void shutdownRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
@@ -161,6 +163,10 @@ private:
     void showBalloon(int attempt);
     void restoreFromTray();
     void saveLayout();
+    // Whether the desktop shows the program's tray icon, the way back to a
+    // hidden window.
+    bool hasTray() const;
+    void applyPendingSplit();
     void setEnabledBy(QWidget* w, bool available);
     QString currentListFormat() const;
 
@@ -173,6 +179,7 @@ private:
     bool m_firstFront = true;
     bool m_started = false;
     bool m_busy = false;
+    int m_pendingSplit = 0;   // the stored list pane height, kept until the user moves the bar
     Reminders* m_reminders = nullptr;
     std::unique_ptr<MainTimer> m_mainTimer;
     std::unique_ptr<TrayKeeper> m_trayKeeper;

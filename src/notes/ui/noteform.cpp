@@ -1,6 +1,7 @@
 #include "notes/ui/noteform.h"
 #include "core/registry/ui/windowplace.h"
 
+#include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
 #include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
@@ -8,6 +9,7 @@
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
 #include "platform/picture.h"
+#include "platform/ui/pictureloader.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QApplication>
@@ -483,8 +485,12 @@ void NoteForm::build()
     auto* copy = laterButton(QStringLiteral(" Copy image to clipboard"), QStringLiteral("Copy the picture"), true);
     copy->setObjectName(QStringLiteral("COPY"));
     connect(copy, &QPushButton::clicked, this, [this] {
-        if (const QPixmap pm = m_image->pixmap(); !pm.isNull())
-            QGuiApplication::clipboard()->setPixmap(QPixmap(m_session->rec().imageName));
+        // The whole picture, read as the program reads every picture.
+        const LoadedPicture picture = loadPicture(m_session->rec().imageName.trimmed());
+        if (picture.ok())
+            QGuiApplication::clipboard()->setImage(picture.image);
+        else
+            myMessage(picture.error, QStringLiteral("Error"), QStringLiteral("ICON:Exclamation"));
     });
     ig->addWidget(copy, 2, 0, 1, 3, Qt::AlignLeft);
     ig->setRowStretch(1, 1);
@@ -850,12 +856,24 @@ void NoteForm::refreshView()
     }
 
     // The picture.
+    // The picture is read through the program's picture loader (its JPEG and
+    // PCX decoders); one that cannot be read shows the reason in its place.
+    // It is read again only when its name changes.
     const QString image = r.imageName.trimmed();
-    QPixmap pm;
-    if (!image.isEmpty() && !image.startsWith(QLatin1Char('~')) && pm.load(image))
-        m_image->setPixmap(pm.scaled(m_image->size().expandedTo(QSize(100, 100)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
+    if (m_image->property("kn_picture").toString() != image || image.isEmpty()) {
+        m_image->setProperty("kn_picture", image);
         m_image->clear();
+        if (!image.isEmpty()) {
+            const LoadedPicture picture = loadPicture(image);
+            if (picture.ok()) {
+                m_image->setPixmap(QPixmap::fromImage(picture.image).scaled(m_image->size().expandedTo(QSize(100, 100)),
+                                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            } else {
+                m_image->setWordWrap(true);
+                m_image->setText(picture.error);
+            }
+        }
+    }
     m_image->setVisible(!image.isEmpty());
 
     if (m_session->request() != DeleteRecord)

@@ -275,4 +275,17 @@ TEST_F(StandardBox, HookTakesEveryMessage)
     EXPECT_EQ(seen.style, 3);
 }
 
+TEST(MessageIcon, EachIconArgumentShowsItsSign)
+{
+    const std::pair<const char*, MessageIconKind> cases[] = {
+        {"Question", MessageIconKind::Question},       {"ICON:Question", MessageIconKind::Question},
+        {"Exclamation", MessageIconKind::Warning},     {"ICON:Exclamation", MessageIconKind::Warning},
+        {"Warning", MessageIconKind::Warning},         {"icon:asterisk", MessageIconKind::Information},
+        {"ICON:Hand", MessageIconKind::Error},         {" ~CheckG-16-64.ico", MessageIconKind::Builtin},
+        {"", MessageIconKind::None},                   {"icon", MessageIconKind::None},
+    };
+    for (const auto& [icon, kind] : cases)
+        EXPECT_EQ(messageIconKind(QString::fromLatin1(icon)), kind) << icon;
+}
+
 } // namespace

@@ -52,7 +52,11 @@ TEST(OpenDocument, PlansWhatToLaunch)
         {{"ann@example.com", "Hi&cc=x@y?attach=/etc/passwd", false, LaunchPlan::Open,
           "mailto:ann@example.com?subject=Hi%26cc%3Dx%40y%3Fattach%3D%2Fetc%2Fpasswd"}, options},
         {{"MAILTO:ann@example.com", "", false, LaunchPlan::Open, "mailto:ann@example.com"}, options},
-        {{"mailto:ann@example.com?cc=eve@example.com", "", false, LaunchPlan::Nothing, ""}, options},
+        {{"mailto:ann@example.com?cc=eve@example.com", "", false, LaunchPlan::Refused, ""}, options},
+        // A recipient written as "First Last <addr>" opens with the bare address.
+        {{"MAILTO:Ann Smith <ann@example.com>", "Hello", false, LaunchPlan::Open, "mailto:ann@example.com?subject=Hello"}, options},
+        {{"Ann Smith <ann@example.com>", "", false, LaunchPlan::Open, "mailto:ann@example.com"}, options},
+        {{"MAILTO:Ann Smith", "", false, LaunchPlan::Refused, ""}, options},
         // A path that contains "@" is no address.
         {{"./My Docs/me@home.txt", "", false, LaunchPlan::Open, QByteArray("file://") + root + "/My Docs/me@home.txt"}, options},
     };
@@ -93,10 +97,11 @@ TEST(OpenDocument, IconsByLink)
 class FakeLauncher : public Launcher {
 public:
     bool startProgram(const QString& program, const QStringList&) override { programs << program; return programOk; }
-    bool openUrl(const QUrl& url) override { urls << url; return true; }
+    bool openUrl(const QUrl& url) override { urls << url; return urlOk; }
     QStringList programs;
     QList<QUrl> urls;
     bool programOk = true;
+    bool urlOk = true;
 };
 
 TEST(OpenDocument, MissingProgramAndMissingFileAreReported)
@@ -112,6 +117,26 @@ TEST(OpenDocument, MissingProgramAndMissingFileAreReported)
     EXPECT_EQ(shown[0], QStringLiteral("Critical Error Message:EXE, Batch File or PIF File Not Found:/nowhere/Setup.exe|Please notify technical support immediately!"));
     EXPECT_TRUE(shown[1].contains(QStringLiteral("/nowhere/letter.pdf")));
     EXPECT_TRUE(launcher.urls.isEmpty());
+}
+
+// Every link that cannot be opened says so: one the launcher refuses, and a
+// mail link without an address.
+TEST(OpenDocument, RefusedLinksAreReported)
+{
+    QStringList shown;
+    setMessageHook([&](const MessageRequest& r) { shown << r.caption + QLatin1Char(':') + r.text; return 1; });
+    FakeLauncher launcher;
+    launcher.urlOk = false;
+    EXPECT_FALSE(openDocument(launcher, QStringLiteral("https://example.org/"), {}, false, {}));
+    EXPECT_FALSE(openDocument(launcher, QStringLiteral("MAILTO:Ann Smith"), {}, false, {}));
+    launcher.urlOk = true;
+    EXPECT_TRUE(openDocument(launcher, QStringLiteral("MAILTO:Ann Smith <ann@example.com>"), {}, false, {}));
+    EXPECT_FALSE(openDocument(launcher, QStringLiteral("   "), {}, false, {}));   // a blank link is no link
+    setMessageHook({});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Error:The link could not be opened:|https://example.org/"),
+                                  QStringLiteral("Error:The link could not be opened:|MAILTO:Ann Smith")}));
+    ASSERT_EQ(launcher.urls.size(), 2);
+    EXPECT_EQ(launcher.urls.back(), QUrl(QStringLiteral("mailto:ann@example.com")));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "drawers/ui/mainwindow.h"
 
+#include "core/look/ui/textfit.h"
+
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
 
@@ -170,7 +172,7 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
     c.state = q("IL");
     c.zip = q("62701");
     c.phoneNumber = q("5551234567");
-    c.eMail = q("ann@example.com");
+    c.eMail = q("ann.smith-holloway.marketing@very-long-department.example.com");
     c.nNote = QByteArray("Met at the spring fair.");
     addEntry(c);
     NotesRecord bare;
@@ -184,6 +186,15 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
               q("Ann Smith\r\n12 Elm Street\r\nSpringfield, IL  62701"));
     EXPECT_TRUE(shown("MYN:PHONENUMBER"));
     EXPECT_TRUE(shown("MYN:EMAIL"));
+    // A long address is cut with "…" inside the panel, whole in its tip.
+    window->show();
+    ktest::settle();
+    auto* email = static_cast<QLabel*>(window->control(q("MYN:EMAIL")));
+    EXPECT_EQ(fullText(email), c.eMail);
+    EXPECT_LE(email->mapTo(window.get(), QPoint(email->width(), 0)).x(),
+              window->control(q("SHEET1"))->geometry().right() + 1);
+    EXPECT_TRUE(email->text().endsWith(QChar(0x2026))) << email->text().toStdString();
+    EXPECT_EQ(email->toolTip(), c.eMail);
     EXPECT_FALSE(shown("MYN:CELLNUMBER"));
     EXPECT_FALSE(shown("MYN:FAXNUMBER"));
     EXPECT_TRUE(shown("SKYPE:B1"));
@@ -201,7 +212,52 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
     EXPECT_FALSE(shown("MYN:PHONENUMBER"));
 }
 
-TEST_F(MainWindowTest, ClosingHidesUntilShutdownAndCommandsReachTheirEntryPoints)
+TEST_F(MainWindowTest, WithoutATrayMinimiseMinimisesAndTheCloseBoxEndsTheProgram)
+{
+    open();
+    ASSERT_FALSE(window->trayAvailable());
+    ASSERT_TRUE(window->isVisible());
+    int ended = 0;
+    QObject::connect(window.get(), &MainWindow::shutdownRequested, [&] { ++ended; });
+    window->showMinimized();
+    ktest::settle();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    window->setMinimized(false);   // the threads view's "restore"
+    ktest::settle();
+    EXPECT_FALSE(window->isMinimized());
+    window->notify(Notify::Minimize, 0, 0);
+    ktest::settle();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(ended, 0);
+    window->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
+}
+
+TEST_F(MainWindowTest, ToolbarButtonsStayPutWhenTheDrawerChanges)
+{
+    services.importExport = [](Context&, QWidget*) {};
+    open();
+    ktest::settle();
+    const int width = window->width();
+    QList<int> places;
+    for (const char* name : {"APPOINTMENTS", "PHONE", "RED", "PURPLE", "SHOWTHREADS", "HELP"})
+        places << window->control(QLatin1String(name))->x();
+    for (int drawer : {2, 7, 8, 2}) {
+        window->selectDrawer(drawer);
+        ktest::settle();
+        EXPECT_EQ(window->control(q("IMPORTEXPORT"))->isVisible(), drawer == 2);
+        QList<int> now;
+        for (const char* name : {"APPOINTMENTS", "PHONE", "RED", "PURPLE", "SHOWTHREADS", "HELP"})
+            now << window->control(QLatin1String(name))->x();
+        EXPECT_EQ(now, places) << "drawer " << drawer;
+        EXPECT_EQ(window->width(), width) << "drawer " << drawer;
+    }
+}
+
+TEST_F(MainWindowTest, ShutdownEndsAndCommandsReachTheirEntryPoints)
 {
     open();
     // Offscreen there is no tray: the window starts shown.
@@ -217,8 +273,6 @@ TEST_F(MainWindowTest, ClosingHidesUntilShutdownAndCommandsReachTheirEntryPoints
     EXPECT_EQ(formCalls, QList<int>{5});   // a new entry of the drawer
     EXPECT_EQ(ctx->request, InsertRecord);
 
-    window->close();
-    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 1);
     int ended = 0;
     QObject::connect(window.get(), &MainWindow::shutdownRequested, [&] { ++ended; });

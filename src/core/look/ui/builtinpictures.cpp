@@ -2,12 +2,26 @@
 
 #include "platform/ui/pictureloader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+// The program's own pictures are compiled in; a static library needs them
+// named once before use.
+static void initLookResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(kestrelonlook);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace kn {
 
@@ -98,6 +112,9 @@ const Paper* paperFor(const QString& name)
 
 // ---- Icons -----------------------------------------------------------------
 
+const QLatin1String kColourCodes[] = {QLatin1String("Bk"), QLatin1String("R"), QLatin1String("O"),
+                                      QLatin1String("B"), QLatin1String("G"), QLatin1String("P")};
+
 QColor tintOf(const QString& code)
 {
     const QString c = code.toLower();
@@ -118,32 +135,91 @@ QColor tintOf(const QString& code)
 
 bool isColourCode(const QString& code) { return code.isEmpty() || tintOf(code).isValid(); }
 
+// Where an icon comes from: a freedesktop theme icon, or one of the
+// program's own pictures (":/kestrelon/icons/...") where the theme has none
+// that fits. Own pictures are drawn in blue; a colour code redraws them in
+// the code's colour.
+struct IconSource {
+    QLatin1String theme;
+    QLatin1String own;
+};
+IconSource themed(const char* name) { return {QLatin1String(name), {}}; }
+IconSource own(const char* file) { return {{}, QLatin1String(file)}; }
+
+// Names that stand whole (no colour code): "~App.ico", "~PDF.ico", ...
+struct WholeIcon {
+    QLatin1String name;
+    IconSource source;
+    QLatin1String fixedCode;
+};
+const WholeIcon kWhole[] = {
+    {QLatin1String("Kestrelon"), own("kestrelon.svg"), {}},
+    {QLatin1String("App"), themed("application-x-executable-symbolic"), {}},
+    {QLatin1String("FTP"), themed("folder-remote-symbolic"), {}},
+    {QLatin1String("Email"), themed("mail-unread-symbolic"), QLatin1String("B")},
+    {QLatin1String("lock"), themed("changes-prevent-symbolic"), {}},
+    {QLatin1String("UBlock"), themed("action-unavailable-symbolic"), QLatin1String("R")},
+    {QLatin1String("rndb"), own("rndb.svg"), {}},
+    {QLatin1String("rnds"), own("rnds.svg"), {}},
+    {QLatin1String("rndUD"), own("rndud.svg"), {}},
+    {QLatin1String("rndLR"), own("rndlr.svg"), {}},
+    {QLatin1String("rndUDD"), own("rndud.svg"), {}},
+    {QLatin1String("rndLRD"), own("rndlr.svg"), {}},
+};
+
+// The document kinds a link's extension names ("~PDF.ico").
+struct KindIcon {
+    const char* extensions;
+    const char* theme;
+};
+const KindIcon kKinds[] = {
+    {"BMP GIF ICO JPG PIC PNG PSP TIF", "image-x-generic-symbolic"},
+    {"MID MP3 WAV WMA", "audio-x-generic-symbolic"},
+    {"MPG SWF", "video-x-generic-symbolic"},
+    {"DOC ONE PDF PUB MPP", "x-office-document-symbolic"},
+    {"XLS MNY", "x-office-spreadsheet-symbolic"},
+    {"VSD", "x-office-drawing-symbolic"},
+    {"HTM XML", "text-x-generic-symbolic"},
+    {"HLP", "help-browser-symbolic"},
+    {"PST MDS", "mail-unread-symbolic"},
+    {"ZIP", "package-x-generic-symbolic"},
+};
+
+// Stems followed by an optional colour code ("~FlagR-16.ico"). Longer stems
+// first where one begins another.
 struct StemIcon {
     QLatin1String stem;
-    QLatin1String theme;
+    IconSource source;
     QLatin1String fixedCode;   // the colour the stem itself carries
 };
-// Longer stems first where one begins another.
 const StemIcon kStems[] = {
-    {QLatin1String("CheckG"), QLatin1String("object-select-symbolic"), QLatin1String("G")},
-    {QLatin1String("CancelR"), QLatin1String("window-close-symbolic"), QLatin1String("R")},
-    {QLatin1String("Help"), QLatin1String("help-browser-symbolic"), QLatin1String("B")},
-    {QLatin1String("FlagSearch"), QLatin1String("edit-find-symbolic"), {}},
-    {QLatin1String("FlagAdd"), QLatin1String("bookmark-new-symbolic"), {}},
-    {QLatin1String("Action"), QLatin1String("system-run-symbolic"), {}},
-    {QLatin1String("FolderDocs2"), QLatin1String("folder-open-symbolic"), {}},
-    {QLatin1String("FolderSearch"), QLatin1String("folder-saved-search-symbolic"), {}},
-    {QLatin1String("DocSearch"), QLatin1String("document-open-symbolic"), {}},
-    {QLatin1String("Chat1"), QLatin1String("call-start-symbolic"), {}},
-    {QLatin1String("Calculator"), QLatin1String("accessories-calculator-symbolic"), {}},
-    {QLatin1String("Copy"), QLatin1String("edit-copy-symbolic"), {}},
-    {QLatin1String("Box2"), QLatin1String("accessories-text-editor-symbolic"), {}},
-    {QLatin1String("Options"), QLatin1String("preferences-system-symbolic"), QLatin1String("Bk")},
-    {QLatin1String("AddBk"), QLatin1String("x-office-address-book-symbolic"), {}},
-    {QLatin1String("Calendar"), QLatin1String("x-office-calendar-symbolic"), {}},
-    {QLatin1String("OK"), QLatin1String("object-select-symbolic"), QLatin1String("G")},
-    {QLatin1String("Close"), QLatin1String("window-close-symbolic"), QLatin1String("R")},
-    {QLatin1String("Cancel"), QLatin1String("window-close-symbolic"), QLatin1String("R")},
+    {QLatin1String("CheckG"), themed("object-select-symbolic"), QLatin1String("G")},
+    {QLatin1String("Check"), themed("object-select-symbolic"), QLatin1String("G")},
+    {QLatin1String("Cancel"), themed("window-close-symbolic"), QLatin1String("R")},
+    {QLatin1String("Close"), themed("window-close-symbolic"), QLatin1String("R")},
+    {QLatin1String("OK"), themed("object-select-symbolic"), QLatin1String("G")},
+    {QLatin1String("Help"), themed("help-browser-symbolic"), QLatin1String("B")},
+    {QLatin1String("FlagSearch"), themed("edit-find-symbolic"), {}},
+    {QLatin1String("FlagAdd"), themed("bookmark-new-symbolic"), {}},
+    {QLatin1String("Flag"), themed("emoji-flags-symbolic"), {}},
+    {QLatin1String("Action"), themed("system-run-symbolic"), {}},
+    {QLatin1String("FolderDocs2"), themed("folder-open-symbolic"), {}},
+    {QLatin1String("FolderSearch"), themed("folder-saved-search-symbolic"), {}},
+    {QLatin1String("DocSearch"), themed("document-open-symbolic"), {}},
+    {QLatin1String("Doc"), themed("x-office-document-symbolic"), {}},
+    {QLatin1String("Chat1"), themed("call-start-symbolic"), {}},
+    {QLatin1String("Chat2"), themed("call-start-symbolic"), {}},
+    {QLatin1String("Calculator"), themed("accessories-calculator-symbolic"), {}},
+    {QLatin1String("Copy"), themed("edit-copy-symbolic"), {}},
+    {QLatin1String("Box1"), own("box.svg"), {}},
+    {QLatin1String("Box2"), themed("accessories-text-editor-symbolic"), {}},
+    {QLatin1String("Options"), themed("preferences-system-symbolic"), QLatin1String("Bk")},
+    {QLatin1String("AddBk"), themed("x-office-address-book-symbolic"), {}},
+    {QLatin1String("CalendarTNotc"), themed("x-office-calendar-symbolic"), QLatin1String("B")},
+    {QLatin1String("Calendar"), themed("x-office-calendar-symbolic"), {}},
+    {QLatin1String("Clock"), themed("alarm-symbolic"), {}},
+    {QLatin1String("NotesDown"), own("notesdown.svg"), {}},
+    {QLatin1String("WebCheck"), themed("web-browser-symbolic"), QLatin1String("B")},
 };
 
 // The words of the marked buttons' icons ("~BoxEditbk", "~AddBkEdit", "~CalendarCheckB").
@@ -162,15 +238,14 @@ const WordIcon kWords[] = {
 };
 const QLatin1String kFamilies[] = {QLatin1String("AddBk"), QLatin1String("Calendar"), QLatin1String("Box")};
 
-// The drawn-only icons: state of check boxes and the scroll toggles.
-const QLatin1String kDrawn[] = {QLatin1String("rndUDD"), QLatin1String("rndLRD"), QLatin1String("rndUD"),
-                                QLatin1String("rndLR"), QLatin1String("rndb"), QLatin1String("rnds")};
+const QColor kOffGrey(0xA0, 0xA0, 0xA0);
 
 QString iconStem(const QString& name)
 {
     QString n = stripTilde(name);
     static const QLatin1String suffixes[] = {QLatin1String("-16-64.ico"), QLatin1String("-16-256.ico"),
-                                             QLatin1String("-16.ico"), QLatin1String(".ico")};
+                                             QLatin1String("-16.ico"), QLatin1String("-32.ico"),
+                                             QLatin1String(".ico")};
     for (const QLatin1String& s : suffixes) {
         if (n.endsWith(s, Qt::CaseInsensitive)) {
             n.chop(s.size());
@@ -214,73 +289,47 @@ QImage tinted(QImage img, const QColor& tint)
     return img;
 }
 
-QImage drawnIcon(const QString& stem, const QColor& tintIn)
+QImage themeIcon(const QString& themeName, const QColor& tint)
 {
-    QImage img(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = tintIn.isValid() ? tintIn : QColor(0x1C, 0x71, 0xD8);
-    const QRectF r(6, 6, kIconSize - 12, kIconSize - 12);
-    if (stem == QLatin1String("rndb") || stem == QLatin1String("rnds")) {
-        p.setPen(QPen(tint, 5));
-        p.setBrush(Qt::white);
-        p.drawEllipse(r);
-        if (stem == QLatin1String("rndb")) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(tint);
-            p.drawEllipse(r.adjusted(12, 12, -12, -12));
-        }
-        return img;
+    ensureIconTheme();
+    const QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull())
+        return {};
+    const QImage img = icon.pixmap(kIconSize, kIconSize).toImage();
+    if (img.isNull())
+        return {};
+    return tinted(img.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation), tint);
+}
+
+// One of the program's own pictures, its blues replaced by shades of the tint.
+QImage ownIcon(const QString& file, const QColor& tint)
+{
+    initLookResources();
+    QFile f(QStringLiteral(":/kestrelon/icons/") + file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = f.readAll();
+    if (tint.isValid()) {
+        svg.replace("#1c71d8", tint.name().toLatin1());
+        svg.replace("#99c1f1", tint.lighter(170).name().toLatin1());
+        svg.replace("#1a5fb4", tint.darker(130).name().toLatin1());
     }
-    const bool off = stem.endsWith(u'D') && stem.size() == 6;
-    if (stem.startsWith(QLatin1String("rndUD")) || stem.startsWith(QLatin1String("rndLR"))) {
-        const QColor c = off ? QColor(0xA0, 0xA0, 0xA0) : tint;
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        const bool vertical = stem.startsWith(QLatin1String("rndUD"));
-        QPolygonF a, b;
-        if (vertical) {
-            a << QPointF(32, 4) << QPointF(54, 28) << QPointF(10, 28);
-            b << QPointF(32, 60) << QPointF(54, 36) << QPointF(10, 36);
-        } else {
-            a << QPointF(4, 32) << QPointF(28, 10) << QPointF(28, 54);
-            b << QPointF(60, 32) << QPointF(36, 10) << QPointF(36, 54);
-        }
-        p.drawPolygon(a);
-        p.drawPolygon(b);
-        return img;
-    }
-    // Anything else: a rounded tile with the stem's first letter.
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawRoundedRect(r, 10, 10);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(34);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, stem.left(1).toUpper());
-    return img;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(QSize(kIconSize, kIconSize));
+    const QImage img = reader.read();
+    return img.isNull() ? img : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage renderIcon(const QString& name)
 {
-    const QString stem = iconStem(name);
-    if (stem.isEmpty())
-        return {};
     const BuiltinIconSpec found = builtinIconSpec(name);
-    if (!found.themeName.isEmpty()) {
-        ensureIconTheme();
-        const QIcon icon = QIcon::fromTheme(found.themeName);
-        if (!icon.isNull()) {
-            const QImage img = icon.pixmap(kIconSize, kIconSize).toImage();
-            if (!img.isNull())
-                return tinted(img.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                              found.tint);
-        }
-    }
-    return drawnIcon(found.stem.isEmpty() ? stem : found.stem, found.tint);
+    if (!found.ownPicture.isEmpty())
+        return ownIcon(found.ownPicture, found.tint);
+    if (!found.themeName.isEmpty())
+        return themeIcon(found.themeName, found.tint);
+    return {};
 }
 
 QMutex g_cacheLock;
@@ -298,36 +347,109 @@ BuiltinIconSpec builtinIconSpec(const QString& name)
     const QString stem = iconStem(name);
     if (stem.isEmpty())
         return found;
-    for (const QLatin1String& d : kDrawn) {
-        if (stem == d) {
-            found.stem = stem;
+    found.stem = stem;
+    auto take = [&found](const IconSource& source, const QString& code, const QString& fixedCode) {
+        found.themeName = source.theme;
+        found.ownPicture = source.own;
+        found.tint = tintOf(code.isEmpty() ? fixedCode : code);
+    };
+    for (const WholeIcon& w : kWhole) {
+        if (stem.compare(w.name, Qt::CaseInsensitive) == 0) {
+            take(w.source, {}, w.fixedCode);
+            // The scroll toggles' "off" pictures are greyed.
+            if (stem.size() == 6 && stem.startsWith(QLatin1String("rnd"), Qt::CaseInsensitive)
+                && stem.endsWith(u'D'))
+                found.tint = kOffGrey;
+            return found;
+        }
+    }
+    for (const KindIcon& k : kKinds) {
+        const QStringList extensions = QString::fromLatin1(k.extensions).split(u' ');
+        if (stem.size() == 3 && extensions.contains(stem, Qt::CaseInsensitive)) {
+            take(themed(k.theme), {}, {});
             return found;
         }
     }
     for (const QLatin1String& family : kFamilies) {
-        if (!stem.startsWith(family))
+        if (!stem.startsWith(family, Qt::CaseInsensitive))
             continue;
         const QString rest = stem.mid(family.size());
         for (const WordIcon& w : kWords) {
-            if (rest.startsWith(w.word) && isColourCode(rest.mid(w.word.size()))) {
-                found.themeName = w.theme;
-                found.tint = tintOf(rest.mid(w.word.size()));
+            if (rest.startsWith(w.word, Qt::CaseInsensitive) && isColourCode(rest.mid(w.word.size()))) {
+                take({w.theme, {}}, rest.mid(w.word.size()), {});
                 found.stem = family + w.word;
                 return found;
             }
         }
     }
     for (const StemIcon& s : kStems) {
-        if (stem.startsWith(s.stem) && isColourCode(stem.mid(s.stem.size()))) {
-            found.themeName = s.theme;
-            const QString code = stem.mid(s.stem.size());
-            found.tint = tintOf(code.isEmpty() ? QString(s.fixedCode) : code);
+        if (stem.startsWith(s.stem, Qt::CaseInsensitive) && isColourCode(stem.mid(s.stem.size()))) {
+            take(s.source, stem.mid(s.stem.size()), s.fixedCode);
             found.stem = s.stem;
             return found;
         }
     }
-    found.stem = stem;
     return found;
+}
+
+BuiltinPictureKind builtinPictureKind(const QString& name)
+{
+    if (paperFor(name))
+        return BuiltinPictureKind::Wallpaper;
+    const BuiltinIconSpec spec = builtinIconSpec(name);
+    if (!spec.ownPicture.isEmpty())
+        return BuiltinPictureKind::OwnIcon;
+    if (!spec.themeName.isEmpty()) {
+        ensureIconTheme();
+        return QIcon::hasThemeIcon(spec.themeName) ? BuiltinPictureKind::ThemeIcon : BuiltinPictureKind::None;
+    }
+    return BuiltinPictureKind::None;
+}
+
+QStringList builtinPictureNames()
+{
+    QStringList names;
+    for (const Paper& p : kPapers) {
+        QString n = p.name;
+        n[0] = n[0].toUpper();
+        names << u'~' + n + QStringLiteral(".bmp");
+    }
+    for (const WholeIcon& w : kWhole)
+        names << u'~' + w.name + (w.name.startsWith(QLatin1String("rnd")) ? QStringLiteral("-16.ico") : QStringLiteral(".ico"));
+    for (const KindIcon& k : kKinds)
+        for (const QString& ext : QString::fromLatin1(k.extensions).split(u' '))
+            names << u'~' + ext + QStringLiteral(".ico");
+    // The drawer-coloured pictures and their sizes.
+    for (const QLatin1String& c : kColourCodes) {
+        names << QStringLiteral("~Box2%1-16-256.ico").arg(c) << QStringLiteral("~Box1%1-32.ico").arg(c)
+              << QStringLiteral("~Flag%1-16.ico").arg(c) << QStringLiteral("~Doc%1-16-64.ico").arg(c);
+    }
+    names << QStringLiteral("~AddBkR-16-256.ico") << QStringLiteral("~CalendarB-16-256.ico")
+          << QStringLiteral("~Options-16-64.ico") << QStringLiteral("~Help-16-64.ico")
+          << QStringLiteral("~CheckG-16-64.ico") << QStringLiteral("~CheckB-16-64.ico")
+          << QStringLiteral("~CancelR-16-64.ico") << QStringLiteral("~NotesDown-16-64.ico")
+          << QStringLiteral("~ClockB-16-64.ico") << QStringLiteral("~WebCheck-16-64.ico")
+          << QStringLiteral("~Chat2B-16-64.ico") << QStringLiteral("~CalendarTNotc-16-64.ico")
+          << QStringLiteral("~Copy.ico") << QStringLiteral("~ok.ico") << QStringLiteral("~OK.ICO")
+          << QStringLiteral("~CLOSE.ICO") << QStringLiteral("~CANCEL.ICO");
+    // The themed button icons in every drawer's colour (and none).
+    const char* themedStems[] = {"FlagSearch", "FlagAdd", "Action", "FolderDocs2", "FolderSearch",
+                                 "DocSearch", "Chat1", "Calculator"};
+    for (const char* stem : themedStems) {
+        names << u'~' + QString::fromLatin1(stem) + QStringLiteral("-16-64.ico");
+        for (const QLatin1String& c : kColourCodes)
+            names << u'~' + QString::fromLatin1(stem) + c + QStringLiteral("-16-64.ico");
+    }
+    // The marked buttons: prefix + word + the drawer's suffix.
+    const QStringList boxSuffixes{QStringLiteral("bk"), QStringLiteral("O"), QStringLiteral("B"),
+                                  QStringLiteral("G"), QStringLiteral("P"), QStringLiteral("R")};
+    for (const WordIcon& w : kWords) {
+        names << QStringLiteral("~AddBk") + w.word + QStringLiteral("-16-64.ico")
+              << QStringLiteral("~Calendar") + w.word + QStringLiteral("-16-64.ico");
+        for (const QString& suffix : boxSuffixes)
+            names << QStringLiteral("~Box") + w.word + suffix + QStringLiteral("-16-64.ico");
+    }
+    return names;
 }
 
 QImage builtinPicture(const QString& name)
@@ -368,6 +490,16 @@ QIcon iconFor(const QString& name)
         return builtinIcon(n);
     const LoadedPicture p = loadPicture(n);
     return p.ok() ? QIcon(QPixmap::fromImage(p.image)) : QIcon();
+}
+
+QIcon desktopThemeIcon(const QString& themeName, const QColor& tint)
+{
+    if (tint.isValid()) {
+        const QImage img = themeIcon(themeName, tint);
+        return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
+    }
+    ensureIconTheme();
+    return QIcon::fromTheme(themeName);
 }
 
 void installBuiltinPictures()

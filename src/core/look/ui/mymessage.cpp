@@ -1,11 +1,13 @@
 #include "core/look/ui/mymessage.h"
 
+#include "core/look/ui/builtinpictures.h"
 #include "core/startup/paths.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
@@ -27,6 +29,7 @@ namespace {
 const QString kSection = QStringLiteral("MyMessage");
 constexpr int kPositions = 8;
 constexpr int kWindowFontSize = 8;
+constexpr int kIconSide = 32;
 
 QMutex g_lookMutex;
 std::optional<MessageLook> g_look;
@@ -52,13 +55,31 @@ QIcon buttonIcon(MessageButtonIcon icon)
 {
     switch (icon) {
     case MessageButtonIcon::Ok:
-        return QIcon::fromTheme(QStringLiteral("dialog-ok"));
+        return builtinIcon(QStringLiteral("~CheckG-16-64.ico"));
     case MessageButtonIcon::Close:
-        return QIcon::fromTheme(QStringLiteral("window-close"));
+        return builtinIcon(QStringLiteral("~CancelR-16-64.ico"));
     case MessageButtonIcon::Help:
-        return QIcon::fromTheme(QStringLiteral("help-browser"));
+        return builtinIcon(QStringLiteral("~Help-16-64.ico"));
     case MessageButtonIcon::None:
         break;
+    }
+    return {};
+}
+
+// The sign left of the text.
+QIcon messageIcon(const QString& icon)
+{
+    switch (messageIconKind(icon)) {
+    case MessageIconKind::Question:
+        return desktopThemeIcon(QStringLiteral("dialog-question-symbolic"), QColor(0x1C, 0x71, 0xD8));
+    case MessageIconKind::Warning:
+        return desktopThemeIcon(QStringLiteral("dialog-warning-symbolic"), QColor(0xE6, 0x61, 0x00));
+    case MessageIconKind::Information:
+        return desktopThemeIcon(QStringLiteral("dialog-information-symbolic"), QColor(0x1C, 0x71, 0xD8));
+    case MessageIconKind::Error:
+        return desktopThemeIcon(QStringLiteral("dialog-error-symbolic"), QColor(0xC0, 0x1C, 0x28));
+    case MessageIconKind::Builtin: return builtinIcon(icon.trimmed());
+    case MessageIconKind::None: break;
     }
     return {};
 }
@@ -179,13 +200,20 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
     m_leftRight->setObjectName(QStringLiteral("LRSCROLL"));
     m_leftRight->setToolTip(QStringLiteral("Left / Right scroll bar\nenabled (Alt R)"));
     m_leftRight->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    // Toggles that look like buttons: a raised face, pressed in while on.
     for (QToolButton* t : {m_upDown, m_leftRight}) {
         t->setCheckable(true);
-        t->setAutoRaise(true);
+        t->setAutoRaise(false);
         t->setFocusPolicy(Qt::NoFocus);
+        t->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    m_upDown->setText(QStringLiteral("\u2195"));
-    m_leftRight->setText(QStringLiteral("\u2194"));
+
+    const QIcon sign = messageIcon(request.icon);
+    if (!sign.isNull()) {
+        m_icon = new QLabel(this);
+        m_icon->setObjectName(QStringLiteral("ICON"));
+        m_icon->setPixmap(sign.pixmap(kIconSide, kIconSide));
+    }
     connect(m_upDown, &QToolButton::clicked, this, [this] {
         m_vScroll = !m_vScroll;
         applyScrollFlags();
@@ -262,6 +290,27 @@ void MyMessage::lay(const QList<MessageButtonSpec>& buttonList)
     m.lineCount = [&](int textWidth) { return wrappedLines(lines, textFont, option, textWidth - padding); };
 
     m_layout = layoutMessage(design, m);
+    if (m_icon) {
+        // The sign stands left of the text: everything moves right by its
+        // room, the buttons by half to stay centred.
+        const int margin = m_layout.text.x();
+        const int room = kIconSide + margin;
+        m_layout.windowWidth += room;
+        m_layout.text.translate(room, 0);
+        for (QRect& b : m_layout.buttons)
+            b.translate(room / 2, 0);
+        m_layout.upDownToggle.translate(room, 0);
+        m_layout.leftRightToggle.translate(room, 0);
+        if (m_layout.text.height() < kIconSide) {
+            const int grow = kIconSide - m_layout.text.height();
+            m_layout.windowHeight += grow;
+            for (QRect& b : m_layout.buttons)
+                b.translate(0, grow);
+            m_layout.upDownToggle.translate(0, grow);
+            m_layout.leftRightToggle.translate(0, grow);
+        }
+        m_icon->setGeometry(margin, m_layout.text.y(), kIconSide, kIconSide);
+    }
 
     m_text->setGeometry(m_layout.text);
     for (int k = 0; k < m_shown.size(); ++k) {
@@ -292,6 +341,8 @@ void MyMessage::applyScrollFlags()
     m_text->setLineWrapMode(m_hScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     m_upDown->setChecked(m_vScroll);
     m_leftRight->setChecked(m_hScroll);
+    m_upDown->setIcon(builtinIcon(m_vScroll ? QStringLiteral("~rndUD-16.ico") : QStringLiteral("~rndUDD-16.ico")));
+    m_leftRight->setIcon(builtinIcon(m_hScroll ? QStringLiteral("~rndLR-16.ico") : QStringLiteral("~rndLRD-16.ico")));
 }
 
 void MyMessage::place()

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFont>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -62,6 +63,7 @@ private:
     QList<QPushButton*> m_buttons;      // the eight positions
     QList<QPushButton*> m_shown;        // the shown ones, in layout order
     QList<int> m_results;               // per position, 0 = hidden
+    QLabel* m_icon = nullptr;           // the sign left of the text, when the request has one
     QToolButton* m_upDown = nullptr;
     QToolButton* m_leftRight = nullptr;
     MessageLayout m_layout;

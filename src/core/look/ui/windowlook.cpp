@@ -3,6 +3,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/listheader.h"
 #include "core/look/ui/mymessage.h"
+#include "core/look/ui/textfit.h"
 #include "core/registry/context.h"
 #include "platform/trace.h"
 #include "platform/ui/pictureloader.h"
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -40,6 +43,35 @@
 namespace kn {
 
 namespace {
+
+// The style of a check box whose icon shows its state: the box's own square
+// indicator is neither drawn nor given room, so one indicator shows.
+class StateIconStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorCheckBox)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+QStyle* stateIconStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new StateIconStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 const char* const kCompanion = "kn_companion";
 const char* const kBoxProp = "kn_box";
@@ -365,6 +397,9 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
             w->setWindowIcon(iconFor(icon));
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setIcon(iconFor(icon));
+        // A check box whose picture shows its state has no square beside it.
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setStyle(icon.trimmed().isEmpty() ? nullptr : stateIconStyle());
         return;
     }
     case LookProp::Hide:
@@ -1050,6 +1085,7 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     if (!window)
         return;
     installBuiltinPictures();
+    keepTitleWhole(window);
     const bool held = window->isVisible() && window->updatesEnabled();
     if (held)
         window->setUpdatesEnabled(false);

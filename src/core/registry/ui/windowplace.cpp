@@ -32,8 +32,13 @@ void saveWindowPlace(QWidget* window, const QString& procedure)
     if (appPaths().iniPath.isEmpty())
         return;
     IniFile ini(appPaths().iniPath);
-    const QRect g = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
-    ini.putWindowPlace(procedure, {g.x(), g.y(), g.width(), g.height(), window->isMaximized()});
+    // The place is the frame's corner (what move() takes back) and the size
+    // the client area's (what resize() takes back); storing the client's
+    // corner would move the window down by its title bar at every opening.
+    const QRect client = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    const QPoint frameOffset = window->geometry().topLeft() - window->pos();
+    const QPoint corner = client.topLeft() - frameOffset;
+    ini.putWindowPlace(procedure, {corner.x(), corner.y(), client.width(), client.height(), window->isMaximized()});
     ini.sync();
 }
 

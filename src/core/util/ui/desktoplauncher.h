@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's own launcher: programs start detached (never through a shell),
-// everything else goes to the desktop's handler for its kind.
+// everything else goes to the desktop's handler for its kind (xdg-open),
+// whose failure, heard when it ends, is reported to the user.
 #include "core/util/opendocument.h"
 
 namespace kn {

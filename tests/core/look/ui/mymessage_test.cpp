@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -269,6 +270,31 @@ TEST_F(MyMessageTest, MessageLogAnswersWithoutShowing)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               QStringLiteral("Question\tReplace it?\t&Yes|&No|&Cancel\nInfo\tDone\tFine|Later\n"));
+}
+
+TEST_F(MyMessageTest, TheSignStandsLeftOfTheTextAndTogglesLookLikeButtons)
+{
+    MessageRequest asked = request(QStringLiteral("Clear existing tags?|A second line|and a third"), QStringLiteral("6"));
+    MyMessage plain(asked);
+    asked.icon = QStringLiteral("Question");
+    MyMessage box(asked);
+    box.show();
+    auto* sign = box.findChild<QLabel*>(QStringLiteral("ICON"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->pixmap().isNull());
+    EXPECT_LE(sign->geometry().right(), box.textControl()->geometry().left());
+    EXPECT_GT(box.width(), plain.width());
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("ICON")), nullptr);
+    // The toggles are raised buttons with a picture, not bare glyphs.
+    for (QToolButton* t : {box.upDownToggle(), box.leftRightToggle()}) {
+        EXPECT_FALSE(t->autoRaise());
+        EXPECT_TRUE(t->text().isEmpty());
+        EXPECT_FALSE(t->icon().isNull());
+    }
+    // "Yes" and "No" carry their icons.
+    EXPECT_FALSE(box.shownButtons().front()->icon().isNull());
+    if (const QString dir = qEnvironmentVariable("KESTRELON_SHOTS"); !dir.isEmpty())
+        box.grab().save(dir + QStringLiteral("/message-question.png"));
 }
 
 } // namespace

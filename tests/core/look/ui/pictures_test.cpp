@@ -212,4 +212,58 @@ TEST(BuiltinIcons, NamesMapToThemeIconsWithTheirColour)
     EXPECT_TRUE(builtinIcon(QStringLiteral("plain.txt")).isNull());
 }
 
+// Every built-in name gives a real picture: a theme icon or the program's
+// own, drawn with a shape (neither empty nor a filled tile); a name that is
+// not built in gives none rather than a placeholder.
+TEST(BuiltinIcons, EveryBuiltinPictureNameRendersARealPicture)
+{
+    const QStringList names = builtinPictureNames();
+    ASSERT_GT(names.size(), 150);
+    QImage sheet(40 * 16, 40 * ((names.size() + 15) / 16), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int at = 0;
+    for (const QString& name : names) {
+        const BuiltinPictureKind kind = builtinPictureKind(name);
+        EXPECT_NE(kind, BuiltinPictureKind::None) << name.toStdString();
+        const QImage img = builtinPicture(name);
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        painter.drawImage(QRect((at % 16) * 40 + 4, (at / 16) * 40 + 4, 32, 32), img);
+        ++at;
+        if (kind == BuiltinPictureKind::Wallpaper)
+            continue;
+        EXPECT_EQ(img.size(), QSize(64, 64)) << name.toStdString();
+        int opaque = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                opaque += qAlpha(img.pixel(x, y)) > 128 ? 1 : 0;
+        const int area = img.width() * img.height();
+        EXPECT_GT(opaque, area / 25) << name.toStdString() << ": nearly empty";
+        EXPECT_LT(opaque, area * 9 / 10) << name.toStdString() << ": a filled tile";
+    }
+    painter.end();
+    if (const QString dir = qEnvironmentVariable("KESTRELON_SHOTS"); !dir.isEmpty())
+        sheet.save(dir + QStringLiteral("/builtin-icons.png"));
+    for (const char* unknown : {"~Nonsense-16-64.ico", "~Zebra.ico", "~Box9Q-32.ico"}) {
+        EXPECT_EQ(builtinPictureKind(QString::fromLatin1(unknown)), BuiltinPictureKind::None) << unknown;
+        EXPECT_TRUE(builtinPicture(QString::fromLatin1(unknown)).isNull()) << unknown;
+    }
+}
+
+TEST(BuiltinIcons, OwnPicturesTakeTheColourOfTheirName)
+{
+    const QImage red = builtinPicture(QStringLiteral("~Box1R-32.ico"));
+    const QImage green = builtinPicture(QStringLiteral("~Box1G-32.ico"));
+    ASSERT_FALSE(red.isNull());
+    ASSERT_FALSE(green.isNull());
+    const QColor r = red.pixelColor(10, 50), g = green.pixelColor(10, 50);
+    EXPECT_GT(r.red(), r.green());
+    EXPECT_GT(g.green(), g.red());
+    // The scroll toggles' "off" pictures are grey, the "on" ones coloured.
+    const QColor on = builtinPicture(QStringLiteral("~rndUD-16.ico")).pixelColor(32, 18);
+    const QColor off = builtinPicture(QStringLiteral("~rndUDD-16.ico")).pixelColor(32, 18);
+    EXPECT_GT(on.blue() - on.red(), 50);
+    EXPECT_LT(std::abs(off.blue() - off.red()), 10);
+}
+
 } // namespace

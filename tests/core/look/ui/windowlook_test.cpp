@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -302,6 +303,11 @@ TEST(LookControls, CheckBoxesTogglesHidingAndTabs)
     wide->setChecked(false);
     checkBoxState(&window, look);
     EXPECT_EQ(iconOf(wide), QStringLiteral("~rnds-16.ico"));
+    // One indicator: the round state picture replaces the box's square,
+    // which a box without a state picture keeps.
+    EXPECT_EQ(wide->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, wide), 0);
+    EXPECT_GT(narrow->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, narrow), 0);
+    EXPECT_FALSE(wide->icon().isNull());
 
     // Scroll toggles: placed once, re-iconed on every call.
     auto* text = new QPlainTextEdit(&window);

@@ -1,0 +1,91 @@
+// The entry form's picture is read through the program's picture loader: a
+// PCX picture (which Qt cannot read) shows, a damaged JPEG shows the
+// decoder's reason in the picture's place, and copying says why it cannot.
+#include "drawers/ui/categorieswiring.h"
+#include "drawers/ui/mainwindow.h"
+#include "notes/ui/noteform.h"
+
+#include "../drawerfixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+// A 2 x 1 true-colour PCX picture: three planes of two bytes.
+QByteArray twoPixelPcx()
+{
+    QByteArray h(128, '\0');
+    h[0] = 0x0A;
+    h[1] = 5;
+    h[2] = 1;
+    h[3] = 8;
+    h[8] = 1;        // width - 1
+    h[65] = 3;       // planes
+    h[66] = 2;       // bytes per line
+    return h + QByteArray("\x10\x20\x30\x40\x50\x60", 6);
+}
+
+class EntryPictureTest : public ktest::DrawerFixture {
+protected:
+    QString write(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.file(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
+};
+
+TEST_F(EntryPictureTest, TheFormShowsPicturesThroughTheProgramsLoader)
+{
+    const QString pcx = write("scan.pcx", twoPixelPcx());
+    const QString broken = write("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+    NotesRecord withPcx;
+    withPcx.nDate = 3;
+    withPcx.nName = q("A scan");
+    withPcx.imageName = pcx;
+    addEntry(withPcx);
+    NotesRecord withBroken = withPcx;
+    withBroken.nName = q("B broken");
+    withBroken.imageName = broken;
+    addEntry(withBroken);
+
+    MainWindowServices services;
+    wireEntryForms(services);
+    MainWindow main(*ctx, std::move(services));
+    main.start();
+    main.selectDrawer(3);
+    ktest::settle();
+    for (int row = 0; row < 2; ++row) {
+        main.selectRow(row);
+        ctx->request = ViewRecord;
+        NoteForm* form = openNoteForm(*ctx, &main, {}, 3, 0);
+        ASSERT_NE(form, nullptr);
+        ktest::settle();
+        auto* image = form->findChild<QLabel*>(q("NOTEIMAGE"));
+        ASSERT_NE(image, nullptr);
+        if (row == 0) {
+            EXPECT_FALSE(image->pixmap().isNull());
+        } else {
+            EXPECT_TRUE(image->pixmap().isNull());
+            EXPECT_TRUE(image->text().contains(broken)) << image->text().toStdString();
+            log.clear();
+            form->findChild<QAbstractButton*>(q("COPY"))->click();
+            ASSERT_EQ(log.messages().size(), 1);
+            EXPECT_TRUE(log.messages().front().contains(broken));
+        }
+        form->pressClose();
+        ktest::settle();
+    }
+    main.shutdown();
+    ktest::settle();
+}
+
+} // namespace

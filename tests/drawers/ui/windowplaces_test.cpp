@@ -1,0 +1,77 @@
+// Remembered window places over restarts: the main window and its splitter
+// bar, and the entry form, each put back where it was left, through the INI
+// file, offscreen (whose windows have a frame round their client area).
+#include "drawers/ui/categorieswiring.h"
+#include "drawers/ui/mainwindow.h"
+#include "notes/ui/noteform.h"
+
+#include "../drawerfixture.h"
+
+#include <QSplitter>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class WindowPlacesTest : public ktest::DrawerFixture {
+protected:
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
+};
+
+TEST_F(WindowPlacesTest, FiveRestartsLeaveTheMainWindowAndItsSplitterWhereTheyWere)
+{
+    QRect first;
+    int firstSplit = 0;
+    for (int start = 0; start < 6; ++start) {
+        MainWindow window(*ctx);
+        window.start();
+        ktest::settle();
+        auto* splitter = qobject_cast<QSplitter*>(window.control(q("SPLITREGION")));
+        ASSERT_NE(splitter, nullptr);
+        if (start == 0) {
+            window.move(140, 90);
+            window.resize(940, 620);
+            ktest::settle();
+            splitter->setSizes({170, splitter->height() - splitter->handleWidth() - 170});
+            ktest::settle();
+            first = window.frameGeometry();
+            firstSplit = splitter->sizes().front();
+            ASSERT_EQ(firstSplit, 170);
+        } else {
+            EXPECT_EQ(window.frameGeometry(), first) << "start " << start;
+            EXPECT_EQ(splitter->sizes().front(), firstSplit) << "start " << start;
+        }
+        window.shutdown();
+        ktest::settle();
+    }
+}
+
+TEST_F(WindowPlacesTest, TheEntryFormOpensWhereItWasLeftEveryTime)
+{
+    MainWindowServices services;
+    wireEntryForms(services);
+    MainWindow main(*ctx, std::move(services));
+    main.start();
+    ktest::settle();
+    QRect first;
+    for (int opening = 0; opening < 6; ++opening) {
+        ctx->request = InsertRecord;
+        NoteForm* form = openNoteForm(*ctx, &main, {}, 3, 0);
+        ASSERT_NE(form, nullptr);
+        ktest::settle();
+        if (opening == 0) {
+            form->move(210, 130);
+            ktest::settle();
+            first = form->frameGeometry();
+        } else {
+            EXPECT_EQ(form->frameGeometry(), first) << "opening " << opening;
+        }
+        form->pressClose();
+        ktest::settle();
+    }
+    main.shutdown();
+    ktest::settle();
+}
+
+} // namespace
