@@ -93,7 +93,8 @@ void RepeatTab::build()
     auto* untilLabel = new QLabel(QStringLiteral("&Until:"));
     m_until = new QLineEdit;
     m_until->setObjectName(QStringLiteral("MYN:REPEATUNTIL"));
-    m_until->setMaximumWidth(110);
+    m_until->setMinimumWidth(m_until->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
+    m_until->setMaximumWidth(m_until->minimumWidth() + 20);
     untilLabel->setBuddy(m_until);
     m_calendar = new QPushButton(QStringLiteral("..."));
     m_calendar->setObjectName(QStringLiteral("CALLCALENDAR:UNTIL"));
