@@ -75,32 +75,42 @@ Cursor<NotesRecord>::View seriesView(int32_t baseId)
     return v;
 }
 
-// The removal walk: the view on Notes4 limited to the base's generated entries,
-// last to first. Returns false when the transaction is lost.
+// The removal: the view on Notes4 limited to the base's generated entries,
+// read in pages and deleted from the last to the first. Returns false when
+// the transaction is lost.
 bool removeGenerated(Context& ctx, int32_t baseId, DateRunResult& out, std::vector<int32_t>& removedIds)
 {
     Cursor<NotesRecord>& c = ctx.cursors().notes4;
     const NotesRecord saved = c.rec();
     c.setView(seriesView(baseId));
-    SqlDatabase& db = ctx.program().storage().db();
-    bool ok = true;
-    while (c.previous() == DbOk) {
-        const int32_t id = c.rec().sysId;
-        if (c.remove() == DbOk) {
-            ++out.removed;
-            removedIds.push_back(id);
-            continue;
-        }
-        if (isFatal(db)) {
-            ok = false;
-            out.messages.push_back({QStringLiteral("ERROR = ") + storageErrorText(ctx), QStringLiteral("Delete error")});
-            break;
-        }
-        out.messages.push_back({QStringLiteral("ERROR = ") + storageErrorText(ctx), QStringLiteral("Delete error")});
-    }
+    std::vector<int32_t> ids;
+    for (std::vector<NotesRecord> page = c.nextPage(512); !page.empty(); page = c.nextPage(512))
+        for (const NotesRecord& r : page)
+            ids.push_back(r.sysId);
     c.rec() = saved;
     c.set(0);
-    return ok;
+    Storage& st = ctx.program().storage();
+    SqlDatabase& db = st.db();
+    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + qualifiedTable(NotesRecord::def())
+                                   + QStringLiteral(" WHERE SysID=?"));
+    if (!del) {
+        out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
+        return false;
+    }
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        del->bind({int64_t(*it)});
+        const int rc = del->step();
+        del->reset();
+        if (rc >= 0) {
+            ++out.removed;
+            removedIds.push_back(*it);
+            continue;
+        }
+        out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
+        if (isFatal(db))
+            return false;
+    }
+    return true;
 }
 
 // The generation walk through Notes3. Returns false when the transaction is lost.
