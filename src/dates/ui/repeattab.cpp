@@ -47,9 +47,6 @@ const char* const kDayLabels[] = {"Sun", "Mon", "Tue", "Wed", "Thr", "Fri", "Sat
 const char* const kWeekLabels[] = {"1st", "2nd", "3rd", "4th", "Last"};
 const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// How long a run goes before it shows its progress.
-constexpr qint64 kProgressAfterMs = 400;
-
 QGroupBox* boxGroup(const QString& title, const char* const* labels, int count, int columns, QList<QCheckBox*>& boxes,
                     QCheckBox*& all, const QString& prefix)
 {
@@ -307,8 +304,9 @@ DateRunProgress RepeatTab::progressShown()
     shown->timer.start();
     return [this, shown](int done, int total) {
         if (!shown->window) {
-            if (shown->timer.elapsed() < kProgressAfterMs || done >= total)
+            if (shown->timer.elapsed() < m_progressDelayMs || done >= total)
                 return;
+            ++m_progressShown;
             shown->window = std::make_unique<QWidget>(window(), Qt::Tool | Qt::FramelessWindowHint);
             shown->window->setObjectName(QStringLiteral("REPEATPROGRESS"));
             auto* v = new QVBoxLayout(shown->window.get());

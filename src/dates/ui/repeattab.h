@@ -44,6 +44,11 @@ public:
     // nothing was changed.
     bool save(int request);
 
+    // How long a run goes before its progress shows (tests set 0).
+    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    // How many runs have shown their progress so far.
+    int progressShownCount() const { return m_progressShown; }
+
     QCheckBox* repeatBox() const { return m_repeat; }
     QCheckBox* forceBox() const { return m_force; }
     QLineEdit* untilEdit() const { return m_until; }
@@ -70,6 +75,8 @@ private:
     bool m_viewOnly = false;
     bool m_loading = false;
     bool m_okPressed = false;
+    int m_progressDelayMs = 400;
+    int m_progressShown = 0;
 
     QCheckBox* m_repeat = nullptr;
     QLineEdit* m_until = nullptr;

@@ -219,4 +219,23 @@ TEST_F(RepeatTabUiTest, AWeeklyAppointmentThroughTheFormAndTheDatesDrawer)
         EXPECT_EQ(r.parentSysId, left.front().sysId);
 }
 
+TEST_F(RepeatTabUiTest, ALongSeriesShowsItsProgress)
+{
+    press("INSERT");
+    ASSERT_NE(form(), nullptr);
+    form()->field(NoteField::Name)->setText(q("Daily walk"));
+    emit form()->field(NoteField::Name)->editingFinished();
+    RepeatTab* t = openTab();
+    ASSERT_NE(t, nullptr);
+    t->setProgressDelay(0);
+    t->repeatBox()->click();
+    setUntil(t, "2/28/2027");
+    form()->pressOk();
+    EXPECT_EQ(t->progressShownCount(), 1);   // before the closed form goes
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    main->logic().setDateRangeChoice(RangeYear);
+    EXPECT_EQ(listed("Daily walk").size(), 306u);   // 1 March to 31 December 2024
+}
+
 } // namespace
