@@ -129,7 +129,11 @@ RepeatAction decideRepeatSave(NotesRecord& rec, RepeatSaveInput& in)
 
 bool saveRepeatRule(Context& ctx, NotesRecord& rec, RepeatSaveInput& in, const DateRunProgress& progress)
 {
-    const RepeatAction action = decideRepeatSave(rec, in);
+    return runRepeatSave(ctx, rec, decideRepeatSave(rec, in), progress);
+}
+
+bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress)
+{
     if (action == RepeatAction::None)
         return true;
     const bool remove = action == RepeatAction::Regenerate || action == RepeatAction::Remove;

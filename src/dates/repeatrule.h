@@ -45,6 +45,11 @@ struct RepeatSaveInput {
 // changed, and decides. force may be ticked by the first answer.
 RepeatAction decideRepeatSave(NotesRecord& rec, RepeatSaveInput& in);
 
+// The writes of a decided save step: the one run (messages after it), then
+// the entry's new parent id and last generation date. False when the run
+// failed: nothing was changed and the form stays open.
+bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress = {});
+
 // The whole save step: the decision, then the one run (messages after it),
 // then the entry's new parent id and last generation date. False when the
 // run failed: nothing was changed and the form stays open.

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <QPointer>
 
@@ -291,35 +293,36 @@ void RepeatTab::showRule()
     m_loading = false;
 }
 
-DateRunProgress RepeatTab::progressShown()
+// A long run shows its progress: the window is shown and painted before the
+// run's transaction opens; during the run the bar is painted directly,
+// because no event loop may run while the transaction is open.
+DateRunProgress RepeatTab::showProgress()
 {
-    // Shown only once a run goes on past a moment; painted directly, because
-    // no event loop may run while the run's transaction is open.
-    struct Shown {
-        QElapsedTimer timer;
-        std::unique_ptr<QWidget> window;
-        QProgressBar* bar = nullptr;
-    };
-    auto shown = std::make_shared<Shown>();
-    shown->timer.start();
-    return [this, shown](int done, int total) {
-        if (!shown->window) {
-            if (shown->timer.elapsed() < m_progressDelayMs || done >= total)
-                return;
-            ++m_progressShown;
-            shown->window = std::make_unique<QWidget>(window(), Qt::Tool | Qt::FramelessWindowHint);
-            shown->window->setObjectName(QStringLiteral("REPEATPROGRESS"));
-            auto* v = new QVBoxLayout(shown->window.get());
-            v->addWidget(new QLabel(QStringLiteral("Generating the repeated dates...")));
-            shown->bar = new QProgressBar;
-            v->addWidget(shown->bar);
-            shown->window->show();
-        }
-        shown->bar->setRange(0, total);
-        shown->bar->setValue(done);
-        shown->window->repaint();
+    auto w = std::shared_ptr<QWidget>(new QWidget(window(), Qt::Tool | Qt::FramelessWindowHint),
+                                      [](QWidget* p) { p->deleteLater(); });
+    w->setObjectName(QStringLiteral("REPEATPROGRESS"));
+    auto* v = new QVBoxLayout(w.get());
+    v->addWidget(new QLabel(QStringLiteral("Generating the repeated dates...")));
+    auto* bar = new QProgressBar;
+    bar->setMinimumWidth(260);
+    v->addWidget(bar);
+    w->adjustSize();
+    w->move(window()->geometry().center() - w->rect().center());
+    w->show();
+    // Until the window is on screen (at most a moment), while no transaction is open.
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    while (!(w->windowHandle() && w->windowHandle()->isExposed()) && waited.elapsed() < 300);
+    w->repaint();
+    ++m_progressShown;
+    return [w, bar](int done, int total) {
+        bar->setRange(0, total);
+        bar->setValue(done);
+        bar->repaint();
         if (done >= total)
-            shown->window.reset();
+            w->hide();
     };
 }
 
@@ -332,7 +335,11 @@ bool RepeatTab::save(int request)
     in.force = m_force->isChecked();
     in.savedGroup = m_saved;
     in.futureDays = m_ctx.settings.registry.futureDays;
-    const bool ok = saveRepeatRule(m_ctx, m_rec, in, progressShown());
+    const RepeatAction action = decideRepeatSave(m_rec, in);
+    const bool generates = action == RepeatAction::Generate || action == RepeatAction::Regenerate;
+    const bool ok = runRepeatSave(m_ctx, m_rec, action,
+                                  generates && m_rec.repeatUntil - m_rec.nDate >= m_progressFromDays ? showProgress()
+                                                                                                      : DateRunProgress{});
     m_okPressed = false;
     showRule();
     m_force->setChecked(in.force && m_force->isEnabled());

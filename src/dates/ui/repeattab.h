@@ -44,8 +44,8 @@ public:
     // nothing was changed.
     bool save(int request);
 
-    // How long a run goes before its progress shows (tests set 0).
-    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    // From how many candidate days on a run shows its progress (tests set 0).
+    void setProgressFrom(int days) { m_progressFromDays = days; }
     // How many runs have shown their progress so far.
     int progressShownCount() const { return m_progressShown; }
 
@@ -67,7 +67,7 @@ private:
     void readUntil();
     void setGroup(const QList<QCheckBox*>& boxes, int bits);
     int groupBits(const QList<QCheckBox*>& boxes) const;
-    DateRunProgress progressShown();
+    DateRunProgress showProgress();
 
     Context& m_ctx;
     NotesRecord& m_rec;
@@ -75,7 +75,7 @@ private:
     bool m_viewOnly = false;
     bool m_loading = false;
     bool m_okPressed = false;
-    int m_progressDelayMs = 400;
+    int m_progressFromDays = 1500;   // about four years of days
     int m_progressShown = 0;
 
     QCheckBox* m_repeat = nullptr;

@@ -227,7 +227,7 @@ TEST_F(RepeatTabUiTest, ALongSeriesShowsItsProgress)
     emit form()->field(NoteField::Name)->editingFinished();
     RepeatTab* t = openTab();
     ASSERT_NE(t, nullptr);
-    t->setProgressDelay(0);
+    t->setProgressFrom(0);
     t->repeatBox()->click();
     setUntil(t, "2/28/2027");
     form()->pressOk();
