@@ -80,6 +80,9 @@ Cursor<NotesRecord>::View seriesView(int32_t baseId)
 // the transaction is lost.
 bool removeGenerated(Context& ctx, int32_t baseId, DateRunResult& out, std::vector<int32_t>& removedIds)
 {
+    // Parent id 0 marks every plain entry: no series has it.
+    if (baseId <= 0)
+        return true;
     Cursor<NotesRecord>& c = ctx.cursors().notes4;
     const NotesRecord saved = c.rec();
     c.setView(seriesView(baseId));
@@ -365,6 +368,8 @@ void delGenerated(Context& ctx, int32_t baseId)
 
 int32_t resetGenerated(Context& ctx, int32_t oldBaseId)
 {
+    if (oldBaseId <= 0)
+        return 0;
     Cursor<NotesRecord>& c = ctx.cursors().notes3;
     const NotesRecord saved = c.rec();
     c.setView(seriesView(oldBaseId));

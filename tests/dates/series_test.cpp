@@ -91,6 +91,18 @@ TEST_F(SeriesTest, OfTwoDatesOnOneDayTheEarlierTimeBecomesTheBase)
     EXPECT_EQ(base(late).parentSysId, early);
 }
 
+TEST_F(SeriesTest, NoIdTouchesThePlainEntries)
+{
+    // A plain entry's parent id is 0: 0 names no series.
+    const int32_t plain = addEntry(dn({2024, 3, 13}), QStringLiteral("Dentist"));
+    const int32_t other = addEntry(dn({2024, 3, 14}), QStringLiteral("Haircut"));
+    delGenerated(*ctx, 0);
+    EXPECT_EQ(resetGenerated(*ctx, 0), 0);
+    EXPECT_EQ(base(plain).parentSysId, 0);
+    EXPECT_EQ(base(other).parentSysId, 0);
+    EXPECT_EQ(series(0).size(), 2u);
+}
+
 TEST_F(SeriesTest, TheFilterTextIsReadStrictly)
 {
     EXPECT_EQ(parseResetGeneratedFilter(QStringLiteral("NOT3:SySID <> 42")), 42);
