@@ -7,6 +7,7 @@
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "dates/repeatdates.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/multitag.h"
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
     kn::wireQuickNote(services, program);
     // The threads view ("Windows" button).
     kn::wireThreadsView(services, program);
+    // A repeating series survives the deletion of its base entry (before the
+    // tagged-entry delete, which takes this entry point as it stands).
+    services.resetGenerated = kn::resetGeneratedService();
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its

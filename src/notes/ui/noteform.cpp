@@ -6,6 +6,7 @@
 #include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "dates/ui/repeattab.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
 #include "platform/picture.h"
@@ -452,19 +453,10 @@ void NoteForm::build()
     rg->setColumnStretch(3, 1);
     m_tabs->addTab(rem, noteTabCaption(ReminderTab));
 
-    // Repeat date: its rules come with the repeat tab's own part.
-    auto* rep = new QWidget;
-    rep->setObjectName(QStringLiteral("REPEATDATE"));
-    auto* rv = new QVBoxLayout(rep);
-    auto* repeat = new QCheckBox(QStringLiteral("&Repeat this date"));
-    repeat->setObjectName(QStringLiteral("MYN:REPEATTHISDATE"));
-    auto* force = new QCheckBox(QStringLiteral("Force repeat all dates"));
-    for (QWidget* w : std::initializer_list<QWidget*>{repeat, force}) {
-        w->setEnabled(false);
-        rv->addWidget(w);
-    }
-    rv->addStretch();
-    m_tabs->addTab(rep, noteTabCaption(RepeatDateTab));
+    // Repeat date: the repeat tab's own part, which also runs on OK.
+    m_repeatTab = new RepeatTab(m_ctx, m_session->rec());
+    m_tabs->addTab(m_repeatTab, noteTabCaption(RepeatDateTab));
+    m_session->repeatOnOk = [this](NoteFormSession& s) { return m_repeatTab->save(s.request()); };
 
     // Image.
     auto* img = new QWidget;
@@ -547,6 +539,7 @@ bool NoteForm::start()
     m_ctx.pushWindow(this);
     applyPlan();
     showRecord();
+    m_repeatTab->load(m_session->request(), m_session->viewOnly());
     setWindowTitle(m_session->caption());
     prepareWindow(this, m_ctx);
     restorePlace();

@@ -59,6 +59,7 @@ NoteFormServices& noteFormServices();
 
 class NoteForm;
 class NoteTextEncryption;
+class RepeatTab;
 
 // Opens the form; returns it while its window is open, null when none opened.
 NoteForm* openNoteForm(Context& ctx, QWidget* caller, const QString& name, int drawerOrDate, int dateOverride,
@@ -88,6 +89,7 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* categoryButton() const { return m_catLookup; }
+    RepeatTab* repeatTab() const { return m_repeatTab; }
     // The edit menu's action on a field: "Cut", "Copy", "Paste", "Delete", "Select All".
     void editMenuAction(NoteField f, const QString& item);
 
@@ -177,6 +179,7 @@ private:
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
     QTreeWidget* m_logList = nullptr;
+    RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_close = nullptr;
 };
