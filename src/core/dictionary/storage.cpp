@@ -307,6 +307,18 @@ bool Storage::open(const QString& dataDir)
 
 int Storage::removePendingRecords()
 {
+    // Mostly there are none: looking first (in the pending indexes) keeps the
+    // start free of a write, and of the syncs of its commit.
+    bool any = false;
+    for (const char* table : {"notes.Notes", "logfile.LogFile", "category.CategoriesDisk", "formulas.CalcTokens"}) {
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT 1 FROM ") + QLatin1String(table) + QStringLiteral(" WHERE Pending<>0 LIMIT 1"));
+        if (!q || q->step() != 0)
+            any = true;
+        if (q)
+            q->reset();
+    }
+    if (!any)
+        return 0;
     SqlTransaction tx(m_db);
     if (!tx.ok())
         return 0;
