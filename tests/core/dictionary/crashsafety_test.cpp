@@ -421,9 +421,8 @@ TEST_F(CrashSafetyTest, RandomKillStormLeavesNoHalfDoneWrite)
             const int32_t id = line.mid(at + 1).toInt();
             (line.at(at) == 'A' ? added : line.at(at) == 'D' ? deleted : deleting).insert(id);
         }
-        for (const QString& f : QDir(work()).entryList(QDir::Files))
-            if (f.contains(QLatin1String("-journal")))
-                ++insideWrite;
+        if (!QDir(work()).entryList({QStringLiteral("*-journal")}, QDir::Files).isEmpty())
+            ++insideWrite;
 
         Storage st;
         ASSERT_TRUE(st.open(work())) << st.errorText().toStdString();
@@ -447,7 +446,7 @@ TEST_F(CrashSafetyTest, RandomKillStormLeavesNoHalfDoneWrite)
         ASSERT_EQ(logsOfEntry(st, bystander), 2);
     }
     EXPECT_GT(deleted.size(), 30u);
-    EXPECT_GT(insideWrite, 10) << "the kills struck inside writes";
+    EXPECT_GT(insideWrite, 30) << "the kills struck inside writes";
 }
 
 } // namespace

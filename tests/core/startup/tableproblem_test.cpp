@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace kn;
 
@@ -62,6 +63,9 @@ const SpoiledFile kSpoiled[] = {
      },
      TableProblem::Unreadable, "not a file"},
 };
+
+// Test names in the output, not the bytes of the case.
+void PrintTo(const SpoiledFile& c, std::ostream* os) { *os << c.name; }
 
 QByteArray contentsOf(const QString& path)
 {
