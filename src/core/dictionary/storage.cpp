@@ -3,6 +3,7 @@
 #include "core/dictionary/fieldaccess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -179,8 +180,22 @@ bool Storage::attachAll(const QString& dataDir)
     // A real main file (not ":memory:") and rollback journals: SQLite then
     // commits a transaction that wrote several files through a super-journal,
     // so after a crash every file has the write or none has.
-    if (!m_db.open(dir.filePath(mainFileName()))) {
-        m_error = QStringLiteral("The storage cannot be started in %1.").arg(dataDir);
+    const QString mainPath = dir.filePath(mainFileName());
+    const auto mainUsable = [this]() {
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        const bool ok = q && q->step() == 1;
+        if (q)
+            q->reset();
+        return ok;
+    };
+    // The main file holds no data: one that cannot be read is made again.
+    if (m_db.open(mainPath) && !mainUsable()) {
+        m_db.close();
+        QFile::remove(mainPath);
+        m_db.open(mainPath);
+    }
+    if (!m_db.isOpen() || !mainUsable()) {
+        m_error = QStringLiteral("The storage cannot be started in %1: %2").arg(dataDir, m_db.errorText());
         return false;
     }
     m_db.exec(QStringLiteral("PRAGMA main.synchronous=FULL"));

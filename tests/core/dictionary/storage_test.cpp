@@ -77,6 +77,28 @@ TEST(StorageTest, DataOfThePreviousVersionOpensWithEverythingItHeld)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*-wal")}, QDir::Files), QStringList());
 }
 
+// The main file holds no data: when it is spoilt it is made again, and no
+// table file is taken for damaged.
+TEST(StorageTest, ASpoiltMainFileIsMadeAgain)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+        notes.rec().nName = QStringLiteral("Kept");
+        ASSERT_EQ(notes.add(), DbOk);
+    }
+    QFile main(dir.file(Storage::mainFileName()));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(QByteArray(3000, 'm'));
+    main.close();
+
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path())) << st.errorText().toStdString();
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT NName FROM notes.Notes")), QStringLiteral("Kept"));
+}
+
 // The clean-up at start reads a handful of pages, however many entries there are.
 TEST(StorageTest, PendingCleanUpReadsOnlyThePendingRecords)
 {
