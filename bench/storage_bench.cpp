@@ -166,7 +166,7 @@ BENCHMARK(BM_StartUpPendingCleanUp)
     ->Args({10000, 0, 0})
     ->Args({100000, 0, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(20);
 
 } // namespace
 
