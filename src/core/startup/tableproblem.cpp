@@ -81,7 +81,7 @@ bool offerEmptyTable(const TableProblem& problem)
         return false;
     }
     writeTrace(QStringLiteral("Storage"), caption + QStringLiteral(": ") + problem.fileName);
-    if (myMessage(text, caption, {}, QStringLiteral("&Start empty|&Quit"), Quit) != StartEmpty)
+    if (myMessage(text, caption, QStringLiteral("Exclamation"), QStringLiteral("&Start empty|&Quit"), Quit) != StartEmpty)
         return false;
 
     QString error;
@@ -96,7 +96,7 @@ bool offerEmptyTable(const TableProblem& problem)
     }
     if (!ok)
         myMessage(QStringLiteral("%1 cannot be set aside: %2.|Nothing was changed; Kestrelon ends.").arg(problem.path, error),
-                  QStringLiteral("Error!"));
+                  QStringLiteral("Error!"), QStringLiteral("Hand"));
     return ok;
 }
 
