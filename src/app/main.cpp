@@ -73,7 +73,9 @@ int main(int argc, char** argv)
 
     kn::Program program;
     if (!program.openData(start.paths.dataPath)) {
-        programBox(QStringLiteral("Error!"), program.storageError());
+        // A damaged, unreadable or missing table file was asked about already.
+        if (!program.storageError().isEmpty())
+            programBox(QStringLiteral("Error!"), program.storageError());
         return 1;
     }
     kn::Context* mainContext = program.contexts().start();
