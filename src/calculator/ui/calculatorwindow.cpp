@@ -120,7 +120,10 @@ void CalculatorWindow::build()
     for (const MemoryRow& m : rows) {
         const bool second = *m.suffix != 0;
         values->addWidget(new QLabel(QString::fromUtf8(m.label)), row, 0);
-        values->addWidget(m.entry, row, 1);
+        auto* line = new QHBoxLayout;
+        m.entry->setMinimumWidth(m.entry->fontMetrics().averageCharWidth() * 24);
+        line->addWidget(m.entry, 1);
+        values->addLayout(line, row, 1, 1, 7);
         const QString suffix = QString::fromUtf8(m.suffix);
         const struct {
             const char* text;
@@ -134,12 +137,11 @@ void CalculatorWindow::build()
             {"R+M", "RPLUSS", "Add the result to the memory", Qt::Key_Plus},
             {"Clear", "SCLEAR", "Clear the memory", Qt::Key_Delete},
         };
-        int col = 2;
         for (const auto& b : buttons) {
             auto* pb = button(b.text, b.name, b.tip, QKeySequence(m.mods | Qt::Key(b.key)));
             pb->setObjectName(QString::fromUtf8(b.name) + suffix);
             pb->setToolTip(QString::fromUtf8(b.tip) + u'\n' + pb->shortcut().toString(QKeySequence::NativeText));
-            values->addWidget(pb, row, col++);
+            line->addWidget(pb);
             const QString name = QString::fromUtf8(b.name);
             connect(pb, &QPushButton::clicked, this, [this, name, second] {
                 CalculatorSession& c = *m_session;

@@ -507,6 +507,7 @@ void TokenBrowse::build()
     split->addWidget(m_token);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({300, 100});
     root->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;
