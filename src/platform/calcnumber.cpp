@@ -47,7 +47,7 @@ Int128 divRound(Int128 v, int n)
     const Int128 p = pow10(n);
     Int128 q = absOf(v) / p;
     const Int128 r = absOf(v) % p;
-    if (r * 2 >= p)
+    if (r >= p - r)   // r * 2 >= p without overflowing at 10^38
         ++q;
     return v < 0 ? -q : q;
 }
