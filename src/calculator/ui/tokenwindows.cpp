@@ -241,6 +241,7 @@ void TokenForm::build()
     grid->addWidget(m_name, row++, 1);
 
     m_description = new QLineEdit(m_rec.description);
+    m_description->setCursorPosition(0);
     m_description->setObjectName(s("CAL:DESCRIPTION"));
     m_description->setMaxLength(kTokenDescriptionMax);
     addEditMenu(m_description);
@@ -535,7 +536,7 @@ void TokenBrowse::build()
     connect(del, &QPushButton::clicked, this, [this] { callForm(DeleteRecord); });
     connect(close, &QPushButton::clicked, this, &TokenBrowse::reject);
     connect(help, &QPushButton::clicked, this, [this] { openHelp(m_ctx); });
-    connect(lookup, &QPushButton::clicked, this, &TokenBrowse::chooseFilter);
+    connect(lookup, &QPushButton::clicked, this, [this] { chooseFilter(false); });
     connect(m_filterOff, &QPushButton::clicked, this, &TokenBrowse::filterOff);
     connect(m_filterCat, &QLineEdit::editingFinished, this, [this] {
         const int32_t id = m_filterCat->text().toInt();
@@ -544,7 +545,7 @@ void TokenBrowse::build()
         if (const auto cat = categoryById(m_ctx, id))
             setFilterCategory(cat->sysId, cat->decription, false);
         else
-            chooseFilter();
+            chooseFilter(true);
     });
 
     QFont f = font();
@@ -674,7 +675,7 @@ void TokenBrowse::filterOff()
     refill();
 }
 
-void TokenBrowse::chooseFilter()
+void TokenBrowse::chooseFilter(bool fromIdField)
 {
     const auto& lookup = calculatorServices().categoryLookup;
     if (!lookup)
@@ -683,11 +684,17 @@ void TokenBrowse::chooseFilter()
         m_ctx.cat = *cat;
     m_ctx.request = SelectRecord;
     QPointer<TokenBrowse> self(this);
-    lookup(m_ctx, this, [self](int response) {
+    lookup(m_ctx, this, [self, fromIdField](int response) {
         if (!self)
             return;
         const CategoryRecord& chosen = self->m_ctx.cat;
-        if (response != RequestCompleted) {
+        if (response != RequestCompleted && fromIdField) {
+            // An id that is no category, and no choice: the field is cleared for another try.
+            self->m_filterId = 0;
+            self->m_filterName.clear();
+            self->m_filterCat->clear();
+            self->m_filterCat->setFocus();
+        } else if (response != RequestCompleted) {
             self->m_noCategory = false;
             self->refill();
         } else {

@@ -126,7 +126,7 @@ private:
     void finish(const QString& buffer);
     void handBack(const QString& buffer);
     void callForm(int request);
-    void chooseFilter();
+    void chooseFilter(bool fromIdField);
 
     Context& m_ctx;
     Done m_done;

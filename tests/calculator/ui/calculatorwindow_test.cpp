@@ -311,4 +311,41 @@ TEST_F(CalculatorWindowTest, TokenFormViewsAProtectedTokenAndRefusesItsDelete)
     EXPECT_FALSE(b->list()->findItems(q("Double"), Qt::MatchExactly, 0).isEmpty());
 }
 
+TEST_F(CalculatorWindowTest, CategoryFilterListsTheTokensWithoutACategory)
+{
+    CalculatorWindow* c = startCalculator(program, q("9"));
+    ktest::settle();
+    Cursor<CalcTokenRecord> t(program.storage(), CalcTokenRecord::def(), q("CalcTokens"));
+    t.rec().name = q("Loose");
+    t.rec().token = q("1");
+    ASSERT_EQ(t.add(), DbOk);
+    CategoryRecord pick;
+    pick.sysId = -9;
+    pick.categoryType = 9;
+    pick.decription = q("-- no category --");
+    calculatorServices().categoryLookup = [&](Context& ctx, QWidget*, std::function<void(int)> done) {
+        ctx.cat = pick;
+        done(RequestCompleted);
+    };
+    TokenBrowse* b = browseOn(c, "Pi");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->list()->topLevelItemCount(), 56);
+    EXPECT_FALSE(b->control(q("FILTEROFF"))->isEnabled());
+    click(b, "CALLLOOKUP");
+    ASSERT_EQ(b->list()->topLevelItemCount(), 1);
+    EXPECT_EQ(b->list()->topLevelItem(0)->text(0), q("Loose"));
+    EXPECT_TRUE(b->control(q("FILTEROFF"))->isEnabled());
+    // A category chosen by its id.
+    const auto geometry = program.tables().categories.find([](const CategoryRecord& r) { return r.decription == u"Geometry"; });
+    ASSERT_TRUE(geometry);
+    auto* id = static_cast<QLineEdit*>(b->control(q("FILTERCAT")));
+    id->setText(QString::number(geometry->sysId));
+    emit id->editingFinished();
+    EXPECT_EQ(b->list()->topLevelItemCount(), 8);
+    click(b, "FILTEROFF");
+    EXPECT_EQ(b->list()->topLevelItemCount(), 56);
+    calculatorServices() = CalculatorServices{};
+    click(b, "CLOSE");
+}
+
 } // namespace
