@@ -1,5 +1,6 @@
 // Kestrelon's main code: the start-up checks, the set-up of the process, the
 // main window on the first context, and the close-down.
+#include "calculator/ui/calculatorwindow.h"
 #include "core/look/message.h"
 #include "core/look/ui/mymessage.h"
 #include "core/settings/settings.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv)
     // A repeating series survives the deletion of its base entry (before the
     // tagged-entry delete, which takes this entry point as it stands).
     services.resetGenerated = kn::resetGeneratedService();
+    // The calculator (its button, F4, the tray and the entry form's button).
+    kn::wireCalculator(services, program);
+    kn::noteFormServices().calculator = [&program](const QString& drawer) { kn::startCalculator(program, drawer); };
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its
