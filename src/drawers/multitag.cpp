@@ -160,7 +160,7 @@ QString entryLabel(const NotesRecord& e)
     return name.isEmpty() ? QStringLiteral("(no name, id %1)").arg(e.sysId) : name;
 }
 
-// "Name (error text)" lines and what the run did, for the closing message.
+// The "name (error text)" of each failed entry, one per line of the message.
 QString failureLines(const QStringList& failures)
 {
     return failures.join(QLatin1Char('|'));
