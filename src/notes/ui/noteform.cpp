@@ -6,6 +6,8 @@
 #include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/storedtext.h"
+#include "core/util/ui/storedtextedit.h"
 #include "dates/ui/repeattab.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
@@ -358,13 +360,16 @@ void NoteForm::build()
     auto* noteTab = new QWidget;
     noteTab->setObjectName(QStringLiteral("NOTE"));
     auto* nv = new QVBoxLayout(noteTab);
-    m_note = new QPlainTextEdit;
+    m_note = new StoredTextEdit;
     m_note->setObjectName(QStringLiteral("MYN:NNOTE"));
+    m_note->setLimits(NotesRecord::kNoteBytes);
+    m_noteCounter = makeStoredTextCounter(m_note);
     m_encrypted = new QLabel(QStringLiteral("This note has been encrypted and can not be displayed."));
     m_encrypted->setObjectName(QStringLiteral("ENCRYPTED"));
     m_encrypted->setAlignment(Qt::AlignCenter);
     nv->addWidget(m_note, 1);
     nv->addWidget(m_encrypted, 1);
+    nv->addWidget(m_noteCounter);
     auto* nb = new QHBoxLayout;
     m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
     m_fixedFont->setObjectName(QStringLiteral("MYN:FIXEDFONT"));
@@ -609,7 +614,7 @@ void NoteForm::showRecord()
     for (auto& [f, e] : m_edits)
         e->setText(displayText(f));
     if (!r.encrypt)
-        m_note->setPlainText(QString::fromUtf8(r.nNote));
+        m_note->setPlainText(decodeStoredText(r.nNote));
     m_created->setText(formatDate(r.createdOn, u"D17b"));
     m_fixedFont->setChecked(r.fixedFont != 0);
     m_reminder->setChecked(r.reminder != 0);
@@ -648,7 +653,7 @@ void NoteForm::saveFields()
         }
     }
     if (!r.encrypt)
-        r.nNote = m_note->toPlainText().toUtf8().left(NotesRecord::kNoteBytes);
+        r.nNote = encodeStoredText(m_note->toPlainText());   // whole: OK refuses a text too long
     r.reminder = m_reminder->isChecked() ? 1 : 0;
     r.popupNote = m_popup->isChecked() ? 1 : 0;
     r.playSound = m_sound->isChecked() ? 1 : 0;
@@ -765,6 +770,12 @@ void NoteForm::editMenuAction(NoteField f, const QString& item)
         cb->setText(fieldCopyText(f, r));
     if (item == QLatin1String("Cut") || item == QLatin1String("Delete"))
         blankField(f, r);
+    if (item == QLatin1String("Paste") && f == NoteField::Note && !r.encrypt
+        && !noteTextFits(cb->text())) {
+        myMessage(storedTextPasteRefusal(storedTextUsage(QString(), NotesRecord::kNoteBytes), cb->text()),
+                  storedTextTooLongCaption(), QStringLiteral("Exclamation"));
+        return;
+    }
     if (item == QLatin1String("Paste"))
         pasteIntoField(f, r, cb->text());
     if (item == QLatin1String("Select All")) {
@@ -806,6 +817,7 @@ void NoteForm::refreshView()
     if (isBlankNoteText(r.nNote) && m_note->toPlainText().trimmed().isEmpty())
         r.encrypt = 0;
     m_note->setVisible(!r.encrypt);
+    m_noteCounter->setVisible(!r.encrypt);
     m_encrypted->setVisible(r.encrypt != 0);
     m_unlock->setVisible(r.encrypt != 0);
     m_lock->setVisible(!r.encrypt && !ns.disableEncryption);

@@ -15,6 +15,7 @@
 // lock refused), else when the window closes. ctx.response holds the same value.
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
+#include "core/util/ui/storedtextedit.h"
 #include "notes/noteformsession.h"
 
 #include <QDialog>
@@ -82,6 +83,8 @@ public:
     // contact, the date of an appointment, else the name.
     void focusFirstField();
     QPlainTextEdit* noteText() const { return m_note; }
+    // The counter under the text: the room its stored limit leaves.
+    QLabel* noteCounter() const { return m_noteCounter; }
     QCheckBox* reminderBox() const { return m_reminder; }
     QCheckBox* autoFormatOff() const { return m_autoFormatOff; }
     QLabel* categoryText() const { return m_catText; }
@@ -168,7 +171,8 @@ private:
     QPushButton* m_addressBlock = nullptr;
     QPushButton* m_map = nullptr;
     QPushButton* m_email = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    StoredTextEdit* m_note = nullptr;
+    QLabel* m_noteCounter = nullptr;
     QLabel* m_encrypted = nullptr;
     QCheckBox* m_fixedFont = nullptr;
     QPushButton* m_lock = nullptr;
