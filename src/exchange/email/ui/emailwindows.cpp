@@ -202,6 +202,8 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
 
 SendEmailWindow::~SendEmailWindow()
 {
+    // The sending window goes first, while this window's members still live.
+    delete m_bulk.data();
     wipeField(m_password);
     if (m_ownCtx)
         m_program->contexts().end(m_ownCtx);
@@ -467,9 +469,17 @@ void SendEmailWindow::pressSend()
     m_bulk->start();
 }
 
-void SendEmailWindow::pressCancel() { close(); }
+void SendEmailWindow::pressCancel() { reject(); }
 
-void SendEmailWindow::reject() { close(); }
+void SendEmailWindow::reject()
+{
+    if (m_bulk) {
+        m_bulk->close();
+        if (m_bulk)
+            return;
+    }
+    QDialog::reject();
+}
 
 void SendEmailWindow::changeEvent(QEvent* e)
 {
@@ -498,6 +508,8 @@ void SendEmailWindow::closeEvent(QCloseEvent* e)
         m_ctx.email = EmailGroup{};
         wipeField(m_password);
         saveWindowPlace(this, QStringLiteral("SendTheEMail"));
+        if (g_sendWindow == this)
+            g_sendWindow = nullptr;
     }
     QDialog::closeEvent(e);
 }
@@ -571,7 +583,7 @@ BulkEmailWindow::BulkEmailWindow(Context& ctx, QWidget* parent, std::optional<QS
     resize(460, 420);
 
     connect(m_pause, &QPushButton::clicked, m_run.get(), &BulkEmailRun::togglePause);
-    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_run.get(), &BulkEmailRun::changed, this, &BulkEmailWindow::refresh);
     connect(m_run.get(), &BulkEmailRun::closeRequested, this, [this] { postWindowClose(this); });
     prepareWindow(this, m_ctx);
@@ -621,19 +633,30 @@ void BulkEmailWindow::refresh()
     }
 }
 
-void BulkEmailWindow::reject() { close(); }
-
-void BulkEmailWindow::closeEvent(QCloseEvent* e)
+bool BulkEmailWindow::mayClose()
 {
     if (!m_closing && m_run->stillSending()) {
         const int answer = myMessage(m_run->closeQuestion(), QStringLiteral("Email Sending"), QStringLiteral("Question"),
                                      MessageButton::Yes | MessageButton::No, MessageButton::No);
-        if (answer != MessageButton::Yes) {
-            e->ignore();
-            return;
-        }
+        if (answer != MessageButton::Yes)
+            return false;
     }
     m_closing = true;
+    return true;
+}
+
+void BulkEmailWindow::reject()
+{
+    if (mayClose())
+        QDialog::reject();
+}
+
+void BulkEmailWindow::closeEvent(QCloseEvent* e)
+{
+    if (!mayClose()) {
+        e->ignore();
+        return;
+    }
     m_run->stop();
     saveWindowPlace(this, QStringLiteral("Win:BulkEmail"));
     const bool stopped = !m_run->allSent();
@@ -703,6 +726,6 @@ void MailSubjectWindow::pressCompose()
     close();
 }
 
-void MailSubjectWindow::pressCancel() { close(); }
+void MailSubjectWindow::pressCancel() { reject(); }
 
 } // namespace kn

@@ -134,6 +134,8 @@ protected:
 
 private:
     void refresh();
+    // Asks the close question while messages are still to go; false keeps the window.
+    bool mayClose();
 
     Context& m_ctx;
     std::unique_ptr<BulkEmailRun> m_run;
