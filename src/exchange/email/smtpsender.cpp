@@ -211,8 +211,10 @@ void SmtpSender::finished(int number, qint64 size, const SmtpOutcome& outcome)
     // Runs on the sender's own thread (the windows' thread).
     --m_queued;
     {
+        // The progress bar shows what went out: a refused message adds nothing.
         std::lock_guard<std::mutex> g(m_lock);
-        m_bytesFinished += size;
+        if (outcome.kind == SmtpOutcome::Sent)
+            m_bytesFinished += size;
         m_currentSent = 0;
     }
     switch (outcome.kind) {

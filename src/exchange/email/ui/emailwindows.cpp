@@ -137,6 +137,7 @@ SendEmailWindow* sendTheEMail(Context& ctx, QWidget* parent, const QString& draw
     }
     auto* w = new SendEmailWindow(ctx, parent, drawer, recipient, false);
     w->open();
+    w->subject()->setFocus();
     return w;
 }
 
@@ -150,6 +151,7 @@ SendEmailWindow* sendTheEMailOnOwnContext(Program& program, const QString& drawe
     loadSettings(*ctx);
     auto* w = new SendEmailWindow(*ctx, nullptr, drawer, recipient, true);
     w->show();
+    w->subject()->setFocus();
     return w;
 }
 
@@ -471,15 +473,6 @@ void SendEmailWindow::pressSend()
 
 void SendEmailWindow::pressCancel() { reject(); }
 
-void SendEmailWindow::reject()
-{
-    if (m_bulk) {
-        m_bulk->close();
-        if (m_bulk)
-            return;
-    }
-    QDialog::reject();
-}
 
 void SendEmailWindow::changeEvent(QEvent* e)
 {
@@ -489,28 +482,48 @@ void SendEmailWindow::changeEvent(QEvent* e)
         setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
-void SendEmailWindow::closeEvent(QCloseEvent* e)
+bool SendEmailWindow::mayClose()
 {
     if (m_bulk) {
         m_bulk->close();
-        if (m_bulk) {
-            e->ignore();
-            return;
-        }
+        if (m_bulk)
+            return false;
     }
-    if (!m_closing) {
-        m_closing = true;
-        // Every tag of the main window's list goes, whether sent or not.
-        if (emailServices().tags.freeTags)
-            emailServices().tags.freeTags();
-        if (m_program->mainThread != 0)
-            m_program->contexts().notify(m_program->mainThread, Notify::ClearTags, 0, m_ctx.threadNumber());
-        m_ctx.email = EmailGroup{};
-        wipeField(m_password);
-        saveWindowPlace(this, QStringLiteral("SendTheEMail"));
-        if (g_sendWindow == this)
-            g_sendWindow = nullptr;
+    return true;
+}
+
+void SendEmailWindow::finish()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Every tag of the main window's list goes, whether sent or not.
+    if (emailServices().tags.freeTags)
+        emailServices().tags.freeTags();
+    if (m_program->mainThread != 0)
+        m_program->contexts().notify(m_program->mainThread, Notify::ClearTags, 0, m_ctx.threadNumber());
+    m_ctx.email = EmailGroup{};
+    wipeField(m_password);
+    saveWindowPlace(this, QStringLiteral("SendTheEMail"));
+    if (g_sendWindow == this)
+        g_sendWindow = nullptr;
+}
+
+void SendEmailWindow::done(int r)
+{
+    if (!mayClose())
+        return;
+    finish();
+    QDialog::done(r);
+}
+
+void SendEmailWindow::closeEvent(QCloseEvent* e)
+{
+    if (!mayClose()) {
+        e->ignore();
+        return;
     }
+    finish();
     QDialog::closeEvent(e);
 }
 
@@ -645,10 +658,12 @@ bool BulkEmailWindow::mayClose()
     return true;
 }
 
-void BulkEmailWindow::reject()
+void BulkEmailWindow::done(int r)
 {
-    if (mayClose())
-        QDialog::reject();
+    if (!mayClose())
+        return;
+    finish();
+    QDialog::done(r);
 }
 
 void BulkEmailWindow::closeEvent(QCloseEvent* e)
@@ -657,6 +672,12 @@ void BulkEmailWindow::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    finish();
+    QDialog::closeEvent(e);
+}
+
+void BulkEmailWindow::finish()
+{
     m_run->stop();
     saveWindowPlace(this, QStringLiteral("Win:BulkEmail"));
     const bool stopped = !m_run->allSent();
@@ -665,7 +686,6 @@ void BulkEmailWindow::closeEvent(QCloseEvent* e)
         m_done = nullptr;
         done(stopped);
     }
-    QDialog::closeEvent(e);
 }
 
 // ---- What is the subject of the EMail? ---------------------------------------------------

@@ -84,9 +84,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
-    void reject() override;
+    void done(int r) override;
 
 private:
+    // Closes the sending window first; false when it stays open.
+    bool mayClose();
+    // The close-down: tags, the e-mail group, the password field, the place.
+    void finish();
     void build();
     void showSettings();
     void copyToGroup();
@@ -130,10 +134,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
+    void done(int r) override;
 
 private:
     void refresh();
+    void finish();
     // Asks the close question while messages are still to go; false keeps the window.
     bool mayClose();
 

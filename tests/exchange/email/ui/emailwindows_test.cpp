@@ -79,11 +79,23 @@ TEST_F(EmailWindows, TheSendWindowShowsItsRecipientAndSettings)
     EXPECT_EQ(w->to()->text(), q("Tagged list of 12 EMail Addresses"));
     EXPECT_FALSE(w->password()->isHidden());
     EXPECT_EQ(w->password()->echoMode(), QLineEdit::Password);
-    // Closing without sending removes every tag and tells the main window.
-    w->close();
+    // Closing without sending (Esc) removes every tag and tells the main window.
+    w->reject();
     settle();
     EXPECT_TRUE(tags.empty());
     EXPECT_EQ(kn::openSendEmailWindow(), nullptr);
+}
+
+TEST_F(EmailWindows, FromAWindowOfItsOwnTheSendWindowHasItsOwnContext)
+{
+    const int before = program.contexts().all().size();
+    auto* w = kn::sendTheEMailOnOwnContext(program, q("02"), q("Desk Note <desk@example.com>"));
+    EXPECT_EQ(program.contexts().all().size(), before + 1);
+    EXPECT_EQ(w->to()->text(), q("Desk Note <desk@example.com>"));
+    EXPECT_FALSE(w->isModal());
+    w->close();
+    settle();
+    EXPECT_EQ(program.contexts().all().size(), before);   // its context ends with it
 }
 
 TEST_F(EmailWindows, AMissingPasswordIsAskedForBeforeAnythingIsSent)
