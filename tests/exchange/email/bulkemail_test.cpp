@@ -291,6 +291,21 @@ TEST_F(BulkEmail, SingleModeUsesTheCurrentEntryOrTheRecipientHandedOver)
     EXPECT_EQ(mails[1][QLatin1String("text")].toString(), q("Desk Note,\n\nHello\n"));
 }
 
+TEST_F(BulkEmail, OneTaggedContactIsMailedWhateverTheToFieldSays)
+{
+    serve({});
+    contact(q("Only"), q("Tagged"), q("only@example.com"));
+    ctx->email.to = q("Someone Else <else@example.com>");
+    ctx->cursors().notes.rec().eMail = q("selected@example.com");
+    auto run = startRun(*ctx, emailTags());
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    EXPECT_FALSE(run->singleMode());
+    ASSERT_TRUE(waitFor([&] { return run->allSent(); }));
+    const auto mails = server.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0][QLatin1String("rcpt_tos")].toArray().at(0).toString(), q("only@example.com"));
+}
+
 TEST_F(BulkEmail, NothingToSendAndSettingsProblemsStopBeforeAnyConnection)
 {
     {

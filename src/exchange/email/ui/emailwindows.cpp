@@ -680,7 +680,8 @@ void BulkEmailWindow::finish()
 {
     m_run->stop();
     saveWindowPlace(this, QStringLiteral("Win:BulkEmail"));
-    const bool stopped = !m_run->allSent();
+    // The send window (and its text) stays after a run that sent nothing.
+    const bool stopped = !m_run->allSent() || m_run->transmissionsCompleted() == 0;
     if (m_done) {
         auto done = std::move(m_done);
         m_done = nullptr;
