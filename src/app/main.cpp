@@ -17,6 +17,7 @@
 #include "drawers/ui/tagactions.h"
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
+#include "exchange/email/ui/emailwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
     kn::noteFormServices().calculator = [&program](const QString& drawer) { kn::startCalculator(program, drawer); };
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
+    // E-mail: the send window, the bulk sender and mail links (after the tags).
+    kn::wireEmail(program, services, kn::viewerServices());
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;

@@ -1,0 +1,371 @@
+#include "exchange/email/bulkemail.h"
+
+#include "core/look/message.h"
+#include "core/startup/program.h"
+
+#include <QFileInfo>
+
+namespace kn {
+
+std::function<void(SmtpSettings&)>& smtpSettingsAdjuster()
+{
+    static std::function<void(SmtpSettings&)> adjuster;
+    return adjuster;
+}
+
+SmtpSettings smtpSettingsOf(const Context& ctx)
+{
+    const RegistrySettings& r = ctx.settings.registry;
+    SmtpSettings s;
+    s.server = r.myServer.trimmed();
+    s.port = r.myEmailPort;
+    s.helo = r.myHelo.trimmed();
+    s.implicitTls = r.myEmailPort == 465;
+    if (!r.authUser.trimmed().isEmpty() && !r.authPassword.trimmed().isEmpty()) {
+        s.user = r.authUser.trimmed();
+        s.password = r.authPassword.trimmed();
+    }
+    if (smtpSettingsAdjuster())
+        smtpSettingsAdjuster()(s);
+    return s;
+}
+
+BulkEmailRun::BulkEmailRun(Context& ctx, EmailTags tags, std::optional<QString> handedOver, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_tags(std::move(tags)), m_handedOver(std::move(handedOver)),
+      m_view(ctx.program().storage(), NotesRecord::def(), QStringLiteral("Notes"))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &BulkEmailRun::tick);
+}
+
+BulkEmailRun::~BulkEmailRun()
+{
+    m_timer.stop();
+    m_sender.reset();
+}
+
+BulkEmailRun::Built BulkEmailRun::buildFor(const QString& firstName, const QString& lastName, const QString& eMail) const
+{
+    const Recipient r = recipientOf(firstName, lastName, eMail);
+    Built b;
+    b.shownTo = r.toText.left(kBodyLimit);
+    b.greeting = r.greeting;
+    if (!eMail.trimmed().isEmpty())
+        b.to = parseMailbox(r.toText);
+    return b;
+}
+
+BulkEmailRun::Built BulkEmailRun::buildHandedOver() const
+{
+    Built b;
+    b.shownTo = m_handedOver->trimmed();
+    b.to = parseMailbox(b.shownTo);
+    if (b.to && !b.to->name.trimmed().isEmpty())
+        b.greeting = b.to->name.simplified() + QLatin1Char(',');
+    return b;
+}
+
+BulkEmailRun::Start BulkEmailRun::prepare()
+{
+    m_begin = m_ctx.program().clock().now();
+    const int tagCount = m_tags.count ? m_tags.count() : 0;
+    if (tagCount == 0) {
+        if (m_ctx.email.to.trimmed().isEmpty()) {
+            myMessage(QStringLiteral("No EMail tags found!  Aborting..."), QString(), QStringLiteral("Information"));
+            m_pauseEnabled = false;
+            m_cancelText = QStringLiteral("&Close");
+            emit closeRequested();
+            return Start::Nothing;
+        }
+        m_single = true;
+        m_addressesTagged = 1;
+        m_leftToQueue = 1;
+    }
+
+    // What every message needs: the settings, a sender address, readable attachments.
+    const SmtpSettings settings = smtpSettingsOf(m_ctx);
+    QString problem = SmtpSender::settingsProblem(settings);
+    if (problem.isEmpty()) {
+        const auto from = parseMailbox(m_ctx.settings.registry.myFrom);
+        if (!from)
+            problem = QStringLiteral("The sender address (From) in the e-mail settings is not a valid e-mail address: ")
+                + m_ctx.settings.registry.myFrom.trimmed();
+        else
+            m_from = *from;
+    }
+    if (problem.isEmpty()) {
+        m_attachments = splitAttachmentList(m_ctx.email.attachment);
+        for (const QString& f : m_attachments) {
+            const QFileInfo fi(f);
+            if (!fi.isFile() || !fi.isReadable()) {
+                problem = QStringLiteral("The attachment could not be read: ") + f;
+                break;
+            }
+        }
+    }
+    if (problem.isEmpty())
+        if (const QString e = SmtpSender::initialisationError(); !e.isEmpty())
+            problem = QStringLiteral("The internal Email application fail to initialize please contact customer support||") + e;
+    if (!problem.isEmpty()) {
+        m_fatal = problem;
+        myMessage(problem, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+        m_finished = true;
+        m_paused = true;
+        m_pauseEnabled = false;
+        m_cancelText = QStringLiteral("&Close");
+        m_currentTo.clear();
+        emit changed();
+        return Start::Stopped;
+    }
+
+    m_sender = std::make_unique<SmtpSender>(settings);
+    connect(m_sender.get(), &SmtpSender::messageSent, this, &BulkEmailRun::onSent);
+    connect(m_sender.get(), &SmtpSender::messageRefused, this, &BulkEmailRun::onRefused);
+    connect(m_sender.get(), &SmtpSender::failed, this, &BulkEmailRun::onFailed);
+    connect(m_sender.get(), &SmtpSender::dropped, this, &BulkEmailRun::onDropped);
+    connect(m_sender.get(), &SmtpSender::progressed, this, &BulkEmailRun::changed);
+
+    m_view.set(SysIdKey);
+    m_signature = readSignature(m_ctx.email.signature, &m_signatureLoaded);
+
+    if (m_single) {
+        if (m_handedOver)
+            m_singleMessage = buildHandedOver();
+        else {
+            const NotesRecord& e = m_ctx.cursors().notes.rec();
+            m_singleMessage = buildFor(e.firstName, e.lastName, e.eMail);
+        }
+        m_currentTo = m_singleMessage->shownTo;
+    } else {
+        m_addressesTagged = tagCount;
+        m_leftToQueue = tagCount;
+    }
+    m_timer.start(m_interval);
+    emit changed();
+    return Start::Sending;
+}
+
+void BulkEmailRun::noteTime()
+{
+    m_elapsed = m_begin.secsTo(m_ctx.program().clock().now());
+}
+
+void BulkEmailRun::tick()
+{
+    m_timer.stop();
+    if (!m_finished)
+        noteTime();
+    if (!m_paused && !m_finished && m_sender && m_sender->queued() < kMaxQueued)
+        queueNext();
+    emit changed();
+    if (!m_finished || (m_sender && m_sender->queued() > 0))
+        m_timer.start(m_interval);
+}
+
+void BulkEmailRun::markListDone()
+{
+    m_pauseText = QStringLiteral("Done");
+    m_pauseEnabled = false;
+    m_cancelText = QStringLiteral("&Close");
+    m_paused = true;
+    m_finished = true;
+}
+
+void BulkEmailRun::queueNext()
+{
+    if (m_single) {
+        const Built b = *m_singleMessage;
+        m_singleQueued = true;
+        sendStep(b);
+        markListDone();
+        m_totalQueued = 1;
+        checkAllDone();
+        return;
+    }
+    m_ready.reset();
+    nextTagged();
+    if (m_ready && !m_finished) {
+        const Built b = *m_ready;
+        m_ready.reset();
+        sendStep(b);
+    }
+}
+
+void BulkEmailRun::nextTagged()
+{
+    for (;;) {
+        if (m_view.next() != DbOk) {
+            markListDone();
+            checkAllDone();
+            return;
+        }
+        const NotesRecord& e = m_view.rec();
+        if (!m_tags.isTagged || !m_tags.isTagged(e.sysId))
+            continue;
+        const Built b = buildFor(e.firstName, e.lastName, e.eMail);
+        if (!b.to) {
+            const QString who = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed()).trimmed();
+            const QString name = who.isEmpty() ? e.nName.trimmed() : who;
+            if (e.eMail.trimmed().isEmpty())
+                m_notSent << name + QStringLiteral(": no e-mail address");
+            else
+                m_notSent << name + QStringLiteral(": not a valid e-mail address (") + e.eMail.trimmed() + QLatin1Char(')');
+            --m_leftToQueue;
+            --m_addressesTagged;
+            continue;
+        }
+        m_currentTo = b.shownTo;
+        m_ready = b;
+        return;
+    }
+}
+
+void BulkEmailRun::sendStep(const Built& built)
+{
+    if (!built.to) {
+        m_notSent << built.shownTo + QStringLiteral(": not a valid e-mail address");
+        ++m_failedCount;
+        m_leftToQueue = std::max(0, m_leftToQueue - 1);
+        return;
+    }
+    OutgoingMail mail;
+    mail.from = m_from;
+    mail.to = *built.to;
+    mail.subject = m_ctx.email.subject.trimmed();
+    mail.body = buildBody(built.greeting, m_ctx.email.messageText, m_signature, m_signatureLoaded);
+    mail.attachments = m_attachments;
+    mail.date = m_ctx.program().clock().now();
+    QByteArray data;
+    QString error;
+    if (!buildMimeMessage(mail, &data, &error)) {
+        myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+        m_notSent << built.shownTo + QStringLiteral(": ") + error;
+        ++m_failedCount;
+        --m_leftToQueue;
+        return;
+    }
+    const int number = m_nextNumber++;
+    m_inFlight[number] = built.shownTo;
+    m_currentTo = built.shownTo;
+    m_sender->send({number, m_from.address, built.to->address, built.shownTo, data});
+    noteTime();
+    ++m_totalQueued;
+    --m_leftToQueue;
+    if (m_single) {
+        m_totalQueued = 1;
+        m_leftToQueue = 0;
+    }
+}
+
+void BulkEmailRun::onSent(int number)
+{
+    m_inFlight.erase(number);
+    ++m_completed;
+    checkAllDone();
+    emit changed();
+}
+
+void BulkEmailRun::onRefused(int number, const QString& error)
+{
+    m_notSent << m_inFlight[number] + QStringLiteral(": ") + error;
+    m_inFlight.erase(number);
+    ++m_failedCount;
+    checkAllDone();
+    emit changed();
+}
+
+void BulkEmailRun::onFailed(int number, const QString& error)
+{
+    m_fatal = error;
+    m_notSent << m_inFlight[number] + QStringLiteral(": not sent");
+    m_inFlight.erase(number);
+    ++m_failedCount;
+    // Nothing more is built: the rest of the list is left unsent.
+    if (!m_finished)
+        markListDone();
+    m_currentTo = QStringLiteral("Sending stopped");
+    emit changed();
+    myMessage(error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+}
+
+void BulkEmailRun::onDropped(int number)
+{
+    m_notSent << m_inFlight[number] + QStringLiteral(": not sent");
+    m_inFlight.erase(number);
+    ++m_failedCount;
+    emit changed();
+}
+
+void BulkEmailRun::checkAllDone()
+{
+    if (m_allSent || !m_fatal.isEmpty())
+        return;
+    const int target = m_single ? 1 : m_addressesTagged;
+    if (m_completed + m_failedCount < target || (m_single && !m_singleQueued))
+        return;
+    if (!m_single && !m_finished)
+        return;   // more tagged contacts to come
+    m_allSent = true;
+    m_currentTo = m_failedCount == 0 ? QStringLiteral("All Messages Sent!")
+                                     : QStringLiteral("Finished: %1 sent, %2 not sent").arg(m_completed).arg(m_failedCount);
+    m_cancelText = QStringLiteral("Close");
+    m_finished = true;
+    m_pauseVisible = false;
+    noteTime();
+    m_end = m_ctx.program().clock().now();
+}
+
+void BulkEmailRun::togglePause()
+{
+    if (!m_pauseEnabled)
+        return;
+    m_paused = !m_paused;
+    m_pauseText = m_paused ? QStringLiteral("Re-Start") : QStringLiteral("&Pause");
+    emit changed();
+}
+
+bool BulkEmailRun::stillSending() const
+{
+    if (!m_fatal.isEmpty())
+        return false;
+    if (m_sender && m_sender->queued() > 0)
+        return true;
+    if (m_single)
+        return !m_singleQueued && m_sender;
+    return m_sender && !m_finished && m_leftToQueue > 0;
+}
+
+QString BulkEmailRun::closeQuestion() const
+{
+    QString q = QStringLiteral("The email is still being sent.|Are you sure you want to quit?");
+    const int total = m_single ? 1 : m_addressesTagged;
+    q += QStringLiteral("||") + QString::number(m_completed) + QStringLiteral(" of ") + QString::number(total)
+        + QStringLiteral(" messages have been sent.");
+    QStringList waiting;
+    for (const auto& [number, who] : m_inFlight)
+        waiting << who;
+    if (!waiting.isEmpty())
+        q += QStringLiteral("|Not sent if you quit now: ") + waiting.join(QStringLiteral("; "));
+    const int notReached = m_single ? 0 : std::max(0, m_leftToQueue);
+    if (notReached > 0)
+        q += QStringLiteral("|Tagged contacts not yet reached: ") + QString::number(notReached);
+    return q;
+}
+
+void BulkEmailRun::stop()
+{
+    m_timer.stop();
+    if (!m_finished)
+        markListDone();
+    if (m_sender)
+        m_sender->stop();
+}
+
+int BulkEmailRun::progressPercent() const
+{
+    if (!m_sender || m_sender->bytesQueued() == 0)
+        return m_allSent ? 100 : 0;
+    return int(m_sender->bytesDone() * 100 / m_sender->bytesQueued());
+}
+
+} // namespace kn

@@ -1,0 +1,160 @@
+#pragma once
+// The bulk sender's work without its window: one personalised message for
+// every contact tagged in the main window's list (tagged mode), or one message
+// to the contact the send window was opened for (single mode). Messages are
+// built one per tick of a timer while fewer than 20 wait to go out, so a long
+// list never fills memory; an SmtpSender sends them on its own thread.
+//
+// Contacts without a usable address, recipients the server refuses and
+// messages a failed connection left unsent are reported in notSent(), never
+// counted as sent.
+#include "core/registry/context.h"
+#include "exchange/email/mailmessage.h"
+#include "exchange/email/smtpsender.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kn {
+
+// The main window's tags as the e-mail windows see them.
+struct EmailTags {
+    std::function<int()> count;
+    std::function<bool(int32_t)> isTagged;
+    std::function<void()> freeTags;
+};
+
+// Lets tests trust their own mail server's certificate (its caFile) or speak
+// TLS from the first byte; empty in the program.
+std::function<void(SmtpSettings&)>& smtpSettingsAdjuster();
+
+// The SMTP settings of a context: server, port, HELO, user and, with both a
+// user and a password, the password of this run.
+SmtpSettings smtpSettingsOf(const Context& ctx);
+
+inline constexpr int kMaxQueued = 20;
+inline constexpr int kTickMilliseconds = 250;
+
+class BulkEmailRun final : public QObject {
+    Q_OBJECT
+public:
+    // handedOver: the recipient text a window on its own context passed (used
+    // in single mode in place of the context's current entry); nullopt when
+    // the send window runs on the main window's context.
+    BulkEmailRun(Context& ctx, EmailTags tags, std::optional<QString> handedOver, QObject* parent = nullptr);
+    ~BulkEmailRun() override;
+
+    enum class Start {
+        Sending,    // the timer runs
+        Nothing,    // nothing to send; the message was shown and the window closes
+        Stopped,    // a problem was shown; nothing is sent, the window stays
+    };
+    // BulkEmail:Prepare.
+    Start prepare();
+    // One timer step; the run's own timer calls it.
+    void tick();
+    void setTickInterval(int ms) { m_interval = ms; }
+
+    // Pause / Re-Start.
+    void togglePause();
+
+    // Whether closing now would leave messages unsent (the close question).
+    bool stillSending() const;
+    QString closeQuestion() const;
+    // Stops sending: nothing more is built and what waits is dropped.
+    void stop();
+
+    bool singleMode() const { return m_single; }
+    bool paused() const { return m_paused; }
+    bool finished() const { return m_finished; }
+    bool allSent() const { return m_allSent; }
+    int addressesTagged() const { return m_addressesTagged; }
+    int leftToQueue() const { return m_leftToQueue; }
+    int totalQueued() const { return m_totalQueued; }
+    int transmissionsCompleted() const { return m_completed; }
+    int queued() const { return m_sender ? m_sender->queued() : 0; }
+    QDateTime beginTime() const { return m_begin; }
+    qint64 elapsedSeconds() const { return m_elapsed; }
+    QDateTime endTime() const { return m_end; }
+    // What the window shows: the current recipient or the end, and its buttons.
+    QString currentTo() const { return m_currentTo; }
+    QString pauseText() const { return m_pauseText; }
+    bool pauseEnabled() const { return m_pauseEnabled; }
+    bool pauseVisible() const { return m_pauseVisible; }
+    QString cancelText() const { return m_cancelText; }
+    int progressPercent() const;
+    // One line per message that did not go out: who, and why.
+    QStringList notSent() const { return m_notSent; }
+    // The error that stopped sending (connection, log-on, encryption).
+    QString fatalError() const { return m_fatal; }
+
+signals:
+    void changed();
+    // Prepare found nothing to send: the window closes.
+    void closeRequested();
+
+private:
+    struct Built {
+        QString shownTo;
+        std::optional<MailAddress> to;
+        QString greeting;
+    };
+    void queueNext();
+    void nextTagged();
+    Built buildFor(const QString& firstName, const QString& lastName, const QString& eMail) const;
+    Built buildHandedOver() const;
+    void sendStep(const Built& built);
+    void onSent(int number);
+    void onRefused(int number, const QString& error);
+    void onFailed(int number, const QString& error);
+    void onDropped(int number);
+    void checkAllDone();
+    void markListDone();
+    void noteTime();
+
+    Context& m_ctx;
+    EmailTags m_tags;
+    std::optional<QString> m_handedOver;
+    std::unique_ptr<SmtpSender> m_sender;
+    Cursor<NotesRecord> m_view;
+    QTimer m_timer;
+    int m_interval = kTickMilliseconds;
+
+    MailAddress m_from;
+    QStringList m_attachments;
+    QString m_signature;
+    bool m_signatureLoaded = false;
+    std::optional<Built> m_singleMessage;
+    std::optional<Built> m_ready;
+
+    bool m_single = false;
+    bool m_paused = false;
+    bool m_finished = false;
+    bool m_allSent = false;
+    bool m_singleQueued = false;
+    int m_addressesTagged = 0;
+    int m_leftToQueue = 0;
+    int m_totalQueued = 0;
+    int m_completed = 0;
+    int m_failedCount = 0;
+    int m_nextNumber = 1;
+    QDateTime m_begin, m_end;
+    qint64 m_elapsed = 0;
+    QString m_currentTo;
+    QString m_pauseText = QStringLiteral("&Pause");
+    bool m_pauseEnabled = true;
+    bool m_pauseVisible = true;
+    QString m_cancelText = QStringLiteral("&Cancel");
+    std::map<int, QString> m_inFlight;   // number -> shown recipient
+    QStringList m_notSent;
+    QString m_fatal;
+};
+
+} // namespace kn

@@ -1,0 +1,318 @@
+#include "exchange/email/mailmessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QUrl>
+
+namespace kn {
+
+namespace {
+
+QString trimmedEnd(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// A UTF-8 byte string cut so that no character is split.
+QByteArray wholeCharacters(QByteArray bytes)
+{
+    qsizetype i = bytes.size();
+    qsizetype back = 0;
+    while (i > 0 && back < 4 && (uchar(bytes[i - 1]) & 0xC0) == 0x80) {
+        --i;
+        ++back;
+    }
+    if (i > 0 && uchar(bytes[i - 1]) >= 0xC0) {
+        const uchar lead = uchar(bytes[i - 1]);
+        const int need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        if (back < need)
+            bytes.truncate(i - 1);
+    }
+    return bytes;
+}
+
+QByteArray base64Lines(const QByteArray& data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+// An attachment's file name parameter: a quoted string for a printable ASCII
+// name, else the RFC 2231 form (UTF-8, percent-encoded).
+QByteArray fileNameParameter(const char* parameter, const QString& name)
+{
+    bool ascii = true;
+    for (QChar c : name)
+        ascii = ascii && c.unicode() >= 0x20 && c.unicode() <= 0x7E;
+    if (!ascii)
+        return QByteArray(parameter) + "*=UTF-8''" + QUrl::toPercentEncoding(name);
+    QByteArray quoted;
+    for (QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += '\\';
+        quoted += char(c.unicode());
+    }
+    return QByteArray(parameter) + "=\"" + quoted + '"';
+}
+
+QByteArray rfc5322Date(const QDateTime& d)
+{
+    const int minutes = std::abs(d.offsetFromUtc()) / 60;
+    return QLocale::c().toString(d, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")).toLatin1()
+        + (d.offsetFromUtc() < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0')
+        + QByteArray::number(minutes % 60).rightJustified(2, '0');
+}
+
+} // namespace
+
+// ---- The attachment list --------------------------------------------------------
+
+QStringList splitAttachmentList(const QString& list)
+{
+    QStringList files;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < list.size() && list[i + 1] == QLatin1Char('"')) {
+                    cur += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char('"') && cur.trimmed().isEmpty()) {
+            cur.clear();
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            if (!cur.trimmed().isEmpty())
+                files << cur.trimmed();
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.trimmed().isEmpty())
+        files << cur.trimmed();
+    return files;
+}
+
+QString joinAttachmentList(const QStringList& files)
+{
+    QStringList parts;
+    for (const QString& f : files) {
+        const QString t = f.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')))
+            parts << QLatin1Char('"') + QString(t).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        else
+            parts << t;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+QString appendAttachment(const QString& list, const QString& file)
+{
+    QStringList files = splitAttachmentList(list);
+    files << file;
+    return joinAttachmentList(files);
+}
+
+// ---- The body ---------------------------------------------------------------------
+
+QString readSignature(const QString& path, bool* loaded)
+{
+    if (loaded)
+        *loaded = false;
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        return {};
+    QFile f(p);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray block = f.read(kSignatureLimit);
+    if (block.isEmpty() && f.error() != QFileDevice::NoError)
+        return {};
+    QString text;
+    const QByteArray whole = wholeCharacters(block);
+    text = QString::fromUtf8(whole);
+    if (text.contains(QChar::ReplacementCharacter))
+        text = QString::fromLatin1(block);   // not UTF-8: one byte, one character
+    if (loaded)
+        *loaded = true;
+    return trimmedEnd(text);
+}
+
+QString buildBody(const QString& greeting, const QString& text, const QString& signature, bool withSignature)
+{
+    QString body = greeting.trimmed();
+    if (withSignature)
+        body = body + QStringLiteral("\n\n") + text.trimmed() + QStringLiteral("\n\n") + signature.trimmed();
+    else if (!body.isEmpty())
+        body = body + QStringLiteral("\n\n") + text.trimmed();
+    else
+        body = text.trimmed();
+    body.replace(QStringLiteral("\n\r\n\r"), QStringLiteral("\n\n"));
+    body.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
+    body.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));   // no lone CR reaches the wire
+    body = trimmedEnd(body);
+    if (body.size() > kBodyLimit) {
+        qsizetype n = kBodyLimit;
+        if (body[n - 1].isHighSurrogate())
+            --n;
+        body.truncate(n);
+    }
+    return body;
+}
+
+Recipient recipientOf(const QString& firstName, const QString& lastName, const QString& eMail)
+{
+    Recipient r;
+    if (eMail.contains(QLatin1Char('>'))) {
+        r.toText = eMail.trimmed();
+        return r;
+    }
+    const QString name = firstName.trimmed() + QLatin1Char(' ') + lastName.trimmed();
+    r.toText = name + QStringLiteral(" <") + eMail.trimmed() + QLatin1Char('>');
+    r.greeting = name + QLatin1Char(',');
+    return r;
+}
+
+// ---- The message -----------------------------------------------------------------
+
+QByteArray quotedPrintable(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    QByteArray line;
+    auto flushSoft = [&] {
+        out += line + "=\r\n";
+        line.clear();
+    };
+    static const char hex[] = "0123456789ABCDEF";
+    auto encoded = [](uchar c) {
+        QByteArray e("=");
+        e += hex[c >> 4];
+        e += hex[c & 15];
+        return e;
+    };
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(utf8[i]);
+        if (c == '\n') {
+            // A blank or tab before a line break would be lost in transit.
+            if (!line.isEmpty() && (line.endsWith(' ') || line.endsWith('\t'))) {
+                const uchar last = uchar(line.back());
+                line.chop(1);
+                const QByteArray e = encoded(last);
+                if (line.size() + e.size() > 76)
+                    flushSoft();
+                line += e;
+            }
+            out += line + "\r\n";
+            line.clear();
+            continue;
+        }
+        QByteArray piece;
+        const bool safe = (c >= 33 && c <= 126 && c != '=') || c == ' ' || c == '\t';
+        if (!safe || (c == '.' && line.isEmpty()))
+            piece = encoded(c);
+        else
+            piece = QByteArray(1, char(c));
+        // Keep a character's bytes on one line: its lead byte opens a group.
+        int group = 1;
+        if (c >= 0xC0) {
+            group = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            for (int k = 1; k < group && i + k < utf8.size(); ++k)
+                piece += encoded(uchar(utf8[i + k]));
+            i += group - 1;
+        }
+        if (line.size() + piece.size() > 75)
+            flushSoft();
+        if (line.isEmpty() && piece == ".")
+            piece = encoded('.');
+        line += piece;
+    }
+    if (!line.isEmpty()) {
+        if (line.endsWith(' ') || line.endsWith('\t')) {
+            const uchar last = uchar(line.back());
+            line.chop(1);
+            line += encoded(last);
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error)
+{
+    const QByteArray boundary = "=_Kestrelon_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QString domain = mail.from.address.section(QLatin1Char('@'), 1);
+    if (domain.isEmpty())
+        domain = QStringLiteral("localhost");
+
+    QByteArray m;
+    if (mail.date.isValid())
+        m += "Date: " + rfc5322Date(mail.date) + "\r\n";
+    m += "From: " + formatMailbox(mail.from) + "\r\n";
+    m += "To: " + formatMailbox(mail.to) + "\r\n";
+    if (!mail.subject.trimmed().isEmpty())
+        m += "Subject: " + encodeHeaderText(mail.subject) + "\r\n";
+    m += "Message-ID: <" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '.'
+        + QByteArray::number(mail.date.isValid() ? mail.date.toMSecsSinceEpoch() : 0, 36) + '@' + domain.toLatin1() + ">\r\n";
+    m += "MIME-Version: 1.0\r\n";
+    m += "X-Mailer: Kestrelon\r\n";
+
+    const QByteArray textPart = "Content-Type: text/plain; charset=UTF-8\r\n"
+                                "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+        + quotedPrintable(mail.body);
+    if (mail.attachments.isEmpty()) {
+        m += textPart;
+    } else {
+        m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+        m += "This is a message in MIME format.\r\n";
+        m += "--" + boundary + "\r\n" + textPart;
+        for (const QString& path : mail.attachments) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                if (error)
+                    *error = QStringLiteral("The attachment could not be read: ") + path + QStringLiteral(" (")
+                        + f.errorString() + QLatin1Char(')');
+                return false;
+            }
+            const QByteArray data = f.readAll();
+            if (f.error() != QFileDevice::NoError) {
+                if (error)
+                    *error = QStringLiteral("The attachment could not be read: ") + path;
+                return false;
+            }
+            const QString name = QFileInfo(path).fileName();
+            m += "--" + boundary + "\r\n";
+            m += "Content-Type: application/octet-stream;\r\n " + fileNameParameter("name", name) + "\r\n";
+            m += "Content-Transfer-Encoding: base64\r\n";
+            m += "Content-Disposition: attachment;\r\n " + fileNameParameter("filename", name) + "\r\n\r\n";
+            m += base64Lines(data);
+        }
+        m += "--" + boundary + "--\r\n";
+    }
+    *out = m;
+    return true;
+}
+
+} // namespace kn

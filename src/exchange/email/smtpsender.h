@@ -1,0 +1,105 @@
+#pragma once
+// The program's SMTP client: messages go out one by one on a worker thread of
+// its own, over one connection that libcurl keeps open between them, so the
+// windows stay responsive however slow the server is. Encryption is taken
+// whenever the server offers it (STARTTLS; implicit TLS on port 465), and a
+// password is only ever sent over an encrypted connection: with a password
+// and a server that offers no encryption nothing is sent, and the error says
+// why. The password lives in this object's memory and nowhere else.
+//
+//   kn::SmtpSender sender(settings);
+//   connect(&sender, &kn::SmtpSender::messageSent, ...);
+//   sender.send({1, from, rcpt, shownTo, mime});
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace kn {
+
+struct SmtpSettings {
+    QString server;
+    uint16_t port = 25;
+    QString helo;             // the name the client greets with; blank: the machine's
+    QString user;             // log on only with both user and password
+    QString password;
+    bool implicitTls = false; // TLS from the first byte (port 465)
+    QString caFile;           // certificates to trust; blank: the system's
+    long timeoutSeconds = 60;
+};
+
+struct SmtpMessage {
+    int number = 0;           // the caller's number of the message
+    QString envelopeFrom;     // bare addresses
+    QString recipient;
+    QString shownTo;          // the recipient as the windows show it
+    QByteArray data;          // the whole MIME text, CRLF line ends
+};
+
+// How a transfer ended, as the windows report it.
+struct SmtpOutcome {
+    enum Kind { Sent, Refused, Fatal };
+    Kind kind = Sent;
+    QString error;            // a sentence naming the problem (never the password)
+};
+
+class SmtpSender final : public QObject {
+    Q_OBJECT
+public:
+    explicit SmtpSender(SmtpSettings settings, QObject* parent = nullptr);
+    ~SmtpSender() override;
+
+    // The settings' problem that stops any sending before a connection is
+    // tried (no server, a HELO name that is not a host name); empty when none.
+    static QString settingsProblem(const SmtpSettings& settings);
+    // Whether the client library could be initialised; its message when not.
+    static QString initialisationError();
+
+    // Queues a message; it is sent after those queued before it.
+    void send(SmtpMessage message);
+    // Messages queued and not yet reported sent, refused or dropped.
+    int queued() const { return m_queued; }
+    // Bytes of the queued messages and the share of them already sent.
+    qint64 bytesQueued() const { return m_bytesQueued; }
+    qint64 bytesDone() const;
+    // Drops what is still queued and breaks off a transfer under way; the
+    // messages dropped are reported through `dropped`.
+    void stop();
+
+signals:
+    void messageSent(int number);
+    void messageRefused(int number, const QString& error);
+    // Sending stopped: the connection, the log-on or the encryption failed.
+    // Every message still queued is reported dropped after it.
+    void failed(int number, const QString& error);
+    void dropped(int number);
+    void progressed();
+
+private:
+    void run();
+    SmtpOutcome transfer(void* curl, const SmtpMessage& m);
+    void finished(int number, qint64 size, const SmtpOutcome& outcome);
+
+    const SmtpSettings m_settings;
+    int m_queued = 0;
+    qint64 m_bytesQueued = 0;
+    qint64 m_bytesFinished = 0;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<SmtpMessage> m_waiting;
+    bool m_stop = false;
+    bool m_halted = false;      // a fatal failure waits for finished() to drop the rest
+    qint64 m_currentSent = 0;   // bytes of the transfer under way (under m_lock)
+    std::thread m_thread;
+};
+
+// The outcome of one libcurl transfer, from its result code, the server's
+// last reply code and its error text.
+SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings);
+
+} // namespace kn

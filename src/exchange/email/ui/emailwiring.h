@@ -1,0 +1,30 @@
+#pragma once
+// Connects the e-mail windows to the windows above them. The program's main
+// code calls it once, after the main window's tags are wired:
+//
+//   kn::wireEmail(program, services, kn::viewerServices());
+//
+// It fills the main window's sendEmail (the send window on the main window's
+// context) and mailSubject (the mail link), the tags the send window counts
+// and clears, and the viewers' sendEmail, which opens the send window on a
+// context of its own with the recipient handed over. Any object with the
+// same members can be passed, so this layer needs none of the windows above.
+#include "exchange/email/ui/emailwindows.h"
+
+namespace kn {
+
+template <class MainServices, class ViewerServices>
+void wireEmail(Program& program, MainServices& main, ViewerServices& viewers)
+{
+    emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    main.sendEmail = [](Context& ctx, QWidget* parent, const QString& drawer, const QString& recipient) {
+        sendTheEMail(ctx, parent, drawer, recipient);
+    };
+    main.mailSubject = [](Context& ctx, QWidget* parent, const QString& recipient) { getMailSubject(ctx, parent, recipient); };
+    viewers.sendEmail = [&program](Context&, QWidget*, const QString& drawer, const QString& recipient) {
+        sendTheEMailOnOwnContext(program, drawer, recipient);
+    };
+    viewers.mailSubject = main.mailSubject;
+}
+
+} // namespace kn

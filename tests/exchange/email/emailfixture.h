@@ -1,0 +1,185 @@
+#pragma once
+// A real SMTP server on loopback (aiosmtpd under /usr/bin/python3, started for
+// each test on a free port) and a program with contacts to mail. Servers can
+// speak STARTTLS or implicit TLS with a self-signed certificate made for the
+// test run, require a log-on, or refuse one recipient with 550.
+#include "drawers/drawerfixture.h"
+#include "exchange/email/bulkemail.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <set>
+
+namespace ktest {
+
+class SmtpServer {
+public:
+    ~SmtpServer() { stop(); }
+
+    // Starts the server with the script's options; false when it did not come up.
+    bool start(const QStringList& options)
+    {
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("smtpserver.py"));
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList{script, m_out.path()} + options);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QByteArray line;
+        while (!line.contains('\n')) {
+            if (!m_process.waitForReadyRead(20000))
+                return false;
+            line += m_process.readAllStandardOutput();
+        }
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() != 2 || parts[0] != "READY")
+            return false;
+        port = uint16_t(parts[1].toUInt());
+        return port != 0;
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // The messages the server took, in the order it took them.
+    QList<QJsonObject> messages() const
+    {
+        QList<QJsonObject> out;
+        const QDir d(m_out.path());
+        for (const QString& f : d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(d.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                out << QJsonDocument::fromJson(file.readAll()).object();
+        }
+        return out;
+    }
+    QString authLog() const
+    {
+        QFile f(QDir(m_out.path()).filePath(QStringLiteral("auth.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    uint16_t port = 0;
+
+private:
+    QTemporaryDir m_out;
+    QProcess m_process;
+};
+
+// A self-signed certificate for 127.0.0.1, made once per test run.
+struct TestCertificate {
+    QString cert, key;
+    static const TestCertificate& get()
+    {
+        static QTemporaryDir dir;
+        static TestCertificate c = [] {
+            TestCertificate t;
+            t.cert = dir.filePath(QStringLiteral("cert.pem"));
+            t.key = dir.filePath(QStringLiteral("key.pem"));
+            QProcess::execute(QStringLiteral("openssl"),
+                              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                               QStringLiteral("-nodes"), QStringLiteral("-keyout"), t.key, QStringLiteral("-out"), t.cert,
+                               QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                               QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+            return t;
+        }();
+        return c;
+    }
+    QStringList starttls() const { return {QStringLiteral("--starttls"), cert, key}; }
+    QStringList implicitTls() const { return {QStringLiteral("--implicit-tls"), cert, key}; }
+};
+
+class EmailFixture : public DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        kn::RegistrySettings& r = ctx->settings.registry;
+        r.myServer = QStringLiteral("127.0.0.1");
+        r.myFrom = QStringLiteral("Kestrel Office <office@example.com>");
+        r.myHelo = QStringLiteral("desk.example.com");
+        r.authUser.clear();
+        r.authPassword.clear();
+        kn::smtpSettingsAdjuster() = [this](kn::SmtpSettings& s) {
+            s.caFile = caFile;
+            if (implicitTls)
+                s.implicitTls = true;
+            s.timeoutSeconds = 20;
+        };
+    }
+    void TearDown() override
+    {
+        kn::smtpSettingsAdjuster() = nullptr;
+        DrawerFixture::TearDown();
+    }
+
+    // Starts a server and points the settings at it.
+    void serve(const QStringList& options)
+    {
+        ASSERT_TRUE(server.start(options));
+        ctx->settings.registry.myEmailPort = server.port;
+    }
+
+    int32_t contact(const QString& first, const QString& last, const QString& mail, bool tag = true)
+    {
+        kn::NotesRecord r;
+        r.nDate = 2;
+        r.firstName = first;
+        r.lastName = last;
+        r.nName = QString(first + QLatin1Char(' ') + last).trimmed();
+        r.eMail = mail;
+        const int32_t id = addEntry(r);
+        if (tag)
+            tags.insert(id);
+        return id;
+    }
+
+    kn::EmailTags emailTags()
+    {
+        return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); }};
+    }
+
+    // Runs the queued events until `done` holds (or a generous limit passes,
+    // so that a fault fails the test instead of hanging it).
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > limitMs)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return true;
+    }
+
+    // A run that has nothing more to do: everything reported.
+    static bool settled(const kn::BulkEmailRun& run)
+    {
+        return run.finished() && run.queued() == 0;
+    }
+
+    SmtpServer server;
+    std::set<int32_t> tags;
+    QString caFile;
+    bool implicitTls = false;
+    MessageLogFile messages{dir.file(QStringLiteral("messages.log"))};
+};
+
+} // namespace ktest

@@ -1,0 +1,114 @@
+// Addresses, bodies and the MIME text of one message, without a server.
+#include "exchange/email/mailaddress.h"
+#include "exchange/email/mailmessage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString q(const char* s) { return QString::fromUtf8(s); }
+}
+
+TEST(MailAddress, MailboxesAreReadOrRefused)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* name;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"ann@example.com", true, "", "ann@example.com"},
+        {"  Ann Lee <ann@example.com> ", true, "Ann Lee", "ann@example.com"},
+        {"\"Lee, Ann\" <ann@example.com>", true, "Lee, Ann", "ann@example.com"},
+        {"\"Say \\\"hi\\\"\" <a.b+c@mail.example.com>", true, "Say \"hi\"", "a.b+c@mail.example.com"},
+        {"", false, "", ""},
+        {"@example.com", false, "", ""},
+        {"ann@", false, "", ""},
+        {"ann@example.com, bob@example.com", false, "", ""},
+        {"Ann <ann@example.com>\r\nBcc: x@example.com", false, "", ""},
+        {"ann@example.com\nRCPT TO:<x@example.com>", false, "", ""},
+        {"Ann <ann@example.com", false, "", ""},
+        {"ann lee@example.com", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto m = kn::parseMailbox(q(c.text));
+        ASSERT_EQ(m.has_value(), c.ok);
+        if (m) {
+            EXPECT_EQ(m->name, q(c.name));
+            EXPECT_EQ(m->address, q(c.address));
+        }
+    }
+}
+
+TEST(MailAddress, HeaderTextIsQuotedOrEncoded)
+{
+    EXPECT_EQ(kn::formatMailbox({q("Ann Lee"), q("ann@example.com")}), QByteArray("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(kn::formatMailbox({q("Lee, Ann"), q("ann@example.com")}), QByteArray("\"Lee, Ann\" <ann@example.com>"));
+    EXPECT_EQ(kn::formatMailbox({q("A \"B\" C"), q("a@example.com")}), QByteArray("\"A \\\"B\\\" C\" <a@example.com>"));
+    EXPECT_EQ(kn::formatMailbox({QString(), q("a@example.com")}), QByteArray("a@example.com"));
+    EXPECT_EQ(kn::encodeDisplayName(q("Zoë")), QByteArray("=?UTF-8?B?Wm/Dqw==?="));
+    EXPECT_EQ(kn::encodeHeaderText(q("Plain subject")), QByteArray("Plain subject"));
+    EXPECT_EQ(kn::encodeHeaderText(q("Two\r\nlines")), QByteArray("Two  lines"));
+    // A long non-ASCII subject: words of at most 75 characters, split between characters.
+    const QString long_ = QString(40, QChar(0x00E9)) + QString(40, QChar(0x65E5));
+    const QByteArray h = kn::encodeHeaderText(long_);
+    QString decoded;
+    for (const QByteArray& word : h.split('\n')) {
+        const QByteArray w = word.trimmed();
+        EXPECT_LE(w.size(), 75);
+        ASSERT_TRUE(w.startsWith("=?UTF-8?B?") && w.endsWith("?="));
+        const QByteArray bytes = QByteArray::fromBase64(w.mid(10, w.size() - 12));
+        EXPECT_FALSE(QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter));
+        decoded += QString::fromUtf8(bytes);
+    }
+    EXPECT_EQ(decoded, long_);
+}
+
+TEST(MailMessage, BodiesTakeTheGreetingTextAndSignatureWithLfLineEnds)
+{
+    EXPECT_EQ(kn::buildBody(q("Ann Lee,"), q(" Hi\r\n\r\nthere\r\n "), QString(), false), q("Ann Lee,\n\nHi\n\nthere"));
+    EXPECT_EQ(kn::buildBody(QString(), q("a\n\rb\rc"), QString(), false), q("a\nb\nc"));
+    EXPECT_EQ(kn::buildBody(q("X,"), q("Text"), q("-- \nSig  "), true), q("X,\n\nText\n\n-- \nSig"));
+    EXPECT_EQ(kn::buildBody(QString(), QString(20000, QLatin1Char('a')), QString(), false).size(), kn::kBodyLimit);
+
+    const kn::Recipient plain = kn::recipientOf(q(" Ann "), q("Lee"), q("ann@example.com "));
+    EXPECT_EQ(plain.toText, q("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(plain.greeting, q("Ann Lee,"));
+    const kn::Recipient named = kn::recipientOf(q("Ann"), q("Lee"), q("Office <office@example.com>"));
+    EXPECT_EQ(named.toText, q("Office <office@example.com>"));
+    EXPECT_TRUE(named.greeting.isEmpty());
+    EXPECT_EQ(kn::recipientOf(QString(), q("Lee"), q("l@example.com")).greeting, q(" Lee,"));
+}
+
+TEST(MailMessage, QuotedPrintableKeepsLinesShortDotsAndBlanksSafe)
+{
+    const QString text = q(".starts with a dot\nends with a blank \n") + QString(200, QChar(0x00FC)) + q("\nx=y");
+    const QByteArray qp = kn::quotedPrintable(text);
+    EXPECT_TRUE(qp.startsWith("=2Estarts with a dot\r\nends with a blank=20\r\n"));
+    for (const QByteArray& line : qp.split('\n')) {
+        EXPECT_LE(line.size(), 77);   // 76 and the CR
+        EXPECT_FALSE(line.startsWith('.'));
+    }
+    EXPECT_TRUE(qp.endsWith("x=3Dy\r\n"));
+    EXPECT_FALSE(QByteArray(qp).replace("\r\n", "").contains('\n'));   // no bare LF
+    // Soft breaks never split a character's bytes.
+    EXPECT_FALSE(qp.contains("=C3=\r\n"));
+}
+
+TEST(MailMessage, SignaturesAreCutAt5000BytesOnWholeCharacters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("sig.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4999, 'a') + QString(QChar(0x00E9)).toUtf8() + QByteArray(10, 'b'));   // the é straddles the cut
+    f.close();
+    bool loaded = false;
+    EXPECT_EQ(kn::readSignature(path, &loaded), QString(4999, QLatin1Char('a')));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(kn::readSignature(dir.filePath(q("none.txt")), &loaded).isEmpty());
+    EXPECT_FALSE(loaded);
+}

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""A real SMTP server on loopback for the e-mail tests (aiosmtpd).
+
+Usage: smtpserver.py OUTDIR [--starttls CERT KEY] [--implicit-tls CERT KEY]
+                            [--auth USER PASSWORD] [--auth-in-clear] [--refuse WORD]
+Prints "READY <port>" once it listens on 127.0.0.1. Every message it takes is
+written to OUTDIR/NNNN.json (envelope, headers decoded, text, attachments);
+every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
+"""
+import asyncio, base64, email, email.header, email.policy, json, os, ssl, sys
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+args = sys.argv[1:]
+outdir = args.pop(0)
+tls_cert = tls_key = None
+implicit = False
+auth = None
+auth_in_clear = False
+refuse = None
+while args:
+    a = args.pop(0)
+    if a in ("--starttls", "--implicit-tls"):
+        tls_cert, tls_key = args.pop(0), args.pop(0)
+        implicit = a == "--implicit-tls"
+    elif a == "--auth":
+        auth = (args.pop(0), args.pop(0))
+    elif a == "--auth-in-clear":
+        auth_in_clear = True
+    elif a == "--refuse":
+        refuse = args.pop(0)
+
+counter = [0]
+
+
+def log_auth(line):
+    with open(os.path.join(outdir, "auth.log"), "a") as f:
+        f.write(line + "\n")
+
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if refuse and refuse in address:
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        counter[0] += 1
+        raw = envelope.original_content or envelope.content
+        msg = email.message_from_bytes(raw, policy=email.policy.default)
+        text = None
+        attachments = []
+        for part in msg.walk():
+            if part.is_multipart():
+                continue
+            if part.get_content_disposition() == "attachment":
+                attachments.append({"filename": part.get_filename(),
+                                    "data": base64.b64encode(part.get_payload(decode=True)).decode()})
+            elif text is None and part.get_content_type() == "text/plain":
+                text = part.get_content().replace("\r\n", "\n")
+        record = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "from": str(msg["From"]),
+            "to": str(msg["To"]),
+            "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
+            "text": text,
+            "attachments": attachments,
+            "raw": base64.b64encode(raw).decode(),
+            "bare_lf": b"\n" in raw.replace(b"\r\n", b""),
+            "tls": server.transport.get_extra_info("ssl_object") is not None,
+            "authenticated": bool(session.authenticated),
+        }
+        with open(os.path.join(outdir, "%04d.json.tmp" % counter[0]), "w") as f:
+            json.dump(record, f)
+        os.rename(os.path.join(outdir, "%04d.json.tmp" % counter[0]), os.path.join(outdir, "%04d.json" % counter[0]))
+        return "250 Message accepted"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = isinstance(auth_data, LoginPassword) and auth is not None \
+        and auth_data.login.decode() == auth[0] and auth_data.password.decode() == auth[1]
+    log_auth("%s tls=%s ok=%s" % (mechanism, server.transport.get_extra_info("ssl_object") is not None, ok))
+    return AuthResult(success=ok)
+
+
+class LoggingSMTP(SMTP):
+    async def smtp_AUTH(self, arg):
+        log_auth("AUTH command tls=%s" % (self.transport.get_extra_info("ssl_object") is not None))
+        return await super().smtp_AUTH(arg)
+
+
+def context():
+    ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    ctx.load_cert_chain(tls_cert, tls_key)
+    return ctx
+
+
+def factory():
+    kw = {}
+    if tls_cert and not implicit:
+        kw["tls_context"] = context()
+    if auth:
+        kw["authenticator"] = authenticator
+        kw["auth_required"] = True
+        kw["auth_require_tls"] = not auth_in_clear
+    return LoggingSMTP(Handler(), hostname="test.example", **kw)
+
+
+loop = asyncio.new_event_loop()
+asyncio.set_event_loop(loop)
+server = loop.run_until_complete(loop.create_server(
+    factory, "127.0.0.1", 0, ssl=context() if implicit else None))
+print("READY %d" % server.sockets[0].getsockname()[1], flush=True)
+try:
+    loop.run_forever()
+except KeyboardInterrupt:
+    pass
