@@ -28,7 +28,7 @@ public:
     // Starts the server with the script's options; false when it did not come up.
     bool start(const QStringList& options)
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("smtpserver.py"));
+        const QString script = QStringLiteral(KESTRELON_TESTS_DIR "/exchange/email/smtpserver.py");
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(QStringList{script, m_out.path()} + options);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);

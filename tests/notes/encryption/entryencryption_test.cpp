@@ -20,18 +20,10 @@ SecretText pw(const char* p) { return SecretText(QByteArray(p)); }
 
 QByteArray cat(QByteArray a, const QByteArray& b) { return a.append(b); }
 
-// The test file beside this source; the build names the source relative to
-// the build folder, so look for it from the working folder upwards.
+// The test file kept beside this source.
 QString goldenPath()
 {
-    const QString rel = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/golden-block.bin"));
-    if (QFileInfo(rel).isAbsolute())
-        return rel;
-    QDir d = QDir::current();
-    for (int up = 0; up < 4; ++up, d.cdUp())
-        if (QFileInfo::exists(d.filePath(rel)))
-            return d.filePath(rel);
-    return rel;
+    return QStringLiteral(KESTRELON_TESTS_DIR "/notes/encryption/data/golden-block.bin");
 }
 
 const char kGoldenPassword[] = "Harbour lights 42";
