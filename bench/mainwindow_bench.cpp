@@ -40,6 +40,8 @@ struct Fixture {
 
     Fixture()
     {
+        // Message boxes (the screen font's) are logged and answered.
+        qputenv("KESTRELON_MESSAGE_LOG", dir.filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dir.path();
         program.openData(dir.path());
         Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
