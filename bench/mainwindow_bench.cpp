@@ -11,6 +11,7 @@
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -105,10 +106,15 @@ struct Fixture {
     }
 };
 
+// Made at first use and ended before the application object, which the
+// window needs to its end.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 // The main window on a context of its own, shown and active, so that its
@@ -134,7 +140,8 @@ struct WindowFixture {
     // switched and the list painted; false when it did not switch within 2 s.
     bool press(int key, Qt::KeyboardModifiers mods, int drawer)
     {
-        qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+        if (key)
+            qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
         QElapsedTimer t;
         t.start();
         while (ctx->currentDrawer != drawer && t.elapsed() < 2000)
@@ -144,10 +151,13 @@ struct WindowFixture {
     }
 };
 
+std::unique_ptr<WindowFixture> g_window;
+
 WindowFixture& windowFixture()
 {
-    static WindowFixture w;
-    return w;
+    if (!g_window)
+        g_window = std::make_unique<WindowFixture>();
+    return *g_window;
 }
 
 void BM_OpenDrawerFirstPage(benchmark::State& state)
@@ -175,9 +185,10 @@ void BM_SwitchDrawers(benchmark::State& state)
 BENCHMARK(BM_SwitchDrawers)->Unit(benchmark::kMillisecond);
 
 // A drawer button's key: Alt+2 (100,000 notes), F9 (20,000 contacts) or F8
-// (a month of the dated entries), from the empty drawer of Alt+1. With the
-// second argument 1, the table changed before the key (nothing kept from an
-// earlier visit of the drawer helps).
+// (a month of the dated entries), from the empty drawer of Alt+1; 3 clicks the
+// Alt+2 button as the mouse does, for comparison. With the second argument 1,
+// the table changed before the key (nothing kept from an earlier visit of the
+// drawer helps).
 void BM_ShortcutSwitch(benchmark::State& state)
 {
     struct Key {
@@ -188,7 +199,8 @@ void BM_ShortcutSwitch(benchmark::State& state)
     };
     const Key keys[] = {{Qt::Key_2, Qt::AltModifier, 3, "Alt+2, 100k notes"},
                         {Qt::Key_F9, Qt::NoModifier, 2, "F9, 20k contacts"},
-                        {Qt::Key_F8, Qt::NoModifier, 8, "F8, 20k dated"}};
+                        {Qt::Key_F8, Qt::NoModifier, 8, "F8, 20k dated"},
+                        {0, Qt::NoModifier, 3, "mouse on button 2, 100k notes"}};
     const Key& k = keys[state.range(0)];
     const bool changed = state.range(1) != 0;
     WindowFixture& w = windowFixture();
@@ -199,6 +211,8 @@ void BM_ShortcutSwitch(benchmark::State& state)
         if (changed)
             fixture().touchTable();
         state.ResumeTiming();
+        if (!k.key)
+            static_cast<QAbstractButton*>(w.window->control(QStringLiteral("ORANGE")))->click();
         if (!w.press(k.key, k.mods, k.drawer)) {
             state.SkipWithError("the key did not switch the drawer");
             break;
@@ -206,7 +220,7 @@ void BM_ShortcutSwitch(benchmark::State& state)
     }
     state.SetLabel(k.label);
 }
-BENCHMARK(BM_ShortcutSwitch)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShortcutSwitch)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_LocateByLetter(benchmark::State& state)
 {
@@ -270,5 +284,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
+    g_fixture.reset();
     return 0;
 }
