@@ -259,7 +259,8 @@ void BM_FirstLocateAfterSwitch(benchmark::State& state)
     }
     state.counters["pagesRead"] = f.logic->model().pagesRead();
 }
-BENCHMARK(BM_FirstLocateAfterSwitch)->ArgsProduct({{0, 12, 25}, {0, 1}})->Unit(benchmark::kMicrosecond);
+// The untimed switches take far longer than the locate: a fixed number of rounds.
+BENCHMARK(BM_FirstLocateAfterSwitch)->ArgsProduct({{0, 12, 25}, {0, 1}})->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_JumpToLastPage(benchmark::State& state)
 {
