@@ -1,22 +1,35 @@
 // Speed of the main window's entry list with 100,000 entries in one note
-// drawer (and a month of appointments): opening the drawer and showing its
-// first page, switching drawers, locating by letter, and jumping to the end.
+// drawer, 20,000 contacts and 20,000 dated entries: opening a drawer and
+// showing its first page, switching drawers (by the logic and by the Alt+digit,
+// F8 and F9 keys), locating by letter (warm, and the first locate after a
+// switch), and jumping to the end.
 #include "core/dictionary/cursor.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "drawers/mainlogic.h"
+#include "drawers/ui/mainwindow.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+// What a key press does before it reaches the focus widget: the window's
+// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 using namespace kn;
 
 namespace {
 
 constexpr int kEntries = 100000;
+constexpr int kContacts = 20000;
+constexpr int kDated = 20000;
 constexpr int kVisibleRows = 30;   // what the list shows at once
 
 struct Fixture {
@@ -28,11 +41,12 @@ struct Fixture {
 
     Fixture()
     {
+        // Message boxes (the screen font's) are logged and answered.
+        qputenv("KESTRELON_MESSAGE_LOG", dir.filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dir.path();
         program.openData(dir.path());
         Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
         SqlTransaction tx(program.storage().db());
-        const int march = dayNumberFromDate(QDate(2024, 3, 1));
         for (int i = 0; i < kEntries; ++i) {
             c.clear();
             c.rec().nDate = 3;
@@ -40,9 +54,19 @@ struct Fixture {
             c.rec().nNote = QByteArray("Some text of the entry");
             c.add();
         }
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < kContacts; ++i) {
             c.clear();
-            c.rec().nDate = march + i % 31;
+            c.rec().nDate = 2;
+            c.rec().nName = QStringLiteral("%1 contact %2").arg(QChar(u'A' + (i * 11) % 26)).arg(i, 6, 10, QLatin1Char('0'));
+            c.rec().city = QStringLiteral("Springfield");
+            c.add();
+        }
+        // Three years of dated entries around the working date, about 18 a day.
+        const int first = dayNumberFromDate(QDate(2023, 1, 1));
+        const int days = dayNumberFromDate(QDate(2026, 1, 1)) - first;
+        for (int i = 0; i < kDated; ++i) {
+            c.clear();
+            c.rec().nDate = first + i % days;
             c.rec().time = (i % 48) * 180000 + 1;
             c.rec().nName = QStringLiteral("Appointment %1").arg(i);
             c.add();
@@ -55,20 +79,85 @@ struct Fixture {
     }
 
     // What the list does to show its first page.
-    void showFirstPage()
+    void showFirstPage() { showRows(0); }
+    // What the list reads to show the rows around `row` (it centres the row).
+    void showRows(int row)
     {
         EntryListModel& m = logic->model();
-        const int n = std::min(kVisibleRows, m.rowCount());
-        for (int r = 0; r < n; ++r)
+        const int first = std::max(0, row - kVisibleRows / 2);
+        const int end = std::min(m.rowCount(), first + kVisibleRows);
+        for (int r = first; r < end; ++r)
             for (int col = 0; col < m.columnCount(); ++col)
                 benchmark::DoNotOptimize(m.cellText(r, col));
     }
+    void switchTo(int drawer)
+    {
+        logic->selectDrawer(drawer);
+        logic->listFormats();
+        showFirstPage();
+    }
+    // A change to the Notes table, so no count kept from before stands.
+    void touchTable()
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        c.rec().sysId = 1;
+        if (c.fetch(SysIdKey) == DbOk)
+            c.put();
+    }
 };
+
+// Made at first use and ended before the application object, which the
+// window needs to its end.
+std::unique_ptr<Fixture> g_fixture;
 
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+// The main window on a context of its own, shown and active, so that its
+// shortcuts take keys.
+struct WindowFixture {
+    Context* ctx = nullptr;
+    std::unique_ptr<MainWindow> window;
+
+    WindowFixture()
+    {
+        Fixture& f = fixture();
+        ctx = f.program.contexts().start();
+        loadSettings(*ctx);
+        window = std::make_unique<MainWindow>(*ctx);
+        window->start();
+        window->resize(980, 600);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+    }
+    // Presses a key as the desktop would and waits until the drawer is
+    // switched and the list painted; false when it did not switch within 2 s.
+    bool press(int key, Qt::KeyboardModifiers mods, int drawer)
+    {
+        if (key)
+            qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+        QElapsedTimer t;
+        t.start();
+        while (ctx->currentDrawer != drawer && t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents();   // the list's repaint
+        return ctx->currentDrawer == drawer;
+    }
+};
+
+std::unique_ptr<WindowFixture> g_window;
+
+WindowFixture& windowFixture()
+{
+    if (!g_window)
+        g_window = std::make_unique<WindowFixture>();
+    return *g_window;
 }
 
 void BM_OpenDrawerFirstPage(benchmark::State& state)
@@ -89,15 +178,49 @@ void BM_SwitchDrawers(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.logic->selectDrawer(8);   // a month of appointments
-        f.logic->listFormats();
-        f.showFirstPage();
-        f.logic->selectDrawer(3);
-        f.logic->listFormats();
-        f.showFirstPage();
+        f.switchTo(8);   // a month of appointments
+        f.switchTo(3);
     }
 }
 BENCHMARK(BM_SwitchDrawers)->Unit(benchmark::kMillisecond);
+
+// A drawer button's key: Alt+2 (100,000 notes), F9 (20,000 contacts) or F8
+// (a month of the dated entries), from the empty drawer of Alt+1; 3 clicks the
+// Alt+2 button as the mouse does, for comparison. With the second argument 1,
+// the table changed before the key (nothing kept from an earlier visit of the
+// drawer helps).
+void BM_ShortcutSwitch(benchmark::State& state)
+{
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int drawer;
+        const char* label;
+    };
+    const Key keys[] = {{Qt::Key_2, Qt::AltModifier, 3, "Alt+2, 100k notes"},
+                        {Qt::Key_F9, Qt::NoModifier, 2, "F9, 20k contacts"},
+                        {Qt::Key_F8, Qt::NoModifier, 8, "F8, 20k dated"},
+                        {0, Qt::NoModifier, 3, "mouse on button 2, 100k notes"}};
+    const Key& k = keys[state.range(0)];
+    const bool changed = state.range(1) != 0;
+    WindowFixture& w = windowFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.window->selectDrawer(7);
+        QCoreApplication::processEvents();
+        if (changed)
+            fixture().touchTable();
+        state.ResumeTiming();
+        if (!k.key)
+            static_cast<QAbstractButton*>(w.window->control(QStringLiteral("ORANGE")))->click();
+        if (!w.press(k.key, k.mods, k.drawer)) {
+            state.SkipWithError("the key did not switch the drawer");
+            break;
+        }
+    }
+    state.SetLabel(k.label);
+}
+BENCHMARK(BM_ShortcutSwitch)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_LocateByLetter(benchmark::State& state)
 {
@@ -112,6 +235,32 @@ void BM_LocateByLetter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LocateByLetter)->Unit(benchmark::kMicrosecond);
+
+// The first letter locate after switching to the drawer of 100,000 entries,
+// with the rows it shows: no page of the list is read yet. The argument is
+// the letter tab (0 "A", 12 "M", 25 "Z"); with the second argument 1 the
+// table changed before the switch.
+void BM_FirstLocateAfterSwitch(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int tab = int(state.range(0));
+    const bool changed = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.switchTo(8);
+        if (changed)
+            f.touchTable();
+        f.switchTo(3);
+        state.ResumeTiming();
+        const int row = f.logic->letterLocate(tab);
+        f.logic->newSelection(row);
+        f.showRows(row);
+        benchmark::DoNotOptimize(f.logic->selected().nName);
+    }
+    state.counters["pagesRead"] = f.logic->model().pagesRead();
+}
+// The untimed switches take far longer than the locate: a fixed number of rounds.
+BENCHMARK(BM_FirstLocateAfterSwitch)->ArgsProduct({{0, 12, 25}, {0, 1}})->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_JumpToLastPage(benchmark::State& state)
 {
@@ -128,9 +277,15 @@ BENCHMARK(BM_JumpToLastPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The offscreen desktop's notes on window hints would bury the results.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
+    g_fixture.reset();
     return 0;
 }

@@ -98,6 +98,42 @@ int letterTabOf(const QString& name)
 
 // ---- EntryReader -----------------------------------------------------------
 
+namespace {
+
+constexpr int kNameGroups = 27;
+constexpr size_t kKeptQueries = 16;
+
+// The first name of group 1..26: "A" .. "Z".
+QString groupStart(int group)
+{
+    return QString(QChar(u'A' + group - 1));
+}
+
+} // namespace
+
+int nameGroupOf(const QString& name)
+{
+    // Names compare by their UTF-8 bytes with A-Z folded to a-z: any other
+    // character below "a" sorts before "A", any above "z" (and every
+    // non-ASCII one) after "Z".
+    if (name.isEmpty())
+        return 0;
+    char16_t c = name[0].unicode();
+    if (c >= u'A' && c <= u'Z')
+        c = char16_t(c - u'A' + u'a');
+    if (c < u'a')
+        return 0;
+    if (c > u'z')
+        return 26;
+    return c - u'a' + 1;
+}
+
+void EntryReader::setQuery(ListQuery q)
+{
+    m_query = std::move(q);
+    m_learned.clear();
+}
+
 EntryReader::Sql EntryReader::viewSql() const
 {
     Sql s;
@@ -147,9 +183,65 @@ int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& e
     return n;
 }
 
+EntryReader::DataStamp EntryReader::dataStamp()
+{
+    // Writes on this connection move total_changes(); commits of other
+    // connections move the file's data_version; reopening moves the generation.
+    DataStamp d;
+    d.generation = m_storage.generation();
+    auto value = [this](const QString& sql) -> int64_t {
+        SqlStatement* st = m_storage.db().prepare(sql);
+        if (!st)
+            return -1;
+        const int64_t v = st->step() == 1 ? st->columnInt(0) : -1;
+        st->reset();
+        return v;
+    };
+    d.changes = value(QStringLiteral("SELECT total_changes()"));
+    d.version = value(QStringLiteral("PRAGMA ") + QLatin1String(NotesRecord::def().schema) + QStringLiteral(".data_version"));
+    return d;
+}
+
+const EntryReader::Counts& EntryReader::counts()
+{
+    const DataStamp now = dataStamp();
+    if (!(now == m_stamp) || now.changes < 0 || now.version < 0) {
+        m_kept.clear();
+        m_stamp = now;
+    }
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->query == m_query) {
+            std::rotate(it, it + 1, m_kept.end());   // the newest last
+            return m_kept.back();
+        }
+    }
+    Counts c;
+    c.query = m_query;
+    if (m_query.sortOrder() == 1) {
+        // One count per name group: together they walk the drawer's key once.
+        for (int g = 0; g < kNameGroups; ++g) {
+            int n = 0;
+            if (g == 0)
+                n = countWhere(QStringLiteral(" AND NName<?"), {groupStart(1)});
+            else if (g == kNameGroups - 1)
+                n = countWhere(QStringLiteral(" AND NName>=?"), {groupStart(g)});
+            else
+                n = countWhere(QStringLiteral(" AND NName>=? AND NName<?"), {groupStart(g), groupStart(g + 1)});
+            c.groupStart[size_t(g + 1)] = c.groupStart[size_t(g)] + n;
+        }
+        c.total = c.groupStart[kNameGroups];
+    } else {
+        c.total = countWhere({}, {});
+    }
+    if (m_kept.size() >= kKeptQueries)
+        m_kept.erase(m_kept.begin());
+    m_kept.push_back(std::move(c));
+    return m_kept.back();
+}
+
 int EntryReader::count()
 {
-    return countWhere({}, {});
+    return counts().total;
 }
 
 std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards)
@@ -188,22 +280,82 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
     return out;
 }
 
-std::vector<NotesRecord> EntryReader::page(int offset, int n, int total)
+std::pair<QString, std::vector<SqlValue>> EntryReader::boundarySql(const ListBoundary& b, bool afterIt) const
 {
-    // A page in the second half is read from the end: SQLite skips fewer rows.
-    if (total > 0 && offset > total / 2) {
-        const int end = std::min(total, offset + n);
-        return read({}, {}, end - offset, total - end, true);
+    const bool byName = m_query.sortOrder() == 1;
+    switch (b.kind) {
+    case ListBoundary::Top: return {afterIt ? QString() : QStringLiteral(" AND 0"), {}};
+    case ListBoundary::Bottom: return {afterIt ? QStringLiteral(" AND 0") : QString(), {}};
+    case ListBoundary::Name: return {afterIt ? QStringLiteral(" AND NName>=?") : QStringLiteral(" AND NName<?"), {b.name}};
+    case ListBoundary::Date: return {afterIt ? QStringLiteral(" AND NDate>=?") : QStringLiteral(" AND NDate<?"), {int64_t(b.date)}};
+    case ListBoundary::BeforeEntry:
+    case ListBoundary::AfterEntry: break;
     }
-    return read({}, {}, n, offset);
+    // Just before an entry, the entries before it are below its key and the
+    // others at or above; just after it, at or below and above.
+    const bool justBefore = b.kind == ListBoundary::BeforeEntry;
+    const QString op = afterIt ? (justBefore ? QStringLiteral(">=") : QStringLiteral(">"))
+                               : (justBefore ? QStringLiteral("<") : QStringLiteral("<="));
+    if (byName)
+        return {QStringLiteral(" AND (NName,rowid)") + op + QStringLiteral("(?,?)"), {b.name, int64_t(b.sysId)}};
+    return {QStringLiteral(" AND (NDate,TIME,NName,rowid)") + op + QStringLiteral("(?,?,?,?)"),
+            {int64_t(b.date), int64_t(b.time), b.name, int64_t(b.sysId)}};
 }
 
-std::vector<NotesRecord> EntryReader::pageAfter(const NotesRecord& last, int n)
+std::vector<NotesRecord> EntryReader::readFrom(const ListBoundary& b, int offset, int n)
 {
-    if (m_query.sortOrder() == 1)
-        return read(QStringLiteral(" AND (NName,rowid)>(?,?)"), {last.nName, int64_t(last.sysId)}, n, 0);
-    return read(QStringLiteral(" AND (NDate,TIME,NName,rowid)>(?,?,?,?)"),
-                {int64_t(last.nDate), int64_t(last.time), last.nName, int64_t(last.sysId)}, n, 0);
+    // The part before the boundary is read backwards from it, the part after
+    // it forwards; each skips only the rows between the boundary and the part.
+    std::vector<NotesRecord> out;
+    const int end = offset + n;
+    if (offset < b.position) {
+        const int upto = std::min(end, b.position);
+        auto [cond, args] = boundarySql(b, false);
+        out = read(cond, std::move(args), upto - offset, b.position - upto, true);
+    }
+    if (end > b.position) {
+        const int from = std::max(offset, b.position);
+        auto [cond, args] = boundarySql(b, true);
+        std::vector<NotesRecord> more = read(cond, std::move(args), end - from, from - b.position);
+        out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return out;
+}
+
+std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const std::vector<ListBoundary>& near)
+{
+    const Counts& c = counts();
+    if (total <= 0)
+        total = c.total;
+    n = std::min(n, total - offset);
+    if (offset < 0 || n <= 0)
+        return {};
+    // The boundaries the reader knows: the ends, the letters in name order and
+    // the dates located in date order.
+    std::vector<ListBoundary> known = near;
+    known.push_back({ListBoundary::Top, 0});
+    known.push_back({ListBoundary::Bottom, total});
+    if (m_query.sortOrder() == 1 && c.total == total) {
+        for (int g = 1; g < kNameGroups; ++g)
+            known.push_back({ListBoundary::Name, c.groupStart[size_t(g)], groupStart(g)});
+    }
+    known.insert(known.end(), m_learned.begin(), m_learned.end());
+    // Take the one that leaves the fewest rows to skip (a read in one part
+    // breaks a tie).
+    const int end = offset + n;
+    auto cost = [&](const ListBoundary& b) {
+        int skip = 0, parts = 0;
+        if (offset < b.position)
+            skip += b.position - std::min(end, b.position), ++parts;
+        if (end > b.position)
+            skip += std::max(offset, b.position) - b.position, ++parts;
+        return 2 * skip + parts;
+    };
+    const ListBoundary* best = &known.front();
+    for (const ListBoundary& b : known)
+        if (cost(b) < cost(*best))
+            best = &b;
+    return readFrom(*best, offset, n);
 }
 
 std::vector<NotesRecord> EntryReader::byId(int32_t sysId)
@@ -215,20 +367,43 @@ int EntryReader::positionOfName(const QString& name)
 {
     if (m_query.sortOrder() != 1)
         return 0;
-    return countWhere(QStringLiteral(" AND NName<?"), {name});
+    // From the start of the name's group, only the names of that group before it are counted.
+    const int g = nameGroupOf(name);
+    const int base = counts().groupStart[size_t(g)];
+    if (g == 0)
+        return base + (name.isEmpty() ? 0 : countWhere(QStringLiteral(" AND NName<?"), {name}));
+    if (name.compare(groupStart(g), Qt::CaseInsensitive) == 0)
+        return base;
+    return base + countWhere(QStringLiteral(" AND NName>=? AND NName<?"), {groupStart(g), name});
 }
 
 int EntryReader::positionOfDate(int date)
 {
     if (m_query.sortOrder() != 2)
         return 0;
-    return countWhere(QStringLiteral(" AND NDate<?"), {int64_t(date)});
+    const int position = countWhere(QStringLiteral(" AND NDate<?"), {int64_t(date)});
+    // A boundary pages near it are read from.
+    ListBoundary b{ListBoundary::Date, position};
+    b.date = date;
+    m_learned.push_back(b);
+    if (m_learned.size() > 8)
+        m_learned.erase(m_learned.begin());
+    return position;
 }
 
 int EntryReader::positionOf(const NotesRecord& e)
 {
-    if (m_query.sortOrder() == 1)
-        return countWhere(QStringLiteral(" AND (NName,rowid)<(?,?)"), {e.nName, int64_t(e.sysId)});
+    if (m_query.sortOrder() == 1) {
+        const int g = nameGroupOf(e.nName);
+        const int base = counts().groupStart[size_t(g)];
+        const QString inGroup = g == 0 ? QString() : QStringLiteral(" AND NName>=?");
+        std::vector<SqlValue> args;
+        if (g != 0)
+            args.push_back(groupStart(g));
+        args.push_back(e.nName);
+        args.push_back(int64_t(e.sysId));
+        return base + countWhere(inGroup + QStringLiteral(" AND (NName,rowid)<(?,?)"), args);
+    }
     return countWhere(QStringLiteral(" AND (NDate,TIME,NName,rowid)<(?,?,?,?)"),
                       {int64_t(e.nDate), int64_t(e.time), e.nName, int64_t(e.sysId)});
 }
@@ -285,12 +460,15 @@ const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
     auto it = m_pages.find(p);
     if (it != m_pages.end())
         return it->second;
-    std::vector<NotesRecord> rows;
-    auto prev = m_pages.find(p - 1);
-    if (prev != m_pages.end() && !prev->second.empty() && int(prev->second.size()) == kPageSize)
-        rows = m_reader.pageAfter(prev->second.back(), kPageSize);
-    else
-        rows = m_reader.page(p * kPageSize, kPageSize, m_count);
+    // The edges of the pages read so far are places to read from by key.
+    std::vector<ListBoundary> near;
+    for (const auto& [q, rows] : m_pages) {
+        if (rows.empty())
+            continue;
+        near.push_back(ListBoundary::before(rows.front(), q * kPageSize));
+        near.push_back(ListBoundary::after(rows.back(), q * kPageSize + int(rows.size())));
+    }
+    std::vector<NotesRecord> rows = m_reader.page(p * kPageSize, kPageSize, m_count, near);
     ++m_pagesRead;
     // Keep the cache bounded: drop the page farthest from the one just read.
     while (int(m_pages.size()) >= kMaxPages) {

@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -29,6 +30,7 @@ struct ListQuery {
     // 2 (date order between the range limits) for drawer 8 and above, else 1
     // (name order within the drawer, without regard to case).
     int sortOrder() const { return drawer >= 8 ? 2 : 1; }
+    bool operator==(const ListQuery&) const = default;
 };
 
 // The ids of the categories marked hidden; with a drawer, only that drawer's
@@ -75,19 +77,56 @@ QString tagCountText(int count);
 // or -1: characters below "A" count as "A"; only "A" to "Z" select a tab.
 int letterTabOf(const QString& name);
 
+// A place in a list between two entries, from which entries are read by key:
+// those before it backwards, those after it forwards. Reading at a position
+// starts from the nearest such place, so few or no rows are skipped.
+struct ListBoundary {
+    enum Kind {
+        Top,          // before the first entry
+        Bottom,       // after the last entry
+        Name,         // before the first entry whose name is at or after `name` (name order)
+        Date,         // before the first entry on or after `date` (date order)
+        BeforeEntry,  // just before the entry with these key fields
+        AfterEntry,   // just after it
+    };
+    Kind kind = Top;
+    int position = 0;   // how many entries of the list come before it
+    QString name;
+    int date = 0;
+    int time = 0;
+    int32_t sysId = 0;
+
+    static ListBoundary before(const NotesRecord& e, int position) { return at(BeforeEntry, e, position); }
+    static ListBoundary after(const NotesRecord& e, int position) { return at(AfterEntry, e, position); }
+
+private:
+    static ListBoundary at(Kind k, const NotesRecord& e, int position)
+    {
+        return {k, position, e.nName, e.nDate, e.time, e.sysId};
+    }
+};
+
+// The group (0 to 26) a name falls in by its first character, as the list's
+// name order compares without regard to case: 0 before "A", 1 "A" to 26 "Z"
+// and whatever sorts after "Z".
+int nameGroupOf(const QString& name);
+
 // Reads the entries of a query from the Notes table in pages.
 class EntryReader {
 public:
     EntryReader(Storage& storage) : m_storage(storage) {}
-    void setQuery(ListQuery q) { m_query = std::move(q); }
+    void setQuery(ListQuery q);
     const ListQuery& query() const { return m_query; }
 
+    // The number of entries in the list. In name order it is the sum of the
+    // entries of each name group, which also place the letters in the list;
+    // the counts of the last queries are kept while the Notes table is
+    // unchanged, so switching back to a drawer counts nothing.
     int count();
-    // Up to n entries from position `offset`; with the list's total, a page in
-    // its second half is read from the end.
-    std::vector<NotesRecord> page(int offset, int n, int total = 0);
-    // Up to n entries after `last` (an entry of the list).
-    std::vector<NotesRecord> pageAfter(const NotesRecord& last, int n);
+    // Up to n entries from position `offset` (total: the list's count, 0 =
+    // count it), read by key from the nearest boundary the reader knows or
+    // of `near` (e.g. the edges of pages read before).
+    std::vector<NotesRecord> page(int offset, int n, int total = 0, const std::vector<ListBoundary>& near = {});
     // The position of the first entry whose name is at or after the text
     // (order 1), or whose date is at or after the date (order 2).
     int positionOfName(const QString& name);
@@ -102,13 +141,33 @@ private:
         QString where;
         std::vector<SqlValue> args;
     };
+    // What tells whether the Notes table changed since counts were kept.
+    struct DataStamp {
+        int generation = -1;
+        int64_t changes = -1;
+        int64_t version = -1;
+        bool operator==(const DataStamp&) const = default;
+    };
+    struct Counts {
+        ListQuery query;
+        int total = 0;
+        std::array<int, 28> groupStart{};   // name order: where group 0..26 starts; [27] = total
+    };
     Sql viewSql() const;
     QString orderSql() const;
     int countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs);
     std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false);
+    DataStamp dataStamp();
+    const Counts& counts();
+    // The condition on the entries before (or at and after) a boundary.
+    std::pair<QString, std::vector<SqlValue>> boundarySql(const ListBoundary& b, bool afterIt) const;
+    std::vector<NotesRecord> readFrom(const ListBoundary& b, int offset, int n);
 
     Storage& m_storage;
     ListQuery m_query;
+    DataStamp m_stamp;
+    std::vector<Counts> m_kept;          // newest last
+    std::vector<ListBoundary> m_learned; // dates located in the current query
 };
 
 // The entry list's model: one row per entry, one column per list-format

@@ -118,6 +118,236 @@ TEST_F(EntryListTest, ReadsAPageAtATimeAndFindsRowsById)
     EXPECT_EQ(model.rowOfSysId(999999), -1);
 }
 
+// The list's condition written out plainly, as a check on the reader's.
+std::pair<QString, std::vector<SqlValue>> plainWhere(const ListQuery& query)
+{
+    QString sql = QStringLiteral(" FROM notes.Notes WHERE Pending=0");
+    std::vector<SqlValue> args;
+    if (query.sortOrder() == 1) {
+        sql += QStringLiteral(" AND NDate=?");
+        args.push_back(int64_t(query.drawer));
+    } else {
+        sql += QStringLiteral(" AND NDate BETWEEN ? AND ?");
+        args.push_back(int64_t(query.firstDate));
+        args.push_back(int64_t(query.endDate));
+    }
+    if (query.categoryFilter) {
+        sql += QStringLiteral(" AND Category=?");
+        args.push_back(int64_t(query.categoryFilter));
+    }
+    for (int32_t hidden : query.hiddenCategories) {
+        sql += QStringLiteral(" AND Category<>?");
+        args.push_back(int64_t(hidden));
+    }
+    return {sql, args};
+}
+
+// The list read one simple way, the order every read of the model must give.
+std::vector<int32_t> idsInOrder(kn::Storage& storage, const ListQuery& query)
+{
+    auto [where, args] = plainWhere(query);
+    const QString order = query.sortOrder() == 1 ? QStringLiteral(" ORDER BY NName COLLATE NOCASE, SysID")
+                                                 : QStringLiteral(" ORDER BY NDate, TIME, NName COLLATE NOCASE, SysID");
+    SqlStatement* st = storage.db().prepare(QStringLiteral("SELECT SysID") + where + order);
+    EXPECT_NE(st, nullptr);
+    std::vector<int32_t> out;
+    if (!st)
+        return out;
+    st->bind(args);
+    while (st->step() == 1)
+        out.push_back(int32_t(st->columnInt(0)));
+    st->reset();
+    return out;
+}
+
+// How many entries of the list have a name below the text.
+int namesBelow(kn::Storage& storage, const ListQuery& query, const QString& text)
+{
+    auto [where, args] = plainWhere(query);
+    args.push_back(text);
+    SqlStatement* st = storage.db().prepare(QStringLiteral("SELECT count(*)") + where + QStringLiteral(" AND NName<?"));
+    EXPECT_NE(st, nullptr);
+    if (!st)
+        return -1;
+    st->bind(args);
+    const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+    st->reset();
+    return n;
+}
+
+// Names that sort together without regard to case, groups before "A" and
+// after "Z", and runs of equal names longer than a page.
+QString awkwardName(int i)
+{
+    static const char* names[] = {"same", "Same", "SAME", "apple", "Apple", "", "1st", "[bracket", "~tilde",
+                                  "\xC3\xA9t\xC3\xA9", "zebra", "Zulu", "m", "M", "mango", "Nut", "b", "Bz"};
+    if (i % 3 == 0)
+        return QString::fromUtf8(names[(i / 3) % 3]);   // "same" in three cases: ties across pages
+    return QString::fromUtf8(names[size_t(i) % std::size(names)]) + (i % 5 == 0 ? QString() : QString::number(i % 7));
+}
+
+class EntryListOrderTest : public EntryListTest {
+protected:
+    // The ids of every row, reading the pages in the given order of rows.
+    std::vector<int32_t> readInOrder(EntryListModel& m, const std::vector<int>& firstRows)
+    {
+        std::vector<int32_t> ids(size_t(m.rowCount()), 0);
+        for (int r : firstRows)
+            for (int i = r; i < std::min(m.rowCount(), r + 7); ++i)
+                ids[size_t(i)] = m.entryAt(i).sysId;
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (!ids[size_t(r)])
+                ids[size_t(r)] = m.entryAt(r).sysId;
+        return ids;
+    }
+    // Every way of reading the list gives the same rows as the plain order,
+    // and the letters and entries are found where that order puts them.
+    void expectSameListEveryWay(const ListQuery& query, const char* what)
+    {
+        SCOPED_TRACE(what);
+        const std::vector<int32_t> expected = idsInOrder(program.storage(), query);
+        EntryListModel fresh(program.storage(), program.tables());
+        fresh.setQuery(query);
+        ASSERT_EQ(fresh.rowCount(), int(expected.size()));
+        const int n = fresh.rowCount();
+        std::vector<int> forward, backward, jumps;
+        for (int r = 0; r < n; r += 7)
+            forward.push_back(r);
+        backward.assign(forward.rbegin(), forward.rend());
+        for (int i = 0; i < 40 && n > 0; ++i)
+            jumps.push_back(int((i * 7919L) % n));
+        for (const auto& order : {forward, backward, jumps}) {
+            EntryListModel m(program.storage(), program.tables());
+            m.setQuery(query);
+            EXPECT_EQ(readInOrder(m, order), expected);
+        }
+        // Letters: the first row at or after the letter, or the last row
+        // when none is; scrolling up and down from there reads the same rows.
+        for (int tab = 0; tab < 26 && query.sortOrder() == 1; ++tab) {
+            const QString letter(QChar(u'A' + tab));
+            const int expectedRow = namesBelow(program.storage(), query, letter);
+            EntryListModel located(program.storage(), program.tables());
+            located.setQuery(query);
+            const int row = located.rowOfName(letter);
+            EXPECT_EQ(row, n == 0 ? -1 : std::min(expectedRow, n - 1)) << letter.toStdString();
+            if (row < 0)
+                continue;
+            std::vector<int> around;
+            for (int r = row; r < std::min(n, row + 300); r += 5)
+                around.push_back(r);
+            for (int r = row; r >= 0; r -= 5)
+                around.push_back(r);
+            EXPECT_EQ(readInOrder(located, around), expected) << letter.toStdString();
+        }
+        EntryListModel m(program.storage(), program.tables());
+        m.setQuery(query);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(m.rowOfSysId(expected[i]), int(i));
+    }
+};
+
+TEST_F(EntryListOrderTest, EveryReadKeepsTheOrderWithTiesCaseAndOddNames)
+{
+    addCategory(70, 4, q("Hidden"), /*hidden=*/true);
+    addCategory(71, 4, q("Work"));
+    SqlTransaction t(program.storage().db());
+    for (int i = 0; i < 1100; ++i)
+        addEntry(4, awkwardName(i), i % 11 == 0 ? 70 : i % 4 == 0 ? 71 : 0);
+    t.commit();
+    ListQuery query;
+    query.drawer = 4;
+    expectSameListEveryWay(query, "no filter");
+    query.hiddenCategories = hiddenCategoryIds(program.tables(), 4);
+    expectSameListEveryWay(query, "hidden category left out");
+    query.categoryFilter = 71;
+    expectSameListEveryWay(query, "category filter");
+}
+
+TEST_F(EntryListOrderTest, DateOrderReadsTheSameFromEveryPlace)
+{
+    SqlTransaction t(program.storage().db());
+    for (int i = 0; i < 700; ++i)
+        addEntry(day(2024, 3, 1) + i % 40, awkwardName(i), 0, (i % 3) * 360000 + 1);
+    t.commit();
+    ListQuery query;
+    query.drawer = 8;
+    query.firstDate = day(2024, 3, 1);
+    query.endDate = day(2024, 3, 31);
+    expectSameListEveryWay(query, "a month");
+    // Located dates are places pages are read from.
+    EntryListModel m(program.storage(), program.tables());
+    m.setQuery(query);
+    const std::vector<int32_t> expected = idsInOrder(program.storage(), query);
+    const int row = m.rowOfDate(day(2024, 3, 20));
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(m.entryAt(row).nDate, day(2024, 3, 20));
+    EXPECT_EQ(m.entryAt(row - 1).nDate, day(2024, 3, 19));
+    EXPECT_EQ(readInOrder(m, {row, row - 1, row + 150}), expected);
+}
+
+TEST_F(EntryListOrderTest, EmptyListsAndLettersPastTheEnd)
+{
+    ListQuery query;
+    query.drawer = 5;
+    model.setQuery(query);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.rowOfName(q("M")), -1);
+    EXPECT_EQ(model.entryAt(0).sysId, 0);
+    EXPECT_EQ(model.rowOfSysId(12345), -1);
+
+    addEntry(5, q("apple"));
+    addEntry(5, q("Cherry"));
+    addEntry(5, q("banana"));
+    model.refill();   // the table changed: counted again
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rowOfName(q("B")), 1);
+    EXPECT_EQ(model.rowOfName(q("c")), 2);
+    EXPECT_EQ(model.rowOfName(q("M")), 2);   // past the last entry: the last row
+    EXPECT_EQ(model.rowOfName(q("Cherry")), 2);
+    EXPECT_EQ(model.rowOfName(q("Cz")), 2);
+    EXPECT_EQ(model.rowOfName(q("ba")), 1);
+}
+
+TEST_F(EntryListOrderTest, CountsKeptPerDrawerGoWhenTheTableChanges)
+{
+    addEntry(6, q("kiwi"));
+    addEntry(1, q("one"));
+    ListQuery six;
+    six.drawer = 6;
+    ListQuery one;
+    one.drawer = 1;
+    model.setQuery(six);
+    model.setQuery(one);
+    model.setQuery(six);   // kept from the first time
+    EXPECT_EQ(model.rowCount(), 1);
+
+    // A write on this connection, then a commit by another connection.
+    addEntry(6, q("apple"));
+    model.setQuery(one);
+    model.setQuery(six);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.rowOfName(q("K")), 1);
+
+    SqlDatabase other;
+    ASSERT_TRUE(other.open(dir.file(QStringLiteral("MyNotes.nkf"))));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO Notes(NDate,NName) VALUES(6,'banana')")));
+    other.close();
+    model.setQuery(one);
+    model.setQuery(six);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.rowOfName(q("K")), 2);
+    EXPECT_EQ(model.entryAt(1).nName, q("banana"));
+}
+
+TEST(ListRowTest, NameGroupsFollowTheListOrder)
+{
+    const std::pair<const char*, int> groups[] = {{"", 0},      {"1st", 0},  {"[x", 0},  {"`x", 0},   {"apple", 1},
+                                                  {"Apple", 1}, {"M", 13},   {"mango", 13}, {"zz", 26}, {"~", 26},
+                                                  {"\xC3\xA9t\xC3\xA9", 26}, {"{", 26}};
+    for (const auto& [name, group] : groups)
+        EXPECT_EQ(nameGroupOf(QString::fromUtf8(name)), group) << name;
+}
+
 TEST(ListRowTest, ColoursByCategoryWeekdayAndWorkingDate)
 {
     RegistrySettings r;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -110,6 +111,25 @@ public:
         p->drawText(r, int(a | Qt::AlignVCenter), option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
     }
 };
+
+// A button's key shortcut clicks it at once: a button's own shortcut shows a
+// pressed button for 100 ms before it clicks, which holds up a drawer switch.
+class ClickAtOnce : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous())
+            return false;
+        static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+};
+
+void clickAtOnce(QAbstractButton* b)
+{
+    b->installEventFilter(new ClickAtOnce(b));
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {})
 {
@@ -206,10 +226,12 @@ void MainWindow::build()
     bar->addSpacing(12);
     QPushButton* appts = button(QStringLiteral("APPOINTMENTS"), QStringLiteral("Dates"), QStringLiteral("Appointments / Dates\n(F8 Key)"));
     appts->setShortcut(Qt::Key_F8);
+    clickAtOnce(appts);
     connect(appts, &QPushButton::clicked, this, [this] { selectDrawer(8); });
     bar->addWidget(appts);
     QPushButton* phone = button(QStringLiteral("PHONE"), QStringLiteral("Contacts"), QStringLiteral("Contacts\n(F9 Key)"));
     phone->setShortcut(Qt::Key_F9);
+    clickAtOnce(phone);
     connect(phone, &QPushButton::clicked, this, [this] { selectDrawer(2); });
     bar->addWidget(phone);
     const char16_t* noteButtons[6] = {u"RED", u"ORANGE", u"BLACK", u"GREEN", u"BLUE", u"PURPLE"};
@@ -218,6 +240,7 @@ void MainWindow::build()
         QPushButton* b = button(QString::fromUtf16(noteButtons[i]), QString::number(i + 1),
                                 QStringLiteral("Display Data Note ") + QString::number(i + 1));
         b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+        clickAtOnce(b);
         b->setMinimumWidth(34);
         connect(b, &QPushButton::clicked, this, [this, drawer] { selectDrawer(drawer); });
         bar->addWidget(b);

@@ -1,0 +1,75 @@
+// The drawer buttons' keys (Alt+1 .. Alt+6, F8, F9) switch the main window's
+// drawer as the key is pressed, not after the button's pressed look.
+#include "drawers/ui/mainwindow.h"
+
+#include "../drawerfixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+// What a key press does before it reaches the focus widget: the window's
+// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class DrawerKeysTest : public ktest::DrawerFixture {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        DrawerFixture::TearDown();
+    }
+    void open()
+    {
+        window = std::make_unique<MainWindow>(*ctx);
+        window->start();
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+    }
+    bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        return qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+    }
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(DrawerKeysTest, KeysSwitchTheDrawerAtOnce)
+{
+    addEntry(3, q("in notes 2"));
+    addEntry(2, q("a contact"));
+    open();
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    // No event is processed between the key and the check: the switch is done
+    // by the time the key press returns.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int drawer;
+    } keys[] = {{Qt::Key_2, Qt::AltModifier, 3}, {Qt::Key_F9, Qt::NoModifier, 2}, {Qt::Key_1, Qt::AltModifier, 7},
+                {Qt::Key_F8, Qt::NoModifier, 8}, {Qt::Key_6, Qt::AltModifier, 6}};
+    for (const auto& k : keys) {
+        EXPECT_TRUE(press(k.key, k.mods)) << k.drawer;
+        EXPECT_EQ(ctx->currentDrawer, k.drawer);
+        EXPECT_EQ(window->logic().appliedDrawer, k.drawer);
+    }
+    press(Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(window->logic().selected().nName, q("in notes 2"));
+}
+
+TEST_F(DrawerKeysTest, ADisabledDrawerButtonIgnoresItsKey)
+{
+    open();
+    window->control(q("PHONE"))->setEnabled(false);
+    press(Qt::Key_F9);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx->currentDrawer, 8);
+}
+
+} // namespace
