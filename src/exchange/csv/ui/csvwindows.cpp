@@ -52,6 +52,17 @@ int nextSlice(int slice, qint64 elapsedMs)
     return slice;
 }
 
+// Closes a run's progress window without its close counting as Cancel.
+void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
+{
+    if (!progress)
+        return;
+    QObject::disconnect(progress, nullptr, owner, nullptr);
+    progress->hide();
+    progress->deleteLater();
+    progress = nullptr;
+}
+
 } // namespace
 
 CsvFileDialogs& csvFileDialogs()
@@ -103,7 +114,9 @@ ImportExportWindow::ImportExportWindow(Context& ctx, QWidget* parent, CsvCategor
     connect(importButton, &QPushButton::clicked, this, &ImportExportWindow::pressImport);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     prepareWindow(this, ctx);
-    setMinimumWidth(420);
+    setMinimumWidth(460);
+    prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
+    adjustSize();
 }
 
 void ImportExportWindow::pressImport()
@@ -546,12 +559,11 @@ void ImportWindow::finishRun(bool cancelled)
 {
     if (m_finished)
         return;
+    m_finished = true;
     m_cancelled = cancelled;
     if (m_timer)
         m_timer->stop();
-    if (m_progress)
-        m_progress->close();
-    m_finished = true;
+    dismissProgress(m_progress, this);
     finish();
 }
 
@@ -781,8 +793,7 @@ void ExportWindow::finishRun()
     m_finished = true;
     if (m_timer)
         m_timer->stop();
-    if (m_progress)
-        m_progress->close();
+    dismissProgress(m_progress, this);
     if (m_writer)
         m_writer->close();
     CsvDone done = std::move(m_done);
