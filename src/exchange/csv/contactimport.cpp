@@ -8,8 +8,6 @@ namespace kn {
 
 namespace {
 
-constexpr int kNotesCategoryField = 3;
-
 QString trimTrailing(const QString& s)
 {
     qsizetype end = s.size();
@@ -302,16 +300,26 @@ bool ContactImportRun::step(int maxLines)
 
 bool ContactImportRun::findDuplicate(const QString& name)
 {
-    Cursor<NotesRecord>::View v;
-    v.key = NameKey;
-    v.equal = {int64_t(2), name};
-    v.filters.push_back({kNotesCategoryField, FilterOp::Equal, int64_t(m_setup.options.category)});
-    m_find.setView(v);
-    // The key ignores case; the display names must be the same as written.
-    while (m_find.next() == DbOk)
-        if (m_find.rec().nName == name)
-            return true;
-    return false;
+    // Ids of the contacts of that display name in the import category, in
+    // key order; the key ignores case, the names must be the same as written.
+    const QString sql = QStringLiteral("SELECT SysID, NName FROM ") + qualifiedTable(NotesRecord::def())
+        + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=? ORDER BY NDate, NName, rowid");
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st)
+        return false;
+    st->bind({name, int64_t(m_setup.options.category)});
+    int64_t id = 0;
+    while (st->step() == 1) {
+        if (st->columnText(1) == name) {
+            id = st->columnInt(0);
+            break;
+        }
+    }
+    st->reset();
+    if (id == 0)
+        return false;
+    m_find.rec().sysId = int32_t(id);
+    return m_find.fetch(SysIdKey) == DbOk;
 }
 
 void ContactImportRun::store()
