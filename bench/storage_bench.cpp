@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 using namespace kn;
 
@@ -19,11 +20,11 @@ struct Fixture {
         storage.open(dir.path());
         fill(storage);
     }
-    static void fill(Storage& s)
+    static void fill(Storage& s, int entries = kEntries)
     {
         Cursor<NotesRecord> c(s, NotesRecord::def(), QStringLiteral("Notes"));
         SqlTransaction tx(s.db());
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             c.clear();
             // Half the entries in note drawer 3, half appointments in drawer 8.
             c.rec().nDate = (i % 2) ? 3 : kFirstDay + (i % 1000);
@@ -102,6 +103,70 @@ void BM_MonthOfAppointments(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MonthOfAppointments)->Unit(benchmark::kMicrosecond);
+
+// The clean-up at every start of the records a crash left pending, on tables
+// just opened as at start: arguments are the entries, the entries left pending
+// (each with a log) and whether the index of pending records is there (0: the
+// table scan it replaced, for comparison). With the index its time and the
+// memory it takes stay the same at 10,000 and at 100,000 entries.
+void BM_StartUpPendingCleanUp(benchmark::State& state)
+{
+    const int entries = int(state.range(0));
+    const int pending = int(state.range(1));
+    const bool indexed = state.range(2) != 0;
+    QTemporaryDir dir;
+    {
+        Storage s;
+        s.open(dir.path());
+        Fixture::fill(s, entries);
+        if (!indexed)
+            s.db().exec(QStringLiteral("DROP INDEX notes.MYN_PENDING"));
+    }
+    double cacheKb = 0, heapKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Storage s;
+            s.open(dir.path());
+            Cursor<NotesRecord> notes(s, NotesRecord::def(), QStringLiteral("Notes"));
+            Cursor<LogFileRecord> logs(s, LogFileRecord::def(), QStringLiteral("LogFile"));
+            for (int i = 0; i < pending; ++i) {
+                notes.clear();
+                notes.rec().nDate = 3;
+                notes.add(true);
+                logs.clear();
+                logs.rec().mynSysId = notes.rec().sysId;
+                logs.add(true);
+            }
+        }
+        Storage s;
+        s.open(dir.path());
+        int cacheBefore = 0, cacheAfter = 0, highest = 0;
+        sqlite3_db_status(s.db().handle(), SQLITE_DBSTATUS_CACHE_USED, &cacheBefore, &highest, 0);
+        const sqlite3_int64 heapBefore = sqlite3_memory_used();
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize(s.removePendingRecords());
+
+        state.PauseTiming();
+        sqlite3_db_status(s.db().handle(), SQLITE_DBSTATUS_CACHE_USED, &cacheAfter, &highest, 0);
+        cacheKb = (cacheAfter - cacheBefore) / 1024.0;
+        heapKb = double(sqlite3_memory_used() - heapBefore) / 1024.0;
+        state.ResumeTiming();
+    }
+    state.counters["page_cache_growth_kB"] = cacheKb;
+    state.counters["heap_growth_kB"] = heapKb;
+}
+BENCHMARK(BM_StartUpPendingCleanUp)
+    ->ArgNames({"entries", "pending", "index"})
+    ->Args({10000, 0, 1})
+    ->Args({100000, 0, 1})
+    ->Args({10000, 3, 1})
+    ->Args({100000, 3, 1})
+    ->Args({10000, 0, 0})
+    ->Args({100000, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Kestrelon's main code: the start-up checks, the set-up of the process, the
 // main window on the first context, and the close-down.
+#include "calculator/ui/calculatorwindow.h"
 #include "core/look/message.h"
 #include "core/look/ui/mymessage.h"
 #include "core/settings/settings.h"
@@ -7,6 +8,7 @@
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "dates/repeatdates.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/multitag.h"
@@ -73,7 +75,9 @@ int main(int argc, char** argv)
 
     kn::Program program;
     if (!program.openData(start.paths.dataPath)) {
-        programBox(QStringLiteral("Error!"), program.storageError());
+        // A damaged, unreadable or missing table file was asked about already.
+        if (!program.storageError().isEmpty())
+            programBox(QStringLiteral("Error!"), program.storageError());
         return 1;
     }
     kn::Context* mainContext = program.contexts().start();
@@ -111,6 +115,12 @@ int main(int argc, char** argv)
     kn::wireQuickNote(services, program);
     // The threads view ("Windows" button).
     kn::wireThreadsView(services, program);
+    // A repeating series survives the deletion of its base entry (before the
+    // tagged-entry delete, which takes this entry point as it stands).
+    services.resetGenerated = kn::resetGeneratedService();
+    // The calculator (its button, F4, the tray and the entry form's button).
+    kn::wireCalculator(services, program);
+    kn::noteFormServices().calculator = [&program](const QString& drawer) { kn::startCalculator(program, drawer); };
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
     // A reminder's sound (its desktop note comes from the viewer starts, its

@@ -1,5 +1,6 @@
 #include "drawers/desktopnote.h"
 
+#include "core/util/storedtext.h"
 #include "platform/picture.h"
 
 #include <QStringList>
@@ -51,11 +52,7 @@ bool hasContactData(const NotesRecord& e)
 
 QString noteText(const NotesRecord& entry)
 {
-    QByteArray text = entry.nNote;
-    const qsizetype zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    return QString::fromUtf8(text);
+    return decodeStoredText(entry.nNote);
 }
 
 PostItTabs postItTabs(const NotesRecord& entry, const DrawerSettings& ns)

@@ -40,7 +40,8 @@ struct PostItTabs {
 // tab shows whenever the entry has a text).
 PostItTabs postItTabs(const NotesRecord& entry, const DrawerSettings& ns);
 
-// The entry's text as it is stored (up to its first zero byte).
+// The entry's plain text, read through the one stored-text decoder (up to its
+// first zero byte; older bytes that are not UTF-8 read as Latin-1).
 QString noteText(const NotesRecord& entry);
 
 // "CallTo://+1" + the number; empty for a blank number.

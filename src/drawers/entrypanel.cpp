@@ -1,5 +1,6 @@
 #include "drawers/entrypanel.h"
 
+#include "core/util/storedtext.h"
 #include "platform/picture.h"
 
 namespace kn {
@@ -56,10 +57,20 @@ QString addressBlock(const NotesRecord& e)
     return out.left(250);
 }
 
+QString panelNoteText(const NotesRecord& entry)
+{
+    return entry.encrypt ? QString() : decodeStoredText(entry.nNote).trimmed();
+}
+
+bool panelHidesContact(const DrawerSettings& ns)
+{
+    return ns.id != 8 && ns.hideContact == 1;
+}
+
 ContactFieldsShown contactFieldsShown(const NotesRecord& e, const DrawerSettings& ns)
 {
     ContactFieldsShown s;
-    if (ns.hideContact == 1)
+    if (panelHidesContact(ns))
         return s;
     s.phone = !e.phoneNumber.trimmed().isEmpty();
     s.phone2 = !e.phoneNumber2.trimmed().isEmpty();
@@ -81,9 +92,9 @@ PanelButtons panelButtons(const NotesRecord& e, int rowCount, int tagCount, int 
     b.application = rows && !e.appName.trimmed().isEmpty();
 
     const bool callTo = e.internet.trimmed().startsWith(QStringLiteral("CALLTO"), Qt::CaseInsensitive);
-    b.sendEmail = (!e.eMail.trimmed().isEmpty() || tagCount > 1) && rows && ns.hideContact == 0 && !(r.noSkype && callTo);
+    b.sendEmail = (!e.eMail.trimmed().isEmpty() || tagCount > 1) && rows && !panelHidesContact(ns) && !(r.noSkype && callTo);
     b.image = !e.imageName.trimmed().isEmpty() && rows && ns.hideImage == 0;
-    b.mapQuest = !e.city.trimmed().isEmpty() && ns.hideContact == 0;
+    b.mapQuest = !e.city.trimmed().isEmpty() && !panelHidesContact(ns);
     b.setAppointment = rows && drawer != 8;
     b.adjAppointment = rows && drawer == 8;
     b.dayView = rows && drawer == 8;

@@ -16,6 +16,15 @@ QString appointmentText(const NotesRecord& entry, bool listHasRows);
 // (at most 250 characters).
 QString addressBlock(const NotesRecord& entry);
 
+// The text the panel shows for the entry: its plain text read through the
+// one stored-text decoder, trimmed; empty for an enciphered text.
+QString panelNoteText(const NotesRecord& entry);
+
+// Whether the panel hides the contact fields: as the drawer settings say,
+// except in the appointments drawer, where they always show (the stored
+// settings are not changed, and a fresh fetch of them changes nothing).
+bool panelHidesContact(const DrawerSettings& ns);
+
 // Which contact prompts and fields show.
 struct ContactFieldsShown {
     bool phone = false, phone2 = false, cell = false, fax = false, email = false;

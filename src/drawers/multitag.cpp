@@ -39,8 +39,8 @@ std::vector<int32_t> targets(int32_t selectedId, bool multi)
 }
 
 // Remind rows are kept in memory beside the tables: the record rules change
-// them as entries are written or deleted. A rolled-back run puts back the rows
-// of the entries it touched.
+// them as entries are written or deleted. A rolled-back write puts back the
+// rows of its entry.
 class RemindGuard {
 public:
     explicit RemindGuard(Context& ctx) : m_ctx(ctx) {}
@@ -50,15 +50,16 @@ public:
             return;
         m_saved[id] = m_ctx.program().tables().remind.rows([id](const RemindRecord& r) { return r.sysId == id; });
     }
-    void restore()
+    // Puts back the rows of one entry whose write was rolled back.
+    void restore(int32_t id)
     {
+        const auto it = m_saved.find(id);
+        if (it == m_saved.end())
+            return;
         auto& remind = m_ctx.program().tables().remind;
-        for (const auto& [id, rows] : m_saved) {
-            const int32_t entry = id;
-            remind.remove([entry](const RemindRecord& r) { return r.sysId == entry; });
-            for (const RemindRecord& r : rows)
-                remind.add(r);
-        }
+        remind.remove([id](const RemindRecord& r) { return r.sysId == id; });
+        for (const RemindRecord& r : it->second)
+            remind.add(r);
     }
 
 private:
@@ -124,6 +125,49 @@ QString multiTagDeleteHeading(int tagCount)
     return tagCount < 2 ? QStringLiteral("No records were tagged!") : QStringLiteral("Select OK to delete records");
 }
 
+namespace {
+
+// One entry's write in a transaction of its own, its cascade included: the
+// notifications go out and the Remind rows stay as the record rules left them
+// only when it commits; else the entry is as it was. No message and no event
+// loop while the transaction is open: the caller reports after.
+int writeOne(Context& ctx, RemindGuard& remind, int32_t id, const std::function<int()>& write, QString& errorText)
+{
+    Storage& st = ctx.program().storage();
+    remind.keep(id);
+    int rc = DbOk;
+    {
+        NotificationHold hold(ctx);
+        SqlTransaction tx(st.db());
+        rc = tx.ok() ? write() : st.fail(DbFailed, st.db().errorText());
+        if (rc == DbOk && !tx.commit())
+            rc = st.fail(DbFailed, st.db().errorText());
+        if (rc == DbOk) {
+            hold.release();
+        } else {
+            errorText = errorTextOf(ctx);
+            tx.rollback();
+        }
+    }
+    if (rc != DbOk)
+        remind.restore(id);
+    return rc;
+}
+
+QString entryLabel(const NotesRecord& e)
+{
+    const QString name = e.nName.trimmed();
+    return name.isEmpty() ? QStringLiteral("(no name, id %1)").arg(e.sysId) : name;
+}
+
+// The "name (error text)" of each failed entry, one per line of the message.
+QString failureLines(const QStringList& failures)
+{
+    return failures.join(QLatin1Char('|'));
+}
+
+} // namespace
+
 MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagChange kind, int32_t value,
                                     const MultiTagProgress& progress)
 {
@@ -131,30 +175,17 @@ MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagCh
     Managers& m = managers(ctx);
     const bool multi = tagManager().tagCount(kMainTagTable) >= 2;
     const std::vector<int32_t> ids = targets(selectedId, multi);
-    Storage& st = ctx.program().storage();
     RemindGuard remind(ctx);
-    QString failedName;
-    QString failedText;
-    {
-        NotificationHold hold(ctx);
-        SqlTransaction tx(st.db());
-        if (!tx.ok()) {
-            out.ok = false;
-            failedText = st.db().errorText();
-        }
-        const int total = int(ids.size());
-        int step = 0;
-        for (int32_t id : ids) {
-            if (!out.ok)
-                break;
-            m.notes.rec().sysId = id;
-            if (id == 0 || m.notes.tryFetch(SysIdKey) != DbOk) {
-                ++out.missing;
-                notice(multi ? QStringLiteral("No change was performed - Record Not found")
-                             : QStringLiteral("No change was performed because no record selected."),
-                       QStringLiteral("Error"));
-            } else {
-                remind.keep(id);
+    const int total = int(ids.size());
+    int step = 0;
+    for (int32_t id : ids) {
+        m.notes.rec().sysId = id;
+        if (id == 0 || m.notes.tryFetch(SysIdKey) != DbOk) {
+            ++out.missing;
+        } else {
+            const NotesRecord before = m.notes.rec();
+            QString errorText;
+            const int rc = writeOne(ctx, remind, id, [&] {
                 NotesRecord& e = m.notes.rec();
                 if (kind == MultiTagChange::Category) {
                     e.category = value;
@@ -162,33 +193,35 @@ MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagCh
                     e.nDate = value;
                     e.category = 0;
                 }
-                if (m.notes.put() == DbOk) {
-                    ++out.done;
-                } else {
-                    out.ok = false;
-                    failedName = e.nName;
-                    failedText = errorTextOf(ctx);
-                }
+                return m.notes.put();
+            }, errorText);
+            if (rc == DbOk) {
+                ++out.done;
+                // What was changed leaves the list of what is still to do.
+                if (multi)
+                    tagManager().clearTag(kMainTagTable, id);
+            } else {
+                m.notes.rec() = before;
+                out.ok = false;
+                out.failed << entryLabel(before) + QStringLiteral(" (") + errorText.trimmed() + QLatin1Char(')');
             }
-            if (progress)
-                progress(++step, total);
         }
-        if (out.ok && !tx.commit()) {
-            out.ok = false;
-            failedText = st.db().errorText();
-        }
-        if (out.ok) {
-            hold.release();
-        } else {
-            tx.rollback();
-        }
+        if (progress)
+            progress(++step, total);
     }
-    if (!out.ok) {
-        remind.restore();
-        out.done = 0;
-        notice(QStringLiteral("No change was performed for||") + failedName.trimmed() + QStringLiteral("||") + failedText,
+    // The messages come after every transaction has ended.
+    if (out.missing > 0) {
+        QString text = multi ? QStringLiteral("No change was performed - Record Not found")
+                             : QStringLiteral("No change was performed because no record selected.");
+        if (out.missing > 1)
+            text += QStringLiteral("||%1 tagged records no longer exist.").arg(out.missing);
+        notice(text, QStringLiteral("Error"));
+    }
+    if (!out.failed.isEmpty())
+        notice(QStringLiteral("No change was performed for||") + failureLines(out.failed) + QStringLiteral("||")
+                   + QStringLiteral("%1 of %2 records were changed.").arg(out.done).arg(total)
+                   + (multi ? QStringLiteral(" The records not changed stay tagged.") : QString()),
                QStringLiteral("Error"));
-    }
     refetch(m, selectedId);
     return out;
 }
@@ -200,28 +233,18 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
         return out;
     Managers& m = managers(ctx);
     const std::vector<int32_t> ids = targets(0, true);
-    Storage& st = ctx.program().storage();
     const NotesRecord savedEntry = m.notes.rec();
     RemindGuard remind(ctx);
-    QString failedText;
-    {
-        NotificationHold hold(ctx);
-        SqlTransaction tx(st.db());
-        if (!tx.ok()) {
-            out.ok = false;
-            failedText = st.db().errorText();
-        }
-        const int total = int(ids.size());
-        int step = 0;
-        for (int32_t id : ids) {
-            if (!out.ok)
-                break;
-            m.notes.rec().sysId = id;
-            if (m.notes.tryFetch(SysIdKey) != DbOk) {
-                ++out.missing;   // deleted meanwhile: nothing to do
-            } else {
-                const NotesRecord e = m.notes.rec();
-                remind.keep(id);
+    const int total = int(ids.size());
+    int step = 0;
+    for (int32_t id : ids) {
+        m.notes.rec().sysId = id;
+        if (m.notes.tryFetch(SysIdKey) != DbOk) {
+            ++out.missing;   // deleted meanwhile: nothing to do
+        } else {
+            const NotesRecord e = m.notes.rec();
+            QString errorText;
+            const int rc = writeOne(ctx, remind, id, [&] {
                 if (e.sysId == e.parentSysId && ctx.currentDrawer == 8 && e.repeatThisDate == 1 && resetGenerated) {
                     resetGenerated(id, resetGeneratedFilter(id));
                     m.notes.rec() = e;
@@ -229,35 +252,30 @@ MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetG
                 // The entry goes by itself: its log entries stay in the
                 // drawer's logs, where the log browse still lists them.
                 m.notes.rec().sysId = id;
-                int rc = m.notes.tryFetch(SysIdKey);
-                if (rc == DbOk)
-                    rc = m.notes.remove();
-                if (rc == DbOk) {
-                    ++out.done;
-                } else {
-                    out.ok = false;
-                    failedText = errorTextOf(ctx);
-                }
+                int r = m.notes.tryFetch(SysIdKey);
+                if (r == DbOk)
+                    r = m.notes.remove();
+                return r;
+            }, errorText);
+            if (rc == DbOk) {
+                ++out.done;
+                tagManager().clearTag(kMainTagTable, id);
+            } else {
+                out.ok = false;
+                out.failed << entryLabel(e) + QStringLiteral(" (") + errorText.trimmed() + QLatin1Char(')');
             }
-            if (progress)
-                progress(++step, total);
         }
-        if (out.ok && !tx.commit()) {
-            out.ok = false;
-            failedText = st.db().errorText();
-        }
-        if (out.ok)
-            hold.release();
-        else
-            tx.rollback();
+        if (progress)
+            progress(++step, total);
     }
     m.notes.rec() = savedEntry;
     m.notes.cursor().resetPosition();
-    if (!out.ok) {
-        remind.restore();
-        out.done = 0;
-        notice(QStringLiteral("Deleting record caused an error!||") + failedText, QStringLiteral("Error"));
-    }
+    if (!out.failed.isEmpty())
+        notice(QStringLiteral("Deleting record caused an error!||") + failureLines(out.failed) + QStringLiteral("||")
+                   + QStringLiteral("%1 of %2 tagged records were deleted. The records not deleted stay tagged.")
+                         .arg(out.done)
+                         .arg(total),
+               QStringLiteral("Error"));
     return out;
 }
 

@@ -2,16 +2,21 @@
 // Moving and deleting the entries tagged in the main window's list (tag table
 // 1), or the selected entry alone when fewer than two are tagged.
 //
-// Every run is one transaction: when one entry cannot be written or deleted,
-// none of them is, and the message says so. An id whose entry is gone
-// meanwhile is reported ("Record Not found") when changing and skipped
-// silently when deleting; neither undoes the others. Deleting tagged entries
-// leaves their log entries in the drawer's logs, where the log browse still
-// lists them. Tag table 1 is never changed here.
+// Each entry is changed or deleted in a transaction of its own (its cascade
+// included), so one entry that cannot be written changes nothing of the
+// others: the run goes on, and one message at the end names every entry that
+// failed and says how many were done. Messages are shown only after every
+// transaction has ended, so no other window's save can join one meanwhile.
+// An entry changed or deleted leaves tag table 1; the ones that failed stay
+// tagged, ready for another try. An id whose entry is gone meanwhile is
+// reported ("Record Not found") when changing and skipped silently when
+// deleting. Deleting tagged entries leaves their log entries in the drawer's
+// logs, where the log browse still lists them.
 #include <cstdint>
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 namespace kn {
 
@@ -35,9 +40,10 @@ QString multiTagDeleteHeading(int tagCount);   // ?MSG1
 enum class MultiTagChange { Category, Move };
 
 struct MultiTagOutcome {
-    bool ok = true;          // false: nothing was written (the message was shown)
+    bool ok = true;          // false: at least one entry could not be written (the message named it)
     int done = 0;            // entries changed or deleted
     int missing = 0;         // tagged ids without an entry
+    QStringList failed;      // "name (error text)" of each entry left as it was
 };
 
 // Gives the entries a category (Category: value is the CAT:SysID, 0 for none,
@@ -53,7 +59,7 @@ MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagCh
 // Deletes every tagged entry, keeping its logs (nothing when fewer than two are
 // tagged). A repeating base date deleted while the appointments drawer is
 // current first hands its generated dates a new base through
-// resetGenerated(baseId, filter), inside the same transaction.
+// resetGenerated(baseId, filter), inside that entry's transaction.
 using ResetGeneratedFn = std::function<void(int32_t baseId, const QString& filter)>;
 MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetGenerated = {},
                                     const MultiTagProgress& progress = {});

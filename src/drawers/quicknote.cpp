@@ -1,6 +1,7 @@
 #include "drawers/quicknote.h"
 
 #include "core/dictionary/managers.h"
+#include "core/util/storedtext.h"
 #include "drawers/mainlogic.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -29,7 +30,12 @@ QString quickNoteCaption(const QString& title, const QDateTime& now)
 
 QString limitQuickNoteText(const QString& text)
 {
-    return text.left(kQuickNoteTextMax);
+    return fitStoredText(text, NotesRecord::kNoteBytes, kQuickNoteTextMax);
+}
+
+bool quickNoteTextFits(const QString& text)
+{
+    return !storedTextUsage(text, NotesRecord::kNoteBytes, kQuickNoteTextMax).over();
 }
 
 bool isNoteDrawer(int drawer)
@@ -41,11 +47,14 @@ QuickNoteSaved saveQuickNote(Context& ctx, const QuickNoteFields& fields, int dr
 {
     if (fields.title.trimmed().isEmpty())
         return {QuickNoteResult::NoTitle, 0};
+    // The text is filed whole or not at all.
+    if (!quickNoteTextFits(fields.text))
+        return {QuickNoteResult::TooLong, 0};
     FileManager<NotesRecord>& notes = managers(ctx).notes;
     if (notes.primeRecord() != DbOk)
         return {QuickNoteResult::Failed, 0};
     NotesRecord& r = notes.rec();
-    r.nNote = limitQuickNoteText(fields.text).toUtf8().left(NotesRecord::kNoteBytes);
+    r.nNote = encodeStoredText(fields.text);
     r.nName = fields.title.left(kQuickNoteTitleMax);
     r.fixedFont = fields.fixedFont ? 1 : 0;
     r.lrScroll = fields.leftRightScroll ? 1 : 0;

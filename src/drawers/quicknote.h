@@ -13,7 +13,8 @@
 
 namespace kn {
 
-// The note text holds at most this many characters.
+// The note text holds at most this many characters (Unicode code points), and
+// like every entry's text at most 6144 bytes of its stored form.
 inline constexpr int kQuickNoteTextMax = 1999;
 // The name field's width.
 inline constexpr int kQuickNoteTitleMax = 36;
@@ -25,8 +26,11 @@ int quickNoteDrawer(const QString& parameter);
 // "Note - " (or the trimmed title and " - ") + the date ("D17") + " - " + the time ("T7").
 QString quickNoteCaption(const QString& title, const QDateTime& now);
 
-// The window's text cut to its limit.
+// The longest beginning of the text that keeps both limits, cut between
+// characters only.
 QString limitQuickNoteText(const QString& text);
+// Whether the text keeps both limits.
+bool quickNoteTextFits(const QString& text);
 
 struct QuickNoteFields {
     QString title;
@@ -41,6 +45,7 @@ enum class QuickNoteResult {
     NoTitle,     // the trimmed title is empty: nothing written
     NoDrawer,    // no note drawer chosen: the primed number was given back
     Failed,      // the insert was refused: the primed number was given back
+    TooLong,     // the text does not fit: nothing written (it is never cut)
 };
 
 struct QuickNoteSaved {

@@ -61,7 +61,11 @@ int16_t addTagSet(Context& ctx, int drawer, const QString& description, int toda
     fm.rec().source = tagSetSource(drawer);
     fm.rec().date = today;
     fm.rec().description = description;
-    return fm.insert() == DbOk ? number : int16_t(0);
+    if (fm.insert() != DbOk)
+        return 0;
+    // The number may have been a deleted list's: a count cached for it is not this list's.
+    forgetSavedTagsCount(ctx);
+    return number;
 }
 
 bool renameTagSet(Context& ctx, int16_t list, const QString& description)
@@ -72,11 +76,15 @@ bool renameTagSet(Context& ctx, int16_t list, const QString& description)
     return managers(ctx).tagSet.update() == DbOk;
 }
 
-bool deleteTagSet(Context& ctx, int16_t list)
+bool deleteTagSet(Context& ctx, int16_t list, bool confirm)
 {
     if (!fetchSet(ctx, list))
         return false;
-    return managers(ctx).relations.deleteTagSet() == DbOk;
+    const bool deleted = managers(ctx).relations.deleteTagSet(confirm) == DbOk;
+    // The count cached for the list goes with it.
+    if (deleted)
+        forgetSavedTagsCount(ctx);
+    return deleted;
 }
 
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst)

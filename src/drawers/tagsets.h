@@ -21,12 +21,13 @@ std::vector<TagSetRecord> tagSetsOf(Context& ctx, int drawer);
 int16_t newTagSetNumber(Context& ctx);
 
 // Adds a list of the drawer with today's date and no ids; its number, 0 when
-// the insert failed.
+// the insert failed. A count cached for a deleted list of that number is dropped.
 int16_t addTagSet(Context& ctx, int drawer, const QString& description, int today);
 // Renames a list; false when it is gone or the write failed.
 bool renameTagSet(Context& ctx, int16_t list, const QString& description);
-// Deletes a list with its saved ids.
-bool deleteTagSet(Context& ctx, int16_t list);
+// Deletes a list with its saved ids (asking "Confirm Delete" first when
+// confirm); the count cached for the list goes with it.
+bool deleteTagSet(Context& ctx, int16_t list, bool confirm = false);
 
 // Merges the saved ids of the list into tag table 1 (emptied first when
 // clearFirst). Ids whose entries are gone are tagged all the same. Answers the

@@ -1,5 +1,6 @@
 #include "notes/noteformrules.h"
 
+#include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
@@ -145,6 +146,19 @@ std::optional<NoteCheckFailure> checkRequiredFields(int drawer, const NotesRecor
                                             : QStringLiteral("A name for the note is required!"),
                                 NoteField::Name};
     return std::nullopt;
+}
+
+bool noteTextFits(const QString& text)
+{
+    return storedTextBytes(text) <= NotesRecord::kNoteBytes;
+}
+
+std::optional<NoteCheckFailure> checkNoteTextFits(const NotesRecord& rec)
+{
+    if (rec.encrypt || rec.nNote.size() <= NotesRecord::kNoteBytes)
+        return std::nullopt;
+    const StoredTextUsage u = storedTextUsage(decodeStoredText(rec.nNote), NotesRecord::kNoteBytes);
+    return NoteCheckFailure{storedTextSaveRefusal(u), NoteField::Note};
 }
 
 bool isBlankNoteText(const QByteArray& text)
@@ -318,7 +332,7 @@ QString fieldCopyText(NoteField field, const NotesRecord& rec)
     case NoteField::RepeatUntil: return formatDate(rec.repeatUntil, u"D17b");
     case NoteField::MinutesPrior: return QString::number(rec.minutesPrior);
     case NoteField::DaysPrior: return QString::number(rec.daysPrior);
-    case NoteField::Note: return QString::fromUtf8(rec.nNote);
+    case NoteField::Note: return rec.encrypt ? QString() : decodeStoredText(rec.nNote);
     default:
         break;
     }
@@ -354,7 +368,9 @@ bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard)
         rec.daysPrior = int16_t(clipboard.trimmed().toInt());
         return true;
     case NoteField::Note:
-        rec.nNote = clipboard.toUtf8().left(NotesRecord::kNoteBytes);
+        if (!noteTextFits(clipboard))
+            return false;
+        rec.nNote = encodeStoredText(clipboard);
         return true;
     default:
         break;

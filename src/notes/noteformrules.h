@@ -97,6 +97,12 @@ struct NoteCheckFailure {
 };
 std::optional<NoteCheckFailure> checkRequiredFields(int drawer, const NotesRecord& rec);
 
+// Whether a text fits the entry's text field (6144 bytes of its stored form).
+bool noteTextFits(const QString& text);
+// A plain text that does not fit the field: the message (nothing is saved,
+// the focus goes to the text); nullopt when it fits or the text is enciphered.
+std::optional<NoteCheckFailure> checkNoteTextFits(const NotesRecord& rec);
+
 // Blank when nothing but spaces remains once trailing spaces are removed.
 bool isBlankNoteText(const QByteArray& text);
 
@@ -140,7 +146,9 @@ std::array<QString, 3> dialTexts(const NotesRecord& rec, bool hideApplications, 
 // The text "Copy" puts on the clipboard for a field.
 QString fieldCopyText(NoteField field, const NotesRecord& rec);
 // "Paste": the clipboard text becomes the field's value (read through the
-// field's picture where it has one). False when the field is not one the menu serves.
+// field's picture where it has one). False when the field is not one the menu
+// serves, or for the entry's text when the clipboard text does not fit it
+// (the text is then left as it was: never cut).
 bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard);
 // "Delete" (and the second half of "Cut"): the field becomes blank.
 void blankField(NoteField field, NotesRecord& rec);

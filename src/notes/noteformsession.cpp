@@ -3,6 +3,7 @@
 #include "core/look/message.h"
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
+#include "core/util/storedtext.h"
 #include "platform/daynumber.h"
 #include "platform/trace.h"
 
@@ -120,6 +121,14 @@ bool NoteFormSession::accept()
         m_failedField = fail->focus;
         return false;
     }
+    // The text is stored whole or not at all: one that does not fit is refused.
+    if (!viewOnly()) {
+        if (auto fail = checkNoteTextFits(r)) {
+            myMessage(fail->text, storedTextTooLongCaption(), QStringLiteral("Exclamation"));
+            m_failedField = fail->focus;
+            return false;
+        }
+    }
     // An appointment needs a real date, not a drawer number.
     if (m_drawer == 8 && !isRealDate(r.nDate)) {
         myMessage(QStringLiteral("A date for the event is required!"), QStringLiteral("Warning"), kInformation);
@@ -151,13 +160,56 @@ bool NoteFormSession::accept()
     if (m_drawer == 8 && repeatOnOk && !repeatOnOk(*this))
         return false;
     // 9: the write.
-    const int rc = m_request == InsertRecord ? m_store->insert() : m_store->update();
+    int rc = m_request == InsertRecord ? m_store->insert() : m_store->update();
+    if (rc == DbNotFound && m_request == ChangeRecord) {
+        // The entry was deleted while the form was open (from another window,
+        // or with the tagged entries): its contents are not thrown away unasked.
+        switch (askEntryGone()) {
+        case EntryGoneSaveAsNew:
+            rc = saveAsNewEntry();
+            break;
+        case EntryGoneDiscard:
+            m_response = RequestCancelled;
+            return true;
+        default:
+            return false;   // back to the form, nothing written
+        }
+    }
     if (rc != DbOk)
         return false;
     if (m_request == InsertRecord)
         m_primed = false;
     m_response = RequestCompleted;
     return true;
+}
+
+int NoteFormSession::askEntryGone()
+{
+    MessageRequest q;
+    q.text = entryGoneText();
+    q.caption = entryGoneCaption();
+    q.icon = QStringLiteral("Exclamation");
+    q.buttons = QStringLiteral("Save as &new entry|&Discard changes|&Back to the form");
+    q.defaultButton = EntryGoneSaveAsNew;
+    return myMessage(q);
+}
+
+int NoteFormSession::saveAsNewEntry()
+{
+    NotesRecord& r = rec();
+    const int32_t oldId = r.sysId;
+    r.sysId = 0;
+    // A repeating base that is gone has no dates of its own any more.
+    if (r.parentSysId == oldId)
+        r.parentSysId = 0;
+    const int rc = m_store->insert();
+    if (rc != DbOk) {
+        r.sysId = oldId;
+        return rc;
+    }
+    m_savedAsNew = r.sysId;
+    writeTrace(QStringLiteral("FRM:MyNotes"), QStringLiteral("entry %1 was gone: saved as new entry %2").arg(oldId).arg(r.sysId));
+    return DbOk;
 }
 
 void NoteFormSession::cancel()

@@ -71,7 +71,17 @@ public:
     // Whether a category id names an existing category of the program.
     bool categoryExists(int32_t id) const;
 
+    // After OK on an entry that was deleted meanwhile and saved as a new one:
+    // the new entry's id (0 otherwise).
+    int32_t savedAsNew() const { return m_savedAsNew; }
+
+    // The answers of the question asked when OK finds the entry deleted.
+    enum EntryGoneAnswer { EntryGoneSaveAsNew = 1, EntryGoneDiscard = 2, EntryGoneBack = 3 };
+
 private:
+    int askEntryGone();
+    int saveAsNewEntry();
+
     Context& m_ctx;
     NoteFormCall m_call;
     std::unique_ptr<NoteStore> m_store;
@@ -85,6 +95,7 @@ private:
     bool m_opened = false;
     uint8_t m_response = RequestCancelled;
     NoteField m_failedField = NoteField::None;
+    int32_t m_savedAsNew = 0;
 };
 
 // The texts of the edit-lock messages.
@@ -92,5 +103,12 @@ inline QString editLockText() { return QStringLiteral("You may only change one c
 inline QString editLockCaption() { return QStringLiteral("Unable to edit note"); }
 inline QString deleteLockText() { return QStringLiteral("You may not delete the note from here.||Note currently being edited."); }
 inline QString deleteLockCaption() { return QStringLiteral("Unable to delete note"); }
+// OK on an entry that no longer exists.
+inline QString entryGoneText()
+{
+    return QStringLiteral("This entry no longer exists: it was deleted while this form was open.||"
+                          "Save the form's contents as a new entry, or discard them?");
+}
+inline QString entryGoneCaption() { return QStringLiteral("Entry deleted"); }
 
 } // namespace kn

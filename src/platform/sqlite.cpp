@@ -15,6 +15,8 @@ bool SqlDatabase::open(const QString& path)
     const int rc = sqlite3_open_v2(p.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
@@ -64,6 +66,11 @@ QString SqlDatabase::errorText() const
 int64_t SqlDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 bool SqlDatabase::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool SqlDatabase::isReadOnly(const QString& schema) const
+{
+    return m_db && sqlite3_db_readonly(m_db, schema.toUtf8().constData()) == 1;
+}
+int SqlDatabase::errorCategory() const { return errorCode() & 0xff; }
 
 SqlStatement::~SqlStatement() { sqlite3_finalize(m_stmt); }
 
@@ -123,7 +130,10 @@ SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db)
         m_name = QStringLiteral("sp%1").arg(++g_savepoint);
         m_open = db.exec(QStringLiteral("SAVEPOINT ") + m_name);
     } else {
-        m_open = db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Deferred: only the files the transaction writes take part in its
+        // commit, so a write to one table commits that file alone, and a write
+        // to several commits them together through SQLite's super-journal.
+        m_open = db.exec(QStringLiteral("BEGIN"));
     }
 }
 

@@ -38,10 +38,13 @@ public:
     SqlStatement* prepare(const QString& sql);
 
     int errorCode() const;          // SQLite's extended code of the last failure
+    int errorCategory() const;      // its primary code (SQLITE_CORRUPT, SQLITE_NOTADB, ...)
     QString errorText() const;      // its message
     int64_t lastInsertRowId() const;
     int changes() const;
     bool inTransaction() const;
+    // True when the attached file under this schema name was opened read-only.
+    bool isReadOnly(const QString& schema) const;
 
     sqlite3* handle() const { return m_db; }
 

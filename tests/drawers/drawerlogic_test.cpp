@@ -293,6 +293,43 @@ TEST_F(MainLogicTest, DeletingWithTwoTagsGoesToTheTaggedDelete)
     EXPECT_EQ(tagged, 0);
 }
 
+TEST_F(MainLogicTest, AppointmentsShowContactFieldsEvenAfterTheirSettingsAreFetchedAgain)
+{
+    for (int d : {3, 8})
+        ctx->settings.drawers[size_t(d - 1)].hideContact = 1;
+    NotesRecord e;
+    e.nDate = day(2024, 3, 13);
+    e.nName = q("Lunch with Ann");
+    e.eMail = q("ann@example.org");
+    e.city = q("Springfield");
+    addEntry(e);
+    logic->selectDrawer(8);
+    // The Move window, or an entry form run here, fetch the drawer's settings again.
+    getNSettings(ctx->settings, 8);
+    EXPECT_EQ(ctx->settings.ns.hideContact, 1) << "the stored settings are not changed";
+    logic->newSelection(0);
+    ASSERT_EQ(logic->selected().nName, q("Lunch with Ann"));
+    EXPECT_TRUE(logic->buttons.sendEmail);
+    EXPECT_TRUE(logic->buttons.mapQuest);
+    EXPECT_TRUE(logic->contactFields.email);
+    // A note drawer that hides them keeps them hidden.
+    getNSettings(ctx->settings, 3);
+    EXPECT_FALSE(contactFieldsShown(e, ctx->settings.ns).email);
+    EXPECT_FALSE(panelButtons(e, 1, 0, 3, ctx->settings.ns, ctx->settings.registry).mapQuest);
+}
+
+TEST(EntryPanelTest, PaneTextIsDecodedOnceAndNeverShowsAnEncipheredBlock)
+{
+    NotesRecord e;
+    e.nNote = QByteArray("  Caf\xC3\xA9 cr\xC3\xA8me  ");
+    EXPECT_EQ(panelNoteText(e), q("Café crème"));
+    e.nNote = QByteArray("Caf\xE9");
+    EXPECT_EQ(panelNoteText(e), q("Café"));
+    e.encrypt = 1;
+    e.nNote = QByteArray(6144, '\x9C');
+    EXPECT_EQ(panelNoteText(e), QString());
+}
+
 TEST(ScreenFontTest, RefusedFontIsResetToTahomaWithItsMessage)
 {
     QStringList shown;

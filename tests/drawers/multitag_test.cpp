@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 using namespace kn;
 
 namespace {
@@ -115,7 +117,7 @@ TEST_F(MultiTagTest, CategoryGoesToEveryTaggedEntryAndTheSelectionStaysCurrent)
     EXPECT_EQ(entry(c).category, -1);
     EXPECT_EQ(managers(*ctx).notes.rec().sysId, b);
     EXPECT_EQ(managers(*ctx).notes.rec().nName, QStringLiteral("B"));
-    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 2) << "the tags stay";
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "what was changed leaves the tags";
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -146,23 +148,58 @@ TEST_F(MultiTagTest, AMissingTaggedEntryIsReportedAndTheOthersChange)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Error: No change was performed - Record Not found")});
 }
 
-TEST_F(MultiTagTest, AFailedWriteChangesNoEntryAtAll)
+TEST_F(MultiTagTest, AnEntryThatCannotBeWrittenIsNamedAndStaysTaggedWhileTheOthersMove)
 {
-    const int32_t a = addEntry(1, QStringLiteral("A"), 5);
-    const int32_t b = addEntry(1, QStringLiteral("Blocked"), 5);
-    const int32_t c = addEntry(1, QStringLiteral("C"), 5);
+    std::vector<int32_t> ids;
+    for (const char* name : {"A", "B", "Blocked", "D", "E"})
+        ids.push_back(addEntry(1, QString::fromUtf8(name), 5));
+    const int32_t blocked = ids[2];
     ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
         "CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
-    tag({a, b, c});
-    const MultiTagOutcome out = changeTaggedEntries(*ctx, a, MultiTagChange::Move, 7);
+    for (int32_t id : ids)
+        tag({id});
+    // No message box while a transaction is open: another window could save into it.
+    setMessageHook([this](const MessageRequest& r) {
+        EXPECT_FALSE(program.storage().db().inTransaction()) << r.text.toStdString();
+        messages << r.caption + QStringLiteral(": ") + r.text;
+        return 1;
+    });
+    const MultiTagOutcome out = changeTaggedEntries(*ctx, ids[0], MultiTagChange::Move, 7);
     EXPECT_FALSE(out.ok);
-    EXPECT_EQ(out.done, 0);
-    for (int32_t id : {a, b, c})
-        EXPECT_EQ(entry(id).nDate, 1) << id;
+    EXPECT_EQ(out.done, 4);
+    for (int32_t id : ids)
+        EXPECT_EQ(entry(id).nDate, id == blocked ? 1 : 7) << id;
+    EXPECT_EQ(entry(blocked).category, 5);
+    EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{blocked}) << "only what was not changed stays tagged";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: No change was performed for||Blocked||"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: No change was performed for||Blocked ("))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("disk failure")));
-    EXPECT_EQ(managers(*ctx).notes.rec().sysId, a);
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("||4 of 5 records were changed. The records not changed stay tagged.")));
+    EXPECT_EQ(managers(*ctx).notes.rec().sysId, ids[0]);
+}
+
+TEST_F(MultiTagTest, ASaveFromAnotherWindowDuringTheRunsMessageIsKept)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"));
+    const int32_t blocked = addEntry(1, QStringLiteral("Blocked"));
+    const int32_t other = addEntry(3, QStringLiteral("Other window's entry"));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    tag({a, blocked});
+    // While the box is up, the user saves an entry in another window (its own context).
+    Context* second = program.contexts().start();
+    setMessageHook([&](const MessageRequest&) {
+        Managers& m = managers(*second);
+        m.notes.rec().sysId = other;
+        EXPECT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
+        m.notes.rec().nName = QStringLiteral("Saved meanwhile");
+        EXPECT_EQ(m.notes.update(), DbOk);
+        return 1;
+    });
+    changeTaggedEntries(*ctx, a, MultiTagChange::Category, -1);
+    program.contexts().end(second);
+    EXPECT_EQ(entry(other).nName, QStringLiteral("Saved meanwhile"));
+    EXPECT_EQ(entry(a).category, -1);
 }
 
 TEST_F(MultiTagTest, DeletingTakesTheTaggedEntriesKeepsTheirLogsAndTheTags)
@@ -184,7 +221,7 @@ TEST_F(MultiTagTest, DeletingTakesTheTaggedEntriesKeepsTheirLogsAndTheTags)
     EXPECT_EQ(logsOf(a), 2) << "the drawer's logs keep what was logged";
     EXPECT_EQ(logsOf(keep), 1);
     EXPECT_TRUE(messages.isEmpty()) << "a missing entry is skipped silently";
-    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 3);
+    EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{4242}) << "the deleted entries leave the tags";
 }
 
 TEST_F(MultiTagTest, DeletingNeedsTwoTags)
@@ -195,24 +232,34 @@ TEST_F(MultiTagTest, DeletingNeedsTwoTags)
     EXPECT_TRUE(exists(a));
 }
 
-TEST_F(MultiTagTest, AFailedDeleteLeavesEveryEntryAndLog)
+TEST_F(MultiTagTest, AFailedDeleteIsNamedAndTheOthersAreDeleted)
 {
     const int32_t a = addEntry(1, QStringLiteral("A"));
     const int32_t b = addEntry(1, QStringLiteral("Blocked"));
+    const int32_t c = addEntry(1, QStringLiteral("C"));
     addLog(a);
     addLog(b);
     ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
         "CREATE TRIGGER notes.refuse BEFORE DELETE ON Notes WHEN OLD.NNAME = 'Blocked' BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
-    tag({a, b});
+    tag({a, b, c});
+    setMessageHook([this](const MessageRequest& r) {
+        EXPECT_FALSE(program.storage().db().inTransaction());
+        messages << r.caption + QStringLiteral(": ") + r.text;
+        return 1;
+    });
     const MultiTagOutcome out = deleteTaggedEntries(*ctx);
     EXPECT_FALSE(out.ok);
-    EXPECT_TRUE(exists(a));
+    EXPECT_EQ(out.done, 2);
+    EXPECT_FALSE(exists(a));
     EXPECT_TRUE(exists(b));
+    EXPECT_FALSE(exists(c));
     EXPECT_EQ(logsOf(a), 1);
     EXPECT_EQ(logsOf(b), 1);
+    EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{b});
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: Deleting record caused an error!||")));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: Deleting record caused an error!||Blocked (")));
     EXPECT_TRUE(messages[0].contains(QStringLiteral("disk failure")));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("||2 of 3 tagged records were deleted. The records not deleted stay tagged.")));
 }
 
 TEST_F(MultiTagTest, ARepeatingBaseHandsOnItsDatesOnlyInTheAppointmentsDrawer)

@@ -4,6 +4,7 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/util/storedtext.h"
 #include "drawerfixture.h"
 
 using namespace kn;
@@ -66,11 +67,21 @@ TEST_F(QuickNoteSave, FilesTheNoteInTheChosenDrawerWithItsFlags)
     EXPECT_EQ(notesCount(), 2);
 }
 
-TEST_F(QuickNoteSave, TextIsCutAt1999Characters)
+TEST_F(QuickNoteSave, TheTextIsFiledWholeOrNotAtAll)
 {
-    const QuickNoteSaved r = saveQuickNote(*ctx, QuickNoteFields{q("Long"), QString(2500, QLatin1Char('a'))}, 1);
+    // Every script reads back as typed; 1999 characters fit.
+    const QString text = q("Café crème, Ελληνικά 👍🏽\n") + QString(1999 - 24, QLatin1Char('a'));
+    ASSERT_EQ(storedTextCharacters(text), kQuickNoteTextMax);
+    const QuickNoteSaved r = saveQuickNote(*ctx, QuickNoteFields{q("Long"), text}, 1);
     ASSERT_EQ(r.result, QuickNoteResult::Saved);
-    EXPECT_EQ(QString::fromUtf8(stored(r.id).nNote).trimmed().size(), kQuickNoteTextMax);
+    EXPECT_EQ(decodeStoredText(stored(r.id).nNote), text);
+
+    // One character more, or more bytes than an entry holds: nothing is written, nothing cut.
+    for (const QString& tooLong : {QString(text + q("b")), q("👍").repeated(1537)}) {
+        EXPECT_EQ(saveQuickNote(*ctx, QuickNoteFields{q("Too long"), tooLong}, 1).result, QuickNoteResult::TooLong);
+        EXPECT_EQ(notesCount(), 1);
+    }
+    EXPECT_EQ(limitQuickNoteText(q("👍").repeated(1537)), q("👍").repeated(1536)) << "6144 bytes, whole characters";
 }
 
 TEST_F(QuickNoteSave, NothingStaysBehindWhenRefused)

@@ -1,6 +1,7 @@
 // Saved tag sets: numbering, the lists of a drawer, loading and saving table 1.
 #include "drawers/tagsets.h"
 
+#include "core/dictionary/managers.h"
 #include "drawers/tagmanager.h"
 #include "drawerfixture.h"
 
@@ -111,6 +112,34 @@ TEST_F(TagSets, LoadMergesOrReplacesAndDeletingAListDropsItsIds)
     EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{5, 9}));
     ASSERT_TRUE(deleteTagSet(*ctx, list));
     EXPECT_TRUE(saved(list).empty());
+}
+
+TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
+{
+    const int16_t old = addTagSet(*ctx, 3, QStringLiteral("old"), today);
+    tag({5, 9, 12});
+    ASSERT_TRUE(saveTagSet(*ctx, old, true, today));
+    ASSERT_EQ(setRecord(old).count, 3);
+    ASSERT_TRUE(deleteTagSet(*ctx, old));
+    // The next list gets the same number; its count is its own.
+    const int16_t again = addTagSet(*ctx, 3, QStringLiteral("new"), today);
+    ASSERT_EQ(again, old);
+    tag({7});
+    ASSERT_TRUE(saveTagSet(*ctx, again, false, today));
+    EXPECT_EQ(setRecord(again).count, 1);
+    EXPECT_EQ(savedTagsCount(*ctx, again), 1);
+
+    // Deleted by the relation rules directly (not through this unit): the number's next list still counts right.
+    tag({1, 2});
+    ASSERT_TRUE(saveTagSet(*ctx, again, true, today));
+    ASSERT_EQ(savedTagsCount(*ctx, again), 2);
+    managers(*ctx).tagSet.rec().tbl = again;
+    ASSERT_EQ(managers(*ctx).tagSet.tryFetch(0), DbOk);
+    ASSERT_EQ(managers(*ctx).relations.deleteTagSet(), DbOk);
+    ASSERT_EQ(addTagSet(*ctx, 3, QStringLiteral("third"), today), again);
+    tag({3});
+    ASSERT_TRUE(saveTagSet(*ctx, again, false, today));
+    EXPECT_EQ(setRecord(again).count, 1);
 }
 
 } // namespace

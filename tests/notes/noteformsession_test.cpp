@@ -267,4 +267,54 @@ TEST_F(NoteFormSessionTest, NewAppointmentFromAnotherEntryTakesItsNameAndNoCateg
     s.close();
 }
 
+TEST_F(NoteFormSessionTest, OkOnAnEntryDeletedMeanwhileAsksWhatToDoWithTheForm)
+{
+    // Each answer of the question: back to the form, discard, save as a new entry.
+    for (int answer : {int(NoteFormSession::EntryGoneBack), int(NoteFormSession::EntryGoneDiscard),
+                       int(NoteFormSession::EntryGoneSaveAsNew)}) {
+        SCOPED_TRACE(answer);
+        const int32_t id = addEntry(3, q("Gone"));
+        Managers& m = managers(*ctx);
+        m.notes.rec().sysId = id;
+        ASSERT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
+        ctx->request = ChangeRecord;
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        ASSERT_TRUE(s.open(window));
+        s.rec().nName = q("Edited");
+        s.rec().nNote = QByteArray("kept text");
+        s.rec().parentSysId = id;   // a repeating base: as a new entry it is a plain one
+        {
+            Cursor<NotesRecord> other(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+            other.rec().sysId = id;
+            ASSERT_EQ(other.fetch(SysIdKey), DbOk);
+            ASSERT_EQ(other.remove(), DbOk);
+        }
+        messages.clear();
+        setMessageHook([&](const MessageRequest& r) {
+            messages << r.caption + QLatin1Char('/') + r.text + QLatin1Char('/') + r.buttons;
+            return answer;
+        });
+        const bool closes = s.accept();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], q("Entry deleted/") + entryGoneText() + q("/Save as &new entry|&Discard changes|&Back to the form"));
+        EXPECT_EQ(closes, answer != NoteFormSession::EntryGoneBack);
+        if (answer == NoteFormSession::EntryGoneSaveAsNew) {
+            EXPECT_EQ(ids(), std::vector<int32_t>{s.savedAsNew()});
+            Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+            c.rec().sysId = s.savedAsNew();
+            ASSERT_EQ(c.fetch(SysIdKey), DbOk);
+            EXPECT_EQ(c.rec().nName, q("Edited"));
+            EXPECT_EQ(c.rec().nNote, QByteArray("kept text"));
+            EXPECT_EQ(c.rec().parentSysId, 0);
+            EXPECT_EQ(s.response(), RequestCompleted);
+        } else {
+            EXPECT_TRUE(ids().empty());
+            EXPECT_EQ(s.savedAsNew(), 0);
+            EXPECT_EQ(s.response(), RequestCancelled);
+        }
+        s.cancel();
+        s.close();
+    }
+}
+
 } // namespace

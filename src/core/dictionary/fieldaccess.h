@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing a record's fields generically, by their layout.
 #include "core/dictionary/tabledef.h"
+#include "core/util/storedtext.h"
 #include "platform/sqlite.h"
 
 #include <type_traits>
@@ -16,7 +17,8 @@ SqlValue fieldValue(const Rec& r, const ColumnDef<Rec>& f)
             if constexpr (std::is_same_v<T, QString>) {
                 const QString& s = r.*member;
                 // Texts keep their trailing blanks out: a fixed-width field ignores them.
-                QString t = s.left(f.maxChars > 0 ? f.maxChars : s.size());
+                // A text longer than its field loses whole characters only.
+                QString t = f.maxChars > 0 ? leftWholeCharacters(s, f.maxChars) : s;
                 while (t.endsWith(QLatin1Char(' ')))
                     t.chop(1);
                 return t;
@@ -37,7 +39,7 @@ void setFieldFromColumn(Rec& r, const ColumnDef<Rec>& f, const SqlStatement& st,
         [&](auto member) {
             using T = std::remove_cvref_t<decltype(r.*member)>;
             if constexpr (std::is_same_v<T, QString>)
-                r.*member = st.columnText(col);
+                r.*member = decodeStoredText(st.columnBlob(col));   // UTF-8; older bytes as Latin-1
             else if constexpr (std::is_same_v<T, QByteArray>)
                 r.*member = st.columnBlob(col);
             else

@@ -190,13 +190,21 @@ public:
             m_primedId = 0;
             return done(DbOk);
         }
-        SqlTransaction tx(m_cursor.storage().db());
-        if (!m_base && hooks.onCancel)
-            rc = hooks.onCancel(rec());
-        if (rc == DbOk)
-            rc = remove();
-        if (rc == DbOk && !tx.commit())
-            rc = m_cursor.storage().fail(DbFailed, m_cursor.storage().db().errorText());
+        {
+            SqlTransaction tx(m_cursor.storage().db());
+            if (!m_base && hooks.onCancel)
+                rc = hooks.onCancel(rec());
+            if (rc == DbOk)
+                rc = remove();
+            if (rc == DbOk && !tx.commit())
+                rc = m_cursor.storage().fail(DbFailed, m_cursor.storage().db().errorText());
+            if (rc != DbOk) {
+                const QString text = m_cursor.storage().lastErrorText();
+                tx.rollback();
+                m_cursor.storage().fail(rc, text);
+            }
+        }
+        // Reported only once the transaction has ended.
         if (rc == DbOk)
             m_primedId = 0;
         else

@@ -240,6 +240,8 @@ void calcTokenDefaults(CalcTokenRecord& r)
     r.lrScroll = r.udScroll = 0;
 }
 
+bool reminderDueToday(const NotesRecord& entry, int today) { return dueToday(entry, today); }
+
 void remindFromEntry(RemindRecord& r, const NotesRecord& e)
 {
     r.sysId = e.sysId;

@@ -42,6 +42,8 @@ void weekendDefaults(WeekendRecord& r);
 void calcTokenDefaults(CalcTokenRecord& r);
 // The twelve reminder fields of a Remind row taken from its entry.
 void remindFromEntry(RemindRecord& r, const NotesRecord& entry);
+// Whether an entry's reminder belongs in today's Remind rows (today a day number).
+bool reminderDueToday(const NotesRecord& entry, int today);
 
 // ---- Field checks --------------------------------------------------------------
 

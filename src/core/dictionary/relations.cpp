@@ -162,24 +162,33 @@ int RelationManager::deleteTagSet(bool confirm)
     if (confirm && !confirmDelete())
         return DbRefused;
     const TagSetRecord set = m_m.tagSet.rec();
-    SqlTransaction tx(st.db());
-    bool ok = tx.ok();
-    for (const QString& table : {qualifiedTable(TagFileRecord::def()), qualifiedTable(TagFilePosRecord::def())}) {
-        if (!ok)
-            break;
-        SqlStatement* q = st.db().prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE Usr=? AND Tbl=?"));
-        ok = q != nullptr;
-        if (ok) {
-            q->bind({int64_t(set.usr), int64_t(set.tbl)});
-            ok = q->step() >= 0;
-            q->reset();
+    int rc = DbOk;
+    {
+        SqlTransaction tx(st.db());
+        bool ok = tx.ok();
+        for (const QString& table : {qualifiedTable(TagFileRecord::def()), qualifiedTable(TagFilePosRecord::def())}) {
+            if (!ok)
+                break;
+            SqlStatement* q = st.db().prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE Usr=? AND Tbl=?"));
+            ok = q != nullptr;
+            if (ok) {
+                q->bind({int64_t(set.usr), int64_t(set.tbl)});
+                ok = q->step() >= 0;
+                q->reset();
+            }
+        }
+        rc = ok ? DbOk : st.fail(DbFailed, st.db().errorText());
+        if (rc == DbOk)
+            rc = m_m.tagSet.remove();
+        if (rc == DbOk && !tx.commit())
+            rc = st.fail(DbFailed, st.db().errorText());
+        if (rc != DbOk) {
+            const QString text = st.lastErrorText();
+            tx.rollback();
+            st.fail(rc, text);
         }
     }
-    int rc = ok ? DbOk : st.fail(DbFailed, st.db().errorText());
-    if (rc == DbOk)
-        rc = m_m.tagSet.remove();
-    if (rc == DbOk && !tx.commit())
-        rc = st.fail(DbFailed, st.db().errorText());
+    // The message only once the transaction has ended.
     if (rc != DbOk)
         myMessage(st.lastErrorText(), QStringLiteral("Error"));
     ctx.setError(rc, rc == DbOk ? QString() : st.lastErrorText());

@@ -3,6 +3,10 @@
 #include "core/dictionary/fieldaccess.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace kn {
 
@@ -62,6 +66,11 @@ QStringList createIndexSql(const TableDef<Rec>& def)
             s += QStringLiteral(" WHERE NOT (") + empty + QStringLiteral(")");
         out << s;
     }
+    // The records a crash left pending, found at start without reading the table.
+    if (def.autonumberField() >= 0)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(def.schema) + QLatin1Char('.')
+                + QLatin1String(def.prefix) + QStringLiteral("_PENDING ON ") + QLatin1String(def.table)
+                + QStringLiteral("(Pending) WHERE Pending<>0");
     return out;
 }
 
@@ -86,12 +95,36 @@ QStringList Storage::fileNames()
     return out;
 }
 
+QString Storage::mainFileName() { return QStringLiteral("Kestrelon.db"); }
+
 Storage::~Storage() { close(); }
 
 void Storage::close()
 {
     m_db.close();
     m_dataDir.clear();
+}
+
+bool Storage::failOpen(TableProblem::Kind kind, const QString& fileName, const QString& reason)
+{
+    const QString path = QDir(m_dataDir).filePath(fileName);
+    m_problem = {kind, fileName, path, reason};
+    switch (kind) {
+    case TableProblem::Damaged:
+        m_error = QStringLiteral("%1 is damaged: %2").arg(path, reason);
+        break;
+    case TableProblem::Unreadable:
+        m_error = QStringLiteral("%1 cannot be read or written: %2").arg(path, reason);
+        break;
+    case TableProblem::MissingEntries:
+        m_error = QStringLiteral("%1 is missing while the other table files are there.").arg(path);
+        break;
+    case TableProblem::None:
+        m_error = reason;
+        break;
+    }
+    close();
+    return false;
 }
 
 template <class Rec>
@@ -105,8 +138,7 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     st->reset();
     if (version >= kSchemaVersion)
         return true;
-    SqlTransaction tx(m_db);
-    if (!tx.ok() || !m_db.exec(createTableSql(def)))
+    if (!m_db.exec(createTableSql(def)))
         return false;
     if (version == 1) {
         // Version 2 keys: made again below with the pending mark.
@@ -118,25 +150,63 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     for (const QString& sql : createIndexSql(def))
         if (!m_db.exec(sql))
             return false;
-    if (!m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(kSchemaVersion)))
-        return false;
-    return tx.commit();
+    return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(kSchemaVersion));
 }
 
-bool Storage::open(const QString& dataDir)
+template <class Rec>
+bool Storage::hasTable(const TableDef<Rec>& def)
 {
-    close();
-    m_error.clear();
-    if (!QDir().mkpath(dataDir)) {
-        m_error = QStringLiteral("The data directory %1 cannot be created.").arg(dataDir);
+    SqlStatement* st = m_db.prepare(QStringLiteral("SELECT 1 FROM ") + QLatin1String(def.schema)
+                                    + QStringLiteral(".sqlite_master WHERE type='table' AND name=?"));
+    if (!st)
+        return false;
+    st->bind({QString(QLatin1String(def.table))});
+    const bool found = st->step() == 1;
+    st->reset();
+    return found;
+}
+
+bool Storage::attachAll(const QString& dataDir)
+{
+    const QDir dir(dataDir);
+    // No entries file beside other table files: the entries were lost, this is
+    // no first start, and an empty file must not quietly take their place.
+    if (!QFileInfo::exists(dir.filePath(QLatin1String(kFiles[0].file)))) {
+        for (const Attached& a : kFiles)
+            if (QFileInfo::exists(dir.filePath(QLatin1String(a.file))))
+                return failOpen(TableProblem::MissingEntries, QLatin1String(kFiles[0].file),
+                                QStringLiteral("the file is missing"));
+    }
+    // A real main file (not ":memory:") and rollback journals: SQLite then
+    // commits a transaction that wrote several files through a super-journal,
+    // so after a crash every file has the write or none has.
+    const QString mainPath = dir.filePath(mainFileName());
+    const auto mainUsable = [this]() {
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        const bool ok = q && q->step() == 1;
+        if (q)
+            q->reset();
+        return ok;
+    };
+    // The main file holds no data: one that cannot be read is made again.
+    if (m_db.open(mainPath) && !mainUsable()) {
+        m_db.close();
+        QFile::remove(mainPath);
+        m_db.open(mainPath);
+    }
+    if (!m_db.isOpen() || !mainUsable()) {
+        m_error = QStringLiteral("The storage cannot be started in %1: %2").arg(dataDir, m_db.errorText());
         return false;
     }
-    if (!m_db.open(QStringLiteral(":memory:"))) {
-        m_error = QStringLiteral("The storage cannot be started.");
-        return false;
-    }
+    m_db.exec(QStringLiteral("PRAGMA main.synchronous=FULL"));
     for (const Attached& a : kFiles) {
-        const QString path = QDir(dataDir).filePath(QLatin1String(a.file));
+        const QString file = QLatin1String(a.file);
+        const QString path = dir.filePath(file);
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            return failOpen(TableProblem::Unreadable, file, QStringLiteral("it is not a file"));
+        if (info.exists() && !info.isReadable())
+            return failOpen(TableProblem::Unreadable, file, QStringLiteral("permission denied"));
         SqlStatement* st = m_db.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(a.schema));
         if (!st) {
             m_error = m_db.errorText();
@@ -145,35 +215,125 @@ bool Storage::open(const QString& dataDir)
         }
         st->bind({path});
         if (st->step() < 0) {
-            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, m_db.errorText());
+            const int category = m_db.errorCategory();
+            const QString reason = m_db.errorText();
             st->reset();
+            if (category == SQLITE_NOTADB || category == SQLITE_CORRUPT)
+                return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
+            if (info.exists()
+                && (category == SQLITE_CANTOPEN || category == SQLITE_IOERR || category == SQLITE_PERM || category == SQLITE_READONLY))
+                return failOpen(TableProblem::Unreadable, file, reason);
+            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
             close();
             return false;
         }
         st->reset();
         const QString schema = QLatin1String(a.schema);
-        m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".journal_mode=WAL"));
+        // Files of older versions ran in WAL mode: switching checkpoints them.
+        SqlStatement* mode = m_db.prepare(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".journal_mode=DELETE"));
+        const bool switched = mode && mode->step() == 1 && mode->columnText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+        const int category = m_db.errorCategory();
+        const QString reason = m_db.errorText();
+        if (mode)
+            mode->reset();
+        if (m_db.isReadOnly(schema))
+            return failOpen(TableProblem::Unreadable, file, QStringLiteral("the file cannot be written"));
+        if (!switched) {
+            if (category == SQLITE_NOTADB || category == SQLITE_CORRUPT)
+                return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
+            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
+            close();
+            return false;
+        }
         m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=FULL"));
         // The entries and their logs carry seven and four keys: a larger page
         // cache keeps big writes from spilling half-done index pages.
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
             m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-32000"));
     }
-    const bool ok = ensureTable(NotesRecord::def()) && ensureTable(LogFileRecord::def()) && ensureTable(categoriesDiskDef())
-        && ensureTable(CalcTokenRecord::def()) && ensureTable(TagSetRecord::def()) && ensureTable(TagFileRecord::def())
-        && ensureTable(TagFilePosRecord::def());
-    if (!ok) {
-        m_error = QStringLiteral("The tables in %1 cannot be prepared: %2").arg(dataDir, m_db.errorText());
-        close();
+    return true;
+}
+
+bool Storage::ensureTables()
+{
+    // Every file is brought up to date in one transaction: all or none.
+    SqlTransaction tx(m_db);
+    QString failedFile;      // the file whose table could not be prepared
+    QString missingTable;    // ... because it holds no such table
+    const auto ensure = [&](const auto& def) {
+        if (!failedFile.isEmpty())
+            return;
+        if (!ensureTable(def))
+            failedFile = QLatin1String(def.fileName);
+        else if (!hasTable(def))
+            failedFile = QLatin1String(def.fileName), missingTable = QLatin1String(def.table);
+    };
+    if (tx.ok()) {
+        ensure(NotesRecord::def());
+        ensure(LogFileRecord::def());
+        ensure(categoriesDiskDef());
+        ensure(CalcTokenRecord::def());
+        ensure(TagSetRecord::def());
+        ensure(TagFileRecord::def());
+        ensure(TagFilePosRecord::def());
+        if (failedFile.isEmpty() && tx.commit())
+            return true;
+    }
+    const int category = m_db.errorCategory();
+    const QString reason = m_db.errorText();
+    tx.rollback();
+    if (!missingTable.isEmpty())
+        return failOpen(TableProblem::Damaged, failedFile, QStringLiteral("it holds no %1 table").arg(missingTable));
+    if (!failedFile.isEmpty() && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
+        return failOpen(TableProblem::Damaged, failedFile, QString::fromUtf8(sqlite3_errstr(category)));
+    m_error = QStringLiteral("The tables in %1 cannot be prepared: %2").arg(m_dataDir, reason);
+    close();
+    return false;
+}
+
+void Storage::removeOrphanSuperJournals()
+{
+    // Every file has been read by now, so a journal that a crash left hot has
+    // been rolled back. A super-journal still here is one a crash left before
+    // any journal named it: no file needs it, nothing else removes it.
+    QDir dir(m_dataDir);
+    for (const QString& f : dir.entryList({mainFileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden))
+        dir.remove(f);
+}
+
+bool Storage::open(const QString& dataDir)
+{
+    close();
+    m_error.clear();
+    m_problem = {};
+    if (!QDir().mkpath(dataDir)) {
+        m_error = QStringLiteral("The data directory %1 cannot be created.").arg(dataDir);
         return false;
     }
     m_dataDir = dataDir;
+    if (!attachAll(dataDir) || !ensureTables()) {
+        close();
+        return false;
+    }
+    removeOrphanSuperJournals();
     ++m_generation;
     return true;
 }
 
 int Storage::removePendingRecords()
 {
+    // Mostly there are none: looking first (in the pending indexes) keeps the
+    // start free of a write, and of the syncs of its commit.
+    bool any = false;
+    for (const char* table : {"notes.Notes", "logfile.LogFile", "category.CategoriesDisk", "formulas.CalcTokens"}) {
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT 1 FROM ") + QLatin1String(table) + QStringLiteral(" WHERE Pending<>0 LIMIT 1"));
+        if (!q || q->step() != 0)
+            any = true;
+        if (q)
+            q->reset();
+    }
+    if (!any)
+        return 0;
     SqlTransaction tx(m_db);
     if (!tx.ok())
         return 0;

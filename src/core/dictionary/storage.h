@@ -1,7 +1,9 @@
 #pragma once
 // The stored tables of one data directory. Each table is an SQLite database
 // file under its own name ("MyNotes.nkf", "LogFile.nkf", ...); one connection
-// attaches them all, so a write that spans two tables is one transaction.
+// attaches them all to a main database file of its own ("Kestrelon.db", which
+// holds nothing), so a write that spans two tables is one transaction that
+// commits all its files or none (SQLite's super-journal, rollback journals).
 #include "core/dictionary/records.h"
 #include "platform/sqlite.h"
 
@@ -20,26 +22,49 @@ enum DbError : int {
     DbFailed = 90,        // the storage failed (disk, lock, damaged file)
 };
 
+// A table file that keeps the stored tables from opening, for the question
+// the start-up asks about it.
+struct TableProblem {
+    enum Kind {
+        None,
+        Damaged,         // not an SQLite database, or its structure is broken
+        Unreadable,      // it cannot be opened, read or written
+        MissingEntries,  // MyNotes.nkf is gone while other table files are there
+    };
+    Kind kind = None;
+    QString fileName;    // e.g. "LogFile.nkf"
+    QString path;        // in the data directory
+    QString reason;      // SQLite's or the system's words
+};
+
 class Storage {
 public:
     // 1: the tables and their keys.
     // 2: the non-unique keys of numbered tables also carry the pending mark,
     //    so lists count and walk their rows from the key alone.
-    static constexpr int kSchemaVersion = 2;
+    // 3: numbered tables keep an index of their pending records alone, so the
+    //    clean-up at start reads only those, whatever the size of the table.
+    static constexpr int kSchemaVersion = 3;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();
+    // The main database file the tables are attached to: it holds no data,
+    // but a commit that spans several files keeps its super-journal beside it.
+    static QString mainFileName();
 
     Storage() = default;
     ~Storage();
 
     // Opens every stored table in dataDir, creating missing files and bringing
-    // older schemas up to date. False with errorText() when it cannot.
+    // older schemas up to date (in one transaction). False with errorText()
+    // when it cannot; problem() then names a damaged, unreadable or missing
+    // table file, which is left as it is.
     bool open(const QString& dataDir);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString dataDir() const { return m_dataDir; }
     QString errorText() const { return m_error; }
+    const TableProblem& problem() const { return m_problem; }
 
     SqlDatabase& db() { return m_db; }
     // Changes each time the files are opened, so cursors know when statements
@@ -57,12 +82,19 @@ public:
     void clearError() { m_lastError = DbOk; m_lastErrorText.clear(); }
 
 private:
+    bool attachAll(const QString& dataDir);
+    bool ensureTables();
+    void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
+    template <class Rec>
+    bool hasTable(const TableDef<Rec>& def);
+    bool failOpen(TableProblem::Kind kind, const QString& fileName, const QString& reason);
 
     SqlDatabase m_db;
     QString m_dataDir;
     QString m_error;
+    TableProblem m_problem;
     int m_generation = 0;
     int m_lastError = DbOk;
     QString m_lastErrorText;

@@ -1,6 +1,7 @@
 #include "core/startup/program.h"
 
 #include "core/dictionary/managers.h"
+#include "core/startup/tableproblem.h"
 
 namespace kn {
 
@@ -21,10 +22,20 @@ Program::~Program()
 
 bool Program::openData(const QString& dataDir)
 {
-    if (!m_storage.open(dataDir))
-        return false;
-    m_storage.removePendingRecords();
-    return true;
+    m_openError.clear();
+    // Each problem file is asked about in turn; every answer but "Start empty" ends the program.
+    for (qsizetype round = 0; round <= Storage::fileNames().size(); ++round) {
+        if (m_storage.open(dataDir)) {
+            m_storage.removePendingRecords();
+            return true;
+        }
+        if (m_storage.problem().kind == TableProblem::None)
+            break;
+        if (!offerEmptyTable(m_storage.problem()))
+            return false;
+    }
+    m_openError = m_storage.errorText();
+    return false;
 }
 
 } // namespace kn

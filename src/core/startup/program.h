@@ -20,9 +20,12 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Opens the stored tables in dataDir (creating them) and removes what a
-    // crash left half made. False with storageError() when it cannot.
+    // crash left half made. A damaged or unreadable table file, or a missing
+    // entries file, is asked about first (quit, or start with that table
+    // empty). False when the program must end: storageError() then says why,
+    // or is empty when the user chose to quit and has been told everything.
     bool openData(const QString& dataDir);
-    QString storageError() const { return m_storage.errorText(); }
+    QString storageError() const { return m_openError; }
 
     Storage& storage() { return m_storage; }
     MemoryTables& tables() { return m_tables; }
@@ -41,6 +44,7 @@ private:
     SystemClock m_systemClock;
     const Clock* m_clock;
     Storage m_storage;
+    QString m_openError;
     MemoryTables m_tables;
     std::unique_ptr<ContextManager> m_contexts;
 };

@@ -755,9 +755,8 @@ void MainWindow::build()
         if (!m_services.multiTag)
             return;
         m_services.multiTag(m_ctx, this, [this](int) {
+            // The run untagged what it changed: what stays tagged could not be changed.
             m_logic->tagCountText();
-            if (m_logic->tagCount > 0 && m_services.tags.freeTags)
-                m_services.tags.freeTags();
             m_logic->refill();
             refreshDisplay();
         });
@@ -1242,11 +1241,7 @@ void MainWindow::updatePanel()
     } else {
         m_note->show();
         m_cryptString->hide();
-        QByteArray text = e.nNote;
-        const qsizetype zero = text.indexOf('\0');
-        if (zero >= 0)
-            text.truncate(zero);
-        m_note->setPlainText(QString::fromLatin1(text).trimmed());
+        m_note->setPlainText(panelNoteText(e));
     }
     if (l.letterTab >= 0 && l.letterTab != m_letters->currentIndex() && drawer != 8) {
         const QSignalBlocker block(m_letters);

@@ -220,7 +220,7 @@ void MultiTagWindow::changeEach(MultiTagChange kind, int32_t value)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MultiTagOutcome out = changeTaggedEntries(m_ctx, m_selectedId, kind, value);
     QApplication::restoreOverrideCursor();
-    m_response = out.ok && out.done > 0 ? RequestCompleted : RequestCancelled;
+    m_response = out.done > 0 ? RequestCompleted : RequestCancelled;
     workDone();
 }
 
@@ -290,7 +290,7 @@ void MultiTagDeleteWindow::pressOk()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MultiTagOutcome out = deleteTaggedEntries(m_ctx, m_resetGenerated);
     QApplication::restoreOverrideCursor();
-    m_response = out.ok && out.done > 0 ? RequestCompleted : RequestCancelled;
+    m_response = out.done > 0 ? RequestCompleted : RequestCancelled;
     close();
 }
 

@@ -5,6 +5,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/program.h"
+#include "core/util/ui/storedtextedit.h"
 #include "drawers/mainlogic.h"
 #include "drawers/ui/mainwindow.h"
 
@@ -90,19 +91,15 @@ void QuickNote::build()
     top->addWidget(m_title, 1);
     root->addLayout(top);
 
-    m_text = new QPlainTextEdit;
+    auto* text = new StoredTextEdit;
+    m_text = text;
     m_text->setObjectName(QStringLiteral("NNOTE"));
     m_text->setToolTip(QStringLiteral("The Note"));
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        // The text holds at most 1999 characters: typing or pasting beyond is cut.
-        const QString t = m_text->toPlainText();
-        if (t.size() <= kQuickNoteTextMax)
-            return;
-        const QSignalBlocker block(m_text);
-        m_text->setPlainText(limitQuickNoteText(t));
-        m_text->moveCursor(QTextCursor::End);
-    });
+    // 1999 characters at most: typing past them is refused and the counter
+    // says so; a paste that does not fit is refused whole with a message.
+    text->setLimits(NotesRecord::kNoteBytes, kQuickNoteTextMax);
     root->addWidget(m_text, 1);
+    root->addWidget(makeStoredTextCounter(text));
 
     auto* bottom = new QHBoxLayout;
     m_fixed = new QCheckBox(QStringLiteral("Fi&xed Pitch Font"));
@@ -234,6 +231,9 @@ void QuickNote::fileIn(int drawer)
     }
     if (r.result == QuickNoteResult::Failed)
         myMessage(QStringLiteral("This Note could not be saved"), QStringLiteral("Error"));
+    if (r.result == QuickNoteResult::TooLong)
+        myMessage(storedTextSaveRefusal(storedTextUsage(m_text->toPlainText(), NotesRecord::kNoteBytes, kQuickNoteTextMax)),
+                  storedTextTooLongCaption(), QStringLiteral("Exclamation"));
     // The window stays open so that its text is not lost.
 }
 

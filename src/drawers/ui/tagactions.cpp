@@ -275,11 +275,7 @@ private:
         const int16_t n = current();
         if (n == 0)
             return;
-        FileManager<TagSetRecord>& fm = managers(m_ctx).tagSet;
-        fm.cursor().clear();
-        fm.rec().tbl = n;
-        if (fm.tryFetch(0) == DbOk)
-            managers(m_ctx).relations.deleteTagSet(true);
+        deleteTagSet(m_ctx, n, true);
         fill(0);
     }
 

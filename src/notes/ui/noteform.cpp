@@ -6,6 +6,9 @@
 #include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/storedtext.h"
+#include "core/util/ui/storedtextedit.h"
+#include "dates/ui/repeattab.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
 #include "platform/picture.h"
@@ -357,13 +360,16 @@ void NoteForm::build()
     auto* noteTab = new QWidget;
     noteTab->setObjectName(QStringLiteral("NOTE"));
     auto* nv = new QVBoxLayout(noteTab);
-    m_note = new QPlainTextEdit;
+    m_note = new StoredTextEdit;
     m_note->setObjectName(QStringLiteral("MYN:NNOTE"));
+    m_note->setLimits(NotesRecord::kNoteBytes);
+    m_noteCounter = makeStoredTextCounter(m_note);
     m_encrypted = new QLabel(QStringLiteral("This note has been encrypted and can not be displayed."));
     m_encrypted->setObjectName(QStringLiteral("ENCRYPTED"));
     m_encrypted->setAlignment(Qt::AlignCenter);
     nv->addWidget(m_note, 1);
     nv->addWidget(m_encrypted, 1);
+    nv->addWidget(m_noteCounter);
     auto* nb = new QHBoxLayout;
     m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
     m_fixedFont->setObjectName(QStringLiteral("MYN:FIXEDFONT"));
@@ -452,19 +458,10 @@ void NoteForm::build()
     rg->setColumnStretch(3, 1);
     m_tabs->addTab(rem, noteTabCaption(ReminderTab));
 
-    // Repeat date: its rules come with the repeat tab's own part.
-    auto* rep = new QWidget;
-    rep->setObjectName(QStringLiteral("REPEATDATE"));
-    auto* rv = new QVBoxLayout(rep);
-    auto* repeat = new QCheckBox(QStringLiteral("&Repeat this date"));
-    repeat->setObjectName(QStringLiteral("MYN:REPEATTHISDATE"));
-    auto* force = new QCheckBox(QStringLiteral("Force repeat all dates"));
-    for (QWidget* w : std::initializer_list<QWidget*>{repeat, force}) {
-        w->setEnabled(false);
-        rv->addWidget(w);
-    }
-    rv->addStretch();
-    m_tabs->addTab(rep, noteTabCaption(RepeatDateTab));
+    // Repeat date: the repeat tab's own part, which also runs on OK.
+    m_repeatTab = new RepeatTab(m_ctx, m_session->rec());
+    m_tabs->addTab(m_repeatTab, noteTabCaption(RepeatDateTab));
+    m_session->repeatOnOk = [this](NoteFormSession& s) { return m_repeatTab->save(s.request()); };
 
     // Image.
     auto* img = new QWidget;
@@ -547,6 +544,7 @@ bool NoteForm::start()
     m_ctx.pushWindow(this);
     applyPlan();
     showRecord();
+    m_repeatTab->load(m_session->request(), m_session->viewOnly());
     setWindowTitle(m_session->caption());
     prepareWindow(this, m_ctx);
     restorePlace();
@@ -616,7 +614,7 @@ void NoteForm::showRecord()
     for (auto& [f, e] : m_edits)
         e->setText(displayText(f));
     if (!r.encrypt)
-        m_note->setPlainText(QString::fromUtf8(r.nNote));
+        m_note->setPlainText(decodeStoredText(r.nNote));
     m_created->setText(formatDate(r.createdOn, u"D17b"));
     m_fixedFont->setChecked(r.fixedFont != 0);
     m_reminder->setChecked(r.reminder != 0);
@@ -655,7 +653,7 @@ void NoteForm::saveFields()
         }
     }
     if (!r.encrypt)
-        r.nNote = m_note->toPlainText().toUtf8().left(NotesRecord::kNoteBytes);
+        r.nNote = encodeStoredText(m_note->toPlainText());   // whole: OK refuses a text too long
     r.reminder = m_reminder->isChecked() ? 1 : 0;
     r.popupNote = m_popup->isChecked() ? 1 : 0;
     r.playSound = m_sound->isChecked() ? 1 : 0;
@@ -772,6 +770,12 @@ void NoteForm::editMenuAction(NoteField f, const QString& item)
         cb->setText(fieldCopyText(f, r));
     if (item == QLatin1String("Cut") || item == QLatin1String("Delete"))
         blankField(f, r);
+    if (item == QLatin1String("Paste") && f == NoteField::Note && !r.encrypt
+        && !noteTextFits(cb->text())) {
+        myMessage(storedTextPasteRefusal(storedTextUsage(QString(), NotesRecord::kNoteBytes), cb->text()),
+                  storedTextTooLongCaption(), QStringLiteral("Exclamation"));
+        return;
+    }
     if (item == QLatin1String("Paste"))
         pasteIntoField(f, r, cb->text());
     if (item == QLatin1String("Select All")) {
@@ -813,6 +817,7 @@ void NoteForm::refreshView()
     if (isBlankNoteText(r.nNote) && m_note->toPlainText().trimmed().isEmpty())
         r.encrypt = 0;
     m_note->setVisible(!r.encrypt);
+    m_noteCounter->setVisible(!r.encrypt);
     m_encrypted->setVisible(r.encrypt != 0);
     m_unlock->setVisible(r.encrypt != 0);
     m_lock->setVisible(!r.encrypt && !ns.disableEncryption);

@@ -15,6 +15,7 @@
 // lock refused), else when the window closes. ctx.response holds the same value.
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
+#include "core/util/ui/storedtextedit.h"
 #include "notes/noteformsession.h"
 
 #include <QDialog>
@@ -59,6 +60,7 @@ NoteFormServices& noteFormServices();
 
 class NoteForm;
 class NoteTextEncryption;
+class RepeatTab;
 
 // Opens the form; returns it while its window is open, null when none opened.
 NoteForm* openNoteForm(Context& ctx, QWidget* caller, const QString& name, int drawerOrDate, int dateOverride,
@@ -81,6 +83,8 @@ public:
     // contact, the date of an appointment, else the name.
     void focusFirstField();
     QPlainTextEdit* noteText() const { return m_note; }
+    // The counter under the text: the room its stored limit leaves.
+    QLabel* noteCounter() const { return m_noteCounter; }
     QCheckBox* reminderBox() const { return m_reminder; }
     QCheckBox* autoFormatOff() const { return m_autoFormatOff; }
     QLabel* categoryText() const { return m_catText; }
@@ -88,6 +92,7 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* categoryButton() const { return m_catLookup; }
+    RepeatTab* repeatTab() const { return m_repeatTab; }
     // The edit menu's action on a field: "Cut", "Copy", "Paste", "Delete", "Select All".
     void editMenuAction(NoteField f, const QString& item);
 
@@ -166,7 +171,8 @@ private:
     QPushButton* m_addressBlock = nullptr;
     QPushButton* m_map = nullptr;
     QPushButton* m_email = nullptr;
-    QPlainTextEdit* m_note = nullptr;
+    StoredTextEdit* m_note = nullptr;
+    QLabel* m_noteCounter = nullptr;
     QLabel* m_encrypted = nullptr;
     QCheckBox* m_fixedFont = nullptr;
     QPushButton* m_lock = nullptr;
@@ -177,6 +183,7 @@ private:
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
     QTreeWidget* m_logList = nullptr;
+    RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_close = nullptr;
 };

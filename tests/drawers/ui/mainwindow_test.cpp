@@ -1,6 +1,10 @@
 #include "drawers/ui/mainwindow.h"
 
+#include "core/look/message.h"
 #include "core/look/ui/textfit.h"
+#include "drawers/tagmanager.h"
+#include "drawers/ui/multitag.h"
+#include "drawers/ui/tagactions.h"
 
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
@@ -8,6 +12,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
 
@@ -279,6 +285,43 @@ TEST_F(MainWindowTest, ShutdownEndsAndCommandsReachTheirEntryPoints)
     window->shutdown();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
+}
+
+TEST_F(MainWindowTest, AfterAMoveOnlyTheEntriesThatCouldNotBeMovedStayTagged)
+{
+    wireTags(services);
+    services.multiTag = [](Context& c, QWidget* parent, Done done) {
+        MultiTagHooks hooks;
+        hooks.pickDrawer = [](Context&, QWidget*, int, std::function<void(int, int)> picked) { picked(5, RequestCompleted); };
+        QPointer<MultiTagWindow> w = openMultiTag(c, parent, hooks, std::move(done));
+        w->moveOption()->setChecked(true);
+        w->pressOk();
+    };
+    QStringList messages;
+    setMessageHook([&](const MessageRequest& m) {
+        messages << m.caption + QLatin1Char('|') + m.text;
+        return 1;
+    });
+    const int32_t a = addEntry(3, q("Apples"));
+    const int32_t blocked = addEntry(3, q("Blocked"));
+    const int32_t c = addEntry(3, q("Cherries"));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    open();
+    window->selectDrawer(3);   // a drawer switch clears the tags: tag after it
+    tagManager().freeAllTags();
+    for (int32_t id : {a, blocked, c})
+        tagManager().setTag(kMainTagTable, id);
+    window->selectRow(0);
+    messages.clear();
+    static_cast<QAbstractButton*>(window->control(q("MOVE")))->click();
+    ktest::settle();
+    EXPECT_EQ(listed(), QStringList{q("Blocked")}) << "the others went to drawer 5";
+    EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{blocked});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(q("Error|No change was performed for||Blocked (Notes: disk failure)||2 of 3 records were changed."))) << messages[0].toStdString();
+    setMessageHook({});
+    tagManager().freeAllTags();
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -99,15 +101,29 @@ TEST_F(QuickNoteTest, TitleMenuWorksOnTheWholeField)
     EXPECT_TRUE(t->text().isEmpty());
 }
 
-TEST_F(QuickNoteTest, TextStopsAt1999Characters)
+TEST_F(QuickNoteTest, TextStopsAt1999CharactersAndSaysSo)
 {
     QuickNote* n = startQuickNote(program, q("1"));
     settle();
     n->noteText()->setPlainText(QString(1998, QLatin1Char('a')));
     n->noteText()->moveCursor(QTextCursor::End);
-    n->noteText()->insertPlainText(q("bcd"));
+    for (const char* key : {"b", "c", "d"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, q(key));
+        QApplication::sendEvent(n->noteText(), &press);
+    }
     EXPECT_EQ(n->noteText()->toPlainText().size(), kQuickNoteTextMax);
     EXPECT_TRUE(n->noteText()->toPlainText().endsWith(QLatin1Char('b')));
+    auto* counter = n->findChild<QLabel*>(q("TEXTCOUNTER"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), q("Full: 1999 / 1999 characters"));
+
+    // A paste that does not fit is refused whole, with a message.
+    n->noteText()->clear();
+    QGuiApplication::clipboard()->setText(QString(7000, QLatin1Char('x')));
+    n->noteText()->paste();
+    EXPECT_TRUE(n->noteText()->toPlainText().isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(q("Text too long|The pasted text does not fit."))) << messages[0].toStdString();
 }
 
 TEST_F(QuickNoteTest, SaveNeedsATitleThenFilesTheNoteAndCloses)

@@ -8,7 +8,10 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "drawers/ui/categorieswiring.h"
+#include "drawers/quicknote.h"
+#include "drawers/ui/desktopnote.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/viewerstarts.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "support/testsupport.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -423,6 +427,173 @@ TEST_F(NoteFormUiTest, AddressAutoFormatOnAndOff)
         EXPECT_EQ(r.state, q(c.state));
         press("DELETE");
     }
+}
+
+
+// ---- Entry text: one stored form, never cut ---------------------------------------
+
+class NoteTextUiTest : public NoteFormUiTest {
+protected:
+    QString pane() const
+    {
+        auto* e = qobject_cast<QPlainTextEdit*>(main->control(q("MYN:NNOTE")));
+        return e ? e->toPlainText() : q("<no pane>");
+    }
+    QString desktopNoteText(int32_t id, int drawer)
+    {
+        DesktopNote* n = startDesktopNote(program, viewerBlockFor(stored(id), ctx->threadNumber(), drawer));
+        settle();
+        if (!n)
+            return q("<no desktop note>");
+        auto* e = n->findChild<QPlainTextEdit*>(q("MYN:NNOTE"));
+        const QString text = e ? e->toPlainText() : q("<no text>");
+        n->close();
+        settle();
+        return text;
+    }
+    QString formText(const QString& name)
+    {
+        selectEntry(name);
+        press("CHANGE");
+        if (!form())
+            return q("<no form>");
+        const QString text = form()->noteText()->toPlainText();
+        form()->pressClose();
+        settle();
+        return text;
+    }
+};
+
+TEST_F(NoteTextUiTest, EveryScriptReadsBackTheSameInTheFormThePaneAndTheDesktopNote)
+{
+    const QString text = q("Café crème\nΕλληνικά 👍🏽");
+    main->selectDrawer(3);
+    // Typed in the form.
+    press("INSERT");
+    set(form(), NoteField::Name, "From the form");
+    form()->noteText()->setPlainText(text);
+    form()->pressOk();
+    settle();
+    // Filed from the quick note.
+    const QuickNoteSaved quick = saveQuickNote(*ctx, QuickNoteFields{q("From the quick note"), text}, 3);
+    ASSERT_EQ(quick.result, QuickNoteResult::Saved);
+    main->logic().refill();
+    main->refreshDisplay();
+
+    for (const char* name : {"From the form", "From the quick note"}) {
+        SCOPED_TRACE(name);
+        const int32_t id = selectEntry(q(name));
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(stored(id).nNote, text.toUtf8()) << "stored as UTF-8";
+        EXPECT_EQ(pane(), text);
+        EXPECT_EQ(formText(q(name)), text);
+        EXPECT_EQ(desktopNoteText(id, 3), text);
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+}
+
+TEST_F(NoteTextUiTest, OlderLatin1TextShowsRightAndIsSavedBackAsUtf8)
+{
+    main->selectDrawer(3);
+    NotesRecord r;
+    r.nDate = 3;
+    r.nName = q("Old");
+    r.nNote = QByteArray("Caf\xE9 cr\xE8me \x93quoted\x94");
+    Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    c.rec() = r;
+    ASSERT_EQ(c.add(), DbOk);
+    const int32_t id = c.rec().sysId;
+    // A name written by an older program in its own code page.
+    ASSERT_TRUE(program.storage().db().exec(
+        QStringLiteral("UPDATE notes.Notes SET NNAME = CAST(X'4F6C64E9' AS TEXT) WHERE SysID = %1").arg(id)));
+    main->logic().refill();
+    main->refreshDisplay();
+    const QString shown = q("Café crème “quoted”");
+    ASSERT_EQ(selectEntry(q("Oldé")), id);
+    EXPECT_EQ(pane(), shown);
+    EXPECT_EQ(desktopNoteText(id, 3), shown);
+    press("CHANGE");
+    ASSERT_NE(form(), nullptr);
+    EXPECT_EQ(form()->noteText()->toPlainText(), shown);
+    form()->pressOk();
+    settle();
+    EXPECT_EQ(stored(id).nNote, shown.toUtf8());
+    EXPECT_EQ(stored(id).nName, q("Oldé"));
+}
+
+TEST_F(NoteTextUiTest, PastingPastTheLimitSaysSoAndNothingIsCut)
+{
+    main->selectDrawer(3);
+    press("INSERT");
+    set(form(), NoteField::Name, "Long");
+    QPlainTextEdit* text = form()->noteText();
+    text->setPlainText(q("Kept: "));
+    text->moveCursor(QTextCursor::End);
+    clearMessages();
+    QGuiApplication::clipboard()->setText(QString(7000, u'x'));
+    text->paste();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(q("Text too long/The pasted text does not fit."))) << messages()[0].toStdString();
+    EXPECT_EQ(text->toPlainText(), q("Kept: "));
+    EXPECT_EQ(form()->noteCounter()->text(), q("6 / 6144 bytes"));
+    // The edit menu's Paste replaces the whole text: refused the same way.
+    form()->editMenuAction(NoteField::Note, q("Paste"));
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(text->toPlainText(), q("Kept: "));
+    form()->pressOk();
+    settle();
+    const int32_t id = selectEntry(q("Long"));
+    EXPECT_EQ(stored(id).nNote, QByteArray("Kept: "));
+
+    // A text that no longer fits (older data) is never cut on OK: the form says so and stays open.
+    press("CHANGE");
+    form()->noteText()->setPlainText(QString(6140, u'a') + q("éééé"));
+    EXPECT_EQ(form()->noteCounter()->text(), q("Too long by 4 bytes: shorten the text to save it"));
+    clearMessages();
+    form()->pressOk();
+    settle();
+    ASSERT_NE(form(), nullptr);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(q("Text too long/The text is too long to be saved.||It takes 6148 bytes")))
+        << messages()[0].toStdString();
+    EXPECT_TRUE(form()->noteText()->hasFocus() || !form()->isActiveWindow());
+    EXPECT_EQ(stored(id).nNote, QByteArray("Kept: "));
+    form()->pressClose();
+    settle();
+}
+
+TEST_F(NoteTextUiTest, OkOnAnEntryDeletedMeanwhileOffersToSaveItAsNew)
+{
+    main->selectDrawer(3);
+    press("INSERT");
+    set(form(), NoteField::Name, "Doomed");
+    form()->pressOk();
+    settle();
+    const int32_t id = selectEntry(q("Doomed"));
+    press("CHANGE");
+    ASSERT_NE(form(), nullptr);
+    set(form(), NoteField::Name, "Doomed, edited");
+    form()->noteText()->setPlainText(q("edits worth keeping"));
+    // Another window deletes the entry while the form is open.
+    Context* other = program.contexts().start();
+    {
+        Cursor<NotesRecord>& c = managers(*other).notes.cursor();
+        c.rec().sysId = id;
+        ASSERT_EQ(c.fetch(SysIdKey), DbOk);
+        ASSERT_EQ(c.remove(), DbOk);
+    }
+    program.contexts().end(other);
+    clearMessages();
+    form()->pressOk();   // the message log answers the default: save as a new entry
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], q("Entry deleted/") + entryGoneText());
+    EXPECT_EQ(form(), nullptr);
+    const Snapshot now = notesTable();
+    ASSERT_EQ(now.rows, 1);
+    EXPECT_NE(now.ids[0], id);
+    EXPECT_EQ(stored(now.ids[0]).nName, q("Doomed, edited"));
+    EXPECT_EQ(stored(now.ids[0]).nNote, QByteArray("edits worth keeping"));
 }
 
 } // namespace

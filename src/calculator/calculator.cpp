@@ -1,0 +1,133 @@
+#include "calculator/calculator.h"
+
+#include "core/util/datehelpers.h"
+#include "platform/calcnumber.h"
+#include "platform/picture.h"
+
+namespace kn {
+
+namespace {
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+const char* const kBoundNames[] = {"Result", "Memory", "Memory1", "Memory2", "Pi", "Rad2Deg", "Deg2Rad", "DayName"};
+
+CalcNumber numberOf(const QString& text) { return CalcNumber::parse(text).value_or(CalcNumber()); }
+} // namespace
+
+int calculatorDrawer(const QString& parameter)
+{
+    const int drawer = parameter.trimmed().toInt();
+    return drawer == 0 ? 9 : drawer;
+}
+
+QString formulaLimitCaption() { return s("Formula too long"); }
+
+FormulaLimit limitFormula(const QString& formula)
+{
+    if (formula.size() <= kFormulaMax)
+        return {formula, {}};
+    return {formula.left(kFormulaMax), s("A formula holds at most ") + QString::number(kFormulaMax)
+                                           + s(" characters: the last ")
+                                           + QString::number(formula.size() - kFormulaMax)
+                                           + s(" characters were left out.")};
+}
+
+CalculatorSession::CalculatorSession(const Clock& clock) : m_evaluator(clock)
+{
+    m_evaluator.bindText(s("Result"), &m_result, kResultMax);
+    m_evaluator.bindText(s("Memory"), &m_memory1, kResultMax);
+    m_evaluator.bindText(s("Memory1"), &m_memory1, kResultMax);
+    m_evaluator.bindText(s("Memory2"), &m_memory2, kMemory2Max);
+    m_evaluator.bindReal(s("Pi"), &m_pi);
+    m_evaluator.bindReal(s("Rad2Deg"), &m_rad2Deg);
+    m_evaluator.bindReal(s("Deg2Rad"), &m_deg2Rad);
+    m_evaluator.bindFunction(s("DayName"), 1, EvalResultType::Text,
+                             [](const QStringList& a) { return dayName(a.value(0)); });
+}
+
+CalculatorSession::~CalculatorSession()
+{
+    for (const char* name : kBoundNames)
+        m_evaluator.release(s(name));
+}
+
+bool CalculatorSession::setMemory2(const QString& m)
+{
+    if (m.size() > kMemory2Max)
+        return false;
+    m_memory2 = m;
+    return true;
+}
+
+QString CalculatorSession::memory2Message(const QString& value)
+{
+    return s("The value ") + value.left(60) + (value.size() > 60 ? s("...") : QString()) + s(" has ")
+           + QString::number(value.size()) + s(" characters and does not fit Memory 2, which holds ")
+           + QString::number(kMemory2Max) + s(". Memory 2 was left as it was.");
+}
+
+CalculatorSession::Evaluated CalculatorSession::evaluateFormula(const QString& formula)
+{
+    Evaluated out;
+    const CommentRemoval c = removeTokenComments(formula);
+    if (c.missingEnd || c.missingStart)
+        out.messages << TokenMessage{formulaErrorCaption(), calculatorCommentMessage(c)};
+    const EvalResult r = m_evaluator.evaluate(c.text);
+    if (!r.ok()) {
+        m_result = s("! ") + r.errorText;
+    } else {
+        const QString text = r.text.trimmed();
+        // A result too long to show is said so, never cut without a word.
+        m_result = text.size() <= kResultMax ? text
+                                             : s("! The result has ") + QString::number(text.size())
+                                                   + s(" characters; at most ") + QString::number(kResultMax)
+                                                   + s(" can be shown");
+    }
+    return out;
+}
+
+QString CalculatorSession::sumWithResult(const QString& memory)
+{
+    const auto sum = CalcNumber::add(numberOf(m_result), numberOf(memory));
+    if (!sum)
+        return s("! Addition: the number is too large");
+    const EvalResult r = m_evaluator.evaluate(sum->toString());
+    return r.ok() ? r.text.trimmed() : s("! ") + r.errorText;
+}
+
+void CalculatorSession::addResultToMemory1() { setMemory1(sumWithResult(m_memory1)); }
+
+QString CalculatorSession::resultToMemory2()
+{
+    return setMemory2(m_result) ? QString() : memory2Message(m_result);
+}
+
+QString CalculatorSession::addResultToMemory2()
+{
+    const QString sum = sumWithResult(m_memory2);
+    return setMemory2(sum) ? QString() : memory2Message(sum);
+}
+
+void CalculatorSession::dateView()
+{
+    if (m_result.trimmed().isEmpty()) {
+        m_result = s("No Date");
+        return;
+    }
+    const auto day = numberOf(m_result).toInt64();
+    const QString shown = day && *day > 0 && *day <= INT32_MAX ? formatDate(int(*day), u"@D17").trimmed() : QString();
+    m_result = shown.isEmpty() ? s("No Date") : shown;
+}
+
+void CalculatorSession::moneyView()
+{
+    if (m_result.isEmpty()) {
+        m_result = s("No value");
+        return;
+    }
+    const auto q = CalcNumber::divide(numberOf(m_result), *CalcNumber::parse(u"0.01"));
+    const auto cents = q ? CalcNumber::multiply(q->rounded(), *CalcNumber::parse(u"0.01")) : q;
+    m_result = cents ? formatValue(cents->toString(), u"@N$-13.2B").trimmed() : s("No value");
+}
+
+} // namespace kn

@@ -1,0 +1,202 @@
+#include "core/util/storedtext.h"
+
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace kn {
+
+namespace {
+
+// What Windows put at 0x80-0x9F of its Latin-1 code page (0 where it put
+// nothing: such a byte keeps its ISO-8859-1 meaning).
+constexpr char16_t kWindowsHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+QString decodeWindowsLatin1(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char16_t high = b >= 0x80 && b <= 0x9F ? kWindowsHigh[b - 0x80] : 0;
+        out.append(QChar(high ? high : char16_t(b)));
+    }
+    return out;
+}
+
+int utf8Bytes(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Bytes of the stored form and code points of text[from, to).
+void measure(const QString& text, qsizetype from, qsizetype to, int& bytes, int& chars)
+{
+    bytes = 0;
+    chars = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        bytes += utf8Bytes(c);
+        ++chars;
+    }
+}
+
+} // namespace
+
+QByteArray encodeStoredText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+QString decodeStoredText(const QByteArray& bytes)
+{
+    QByteArray text = bytes;
+    if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
+        text.truncate(zero);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    if (!utf8.hasError())
+        return decoded;
+    return decodeWindowsLatin1(text);
+}
+
+int storedTextBytes(const QString& text)
+{
+    int bytes = 0;
+    int chars = 0;
+    measure(text, 0, text.size(), bytes, chars);
+    return bytes;
+}
+
+int storedTextCharacters(const QString& text)
+{
+    int bytes = 0;
+    int chars = 0;
+    measure(text, 0, text.size(), bytes, chars);
+    return chars;
+}
+
+QString fitStoredText(const QString& text, int maxBytes, int maxChars)
+{
+    int bytes = 0;
+    int chars = 0;
+    measure(text, 0, text.size(), bytes, chars);
+    if (bytes <= maxBytes && (maxChars <= 0 || chars <= maxChars))
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    int keptBytes = 0;
+    int keptChars = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        int b = 0;
+        int c = 0;
+        measure(text, kept, next, b, c);
+        if (keptBytes + b > maxBytes || (maxChars > 0 && keptChars + c > maxChars))
+            break;
+        keptBytes += b;
+        keptChars += c;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+QString leftWholeCharacters(const QString& text, int maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    if (maxUnits <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(maxUnits);
+    const qsizetype at = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
+    return text.left(at < 0 ? 0 : at);
+}
+
+StoredTextUsage storedTextUsage(const QString& text, int maxBytes, int maxChars)
+{
+    StoredTextUsage u;
+    measure(text, 0, text.size(), u.bytes, u.chars);
+    u.maxBytes = maxBytes;
+    u.maxChars = maxChars;
+    return u;
+}
+
+namespace {
+
+const QString kByteSizes = QStringLiteral("a plain letter takes one byte, an accented letter two, other characters up to four");
+
+bool charsFail(const StoredTextUsage& u, int addBytes, int addChars)
+{
+    return u.bytes + addBytes <= u.maxBytes && u.maxChars > 0 && u.chars + addChars > u.maxChars;
+}
+
+} // namespace
+
+QString storedTextCounterText(const StoredTextUsage& u)
+{
+    const bool chars = u.bytes <= u.maxBytes && u.countsChars();
+    const QString unit = chars ? QStringLiteral("characters") : QStringLiteral("bytes");
+    if (u.over()) {
+        const int by = chars ? u.chars - u.maxChars : u.bytes - u.maxBytes;
+        return QStringLiteral("Too long by %1 %2: shorten the text to save it").arg(by).arg(unit);
+    }
+    const QString count = chars ? QStringLiteral("%1 / %2 ").arg(u.chars).arg(u.maxChars)
+                                : QStringLiteral("%1 / %2 ").arg(u.bytes).arg(u.maxBytes);
+    return (u.full() ? QStringLiteral("Full: ") : QString()) + count + unit;
+}
+
+QString storedTextTooLongCaption()
+{
+    return QStringLiteral("Text too long");
+}
+
+QString storedTextPasteRefusal(const StoredTextUsage& u, const QString& pasted)
+{
+    int addBytes = 0;
+    int addChars = 0;
+    measure(pasted, 0, pasted.size(), addBytes, addChars);
+    QString why;
+    if (charsFail(u, addBytes, addChars))
+        why = QStringLiteral("The text holds at most %1 characters. The pasted text has %2 and there is room for %3 more.")
+                  .arg(u.maxChars)
+                  .arg(addChars)
+                  .arg(std::max(0, u.maxChars - u.chars));
+    else
+        why = QStringLiteral("The text holds at most %1 bytes: %2. The pasted text takes %3 bytes and there is room for %4 more.")
+                  .arg(u.maxBytes)
+                  .arg(kByteSizes)
+                  .arg(addBytes)
+                  .arg(std::max(0, u.maxBytes - u.bytes));
+    return QStringLiteral("The pasted text does not fit.||") + why + QStringLiteral("||Nothing was pasted.");
+}
+
+QString storedTextSaveRefusal(const StoredTextUsage& u)
+{
+    if (charsFail(u, 0, 0))
+        return QStringLiteral("The text is too long to be saved.||It has %1 characters and holds at most %2.||Shorten it by %3 characters; nothing was saved.")
+            .arg(u.chars)
+            .arg(u.maxChars)
+            .arg(u.chars - u.maxChars);
+    return QStringLiteral("The text is too long to be saved.||It takes %1 bytes and holds at most %2: %3.||Shorten it by %4 bytes; nothing was saved.")
+        .arg(u.bytes)
+        .arg(u.maxBytes)
+        .arg(kByteSizes)
+        .arg(u.bytes - u.maxBytes);
+}
+
+} // namespace kn

@@ -1,0 +1,98 @@
+#pragma once
+// The entry form's "Repeat Date" tab of an appointment: the repeat kind, the
+// weekday, week and month boxes, the weekend rule, the until date and "Force
+// repeat all dates". It edits the rule in the form's record as the user goes;
+// on OK save() generates, regenerates or removes the entry's dates.
+//
+//   auto* tab = new RepeatTab(ctx, record);       // the form's record buffer
+//   tab->load(request, viewOnly);                 // once the record is in place
+//   session.repeatOnOk = [tab](auto& s) { return tab->save(s.request()); };
+#include "core/dictionary/records.h"
+#include "core/registry/context.h"
+#include "dates/repeatrule.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kn {
+
+struct RepeatTabServices {
+    // MH::calendar on a date; done with the chosen date, or 0. Empty: the
+    // until date's calendar button is disabled.
+    std::function<void(Context&, QWidget* parent, int date, std::function<void(int chosen)> done)> calendar;
+};
+RepeatTabServices& repeatTabServices();
+
+class RepeatTab final : public QWidget {
+    Q_OBJECT
+public:
+    RepeatTab(Context& ctx, NotesRecord& rec, QWidget* parent = nullptr);
+
+    // Shows the record's rule; keeps the rule of a base entry opened for
+    // change to compare on OK.
+    void load(int request, bool viewOnly);
+    // The save step on OK (drawer 8). False stops the OK: the run failed and
+    // nothing was changed.
+    bool save(int request);
+
+    // From how many candidate days on a run shows its progress (tests set 0).
+    void setProgressFrom(int days) { m_progressFromDays = days; }
+    // How many runs have shown their progress so far.
+    int progressShownCount() const { return m_progressShown; }
+
+    QCheckBox* repeatBox() const { return m_repeat; }
+    QCheckBox* forceBox() const { return m_force; }
+    QLineEdit* untilEdit() const { return m_until; }
+    QComboBox* weekendList() const { return m_weekends; }
+    QPushButton* calendarButton() const { return m_calendar; }
+    QRadioButton* kindRadio(int kind) const;
+    // Box of a group: days 0..6 (Sunday first), weeks 0..4, months 0..11; index -1 is "All".
+    QCheckBox* dayBox(int i) const;
+    QCheckBox* weekBox(int i) const;
+    QCheckBox* monthBox(int i) const;
+
+private:
+    void build();
+    void showRule();
+    void ruleChanged();
+    void readUntil();
+    void setGroup(const QList<QCheckBox*>& boxes, int bits);
+    int groupBits(const QList<QCheckBox*>& boxes) const;
+    DateRunProgress showProgress();
+
+    Context& m_ctx;
+    NotesRecord& m_rec;
+    NotesRecord m_saved;
+    bool m_viewOnly = false;
+    bool m_loading = false;
+    bool m_okPressed = false;
+    int m_progressFromDays = 1500;   // about four years of days
+    int m_progressShown = 0;
+
+    QCheckBox* m_repeat = nullptr;
+    QLineEdit* m_until = nullptr;
+    QPushButton* m_calendar = nullptr;
+    QComboBox* m_weekends = nullptr;
+    QGroupBox* m_kindBox = nullptr;
+    QList<QRadioButton*> m_kinds;     // in window order
+    QGroupBox* m_dayGroup = nullptr;
+    QGroupBox* m_weekGroup = nullptr;
+    QGroupBox* m_monthGroup = nullptr;
+    QList<QCheckBox*> m_days, m_weeks, m_months;
+    QCheckBox* m_allDays = nullptr;
+    QCheckBox* m_allWeeks = nullptr;
+    QCheckBox* m_allMonths = nullptr;
+    QLineEdit* m_lastGenerate = nullptr;
+    QCheckBox* m_force = nullptr;
+};
+
+} // namespace kn

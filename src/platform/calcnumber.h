@@ -1,0 +1,79 @@
+#pragma once
+// The numbers of the formula evaluator: decimal floating point with 32
+// significant digits (a 128-bit integer coefficient times a power of ten), so
+// that .1 + .2 is exactly .3 and ROUND(.026, .01) is .03, as on a desk
+// calculator. Addition, subtraction, multiplication, division, remainder and
+// whole powers are decimal; roots, logarithms, trigonometry and fractional
+// powers go through double and come back rounded to 15 significant digits.
+// Magnitudes from 10^-60 to below 10^60; smaller values round to 0, larger
+// ones are refused (nullopt), never wrapped.
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace kn {
+
+class CalcNumber {
+public:
+    static constexpr int kDigits = 32;        // significant digits kept
+    static constexpr int kShownDigits = 15;   // significant digits written
+    static constexpr int kMaxMagnitude = 60;  // |value| < 10^60
+    static constexpr int kMinExponent = -60;  // finest step 10^-60
+
+    CalcNumber() = default;   // zero
+    static CalcNumber fromInt(int64_t value);
+    // Plain decimal text: blanks, an optional sign, digits with an optional
+    // "." ("12", "-3.5", ".5", "7."). nullopt for anything else or a value too large.
+    static std::optional<CalcNumber> parse(QStringView text);
+    // A double rounded to 15 significant digits; nullopt when it is not finite or too large.
+    static std::optional<CalcNumber> fromDouble(double value);
+    // An integer given in base 2, 8 or 16 (digits only); nullopt when a digit
+    // does not belong to the base or the value is too large.
+    static std::optional<CalcNumber> parseBase(QStringView digits, int base);
+
+    // Written as a desk calculator shows it: rounded to 15 significant
+    // digits (whole numbers of up to 32 digits in full), no exponent, no
+    // trailing zeros, "0." before a fraction: "3", "-0.03", "0.333333333333333".
+    QString toString() const;
+    double toDouble() const;
+    // The whole part as a 64-bit integer; nullopt when it does not fit.
+    std::optional<int64_t> toInt64() const;
+
+    bool isZero() const { return m_coef == 0; }
+    bool isNegative() const { return m_coef < 0; }
+    bool isInteger() const;
+
+    CalcNumber negated() const;
+    CalcNumber abs() const { return isNegative() ? negated() : *this; }
+    // Towards zero (INT), and to the nearest whole number, halves away from zero.
+    CalcNumber truncated() const;
+    CalcNumber rounded() const;
+
+    // nullopt when the result is too large or the divisor is 0.
+    static std::optional<CalcNumber> add(const CalcNumber& a, const CalcNumber& b);
+    static std::optional<CalcNumber> subtract(const CalcNumber& a, const CalcNumber& b);
+    static std::optional<CalcNumber> multiply(const CalcNumber& a, const CalcNumber& b);
+    static std::optional<CalcNumber> divide(const CalcNumber& a, const CalcNumber& b);
+    // The remainder of the division towards zero; its sign is the dividend's (7 % 3 = 1, -7 % 3 = -1).
+    static std::optional<CalcNumber> remainder(const CalcNumber& a, const CalcNumber& b);
+    // a^b: exact for whole exponents up to 9999 in size, else through double.
+    // nullopt also for a negative base with a fractional exponent and 0 to a negative power.
+    static std::optional<CalcNumber> power(const CalcNumber& a, const CalcNumber& b);
+
+    friend std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);
+    friend bool operator==(const CalcNumber& a, const CalcNumber& b) { return (a <=> b) == 0; }
+
+private:
+    __extension__ typedef __int128 Int128;
+    CalcNumber(Int128 coef, int exponent) : m_coef(coef), m_exp(exponent) {}
+    // Rounds to kDigits and strips trailing zeros; nullopt when too large.
+    static std::optional<CalcNumber> make(Int128 coef, int exponent);
+
+    Int128 m_coef = 0;   // value = m_coef * 10^m_exp
+    int m_exp = 0;
+};
+
+} // namespace kn

@@ -1,0 +1,136 @@
+// Opening a data directory: data of older versions, and the start-up clean-up
+// of pending records that must not read the whole table.
+#include "core/dictionary/cursor.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kn;
+
+namespace {
+
+QString pragma(Storage& st, const QString& sql)
+{
+    SqlStatement* q = st.db().prepare(sql);
+    if (!q)
+        return QStringLiteral("error");
+    q->bind({});
+    const QString v = q->step() == 1 ? q->columnText(0) : QString();
+    q->reset();
+    return v;
+}
+
+bool exec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Data of the previous version: every file in WAL mode at schema version 2,
+// without the pending index, and the last entry committed to the entries'
+// WAL file only (the program ended without a checkpoint).
+TEST(StorageTest, DataOfThePreviousVersionOpensWithEverythingItHeld)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+    }
+    const QStringList prefixes{QStringLiteral("MYN"), QStringLiteral("LOG"), QStringLiteral("CATD"), QStringLiteral("CAL")};
+    for (const QString& f : Storage::fileNames()) {
+        ASSERT_TRUE(exec(dir.file(f), "PRAGMA journal_mode=WAL; PRAGMA user_version=2;")) << f.toStdString();
+        for (const QString& p : prefixes)
+            exec(dir.file(f), QStringLiteral("DROP INDEX IF EXISTS %1_PENDING").arg(p).toUtf8().constData());
+    }
+    ASSERT_TRUE(exec(dir.file(QStringLiteral("MyNotes.nkf")), "INSERT INTO Notes(NDate, NName) VALUES(3, 'Checkpointed')"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.file(QStringLiteral("MyNotes.nkf")).toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; INSERT INTO Notes(NDate, NName) VALUES(3, 'Only in the WAL')", nullptr,
+                     nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(QFileInfo(dir.file(QStringLiteral("MyNotes.nkf-wal"))).size() > 0);
+
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path())) << st.errorText().toStdString();
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT group_concat(NName, ',') FROM notes.Notes")),
+              QStringLiteral("Checkpointed,Only in the WAL"));
+    for (const char* schema : {"notes", "logfile", "category", "formulas", "tagset", "tagfile", "tagfilep"}) {
+        EXPECT_EQ(pragma(st, QStringLiteral("PRAGMA %1.journal_mode").arg(QLatin1String(schema))), QStringLiteral("delete")) << schema;
+        EXPECT_EQ(pragma(st, QStringLiteral("PRAGMA %1.user_version").arg(QLatin1String(schema))),
+                  QString::number(Storage::kSchemaVersion))
+            << schema;
+    }
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM notes.sqlite_master WHERE name='MYN_PENDING'")), QStringLiteral("1"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*-wal")}, QDir::Files), QStringList());
+}
+
+// The main file holds no data: when it is spoilt it is made again, and no
+// table file is taken for damaged.
+TEST(StorageTest, ASpoiltMainFileIsMadeAgain)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+        notes.rec().nName = QStringLiteral("Kept");
+        ASSERT_EQ(notes.add(), DbOk);
+    }
+    QFile main(dir.file(Storage::mainFileName()));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(QByteArray(3000, 'm'));
+    main.close();
+
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path())) << st.errorText().toStdString();
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT NName FROM notes.Notes")), QStringLiteral("Kept"));
+}
+
+// The clean-up at start reads a handful of pages, however many entries there are.
+TEST(StorageTest, PendingCleanUpReadsOnlyThePendingRecords)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<LogFileRecord> logs(st, LogFileRecord::def(), QStringLiteral("LogFile"));
+        SqlTransaction tx(st.db());
+        for (int i = 0; i < 5000; ++i) {
+            notes.clear();
+            notes.rec().nDate = 3;
+            notes.rec().nName = QStringLiteral("Entry %1").arg(i);
+            notes.rec().nNote = QByteArray(200, 'n');
+            ASSERT_EQ(notes.add(i % 1000 == 7), DbOk);
+            logs.clear();
+            logs.rec().mynSysId = notes.rec().sysId;
+            ASSERT_EQ(logs.add(), DbOk);
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path()));
+    int current = 0, highest = 0;
+    sqlite3_db_status(st.db().handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    st.removePendingRecords();
+    sqlite3_db_status(st.db().handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+    EXPECT_LT(current, 120) << "pages read of the " << pragma(st, QStringLiteral("PRAGMA notes.page_count")).toStdString()
+                            << " of the entries";
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM notes.Notes")), QStringLiteral("4995"));
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile")), QStringLiteral("4995")) << "with their logs";
+}
+
+} // namespace
