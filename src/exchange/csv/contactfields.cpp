@@ -1,6 +1,7 @@
 // The contact fields of CSV import and export.
 #include "exchange/csv/contactfields.h"
 
+#include "core/util/storedtext.h"
 #include "exchange/csv/csvfile.h"
 
 namespace kn {
@@ -73,16 +74,16 @@ int contactFieldRow(const QString& name)
     return -1;
 }
 
-// The program's one text encoding of stored entry text is UTF-8; these two
-// are the contact files' only way to it.
 QString contactNoteText(const NotesRecord& r)
 {
-    return QString::fromUtf8(r.nNote);
+    return decodeStoredText(r.nNote);
 }
 
-void setContactNoteText(NotesRecord& r, const QString& text)
+bool setContactNoteText(NotesRecord& r, const QString& text)
 {
-    r.nNote = cutUtf8(text, NotesRecord::kNoteBytes);
+    const QString fitted = fitStoredText(text, NotesRecord::kNoteBytes);
+    r.nNote = encodeStoredText(fitted);
+    return fitted.size() == text.size();
 }
 
 QString contactFieldValue(const NotesRecord& r, int row)
@@ -100,7 +101,7 @@ void setContactFieldValue(NotesRecord& r, int row, const QString& value)
         return;
     }
     if (QString* m = textMember(r, row))
-        *m = cutText(value, kFields[size_t(row)].stored);
+        *m = leftWholeCharacters(value, kFields[size_t(row)].stored);
 }
 
 } // namespace kn

@@ -2,7 +2,7 @@
 // The 19 contact fields that CSV import and export offer, in their fixed
 // order: the names files carry ("MYN:PhoneNumber" ...), how many characters
 // each stores, how the import treats it, and reading and writing it on an
-// entry. A contact's note is kept as UTF-8 text in the entry.
+// entry.
 #include "core/dictionary/records.h"
 
 #include <QString>
@@ -32,10 +32,11 @@ const std::array<ContactField, kContactFieldCount>& contactFieldList();
 // The row of a field name (case ignored), -1 for none.
 int contactFieldRow(const QString& name);
 
-// The entry's note as text, and set from text (cut to the stored size on a
-// character boundary). The one place the contact files read and write it.
+// The entry's note as text, and set from text through the program's stored
+// text form; false when the text did not fit and was shortened between
+// characters.
 QString contactNoteText(const NotesRecord& r);
-void setContactNoteText(NotesRecord& r, const QString& text);
+bool setContactNoteText(NotesRecord& r, const QString& text);
 
 // A field of the entry as text (the note as text too), and set.
 QString contactFieldValue(const NotesRecord& r, int row);

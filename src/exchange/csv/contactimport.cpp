@@ -2,6 +2,7 @@
 #include "exchange/csv/contactimport.h"
 
 #include "core/dictionary/recordrules.h"
+#include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
 
 namespace kn {
@@ -55,7 +56,7 @@ bool ImportSetup::build(CsvReader& reader)
     QString field;
     while (reader.nextField(field) != CsvNoField)
         columns.push_back({QStringLiteral("Field_") + QString::number(columns.size() + 1), QStringLiteral("@S1000"),
-                           cutText(field, 100)});
+                           leftWholeCharacters(field, 100)});
     if (columns.empty())
         return false;
     if (reader.nextLine() > 0) {
@@ -82,7 +83,7 @@ void ImportSetup::refreshValues(CsvReader& reader)
     for (ImportColumn& c : columns) {
         if (reader.nextField(field) == CsvNoField)
             break;
-        c.value = cutText(field, 100);
+        c.value = leftWholeCharacters(field, 100);
     }
 }
 
@@ -230,7 +231,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
         r.lastName = r.firstName;
         r.nName = r.firstName;
     }
-    r.nName = cutText(r.nName, list[CfNName].stored);
+    r.nName = leftWholeCharacters(r.nName, list[CfNName].stored);
     return true;
 }
 
@@ -335,12 +336,14 @@ void ContactImportRun::store()
         for (int t = 0; t < kContactFieldCount; ++t)
             if (t != CfNote)
                 setContactFieldValue(r, t, contactFieldValue(s, t));
-        setContactNoteText(r, noteWithBreaks(m_staged.note));
+        const bool whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
         r.createdOn = m_today;
         if (m_add.add() == DbOk) {
             ++m_counts.added;
             if (m_staged.keptPhone)
                 ++m_counts.phonesKept;
+            if (!whole)
+                ++m_counts.notesShortened;
         } else {
             ++m_counts.skipped;
             if (m_firstError.isEmpty())
@@ -354,12 +357,13 @@ void ContactImportRun::store()
     }
     NotesRecord& r = m_find.rec();
     bool changed = false;
+    bool whole = true;
     for (int t = 0; t < kContactFieldCount; ++t) {
         const ContactField& f = contactFieldList()[size_t(t)];
         if (t == CfNote) {
             // Compared as read, before "|" becomes a line break.
             if (!m_staged.note.isEmpty() && m_staged.note != contactNoteText(r) && r.encrypt == 0) {
-                setContactNoteText(r, noteWithBreaks(m_staged.note));
+                whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
                 changed = true;
             }
             continue;
@@ -380,6 +384,8 @@ void ContactImportRun::store()
         ++m_counts.updated;
         if (m_staged.keptPhone)
             ++m_counts.phonesKept;
+        if (!whole)
+            ++m_counts.notesShortened;
     } else {
         ++m_counts.skipped;
         if (m_firstError.isEmpty())
@@ -419,6 +425,8 @@ QString importResultText(const ImportCounts& counts, bool cancelled, const QList
             + QStringLiteral("|    Contacts skipped = ") + QString::number(counts.skipped);
         if (counts.phonesKept > 0)
             text += QStringLiteral("|    Contacts with a phone number kept in the note = ") + QString::number(counts.phonesKept);
+        if (counts.notesShortened > 0)
+            text += QStringLiteral("|    Contacts whose note was too long and was shortened = ") + QString::number(counts.notesShortened);
     } else {
         text = cancelled ? QStringLiteral("Import was cancelled. No contacts were added or updated")
                          : QStringLiteral("No contacts were added or updated");

@@ -65,6 +65,7 @@ struct ImportCounts {
     qint64 updated = 0;
     qint64 skipped = 0;
     qint64 phonesKept = 0;   // contacts whose long or "+" phone number went into the note
+    qint64 notesShortened = 0;   // contacts whose note was longer than an entry's text holds
 };
 
 // One line mapped to a contact, before it is stored.

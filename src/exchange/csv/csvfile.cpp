@@ -1,6 +1,7 @@
 // Comma-separated text files: reading records and fields, writing lines.
 #include "exchange/csv/csvfile.h"
 
+#include "core/util/storedtext.h"
 #include "platform/picture.h"
 
 #include <QFileInfo>
@@ -17,38 +18,6 @@ constexpr qint64 kMaxFieldSpan = 1 << 20;
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool validUtf8(const QByteArray& bytes, qint64 from)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qint64 n = bytes.size();
-    qint64 i = from;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 QString normaliseBreaks(QString text)
 {
@@ -120,27 +89,6 @@ QString deformatCsvField(const QString& field, const QString& picture)
     }
 }
 
-QString cutText(const QString& text, int n)
-{
-    if (text.size() <= n)
-        return text;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
-}
-
-QByteArray cutUtf8(const QString& text, int maxBytes)
-{
-    QByteArray b = text.toUtf8();
-    if (b.size() <= maxBytes)
-        return b;
-    int n = maxBytes;
-    while (n > 0 && (uchar(b.at(n)) & 0xC0) == 0x80)
-        --n;   // b.at(n) is the first byte left out: step back to a character's start
-    b.truncate(n);
-    return b;
-}
-
 // ---- Reading -------------------------------------------------------------
 
 bool CsvReader::open(const QString& path)
@@ -173,7 +121,7 @@ void CsvReader::openBytes(QByteArray bytes, const QString& name)
     if (eof >= 0)
         m_data.truncate(eof);
     m_bodyStart = m_data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    m_utf8 = validUtf8(m_data, m_bodyStart);
+    m_utf8 = isValidUtf8(m_data);
     m_open = true;
     rewind();
 }
@@ -448,7 +396,7 @@ void CsvWriter::appendField(const QString& value, const QString& picture, bool h
         break;
     }
     case CsvPictureKind::Number:
-        m_line += cutText(value.trimmed(), 49);
+        m_line += leftWholeCharacters(value.trimmed(), 49);
         break;
     case CsvPictureKind::Format: {
         // Shown at the picture's full width; a picture never yields a quote

@@ -28,11 +28,6 @@ QString exportDisplayPicture(const QString& picture);
 // text and number pictures leave it as it is.
 QString deformatCsvField(const QString& field, const QString& picture);
 
-// The first n characters of a text, never splitting a surrogate pair.
-QString cutText(const QString& text, int n);
-// The UTF-8 form of a text in at most maxBytes bytes, never splitting a character.
-QByteArray cutUtf8(const QString& text, int maxBytes);
-
 // ---- Reading -------------------------------------------------------------
 
 enum CsvFieldResult { CsvNoField = 0, CsvQuotedField = 1, CsvPlainField = 2 };

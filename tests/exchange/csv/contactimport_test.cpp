@@ -193,6 +193,16 @@ TEST_F(ContactImport, DisplayNameRules)
     }
 }
 
+TEST_F(ContactImport, TooLongNoteIsShortenedAndCounted)
+{
+    const QByteArray file = "Ann,\"" + QByteArray(7000, 'x') + "\"\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfNote, 1}}); });
+    EXPECT_EQ(n.added, 1);
+    EXPECT_EQ(n.notesShortened, 1);
+    EXPECT_EQ(contacts().at(0).nNote.size(), NotesRecord::kNoteBytes);
+    EXPECT_TRUE(importResultText(n, false).contains(q("Contacts whose note was too long and was shortened = 1")));
+}
+
 TEST_F(ContactImport, BlankNamesAreSkipped)
 {
     const ImportCounts n = run(",,555\r\nAnn,Lee,\r\n", [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfPhone, 2}}); });

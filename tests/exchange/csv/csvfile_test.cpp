@@ -188,13 +188,8 @@ TEST(CsvWriter, CreateFailureIsReported)
     EXPECT_EQ(caption, QStringLiteral("Cannot CREATE /nonexistent/dir/out.csv"));
 }
 
-TEST(CsvText, CutsOnCharacterBoundaries)
+TEST(CsvText, PictureKinds)
 {
-    const QString s = u("ab😀c");   // the emoji is two UTF-16 units, four UTF-8 bytes
-    EXPECT_EQ(cutText(s, 3), u("ab"));
-    EXPECT_EQ(cutText(s, 4), u("ab😀"));
-    EXPECT_EQ(cutUtf8(s, 5), QByteArray("ab"));
-    EXPECT_EQ(cutUtf8(s, 6), u("ab😀").toUtf8());
     EXPECT_EQ(csvPictureKind(QStringLiteral("@s40")), CsvPictureKind::Text);
     EXPECT_EQ(csvPictureKind(QStringLiteral("@n30.9")), CsvPictureKind::Number);
     EXPECT_EQ(csvPictureKind(QStringLiteral("@D2")), CsvPictureKind::Format);
