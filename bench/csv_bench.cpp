@@ -126,6 +126,30 @@ void BM_ContactImport100k(benchmark::State& state)
 }
 BENCHMARK(BM_ContactImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reading and mapping alone, without storing: what the import costs
+// beyond the stored table's own writes.
+void BM_ContactReadAndMap100k(benchmark::State& state)
+{
+    const QString file = contactFile().path;
+    for (auto _ : state) {
+        CsvReader reader;
+        reader.open(file);
+        ImportSetup setup;
+        setup.build(reader);
+        setup.autoAssign();
+        reader.rewind();
+        reader.nextLine();
+        int named = 0;
+        while (reader.nextLine() > 0) {
+            StagedContact staged;
+            named += mapContactLine(reader, setup, staged) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(named);
+    }
+    state.SetItemsProcessed(state.iterations() * kContacts);
+}
+BENCHMARK(BM_ContactReadAndMap100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 BENCHMARK_MAIN();
