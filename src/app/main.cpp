@@ -17,6 +17,7 @@
 #include "drawers/ui/tagactions.h"
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/ui/emailwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
     };
     kn::noteFormServices().openDocument = services.openDocument;
     kn::noteFormServices().categoryLookup = services.categoryLookup;
+    // Contact import and export ("Import/Export").
+    services.importExport = kn::importExportEntry(services.categoryLookup);
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
     kn::viewerServices().decrypt = kn::decryptEntryForViewer;   // the desktop note's Decrypt

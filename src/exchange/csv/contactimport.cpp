@@ -1,0 +1,446 @@
+// Contact import: assignment of columns, mapping of lines, the duplicate rule.
+#include "exchange/csv/contactimport.h"
+
+#include "core/dictionary/recordrules.h"
+#include "core/util/storedtext.h"
+#include "core/util/texthelpers.h"
+
+namespace kn {
+
+namespace {
+
+QString trimTrailing(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1).isSpace())
+        --end;
+    return s.left(end);
+}
+
+QString oneLine(QString s)
+{
+    if (s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'))) {
+        s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    return s;
+}
+
+bool allZeros(const QString& digits)
+{
+    for (QChar c : digits)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+// "|" stands for a line break in a note read from a file.
+QString noteWithBreaks(QString note)
+{
+    note.replace(QLatin1Char('|'), QLatin1String("\r\n"));
+    return note;
+}
+
+} // namespace
+
+// ---- Assignment ---------------------------------------------------------------
+
+bool ImportSetup::build(CsvReader& reader)
+{
+    columns.clear();
+    source.fill(-1);
+    reader.rewind();
+    if (reader.nextLine() == 0)
+        return false;
+    QString field;
+    while (reader.nextField(field) != CsvNoField)
+        columns.push_back({QStringLiteral("Field_") + QString::number(columns.size() + 1), QStringLiteral("@S1000"),
+                           leftWholeCharacters(field, 100)});
+    if (columns.empty())
+        return false;
+    if (reader.nextLine() > 0) {
+        for (ImportColumn& c : columns) {
+            const CsvFieldResult r = reader.nextField(field);
+            if (r == CsvNoField)
+                break;
+            if (r == CsvPlainField)
+                c.picture = QStringLiteral("@N30.9");
+        }
+    }
+    reader.rewind();
+    reader.nextLine();
+    rowShown = 1;
+    prevEnabled = false;
+    nextEnabled = true;
+    autoEnabled = true;
+    return true;
+}
+
+void ImportSetup::refreshValues(CsvReader& reader)
+{
+    QString field;
+    for (ImportColumn& c : columns) {
+        if (reader.nextField(field) == CsvNoField)
+            break;
+        c.value = leftWholeCharacters(field, 100);
+    }
+}
+
+bool ImportSetup::prevRow(CsvReader& reader)
+{
+    if (reader.prevLine() == 0) {
+        prevEnabled = false;
+        return false;
+    }
+    nextEnabled = true;
+    refreshValues(reader);
+    --rowShown;
+    prevEnabled = rowShown > 1;
+    return true;
+}
+
+bool ImportSetup::nextRow(CsvReader& reader)
+{
+    if (reader.nextLine() == 0) {
+        nextEnabled = false;
+        return false;
+    }
+    prevEnabled = true;
+    refreshValues(reader);
+    ++rowShown;
+    autoEnabled = false;
+    return true;
+}
+
+void ImportSetup::assign(int target, int column)
+{
+    if (target >= 0 && target < kContactFieldCount && column >= 0 && column < int(columns.size()))
+        source[size_t(target)] = column;
+}
+
+void ImportSetup::unassign(int target)
+{
+    if (target >= 0 && target < kContactFieldCount)
+        source[size_t(target)] = -1;
+}
+
+void ImportSetup::autoAssign()
+{
+    const auto& list = contactFieldList();
+    for (int t = 0; t < kContactFieldCount; ++t) {
+        if (source[size_t(t)] >= 0)
+            continue;
+        const QString name = QLatin1String(list[size_t(t)].name);
+        for (int c = 0; c < int(columns.size()); ++c) {
+            if (columns[size_t(c)].value.trimmed() == name) {
+                source[size_t(t)] = c;
+                break;
+            }
+        }
+    }
+    options.stripHeader = true;
+}
+
+void ImportSetup::setPicture(int column, const QString& picture)
+{
+    if (column >= 0 && column < int(columns.size()) && !picture.trimmed().isEmpty())
+        columns[size_t(column)].picture = picture.trimmed();
+}
+
+bool ImportSetup::anyAssigned() const
+{
+    for (int s : source)
+        if (s >= 0)
+            return true;
+    return false;
+}
+
+int ImportSetup::targetOf(int column) const
+{
+    for (int t = 0; t < kContactFieldCount; ++t)
+        if (source[size_t(t)] == column)
+            return t;
+    return -1;
+}
+
+// ---- One line -----------------------------------------------------------------
+
+bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged)
+{
+    const auto& list = contactFieldList();
+    NotesRecord& r = staged.rec;
+    QStringList keptPhones;
+    QString field;
+    for (int c = 0; c < int(setup.columns.size()); ++c) {
+        if (reader.nextField(field) == CsvNoField)
+            break;   // this column and the ones after it have no field in this line
+        for (int t = 0; t < kContactFieldCount; ++t) {
+            if (setup.source[size_t(t)] != c)
+                continue;
+            const QString v = deformatCsvField(field, setup.columns[size_t(c)].picture);
+            const ContactField& f = list[size_t(t)];
+            switch (f.treatment) {
+            case ContactTreatment::Phone: {
+                const QString written = oneLine(v.trimmed().left(99));
+                const QString digits = numbersOnly(written);
+                setContactFieldValue(r, t, digits.left(f.stored));
+                // A number of another country or a longer one is not lost.
+                if (written.startsWith(QLatin1Char('+')) || digits.size() > f.stored)
+                    keptPhones << QLatin1String(f.label) + QStringLiteral(": ") + written;
+                break;
+            }
+            case ContactTreatment::Note:
+                staged.note = trimTrailing(v);
+                break;
+            default:
+                setContactFieldValue(r, t, trimTrailing(oneLine(v)));
+                break;
+            }
+        }
+    }
+    r.firstName = r.firstName.trimmed();
+    r.lastName = r.lastName.trimmed();
+    r.nName = r.nName.trimmed();
+    staged.note = staged.note.trimmed();
+    if (!keptPhones.isEmpty()) {
+        staged.keptPhone = true;
+        staged.note += (staged.note.isEmpty() ? QString() : QStringLiteral("|")) + keptPhones.join(QLatin1Char('|'));
+    }
+    if (r.nName.isEmpty() && r.firstName.isEmpty() && r.lastName.isEmpty())
+        return false;
+    if (setup.options.autoFormat) {
+        r.nName = capitalize(r.nName);
+        r.firstName = capitalize(r.firstName);
+        r.lastName = capitalize(r.lastName);
+        r.address1 = capitalize(r.address1);
+        r.address2 = capitalize(r.address2);
+        r.city = capitalize(r.city);
+        r.state = r.state.toUpper();
+        r.zip = r.zip.toUpper();
+    }
+    const bool first = !r.firstName.isEmpty();
+    const bool last = !r.lastName.isEmpty();
+    if (first && last) {
+        r.nName = r.lastName + QStringLiteral(", ") + r.firstName;
+    } else if (r.nName.isEmpty()) {
+        r.nName = first ? r.firstName : r.lastName;
+    } else if (last) {
+        r.nName = r.lastName;
+    } else if (first) {
+        r.lastName = r.firstName;
+        r.nName = r.firstName;
+    }
+    r.nName = leftWholeCharacters(r.nName, list[CfNName].stored);
+    return true;
+}
+
+// ---- The run ------------------------------------------------------------------
+
+ContactImportRun::ContactImportRun(Storage& storage, CsvReader& reader, const ImportSetup& setup, int today)
+    : m_storage(storage), m_reader(reader), m_setup(setup), m_today(today),
+      m_find(storage, NotesRecord::def(), QStringLiteral("Notes3")),
+      m_add(storage, NotesRecord::def(), QStringLiteral("Notes3"))
+{
+}
+
+void ContactImportRun::countBytes(qint64 bytes)
+{
+    m_bytesRead += bytes;
+    ++m_linesRead;
+    if (m_percent < 100 && m_reader.size() > 0)
+        m_percent = int(std::min<qint64>(100, m_bytesRead * 100 / m_reader.size()));
+}
+
+void ContactImportRun::start()
+{
+    m_reader.rewind();
+    // The header is the first line only, whatever it holds.
+    if (m_setup.options.stripHeader) {
+        const qint64 bytes = m_reader.nextLine();
+        if (bytes > 0)
+            countBytes(bytes);
+    }
+    m_haveLine = readLine();
+    m_done = !m_haveLine;
+}
+
+bool ContactImportRun::readLine()
+{
+    for (;;) {
+        const qint64 bytes = m_reader.nextLine();
+        if (bytes == 0)
+            return false;
+        m_staged = StagedContact();
+        const bool named = mapContactLine(m_reader, m_setup, m_staged);
+        countBytes(bytes);
+        if (named)
+            return true;
+        ++m_counts.skipped;
+    }
+}
+
+bool ContactImportRun::step(int maxLines)
+{
+    if (m_done)
+        return false;
+    SqlTransaction tx(m_storage.db());
+    const qint64 startLines = m_linesRead;
+    while (m_haveLine && m_linesRead - startLines < maxLines) {
+        store();
+        m_haveLine = readLine();
+    }
+    if (!tx.commit() && m_firstError.isEmpty())
+        m_firstError = m_storage.db().errorText();
+    if (!m_haveLine) {
+        m_done = true;
+        m_percent = 100;
+    }
+    return !m_done;
+}
+
+bool ContactImportRun::findDuplicate(const QString& name)
+{
+    // Ids of the contacts of that display name in the import category, in
+    // key order; the key ignores case, the names must be the same as written.
+    const QString sql = QStringLiteral("SELECT SysID, NName FROM ") + qualifiedTable(NotesRecord::def())
+        + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=? ORDER BY NDate, NName, rowid");
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st)
+        return false;
+    st->bind({name, int64_t(m_setup.options.category)});
+    int64_t id = 0;
+    while (st->step() == 1) {
+        if (st->columnText(1) == name) {
+            id = st->columnInt(0);
+            break;
+        }
+    }
+    st->reset();
+    if (id == 0)
+        return false;
+    m_find.rec().sysId = int32_t(id);
+    return m_find.fetch(SysIdKey) == DbOk;
+}
+
+void ContactImportRun::store()
+{
+    const NotesRecord& s = m_staged.rec;
+    const QString name = s.nName.trimmed();
+    if (!findDuplicate(name)) {
+        NotesRecord& r = m_add.rec();
+        r = NotesRecord();
+        notesDefaults(r);
+        r.nDate = 2;
+        r.category = m_setup.options.category;
+        for (int t = 0; t < kContactFieldCount; ++t)
+            if (t != CfNote)
+                setContactFieldValue(r, t, contactFieldValue(s, t));
+        const bool whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
+        r.createdOn = m_today;
+        if (m_add.add() == DbOk) {
+            ++m_counts.added;
+            if (m_staged.keptPhone)
+                ++m_counts.phonesKept;
+            if (!whole)
+                ++m_counts.notesShortened;
+        } else {
+            ++m_counts.skipped;
+            if (m_firstError.isEmpty())
+                m_firstError = m_storage.lastErrorText();
+        }
+        return;
+    }
+    if (m_setup.options.noUpdate) {
+        ++m_counts.skipped;
+        return;
+    }
+    NotesRecord& r = m_find.rec();
+    bool changed = false;
+    bool whole = true;
+    for (int t = 0; t < kContactFieldCount; ++t) {
+        const ContactField& f = contactFieldList()[size_t(t)];
+        if (t == CfNote) {
+            // Compared as read, before "|" becomes a line break.
+            if (!m_staged.note.isEmpty() && m_staged.note != contactNoteText(r) && r.encrypt == 0) {
+                whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
+                changed = true;
+            }
+            continue;
+        }
+        const QString value = contactFieldValue(s, t);
+        if (value.isEmpty() || value == contactFieldValue(r, t))
+            continue;
+        if (f.treatment == ContactTreatment::Phone && allZeros(value))
+            continue;
+        setContactFieldValue(r, t, value);
+        changed = true;
+    }
+    if (!changed) {
+        ++m_counts.skipped;
+        return;
+    }
+    if (m_find.put() == DbOk) {
+        ++m_counts.updated;
+        if (m_staged.keptPhone)
+            ++m_counts.phonesKept;
+        if (!whole)
+            ++m_counts.notesShortened;
+    } else {
+        ++m_counts.skipped;
+        if (m_firstError.isEmpty())
+            m_firstError = m_storage.lastErrorText();
+    }
+}
+
+// ---- Texts --------------------------------------------------------------------
+
+QString askDuplicatesText(bool noUpdate, const QString& categoryName)
+{
+    const QString category = (categoryName.trimmed().isEmpty() ? QStringLiteral("-- No Category --") : trimTrailing(categoryName))
+        + QStringLiteral(" Category||");
+    if (!noUpdate)
+        return QStringLiteral("Existing records will be updated if encountered in the|") + category
+            + QStringLiteral("     Yes - update duplicates if encountered|")
+            + QStringLiteral("     No  - skip duplicates, I changed my mind|")
+            + QStringLiteral("  Abort  - Cancel import and return to option choices");
+    return QStringLiteral("Existing records will not be updated if encountered in the|") + category
+        + QStringLiteral("     Yes - update duplicates, I changed my mind|")
+        + QStringLiteral("     No  - skip duplicates if encountered|")
+        + QStringLiteral("  Abort  - Cancel import and return to option choices");
+}
+
+QString importResultCaption(bool cancelled)
+{
+    return cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Completed");
+}
+
+QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines)
+{
+    QString text;
+    if (counts.added > 0 || counts.updated > 0) {
+        text = (cancelled ? QStringLiteral("Import was cancelled. Contacts stored before it:||    Contacts Added = ")
+                          : QStringLiteral("Import completed with the following results:||    Contacts Added = "))
+            + QString::number(counts.added) + QStringLiteral("|    Contacts updated = ") + QString::number(counts.updated)
+            + QStringLiteral("|    Contacts skipped = ") + QString::number(counts.skipped);
+        if (counts.phonesKept > 0)
+            text += QStringLiteral("|    Contacts with a phone number kept in the note = ") + QString::number(counts.phonesKept);
+        if (counts.notesShortened > 0)
+            text += QStringLiteral("|    Contacts whose note was too long and was shortened = ") + QString::number(counts.notesShortened);
+    } else {
+        text = cancelled ? QStringLiteral("Import was cancelled. No contacts were added or updated")
+                         : QStringLiteral("No contacts were added or updated");
+    }
+    if (!unclosedQuoteLines.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < unclosedQuoteLines.size() && i < 10; ++i)
+            lines << QString::number(unclosedQuoteLines.at(i));
+        if (unclosedQuoteLines.size() > 10)
+            lines << QStringLiteral("...");
+        text += QStringLiteral("||A quoted field was not closed on line ") + lines.join(QStringLiteral(", "))
+            + QStringLiteral("; it was read to the end of its line.");
+    }
+    return text;
+}
+
+} // namespace kn

@@ -1,0 +1,128 @@
+#pragma once
+// Contact import from a CSV file: the columns of the file beside the 19
+// contact fields, their assignment (by hand or from a header line), the
+// options, and the run that turns each line into a new contact, an update of
+// the contact of the same display name and category, or a skipped line. The
+// run stores its lines in slices, each slice one transaction, so a window can
+// show progress and offer Cancel between slices.
+#include "core/dictionary/cursor.h"
+#include "exchange/csv/contactfields.h"
+#include "exchange/csv/csvfile.h"
+
+#include <array>
+#include <vector>
+
+namespace kn {
+
+struct ImportColumn {
+    QString name;      // "Field_1", "Field_2", ...
+    QString picture;   // "@S1000", "@N30.9" or one the user typed
+    QString value;     // the column's field in the line shown (first 100 characters)
+    QString displayPicture() const { return importDisplayPicture(picture); }
+};
+
+struct ImportOptions {
+    bool stripHeader = false;
+    bool noUpdate = false;
+    bool autoFormat = true;
+    bool toCategory = false;
+    int32_t category = 0;   // the import category, 0 = none
+};
+
+// The assignment window's state without the window.
+class ImportSetup {
+public:
+    ImportSetup() { source.fill(-1); }
+
+    // Builds the columns from the file's first line (pictures from its second)
+    // and shows line 1; false when the first line yields no field.
+    bool build(CsvReader& reader);
+    // Prev and Next; false when there is nothing to step to (the button is then disabled).
+    bool prevRow(CsvReader& reader);
+    bool nextRow(CsvReader& reader);
+
+    void assign(int target, int column);
+    void unassign(int target);
+    void autoAssign();
+    void setPicture(int column, const QString& picture);
+    bool anyAssigned() const;
+    // The column assigned to a target, -1 for none; the first target a column feeds, -1 for none.
+    int columnOf(int target) const { return source[size_t(target)]; }
+    int targetOf(int column) const;
+
+    std::vector<ImportColumn> columns;
+    std::array<int, kContactFieldCount> source;   // column per contact field, -1 = none
+    ImportOptions options;
+    int rowShown = 1;
+    bool prevEnabled = false, nextEnabled = true, autoEnabled = true;
+
+private:
+    void refreshValues(CsvReader& reader);
+};
+
+struct ImportCounts {
+    qint64 added = 0;
+    qint64 updated = 0;
+    qint64 skipped = 0;
+    qint64 phonesKept = 0;   // contacts whose long or "+" phone number went into the note
+    qint64 notesShortened = 0;   // contacts whose note was longer than an entry's text holds
+};
+
+// One line mapped to a contact, before it is stored.
+struct StagedContact {
+    NotesRecord rec;
+    QString note;            // as read: "|" still stands for a line break
+    bool keptPhone = false;
+};
+
+// The fields of one record mapped and formatted (steps 2 to 6 of reading a
+// line); false when display, first and last name are all blank.
+bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged);
+
+class ContactImportRun {
+public:
+    ContactImportRun(Storage& storage, CsvReader& reader, const ImportSetup& setup, int today);
+
+    // Rewinds the file, drops the header line when asked and reads the first line.
+    void start();
+    // Stores up to maxLines lines (blank-name lines count) in one
+    // transaction; false once the file is done.
+    bool step(int maxLines);
+    bool finished() const { return m_done; }
+
+    int percent() const { return m_percent; }
+    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 linesRead() const { return m_linesRead; }
+    const ImportCounts& counts() const { return m_counts; }
+    const QString& firstError() const { return m_firstError; }
+
+private:
+    bool readLine();
+    void store();
+    void countBytes(qint64 bytes);
+    bool findDuplicate(const QString& name);
+
+    Storage& m_storage;
+    CsvReader& m_reader;
+    const ImportSetup& m_setup;
+    int m_today;
+    Cursor<NotesRecord> m_find, m_add;
+    StagedContact m_staged;
+    bool m_haveLine = false;
+    bool m_done = false;
+    qint64 m_bytesRead = 0;
+    qint64 m_linesRead = 0;
+    int m_percent = 0;
+    ImportCounts m_counts;
+    QString m_firstError;
+};
+
+// ---- Texts ------------------------------------------------------------------
+
+// The duplicate question: its text for the option and the category's name (blank = none).
+QString askDuplicatesText(bool noUpdate, const QString& categoryName);
+// The closing message: caption and text.
+QString importResultCaption(bool cancelled);
+QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines = {});
+
+} // namespace kn

@@ -1,0 +1,120 @@
+#pragma once
+// Comma-separated text files: the one reader and writer of them. The writer
+// ends lines with CR LF, quotes every field, doubles quotes and turns a text's
+// line breaks into "|"; it writes UTF-8 without a byte-order mark. The reader
+// takes what other programs write too: a file of valid UTF-8 (with or without
+// a byte-order mark) is read as UTF-8, any other as Windows-1252, and a quoted
+// field may hold line breaks, so one record may span lines.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace kn {
+
+// ---- Pictures ------------------------------------------------------------
+
+// How a column's display picture treats its value, by its first two characters.
+enum class CsvPictureKind { Text, Number, Format };
+CsvPictureKind csvPictureKind(const QString& picture);
+// "Alpha-num" / "Numeric" / the picture itself: the import list's wording.
+QString importDisplayPicture(const QString& picture);
+// "Alpha-numeric" / "Numeric" / the picture itself: the export window's wording.
+QString exportDisplayPicture(const QString& picture);
+// A field's display form turned back into its stored value through a
+// formatting picture (digits of a pattern, the day number of a date ...);
+// text and number pictures leave it as it is.
+QString deformatCsvField(const QString& field, const QString& picture);
+
+// ---- Reading -------------------------------------------------------------
+
+enum CsvFieldResult { CsvNoField = 0, CsvQuotedField = 1, CsvPlainField = 2 };
+
+class CsvReader {
+public:
+    // Opens and reads the file; false with the error's number and text.
+    bool open(const QString& path);
+    // Reads the given bytes as the file's content (tests, benchmarks).
+    void openBytes(QByteArray bytes, const QString& name = QString());
+    void close();
+    bool isOpen() const { return m_open; }
+    const QString& fileName() const { return m_fileName; }
+    int errorNumber() const { return m_errorNumber; }
+    const QString& errorText() const { return m_errorText; }
+
+    qint64 size() const { return m_data.size(); }
+    bool isUtf8() const { return m_utf8; }
+
+    // Reads the next record; returns its bytes (line breaks included), 0 at the end.
+    qint64 nextLine();
+    // Goes back one record and reads it again; 0 when the first record read
+    // is the current one.
+    qint64 prevLine();
+    // The next field of the record; CsvNoField when the record is used up
+    // (blanks to its end count as used up).
+    CsvFieldResult nextField(QString& field);
+    // Forgets the records read and starts again before the first one.
+    void rewind();
+
+    // 1-based number of the file line on which the current record starts.
+    int lineNumber() const { return m_lineNumber; }
+    // File lines whose quoted field had no closing quote (taken to the end of
+    // the line), in the order met; each line once.
+    const QList<int>& unclosedQuoteLines() const { return m_unclosed; }
+
+private:
+    qint64 scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks);
+    QString decode(qint64 from, qint64 to) const;
+    bool isLineBreak(qint64 i) const;
+
+    QByteArray m_data;
+    QString m_fileName;
+    bool m_open = false;
+    bool m_utf8 = true;
+    int m_errorNumber = 0;
+    QString m_errorText;
+    qint64 m_bodyStart = 0;      // after a byte-order mark
+    qint64 m_next = 0;           // where the next record starts
+    qint64 m_recStart = 0, m_recEnd = 0;   // the current record, without its line break
+    qint64 m_pos = -1;           // next field's start; -1 = the record is used up
+    QList<qint64> m_positions;   // starts of the records read since the last rewind
+    QList<int> m_lineNumbers;
+    int m_lineNumber = 0, m_nextLineNumber = 1;
+    QList<int> m_unclosed;
+};
+
+// ---- Writing -------------------------------------------------------------
+
+class CsvWriter {
+public:
+    // Asked when a line cannot be written: caption, text; true = try again.
+    std::function<bool(const QString& caption, const QString& text)> retryWrite;
+    // Told of every other file failure: caption, text.
+    std::function<void(const QString& caption, const QString& text)> reportError;
+
+    ~CsvWriter();
+    // Creates (or replaces) the file and opens it for writing.
+    bool create(const QString& path);
+    const QString& fileName() const { return m_fileName; }
+    void startLine();
+    // Appends one field by its picture; header = the names of the header line.
+    void appendField(const QString& value, const QString& picture, bool header = false);
+    // Writes the line and CR LF; false when the user gave the line up.
+    bool addLine();
+    const QString& line() const { return m_line; }
+    void close();
+
+private:
+    QString errorText() const;
+    QFile m_file;
+    QString m_fileName;
+    QString m_line;
+    bool m_firstField = true;
+};
+
+// "Error #n - text" of a file failure.
+QString csvErrorText(int number, const QString& text);
+
+} // namespace kn

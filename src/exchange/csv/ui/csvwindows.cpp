@@ -1,0 +1,826 @@
+// The windows of CSV contact import and export.
+#include "exchange/csv/ui/csvwindows.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/windowlook.h"
+#include "core/startup/program.h"
+#include "platform/daynumber.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QString& icon = {})
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    if (!icon.isEmpty())
+        b->setIcon(iconFor(icon));
+    return b;
+}
+
+void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>& unclosed)
+{
+    myMessage(importResultText(counts, cancelled, unclosed), importResultCaption(cancelled), QStringLiteral("Information"));
+}
+
+// How long one slice of a run should take: short enough for the window to answer at once.
+constexpr qint64 kSliceMs = 40;
+
+int nextSlice(int slice, qint64 elapsedMs)
+{
+    if (elapsedMs < kSliceMs / 2 && slice < 20000)
+        return slice * 2;
+    if (elapsedMs > kSliceMs * 2 && slice > 25)
+        return slice / 2;
+    return slice;
+}
+
+// Closes a run's progress window without its close counting as Cancel.
+void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
+{
+    if (!progress)
+        return;
+    QObject::disconnect(progress, nullptr, owner, nullptr);
+    progress->hide();
+    progress->deleteLater();
+    progress = nullptr;
+}
+
+} // namespace
+
+CsvFileDialogs& csvFileDialogs()
+{
+    static CsvFileDialogs dialogs{
+        [](QWidget* parent) {
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("Import File"), QString(),
+                                                QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)"));
+        },
+        [](QWidget* parent) {
+            return QFileDialog::getSaveFileName(parent, QStringLiteral("Export File"), QString(),
+                                                QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)"));
+        },
+    };
+    return dialogs;
+}
+
+std::function<void(Context&, QWidget*)> importExportEntry(CsvCategoryLookup categoryLookup)
+{
+    return [categoryLookup](Context& ctx, QWidget* parent) {
+        auto* w = new ImportExportWindow(ctx, parent, categoryLookup);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->open();
+    };
+}
+
+// ---- The chooser ----------------------------------------------------------------
+
+ImportExportWindow::ImportExportWindow(Context& ctx, QWidget* parent, CsvCategoryLookup lookup)
+    : QDialog(parent), m_ctx(ctx), m_lookup(std::move(lookup))
+{
+    setWindowTitle(QStringLiteral("Import / export options"));
+    setWindowIcon(iconFor(QStringLiteral("~AddBkRefresh-16-64.ico")));
+    auto* prompt = new QLabel(QStringLiteral("Windows comma delimited files can be used to import or export data into / from Kestrelon contacts."), this);
+    prompt->setObjectName(QStringLiteral("PROMPT1"));
+    prompt->setWordWrap(true);
+    auto* exportButton = makeButton(this, QStringLiteral("EXPORT"), QStringLiteral("E&xport contacts"), QStringLiteral("~AddBkRedo-16-64.ico"));
+    auto* importButton = makeButton(this, QStringLiteral("IMPORT"), QStringLiteral("&Import contacts"), QStringLiteral("~AddBkUndo-16-64.ico"));
+    auto* cancel = makeButton(this, QStringLiteral("CANCELBUTTON"), QStringLiteral("&Cancel"), QStringLiteral("~CLOSE.ICO"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addLayout(buttons);
+    connect(exportButton, &QPushButton::clicked, this, &ImportExportWindow::pressExport);
+    connect(importButton, &QPushButton::clicked, this, &ImportExportWindow::pressImport);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    prepareWindow(this, ctx);
+    setMinimumWidth(460);
+    prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
+    adjustSize();
+}
+
+void ImportExportWindow::pressImport()
+{
+    ImportWindow* opened = nullptr;
+    importData(m_ctx, this, m_lookup, [self = QPointer<ImportExportWindow>(this)] {
+        if (self)
+            self->accept();
+    }, &opened);
+    m_import = opened;
+}
+
+void ImportExportWindow::pressExport()
+{
+    m_export = new ExportWindow(m_ctx, this, [self = QPointer<ImportExportWindow>(this)] {
+        if (self)
+            self->accept();
+    });
+    m_export->open();
+}
+
+// ---- Enter Picture ------------------------------------------------------------------
+
+QDialog* enterPicture(QWidget* parent, const QString& current, std::function<void(const QString&)> done)
+{
+    auto* w = new QDialog(parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(QStringLiteral("Enter Picture..."));
+    auto* edit = new QLineEdit(current.trimmed(), w);
+    edit->setObjectName(QStringLiteral("L_PICTURE"));
+    edit->setMaxLength(30);
+    auto* ok = makeButton(w, QStringLiteral("OKBUTTON"), QStringLiteral("&OK"));
+    auto* cancel = makeButton(w, QStringLiteral("CANCELBUTTON"), QStringLiteral("&Cancel"));
+    ok->setDefault(true);
+    auto* layout = new QGridLayout(w);
+    layout->addWidget(new QLabel(QStringLiteral("Picture:"), w), 0, 0);
+    layout->addWidget(edit, 0, 1, 1, 2);
+    layout->addWidget(ok, 1, 1);
+    layout->addWidget(cancel, 1, 2);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(ok, &QPushButton::clicked, w, [w, edit, done, answered] {
+        const QString text = edit->text().trimmed();
+        if (!text.startsWith(QLatin1Char('@'))) {
+            myMessage(QStringLiteral("Pictures must begin with \"@\""), QStringLiteral("Invalid Picture!"), QStringLiteral("Exclamation"));
+            edit->setFocus();
+            return;
+        }
+        *answered = true;
+        done(text);
+        w->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, w, &QDialog::reject);
+    QObject::connect(w, &QDialog::rejected, w, [done, answered] {
+        if (!*answered)
+            done(QString());
+    });
+    w->open();
+    return w;
+}
+
+// ---- Progress --------------------------------------------------------------------
+
+CsvProgressWindow::CsvProgressWindow(QWidget* parent, const QString& title) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Progress"));
+    setWindowTitle(title);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("PROGRESS:THERMOMETER"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_user = new QLabel(this);
+    m_user->setObjectName(QStringLiteral("PROGRESS:USERSTRING"));
+    m_pct = new QLabel(QStringLiteral("0% Completed"), this);
+    m_pct->setObjectName(QStringLiteral("PROGRESS:PCTTEXT"));
+    m_pct->setAlignment(Qt::AlignCenter);
+    m_cancel = makeButton(this, QStringLiteral("PROGRESS:CANCEL"), QStringLiteral("Cancel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_user);
+    layout->addWidget(m_pct);
+    layout->addWidget(m_cancel, 0, Qt::AlignCenter);
+    connect(m_cancel, &QPushButton::clicked, this, &CsvProgressWindow::cancelPressed);
+    setMinimumWidth(320);
+}
+
+void CsvProgressWindow::setPercent(int percent)
+{
+    if (m_bar->value() == percent)
+        return;
+    m_bar->setValue(percent);
+    m_pct->setText(QStringLiteral("%1% Completed").arg(percent, 3));
+}
+
+void CsvProgressWindow::setCompleted()
+{
+    m_bar->setValue(100);
+    m_pct->setText(QStringLiteral("Process Completed"));
+}
+
+void CsvProgressWindow::reject()
+{
+    emit cancelPressed();
+}
+
+// ---- Import -------------------------------------------------------------------
+
+void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone done, ImportWindow** opened)
+{
+    auto nothing = [&] {
+        resultMessage(ImportCounts(), false, {});
+        if (done)
+            done();
+    };
+    for (;;) {
+        const QString path = csvFileDialogs().chooseImport ? csvFileDialogs().chooseImport(parent) : QString();
+        if (path.isEmpty())
+            return nothing();
+        auto reader = std::make_unique<CsvReader>();
+        if (!reader->open(path)) {
+            myMessage(csvErrorText(reader->errorNumber(), reader->errorText()), QStringLiteral("Cannot OPEN ") + path,
+                      QStringLiteral("Exclamation"));
+            return nothing();
+        }
+        if (reader->size() == 0) {
+            myMessage(QStringLiteral("That file is empty!  Please pick another file."), QStringLiteral("Attention!"),
+                      QStringLiteral("Exclamation"));
+            continue;
+        }
+        auto* w = new ImportWindow(ctx, parent, std::move(reader), std::move(lookup), std::move(done));
+        if (w->setup().columns.empty()) {
+            w->pressCancel();   // a first line without fields: nothing to import
+            return;
+        }
+        if (opened)
+            *opened = w;
+        w->open();
+        return;
+    }
+}
+
+ImportWindow::ImportWindow(Context& ctx, QWidget* parent, std::unique_ptr<CsvReader> reader, CsvCategoryLookup lookup, CsvDone done)
+    : QDialog(parent), m_ctx(ctx), m_reader(std::move(reader)), m_lookup(std::move(lookup)), m_done(std::move(done))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_setup.build(*m_reader);
+    build();
+    refresh();
+}
+
+ImportWindow::~ImportWindow() = default;
+
+QPushButton* ImportWindow::button(const QString& objectName) const
+{
+    return findChild<QPushButton*>(objectName);
+}
+
+const ImportCounts* ImportWindow::counts() const
+{
+    return m_run ? &m_run->counts() : nullptr;
+}
+
+void ImportWindow::build()
+{
+    setWindowTitle(QStringLiteral("Assign fields for Import..."));
+    setWindowIcon(iconFor(QStringLiteral("~AddBkUndo-16-64.ico")));
+    auto* heading1 = new QLabel(QStringLiteral("Date Fields to import into Kestrelon"), this);
+    m_importList = new QTreeWidget(this);
+    m_importList->setObjectName(QStringLiteral("IMPORTFIELDSLIST"));
+    m_importList->setHeaderLabels({QStringLiteral("Import Field"), QStringLiteral("Picture"), QStringLiteral("Value")});
+    m_importList->setRootIsDecorated(false);
+    auto* heading2 = new QLabel(QStringLiteral("Kestrelon data fields"), this);
+    m_targetList = new QTreeWidget(this);
+    m_targetList->setObjectName(QStringLiteral("TARGETFIELDSLIST"));
+    m_targetList->setHeaderLabels({QStringLiteral("Target Field"), QStringLiteral("="), QStringLiteral("Import Field")});
+    m_targetList->setRootIsDecorated(false);
+    for (const ContactField& f : contactFieldList())
+        new QTreeWidgetItem(m_targetList, {QLatin1String(f.name), QString(), QString()});
+    m_targetList->setCurrentItem(m_targetList->topLevelItem(0));
+    for (QTreeWidget* list : {m_importList, m_targetList}) {
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        list->header()->setStretchLastSection(true);
+    }
+    auto* prev = makeButton(this, QStringLiteral("PREVBUTTON"), QStringLiteral("Pre&v"), QStringLiteral("~AddBkUp-16-64.ico"));
+    auto* next = makeButton(this, QStringLiteral("NEXTBUTTON"), QStringLiteral("&Next"), QStringLiteral("~AddBkDown-16-64.ico"));
+    auto* rowPrompt = new QLabel(QStringLiteral("Import row number:"), this);
+    m_rowNumber = new QLabel(this);
+    m_rowNumber->setObjectName(QStringLiteral("RECORDNUMBER"));
+    auto* help = new QLabel(QStringLiteral("Please review the help about importing for important details."), this);
+    m_strip = new QCheckBox(QStringLiteral(" Strip &header record (field names)"), this);
+    m_noUpdate = new QCheckBox(QStringLiteral(" Do not change e&xisting data"), this);
+    m_autoFormat = new QCheckBox(QStringLiteral(" Perform automatic &formatting"), this);
+    m_toCategory = new QCheckBox(QStringLiteral(" &Import to category"), this);
+    m_strip->setObjectName(QStringLiteral("STRIPHEADERRECORD"));
+    m_noUpdate->setObjectName(QStringLiteral("NOUPDATE"));
+    m_autoFormat->setObjectName(QStringLiteral("AUTOFORMAT"));
+    m_toCategory->setObjectName(QStringLiteral("IMPORTTOCATEGORY"));
+    m_autoFormat->setChecked(m_setup.options.autoFormat);
+    auto* assign = makeButton(this, QStringLiteral("ASSIGNBUTTON"), QStringLiteral("&Assign"), QStringLiteral("~AddBkRight-16-64.ico"));
+    auto* unassign = makeButton(this, QStringLiteral("UNASSIGNBUTTON"), QStringLiteral("&Unassign"), QStringLiteral("~AddBkDelete-16-64.ico"));
+    auto* picture = makeButton(this, QStringLiteral("PICTUREBUTTON"), QStringLiteral("&Picture"), QStringLiteral("~AddBkEdit-16-64.ico"));
+    auto* autoButton = makeButton(this, QStringLiteral("AUTOASSIGNBUTTON"), QStringLiteral("Au&to"), QStringLiteral("~AddBkRefresh-16-64.ico"));
+    auto* ok = makeButton(this, QStringLiteral("OKBUTTON"), QStringLiteral("&OK"));
+    ok->setToolTip(QStringLiteral("Import with current options"));
+    auto* cancel = makeButton(this, QStringLiteral("CANCELBUTTON"), QStringLiteral("&Cancel"));
+
+    auto* lists = new QGridLayout;
+    lists->addWidget(heading1, 0, 0);
+    lists->addWidget(heading2, 0, 2);
+    lists->addWidget(m_importList, 1, 0);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch();
+    for (QPushButton* b : {assign, unassign, picture, autoButton})
+        middle->addWidget(b);
+    middle->addStretch();
+    lists->addLayout(middle, 1, 1);
+    lists->addWidget(m_targetList, 1, 2);
+    lists->setColumnStretch(0, 3);
+    lists->setColumnStretch(2, 2);
+    auto* rows = new QHBoxLayout;
+    rows->addWidget(prev);
+    rows->addWidget(next);
+    rows->addWidget(rowPrompt);
+    rows->addWidget(m_rowNumber);
+    rows->addStretch();
+    auto* options = new QGridLayout;
+    options->addWidget(m_strip, 0, 0);
+    options->addWidget(m_noUpdate, 0, 1);
+    options->addWidget(m_autoFormat, 1, 0);
+    options->addWidget(m_toCategory, 1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(help);
+    bottom->addStretch();
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(lists, 1);
+    layout->addLayout(rows);
+    layout->addLayout(options);
+    layout->addLayout(bottom);
+
+    connect(prev, &QPushButton::clicked, this, &ImportWindow::pressPrev);
+    connect(next, &QPushButton::clicked, this, &ImportWindow::pressNext);
+    connect(assign, &QPushButton::clicked, this, &ImportWindow::pressAssign);
+    connect(unassign, &QPushButton::clicked, this, &ImportWindow::pressUnassign);
+    connect(picture, &QPushButton::clicked, this, &ImportWindow::pressPicture);
+    connect(autoButton, &QPushButton::clicked, this, &ImportWindow::pressAuto);
+    connect(ok, &QPushButton::clicked, this, &ImportWindow::pressOk);
+    connect(cancel, &QPushButton::clicked, this, &ImportWindow::pressCancel);
+    connect(m_importList, &QTreeWidget::doubleClicked, this, &ImportWindow::pressAssign);
+    // A target shows the column it takes, a column the first target it feeds.
+    connect(m_targetList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const int column = item ? m_setup.columnOf(m_targetList->indexOfTopLevelItem(item)) : -1;
+        if (column >= 0) {
+            const QSignalBlocker block(m_importList);
+            m_importList->setCurrentItem(m_importList->topLevelItem(column));
+        }
+    });
+    connect(m_importList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const int target = item ? m_setup.targetOf(m_importList->indexOfTopLevelItem(item)) : -1;
+        if (target >= 0) {
+            const QSignalBlocker block(m_targetList);
+            m_targetList->setCurrentItem(m_targetList->topLevelItem(target));
+        }
+    });
+    prepareWindow(this, m_ctx);
+    resize(860, 560);
+}
+
+void ImportWindow::refresh()
+{
+    const int current = m_importList->currentItem() ? m_importList->indexOfTopLevelItem(m_importList->currentItem()) : 0;
+    while (m_importList->topLevelItemCount() > int(m_setup.columns.size()))
+        delete m_importList->takeTopLevelItem(m_importList->topLevelItemCount() - 1);
+    for (int i = 0; i < int(m_setup.columns.size()); ++i) {
+        const ImportColumn& c = m_setup.columns[size_t(i)];
+        QTreeWidgetItem* item = m_importList->topLevelItem(i);
+        if (!item)
+            item = new QTreeWidgetItem(m_importList);
+        item->setText(0, c.name);
+        item->setText(1, c.displayPicture());
+        item->setText(2, c.value);
+    }
+    if (!m_importList->currentItem() && m_importList->topLevelItemCount() > 0)
+        m_importList->setCurrentItem(m_importList->topLevelItem(std::max(0, current)));
+    for (int t = 0; t < kContactFieldCount; ++t) {
+        QTreeWidgetItem* item = m_targetList->topLevelItem(t);
+        const int column = m_setup.columnOf(t);
+        item->setText(1, column >= 0 ? QStringLiteral("=") : QString());
+        item->setText(2, column >= 0 ? m_setup.columns[size_t(column)].name : QString());
+    }
+    m_rowNumber->setText(QString::number(m_setup.rowShown));
+    button(QStringLiteral("PREVBUTTON"))->setEnabled(m_setup.prevEnabled);
+    button(QStringLiteral("NEXTBUTTON"))->setEnabled(m_setup.nextEnabled);
+    button(QStringLiteral("AUTOASSIGNBUTTON"))->setEnabled(m_setup.autoEnabled);
+    m_strip->setChecked(m_setup.options.stripHeader);
+    m_noUpdate->setChecked(m_setup.options.noUpdate);
+}
+
+void ImportWindow::takeOptions()
+{
+    m_setup.options.stripHeader = m_strip->isChecked();
+    m_setup.options.noUpdate = m_noUpdate->isChecked();
+    m_setup.options.autoFormat = m_autoFormat->isChecked();
+    m_setup.options.toCategory = m_toCategory->isChecked();
+}
+
+void ImportWindow::pressPrev()
+{
+    takeOptions();
+    m_setup.prevRow(*m_reader);
+    refresh();
+}
+
+void ImportWindow::pressNext()
+{
+    takeOptions();
+    m_setup.nextRow(*m_reader);
+    refresh();
+}
+
+void ImportWindow::pressAssign()
+{
+    QTreeWidgetItem* column = m_importList->currentItem();
+    QTreeWidgetItem* target = m_targetList->currentItem();
+    if (!column || !target)
+        return;
+    takeOptions();
+    m_setup.assign(m_targetList->indexOfTopLevelItem(target), m_importList->indexOfTopLevelItem(column));
+    refresh();
+    m_targetList->setFocus();
+}
+
+void ImportWindow::pressUnassign()
+{
+    if (QTreeWidgetItem* target = m_targetList->currentItem()) {
+        takeOptions();
+        m_setup.unassign(m_targetList->indexOfTopLevelItem(target));
+        refresh();
+    }
+}
+
+void ImportWindow::pressPicture()
+{
+    QTreeWidgetItem* item = m_importList->currentItem();
+    if (!item)
+        return;
+    const int column = m_importList->indexOfTopLevelItem(item);
+    enterPicture(this, m_setup.columns[size_t(column)].picture, [self = QPointer<ImportWindow>(this), column](const QString& picture) {
+        if (!self || picture.isEmpty())
+            return;
+        self->takeOptions();
+        self->m_setup.setPicture(column, picture);
+        self->refresh();
+    });
+}
+
+void ImportWindow::pressAuto()
+{
+    takeOptions();
+    m_setup.autoAssign();
+    refresh();
+}
+
+void ImportWindow::pressOk()
+{
+    takeOptions();
+    if (m_setup.options.toCategory && m_lookup) {
+        m_ctx.request = SelectRecord;
+        m_lookup(m_ctx, this, [self = QPointer<ImportWindow>(this)](int response) {
+            if (!self)
+                return;
+            Context& ctx = self->m_ctx;
+            // The "-- no category --" row stands for no category.
+            const bool chosen = response == RequestCompleted && ctx.cat.sysId > 0;
+            self->m_setup.options.category = chosen ? ctx.cat.sysId : 0;
+            self->askDuplicates(chosen ? ctx.cat.decription : QString());
+        });
+        return;
+    }
+    m_setup.options.category = 0;
+    askDuplicates(QString());
+}
+
+void ImportWindow::askDuplicates(const QString& categoryName)
+{
+    using namespace MessageButton;
+    const int answer = myMessage(askDuplicatesText(m_setup.options.noUpdate, categoryName), QStringLiteral("Records to be updated?"),
+                                 QStringLiteral("Question"), Yes | No | Abort, Abort);
+    if (answer == Yes)
+        m_setup.options.noUpdate = false;
+    else if (answer == No)
+        m_setup.options.noUpdate = true;
+    else
+        return;
+    m_noUpdate->setChecked(m_setup.options.noUpdate);
+    if (!m_setup.anyAssigned()) {
+        myMessage(QStringLiteral("You must select one or more fields to import."), QStringLiteral("No Fields Selected for Import!"),
+                  QStringLiteral("Exclamation"));
+        m_importList->setFocus();
+        return;
+    }
+    startRun();
+}
+
+void ImportWindow::startRun()
+{
+    const int today = dayNumberFromDate(m_ctx.program().clock().today());
+    m_run = std::make_unique<ContactImportRun>(m_ctx.program().storage(), *m_reader, m_setup, today);
+    m_progress = new CsvProgressWindow(this, QStringLiteral("Importing Records"));
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] { finishRun(true); });
+    prepareWindow(m_progress, m_ctx);
+    m_progress->open();
+    m_run->start();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &ImportWindow::runSlice);
+    m_timer->start();
+}
+
+void ImportWindow::runSlice()
+{
+    if (!m_run)
+        return;
+    QElapsedTimer t;
+    t.start();
+    const bool more = m_run->step(m_slice);
+    m_slice = nextSlice(m_slice, t.elapsed());
+    if (m_progress)
+        m_progress->setPercent(m_run->percent());
+    if (!more) {
+        if (m_progress)
+            m_progress->setCompleted();
+        finishRun(false);
+    }
+}
+
+void ImportWindow::finishRun(bool cancelled)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_cancelled = cancelled;
+    if (m_timer)
+        m_timer->stop();
+    dismissProgress(m_progress, this);
+    finish();
+}
+
+void ImportWindow::finish()
+{
+    m_finished = true;
+    const ImportCounts counts = m_run ? m_run->counts() : ImportCounts();
+    const QList<int> unclosed = m_reader ? m_reader->unclosedQuoteLines() : QList<int>();
+    if (m_reader)
+        m_reader->close();
+    hide();
+    resultMessage(counts, m_cancelled, unclosed);
+    CsvDone done = std::move(m_done);
+    m_done = nullptr;
+    close();
+    if (done)
+        done();
+}
+
+void ImportWindow::pressCancel()
+{
+    if (m_run)
+        return;   // a run in progress is cancelled in its progress window
+    finish();
+}
+
+void ImportWindow::reject()
+{
+    pressCancel();
+}
+
+// ---- Export -------------------------------------------------------------------
+
+ExportWindow::ExportWindow(Context& ctx, QWidget* parent, CsvDone done) : QDialog(parent), m_ctx(ctx), m_done(std::move(done))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Choose Fields for Export..."));
+    setWindowIcon(iconFor(QStringLiteral("~AddBkRedo-16-64.ico")));
+    m_defaults = defaultExportFields();
+    auto* heading1 = new QLabel(QStringLiteral("Kestrelon data fields"), this);
+    auto* heading2 = new QLabel(QStringLiteral("Export data fields"), this);
+    m_all = new QListWidget(this);
+    m_all->setObjectName(QStringLiteral("ALLFIELDSLIST"));
+    m_all->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (const ExportField& f : m_defaults)
+        m_all->addItem(f.field);
+    m_all->setCurrentRow(0);
+    m_export = new QListWidget(this);
+    m_export->setObjectName(QStringLiteral("EXPORTFIELDSLIST"));
+    m_export->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* add = makeButton(this, QStringLiteral("ADDBUTTON"), QStringLiteral("&Add"), QStringLiteral("~AddBkRight-16-64.ico"));
+    auto* remove = makeButton(this, QStringLiteral("REMOVEBUTTON"), QStringLiteral("&Remove"), QStringLiteral("~AddBkDelete-16-64.ico"));
+    auto* up = makeButton(this, QStringLiteral("SHIFTUPBUTTON"), QStringLiteral(" &Up"), QStringLiteral("~AddBkUp-16-64.ico"));
+    auto* down = makeButton(this, QStringLiteral("SHIFTDOWNBUTTON"), QStringLiteral("&Down"), QStringLiteral("~AddBkDown-16-64.ico"));
+    auto* picture = makeButton(this, QStringLiteral("PICTUREBUTTON"), QStringLiteral("&Picture"), QStringLiteral("~AddBkEdit-16-64.ico"));
+    m_kind = new QLabel(this);
+    m_kind->setObjectName(QStringLiteral("EXPORTPICTURE"));
+    m_header = new QCheckBox(QStringLiteral(" Include &header record with field names"), this);
+    m_header->setObjectName(QStringLiteral("INCLUDEHEADERRECORD"));
+    auto* ok = makeButton(this, QStringLiteral("OKBUTTON"), QStringLiteral("&OK"));
+    auto* cancel = makeButton(this, QStringLiteral("CANCELBUTTON"), QStringLiteral("&Cancel"));
+    cancel->setToolTip(QStringLiteral("Close window"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(heading1, 0, 0);
+    grid->addWidget(heading2, 0, 2);
+    grid->addWidget(m_all, 1, 0);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch();
+    for (QPushButton* b : {add, remove, up, down, picture})
+        middle->addWidget(b);
+    middle->addWidget(m_kind);
+    middle->addStretch();
+    grid->addLayout(middle, 1, 1);
+    grid->addWidget(m_export, 1, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_header);
+    bottom->addStretch();
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(bottom);
+
+    connect(add, &QPushButton::clicked, this, &ExportWindow::pressAdd);
+    connect(remove, &QPushButton::clicked, this, &ExportWindow::pressRemove);
+    connect(up, &QPushButton::clicked, this, &ExportWindow::pressUp);
+    connect(down, &QPushButton::clicked, this, &ExportWindow::pressDown);
+    connect(picture, &QPushButton::clicked, this, &ExportWindow::pressPicture);
+    connect(ok, &QPushButton::clicked, this, &ExportWindow::pressOk);
+    connect(cancel, &QPushButton::clicked, this, &ExportWindow::pressCancel);
+    connect(m_all, &QListWidget::itemDoubleClicked, this, &ExportWindow::pressAdd);
+    connect(m_export, &QListWidget::currentRowChanged, this, &ExportWindow::showKind);
+    prepareWindow(this, ctx);
+    resize(620, 480);
+    showKind();
+}
+
+ExportWindow::~ExportWindow() = default;
+
+QPushButton* ExportWindow::button(const QString& objectName) const
+{
+    return findChild<QPushButton*>(objectName);
+}
+
+void ExportWindow::refill(const std::vector<int>& marked, int current)
+{
+    const QSignalBlocker block(m_export);
+    m_export->clear();
+    for (const ExportField& f : m_list.rows)
+        m_export->addItem(f.field);
+    if (current >= 0 && current < m_export->count())
+        m_export->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    m_export->clearSelection();
+    for (int r : marked)
+        if (QListWidgetItem* item = m_export->item(r))
+            item->setSelected(true);
+    showKind();
+}
+
+void ExportWindow::showKind()
+{
+    const int row = m_export->currentRow();
+    m_kind->setText(row >= 0 && row < int(m_list.rows.size()) ? exportDisplayPicture(m_list.rows[size_t(row)].picture) : QString());
+}
+
+void ExportWindow::pressAdd()
+{
+    std::vector<ExportField> chosen;
+    for (int i = 0; i < m_all->count(); ++i)
+        if (m_all->item(i)->isSelected())
+            chosen.push_back(m_defaults[size_t(i)]);
+    const bool wasEmpty = m_list.rows.empty();
+    const int current = m_export->currentRow();
+    const std::vector<int> marked = m_list.add(chosen);
+    refill(marked, wasEmpty ? 0 : current);
+}
+
+void ExportWindow::pressRemove()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < m_export->count(); ++i)
+        if (m_export->item(i)->isSelected())
+            rows.push_back(i);
+    const int current = m_list.remove(rows, m_export->currentRow());
+    refill({}, current);
+}
+
+void ExportWindow::pressUp()
+{
+    const int row = m_list.up(m_export->currentRow());
+    refill({row}, row);
+}
+
+void ExportWindow::pressDown()
+{
+    const int row = m_list.down(m_export->currentRow());
+    refill({row}, row);
+}
+
+void ExportWindow::pressPicture()
+{
+    const int row = m_export->currentRow();
+    if (row < 0 || row >= int(m_list.rows.size())) {
+        if (m_list.rows.empty())
+            m_all->setFocus();
+        else
+            m_export->setCurrentRow(0);
+        return;
+    }
+    enterPicture(this, m_list.rows[size_t(row)].picture, [self = QPointer<ExportWindow>(this), row](const QString& picture) {
+        if (!self || picture.isEmpty() || row >= int(self->m_list.rows.size()))
+            return;
+        self->m_list.rows[size_t(row)].picture = picture;
+        self->showKind();
+    });
+}
+
+void ExportWindow::pressOk()
+{
+    if (m_list.rows.empty()) {
+        myMessage(QStringLiteral("You must select one or more fields to export."), QStringLiteral("No Fields Selected for Export!"),
+                  QStringLiteral("Exclamation"));
+        m_all->setFocus();
+        return;
+    }
+    const QString path = csvFileDialogs().chooseExport ? csvFileDialogs().chooseExport(this) : QString();
+    if (path.isEmpty())
+        return;
+    m_writer = std::make_unique<CsvWriter>();
+    m_writer->reportError = [](const QString& caption, const QString& text) { myMessage(text, caption, QStringLiteral("Exclamation")); };
+    m_writer->retryWrite = [](const QString& caption, const QString& text) {
+        using namespace MessageButton;
+        return myMessage(text, caption, QStringLiteral("Exclamation"), Retry | Abort, Abort) == Retry;
+    };
+    if (!m_writer->create(path)) {
+        m_writer.reset();
+        return;
+    }
+    m_run = std::make_unique<ContactExportRun>(m_ctx.program().storage(), *m_writer, m_list.rows, m_header->isChecked());
+    m_progress = new CsvProgressWindow(this, QStringLiteral("Exporting Records"));
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, &ExportWindow::finishRun);
+    prepareWindow(m_progress, m_ctx);
+    m_progress->open();
+    if (!m_run->start())
+        return finishRun();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &ExportWindow::runSlice);
+    m_timer->start();
+}
+
+void ExportWindow::runSlice()
+{
+    const bool more = m_run->step(500);
+    if (m_progress)
+        m_progress->setPercent(m_run->percent());
+    if (!more)
+        finishRun();
+}
+
+void ExportWindow::finishRun()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_timer)
+        m_timer->stop();
+    dismissProgress(m_progress, this);
+    if (m_writer)
+        m_writer->close();
+    CsvDone done = std::move(m_done);
+    m_done = nullptr;
+    hide();
+    close();
+    if (done)
+        done();
+}
+
+void ExportWindow::pressCancel()
+{
+    if (m_run)
+        return;
+    CsvDone done = std::move(m_done);
+    m_done = nullptr;
+    hide();
+    close();
+    if (done)
+        done();
+}
+
+void ExportWindow::reject()
+{
+    if (m_run)
+        return finishRun();
+    pressCancel();
+}
+
+} // namespace kn

@@ -1,0 +1,336 @@
+// Contact import over small files as other programs write them: a header
+// line assigned automatically, a mail program's and a spreadsheet's export,
+// a Windows-1252 file, the display-name rules, duplicates, and Cancel.
+#include "exchange/csv/contactimport.h"
+
+#include "drawers/drawerfixture.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace kn;
+using ktest::q;
+
+class ContactImport : public ktest::DrawerFixture {
+protected:
+    // Opens the bytes as a file, builds the columns and lets `assign` set them up.
+    ImportCounts run(const QByteArray& bytes, const std::function<void(ImportSetup&)>& assign, int slice = 1000,
+                     int stopAfterSlices = -1)
+    {
+        const QString path = dir.file(QStringLiteral("in.csv"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_TRUE(reader.open(path));
+        EXPECT_TRUE(setup.build(reader));
+        assign(setup);
+        ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
+        importer.start();
+        int slices = 0;
+        while (importer.step(slice))
+            if (++slices == stopAfterSlices)
+                break;
+        finished = importer.finished();
+        return importer.counts();
+    }
+
+    std::vector<NotesRecord> contacts()
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<NotesRecord>::View v;
+        v.key = NameKey;
+        v.equal = {int64_t(2)};
+        c.setView(v);
+        std::vector<NotesRecord> out;
+        while (c.next() == DbOk)
+            out.push_back(c.rec());
+        return out;
+    }
+
+    static void byName(ImportSetup& s, std::initializer_list<std::pair<int, int>> targetColumn)
+    {
+        for (auto [t, c] : targetColumn)
+            s.assign(t, c);
+    }
+
+    CsvReader reader;
+    ImportSetup setup;
+    bool finished = false;
+};
+
+TEST_F(ContactImport, HeaderLineIsAssignedAutomaticallyAndStripped)
+{
+    const QByteArray file = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:PhoneNumber\",\"MYN:NNote\",\"MYN:City\"\r\n"
+                            "\"john\",\"mcdonald\",\"(555) 123-4567\",\"line one|line two\",\"new york\"\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) {
+        EXPECT_EQ(s.columns.size(), 5u);
+        EXPECT_EQ(s.columns[0].picture, QStringLiteral("@S1000"));
+        s.autoAssign();
+        EXPECT_TRUE(s.options.stripHeader);
+        EXPECT_EQ(s.columnOf(CfFirstName), 0);
+        EXPECT_EQ(s.columnOf(CfNote), 3);
+        EXPECT_EQ(s.columnOf(CfEMail), -1);
+    });
+    EXPECT_EQ(n.added, 1);
+    EXPECT_EQ(n.skipped, 0);
+    const auto all = contacts();
+    ASSERT_EQ(all.size(), 1u);
+    const NotesRecord& r = all[0];
+    EXPECT_EQ(r.nName, q("McDonald, John"));
+    EXPECT_EQ(r.firstName, q("John"));
+    EXPECT_EQ(r.phoneNumber, q("5551234567"));
+    EXPECT_EQ(r.city, q("New York"));
+    EXPECT_EQ(contactNoteText(r), q("line one\r\nline two"));
+    EXPECT_EQ(r.createdOn, day(2024, 3, 13));
+    EXPECT_EQ(r.noWeekends, q("1"));
+}
+
+TEST_F(ContactImport, StripHeaderRemovesTheHeaderLineOnly)
+{
+    // A header line whose name columns are blank must not take the first contact with it.
+    const QByteArray file = ",,x\r\nAnn,Lee,1\r\nBob,Ray,2\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfFirstName, 0}, {CfLastName, 1}});
+        s.options.stripHeader = true;
+    });
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(contacts().size(), 2u);
+}
+
+TEST_F(ContactImport, MailProgramExport)
+{
+    // Plain fields, a header of the program's own names, non-ASCII names,
+    // an international and a long phone number.
+    const QByteArray file =
+        "First Name,Last Name,Display Name,Primary Email,Work Phone,Mobile Number,Notes\n"
+        "Zo\xC3\xAB,\xC3\x85str\xC3\xB6m,Zo\xC3\xAB \xC3\x85str\xC3\xB6m,zoe@example.org,+46 8 123 456 78,555-010-1234,\n"
+        "Li,Wei,,li@example.org,(555) 222-3333 ext 44,,\"met at the fair, 2023\"\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfNName, 2}, {CfEMail, 3}, {CfPhone, 4}, {CfCell, 5}, {CfNote, 6}});
+        s.options.stripHeader = true;
+    });
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(n.phonesKept, 2);
+    const auto all = contacts();
+    ASSERT_EQ(all.size(), 2u);
+    const NotesRecord& li = all[0];
+    const NotesRecord& zoe = all[1];
+    EXPECT_EQ(zoe.nName, q("Åström, Zoë"));
+    EXPECT_EQ(zoe.eMail, q("zoe@example.org"));
+    EXPECT_EQ(zoe.phoneNumber, q("4681234567"));
+    EXPECT_EQ(zoe.cellNumber, q("5550101234"));
+    EXPECT_EQ(contactNoteText(zoe), q("Phone: +46 8 123 456 78"));
+    EXPECT_EQ(li.nName, q("Wei, Li"));
+    EXPECT_EQ(li.phoneNumber, q("5552223333"));
+    EXPECT_EQ(contactNoteText(li), q("met at the fair, 2023\r\nPhone: (555) 222-3333 ext 44"));
+    const QString text = importResultText(n, false);
+    EXPECT_TRUE(text.contains(q("Contacts with a phone number kept in the note = 2"))) << text.toStdString();
+}
+
+TEST_F(ContactImport, SpreadsheetExportWithLineBreaks)
+{
+    const QByteArray file = "\xEF\xBB\xBF" "Name,Address,Note\r\n"
+                            "\"Fran\xC3\xA7ois Dupr\xC3\xA9\",\"12 rue de la Paix\",\"first line\r\nsecond \"\"quoted\"\" line\"\r\n"
+                            "\"Jos\xC3\xA9\",,\"one\"\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfNName, 0}, {CfAddress1, 1}, {CfNote, 2}});
+        s.options.stripHeader = true;
+        s.options.autoFormat = false;
+    });
+    EXPECT_EQ(n.added, 2);
+    const auto all = contacts();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].nName, q("François Dupré"));
+    EXPECT_EQ(all[0].address1, q("12 rue de la Paix"));
+    EXPECT_EQ(contactNoteText(all[0]), q("first line\r\nsecond \"quoted\" line"));
+    EXPECT_EQ(all[1].nName, q("José"));
+    EXPECT_TRUE(all[1].firstName.isEmpty());
+}
+
+TEST_F(ContactImport, Windows1252File)
+{
+    const QByteArray file = "M\xFCller,J\xFCrgen,Stra\xDF" "e 5\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfLastName, 0}, {CfFirstName, 1}, {CfAddress1, 2}}); });
+    EXPECT_FALSE(reader.isUtf8());
+    EXPECT_EQ(n.added, 1);
+    const auto all = contacts();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].nName, q("Müller, Jürgen"));
+    EXPECT_EQ(all[0].address1, q("Straße 5"));
+}
+
+TEST_F(ContactImport, DisplayNameRules)
+{
+    struct Case {
+        const char* line;   // display, first, last
+        const char* nName;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"Acme Corp,,", "Acme Corp", "", ""},
+        {"Shown,Ann,", "Ann", "Ann", "Ann"},
+        {",Ann,Lee", "Lee, Ann", "Ann", "Lee"},
+        {"Shown,,Lee", "Lee", "", "Lee"},
+        {"Shown,Ann,Lee", "Lee, Ann", "Ann", "Lee"},
+        {",,Lee", "Lee", "", "Lee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CsvReader r;
+        r.openBytes(QByteArray(c.line) + "\r\n");
+        ImportSetup s;
+        ASSERT_TRUE(s.build(r));
+        byName(s, {{CfNName, 0}, {CfFirstName, 1}, {CfLastName, 2}});
+        r.rewind();
+        r.nextLine();
+        StagedContact staged;
+        ASSERT_TRUE(mapContactLine(r, s, staged));
+        EXPECT_EQ(staged.rec.nName, q(c.nName));
+        EXPECT_EQ(staged.rec.firstName, q(c.first));
+        EXPECT_EQ(staged.rec.lastName, q(c.last));
+    }
+}
+
+TEST_F(ContactImport, TooLongNoteIsShortenedAndCounted)
+{
+    const QByteArray file = "Ann,\"" + QByteArray(7000, 'x') + "\"\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfNote, 1}}); });
+    EXPECT_EQ(n.added, 1);
+    EXPECT_EQ(n.notesShortened, 1);
+    EXPECT_EQ(contacts().at(0).nNote.size(), NotesRecord::kNoteBytes);
+    EXPECT_TRUE(importResultText(n, false).contains(q("Contacts whose note was too long and was shortened = 1")));
+}
+
+TEST_F(ContactImport, BlankNamesAreSkipped)
+{
+    const ImportCounts n = run(",,555\r\nAnn,Lee,\r\n", [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfPhone, 2}}); });
+    EXPECT_EQ(n.added, 1);
+    EXPECT_EQ(n.skipped, 1);
+}
+
+TEST_F(ContactImport, DuplicatesAreMergedByTheRule)
+{
+    NotesRecord stored;
+    stored.nDate = 2;
+    stored.nName = q("Lee, Ann");
+    stored.firstName = q("Ann");
+    stored.lastName = q("Lee");
+    stored.phoneNumber = q("5550001111");
+    stored.cellNumber = q("5550002222");
+    stored.city = q("Boston");
+    setContactNoteText(stored, q("kept\r\ntext"));
+    addEntry(stored);
+    NotesRecord secret = stored;
+    secret.nName = q("Ray, Bob");
+    secret.firstName = q("Bob");
+    secret.lastName = q("Ray");
+    secret.encrypt = 1;
+    secret.nNote = QByteArray("\x01\x00\x02", 3);
+    addEntry(secret);
+    NotesRecord otherCategory = stored;
+    otherCategory.category = 7;
+    addEntry(otherCategory);
+
+    // Ann: the cell number changes, the zero phone never overwrites, the
+    // blank city keeps the stored one, the note "kept|text" differs from the
+    // stored text before "|" becomes a line break, so it counts as updated.
+    // Bob: the encrypted text stays; nothing else differs, so skipped.
+    const QByteArray file = "Ann,Lee,0000000000,5559998888,,kept|text\r\n"
+                            "Bob,Ray,,,,new note\r\n"
+                            "Cy,Doe,,,,\r\n";
+    auto assign = [](ImportSetup& s) {
+        byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfPhone, 2}, {CfCell, 3}, {CfCity, 4}, {CfNote, 5}});
+    };
+    ImportCounts n = run(file, assign);
+    EXPECT_EQ(n.added, 1);
+    EXPECT_EQ(n.updated, 1);
+    EXPECT_EQ(n.skipped, 1);
+    auto all = contacts();
+    ASSERT_EQ(all.size(), 4u);
+    const auto find = [&](const QString& name, int category) {
+        for (const NotesRecord& r : all)
+            if (r.nName == name && r.category == category)
+                return r;
+        return NotesRecord();
+    };
+    const NotesRecord ann = find(q("Lee, Ann"), 0);
+    EXPECT_EQ(ann.phoneNumber, q("5550001111"));
+    EXPECT_EQ(ann.cellNumber, q("5559998888"));
+    EXPECT_EQ(ann.city, q("Boston"));
+    EXPECT_EQ(contactNoteText(ann), q("kept\r\ntext"));
+    EXPECT_EQ(find(q("Lee, Ann"), 7).cellNumber, q("5550002222"));   // another category is not a duplicate
+    EXPECT_EQ(find(q("Ray, Bob"), 0).nNote, QByteArray("\x01\x00\x02", 3));
+
+    // The same file again with "do not change existing data": all skipped.
+    setup = ImportSetup();
+    reader.close();
+    setup.options.noUpdate = true;
+    n = run(file, [&](ImportSetup& s) {
+        assign(s);
+        s.options.noUpdate = true;
+    });
+    EXPECT_EQ(n.added, 0);
+    EXPECT_EQ(n.updated, 0);
+    EXPECT_EQ(n.skipped, 3);
+    EXPECT_EQ(importResultText(n, false), q("No contacts were added or updated"));
+}
+
+TEST_F(ContactImport, CancelHalfwayKeepsWhatWasAddedAndSaysSo)
+{
+    QByteArray file;
+    for (int i = 0; i < 100; ++i)
+        file += "Name" + QByteArray::number(i) + "\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(n.added, 50);
+    EXPECT_EQ(contacts().size(), 50u);
+    EXPECT_EQ(importResultCaption(true), q("Import Cancelled"));
+    const QString text = importResultText(n, true);
+    EXPECT_TRUE(text.startsWith(q("Import was cancelled."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("Contacts Added = 50")));
+}
+
+TEST_F(ContactImport, ResultAndQuestionTexts)
+{
+    ImportCounts n;
+    n.added = 3;
+    n.updated = 1;
+    n.skipped = 2;
+    EXPECT_EQ(importResultText(n, false),
+              q("Import completed with the following results:||    Contacts Added = 3|    Contacts updated = 1|    Contacts skipped = 2"));
+    EXPECT_EQ(askDuplicatesText(false, QString()),
+              q("Existing records will be updated if encountered in the|-- No Category -- Category||"
+                "     Yes - update duplicates if encountered|     No  - skip duplicates, I changed my mind|"
+                "  Abort  - Cancel import and return to option choices"));
+    EXPECT_TRUE(askDuplicatesText(true, q("Family  ")).startsWith(q("Existing records will not be updated if encountered in the|Family Category||")));
+    EXPECT_TRUE(importResultText(ImportCounts(), false, {4}).endsWith(q("A quoted field was not closed on line 4; it was read to the end of its line.")));
+}
+
+TEST_F(ContactImport, BrowsingLinesAndPictures)
+{
+    CsvReader r;
+    r.openBytes("\"a\",\"b\"\r\n\"c\",12\r\n\"e\",\"f\"\r\n");
+    ImportSetup s;
+    ASSERT_TRUE(s.build(r));
+    EXPECT_EQ(s.columns[0].picture, QStringLiteral("@S1000"));
+    EXPECT_EQ(s.columns[1].picture, QStringLiteral("@N30.9"));
+    EXPECT_EQ(s.columns[1].displayPicture(), QStringLiteral("Numeric"));
+    EXPECT_FALSE(s.prevRow(r));
+    EXPECT_TRUE(s.nextRow(r));
+    EXPECT_FALSE(s.autoEnabled);
+    EXPECT_TRUE(s.nextRow(r));
+    EXPECT_EQ(s.columns[0].value, QStringLiteral("e"));
+    EXPECT_EQ(s.rowShown, 3);
+    EXPECT_FALSE(s.nextRow(r));
+    EXPECT_FALSE(s.nextEnabled);
+    EXPECT_TRUE(s.prevRow(r));
+    EXPECT_EQ(s.columns[0].value, QStringLiteral("c"));
+    EXPECT_EQ(s.rowShown, 2);
+    CsvReader empty;
+    empty.openBytes("   \r\n");
+    EXPECT_FALSE(ImportSetup().build(empty));
+}
+
+} // namespace

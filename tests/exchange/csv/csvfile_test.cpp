@@ -1,0 +1,198 @@
+// The CSV reader and writer: a table of tricky lines, encodings, stepping
+// back, and the writer's quoting and pictures.
+#include "exchange/csv/csvfile.h"
+
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kn;
+
+struct Field {
+    CsvFieldResult kind;
+    QString text;
+};
+
+std::vector<Field> fieldsOf(CsvReader& r)
+{
+    std::vector<Field> out;
+    QString f;
+    for (CsvFieldResult k; (k = r.nextField(f)) != CsvNoField;)
+        out.push_back({k, f});
+    return out;
+}
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+struct LineCase {
+    const char* name;
+    QByteArray bytes;
+    std::vector<std::pair<CsvFieldResult, const char*>> fields;   // of the first record
+    int records;
+};
+
+TEST(CsvReader, TrickyLines)
+{
+    const std::vector<LineCase> cases = {
+        {"two commas", "a,,b\r\n", {{CsvPlainField, "a"}, {CsvPlainField, ""}, {CsvPlainField, "b"}}, 1},
+        {"trailing comma", "a,b,\r\n", {{CsvPlainField, "a"}, {CsvPlainField, "b"}}, 1},
+        {"doubled quotes", "\"x\"\"y\",z\r\n", {{CsvQuotedField, "x\"y"}, {CsvPlainField, "z"}}, 1},
+        {"quote in plain field", "ab\"c,d\r\n", {{CsvPlainField, "ab\"c"}, {CsvPlainField, "d"}}, 1},
+        {"blank before opening quote", "a, \"b\"\r\n", {{CsvPlainField, "a"}, {CsvPlainField, " \"b\""}}, 1},
+        {"empty quoted", "\"\",\"b\"\r\n", {{CsvQuotedField, ""}, {CsvQuotedField, "b"}}, 1},
+        {"only blanks", "   \r\nx\r\n", {}, 2},
+        {"embedded CRLF", "\"a\r\nb\",c\r\nnext\r\n", {{CsvQuotedField, "a\r\nb"}, {CsvPlainField, "c"}}, 2},
+        {"embedded LF", "\"a\nb\"\nnext\n", {{CsvQuotedField, "a\r\nb"}}, 2},
+        {"unterminated quote", "\"abc,def\r\n\"x\",\"y\"\r\n", {{CsvQuotedField, "abc,def"}}, 2},
+        {"unterminated at end", "x,\"abc", {{CsvPlainField, "x"}, {CsvQuotedField, "abc"}}, 1},
+        {"no final line break", "a,b", {{CsvPlainField, "a"}, {CsvPlainField, "b"}}, 1},
+        {"lone LF and CR", "a\nb\rc", {{CsvPlainField, "a"}}, 3},
+        {"character after closing quote skipped", "\"a\"x,b\r\n", {{CsvQuotedField, "a"}, {CsvPlainField, ""}, {CsvPlainField, "b"}}, 1},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvReader r;
+        r.openBytes(c.bytes);
+        ASSERT_GT(r.nextLine(), 0);
+        const auto got = fieldsOf(r);
+        ASSERT_EQ(got.size(), c.fields.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, c.fields[i].first) << i;
+            EXPECT_EQ(got[i].text, u(c.fields[i].second)) << i;
+        }
+        int records = 1;
+        while (r.nextLine() > 0)
+            ++records;
+        EXPECT_EQ(records, c.records);
+    }
+}
+
+TEST(CsvReader, UnclosedQuoteIsReportedWithItsLine)
+{
+    CsvReader r;
+    r.openBytes("\"ok\"\r\n\"open,x\r\n\"a\",\"b\"\r\n");
+    while (r.nextLine() > 0)
+        fieldsOf(r);
+    EXPECT_EQ(r.unclosedQuoteLines(), QList<int>{2});
+}
+
+TEST(CsvReader, RecordsSpanningLinesCountLinesAndBytes)
+{
+    const QByteArray data = "\"a\r\nb\r\nc\",x\r\nnext\r\n";
+    CsvReader r;
+    r.openBytes(data);
+    const qint64 first = r.nextLine();
+    EXPECT_EQ(r.lineNumber(), 1);
+    const qint64 second = r.nextLine();
+    EXPECT_EQ(r.lineNumber(), 4);
+    EXPECT_EQ(first + second, data.size());
+    EXPECT_EQ(r.nextLine(), 0);
+}
+
+TEST(CsvReader, LongLineIsReadWhole)
+{
+    const QString big(16000, QLatin1Char('x'));
+    CsvReader r;
+    r.openBytes("\"" + big.toUtf8() + "\",\"" + big.toUtf8() + "\"\r\n");
+    ASSERT_GT(r.nextLine(), 0);
+    const auto got = fieldsOf(r);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].text, big);
+    EXPECT_EQ(got[1].text, big);
+}
+
+TEST(CsvReader, PrevLineStepsBackAndDoesNothingOnTheFirst)
+{
+    CsvReader r;
+    r.openBytes("one\r\ntwo\r\nthree\r\n");
+    r.nextLine();
+    EXPECT_EQ(r.prevLine(), 0);
+    r.nextLine();
+    r.nextLine();
+    EXPECT_EQ(r.prevLine(), 5);
+    QString f;
+    r.nextField(f);
+    EXPECT_EQ(f, u("two"));
+    r.rewind();
+    r.nextLine();
+    r.nextField(f);
+    EXPECT_EQ(f, u("one"));
+}
+
+TEST(CsvReader, EncodingByContent)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool utf8;
+        const char* text;
+    } cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBF\"M\xC3\xBCller\"\r\n", true, "Müller"},
+        {"UTF-8 without BOM", "Ren\xC3\xA9\r\n", true, "René"},
+        {"Windows-1252", "Ren\xE9 \x80\x96\r\n", false, "René €–"},
+        {"ASCII", "plain\r\n", true, "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvReader r;
+        r.openBytes(c.bytes);
+        EXPECT_EQ(r.isUtf8(), c.utf8);
+        r.nextLine();
+        QString f;
+        r.nextField(f);
+        EXPECT_EQ(f, u(c.text));
+    }
+}
+
+TEST(CsvReader, MissingFileGivesItsError)
+{
+    CsvReader r;
+    EXPECT_FALSE(r.open(QStringLiteral("/nonexistent/dir/file.csv")));
+    EXPECT_NE(r.errorNumber(), 0);
+    EXPECT_FALSE(r.errorText().isEmpty());
+}
+
+TEST(CsvWriter, QuotingAndPictures)
+{
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    CsvWriter w;
+    ASSERT_TRUE(w.create(path));
+    w.startLine();
+    w.appendField(QStringLiteral("John"), QStringLiteral("@s40"));
+    w.appendField(QStringLiteral("5551234567"), QStringLiteral("@P(###) ###-####Pb"));
+    w.appendField(QString(), QStringLiteral("@P(###) ###-####Pb"));
+    w.appendField(QStringLiteral("  12.5"), QStringLiteral("@N30.9"));
+    w.appendField(u("a\r\nb \"q\""), QStringLiteral("@S255"));
+    w.appendField(u("ü"), QStringLiteral("@s1"));
+    ASSERT_TRUE(w.addLine());
+    w.startLine();
+    w.appendField(QStringLiteral("MYN:NName"), QStringLiteral("@s50"), true);
+    ASSERT_TRUE(w.addLine());
+    w.close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\"John\",\"(555) 123-4567\",\"              \",\"12.5\",\"a|b \"\"q\"\"\",\"\xC3\xBC\"\r\n"
+                                      "\"MYN:NName\"\r\n"));
+}
+
+TEST(CsvWriter, CreateFailureIsReported)
+{
+    CsvWriter w;
+    QString caption;
+    w.reportError = [&](const QString& c, const QString&) { caption = c; };
+    EXPECT_FALSE(w.create(QStringLiteral("/nonexistent/dir/out.csv")));
+    EXPECT_EQ(caption, QStringLiteral("Cannot CREATE /nonexistent/dir/out.csv"));
+}
+
+TEST(CsvText, PictureKinds)
+{
+    EXPECT_EQ(csvPictureKind(QStringLiteral("@s40")), CsvPictureKind::Text);
+    EXPECT_EQ(csvPictureKind(QStringLiteral("@n30.9")), CsvPictureKind::Number);
+    EXPECT_EQ(csvPictureKind(QStringLiteral("@D2")), CsvPictureKind::Format);
+}
+
+} // namespace

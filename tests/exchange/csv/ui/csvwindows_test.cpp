@@ -1,0 +1,170 @@
+// The import / export chooser and its windows, driven as a user would: the
+// file dialogs and message boxes answered by the test.
+#include "exchange/csv/ui/csvwindows.h"
+
+#include "core/look/message.h"
+#include "drawers/drawerfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace kn;
+using ktest::q;
+
+class CsvWindows : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        setMessageHook([this](const MessageRequest& r) {
+            messages << r.caption + QStringLiteral("/") + r.text;
+            if (r.caption == QStringLiteral("Records to be updated?"))
+                return answer;
+            return messageUnattendedAnswer(r);
+        });
+        saved = csvFileDialogs();
+    }
+    void TearDown() override
+    {
+        csvFileDialogs() = saved;
+        setMessageHook({});
+        DrawerFixture::TearDown();
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.file(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+    // Runs events until the condition holds (a run works in timer slices).
+    template <class F>
+    bool waitFor(F cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return cond();
+    }
+    int contactCount()
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<NotesRecord>::View v;
+        v.key = NameKey;
+        v.equal = {int64_t(2)};
+        c.setView(v);
+        return c.count();
+    }
+
+    QStringList messages;
+    int answer = MessageButton::Yes;
+    CsvFileDialogs saved;
+};
+
+TEST_F(CsvWindows, ImportThroughTheChooser)
+{
+    const QString path = writeFile(QStringLiteral("in.csv"),
+                                   "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\"\r\n\"ann\",\"lee\",\"ann@example.org\"\r\n\"bob\",\"ray\",\"\"\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    QWidget main;
+    bool closed = false;
+    auto* chooser = new ImportExportWindow(*ctx, &main, {});
+    QObject::connect(chooser, &QDialog::finished, [&] { closed = true; });
+    chooser->open();
+    EXPECT_EQ(chooser->windowTitle(), q("Import / export options"));
+    chooser->pressImport();
+    ImportWindow* w = chooser->importWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->importList()->topLevelItemCount(), 3);
+    EXPECT_EQ(w->targetList()->topLevelItemCount(), kContactFieldCount);
+    EXPECT_EQ(w->importList()->topLevelItem(0)->text(2), q("MYN:FirstName"));
+
+    // No column assigned: the duplicate question, then the refusal; Abort returns to the window.
+    answer = MessageButton::Abort;
+    w->pressOk();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(q("Records to be updated?/Existing records will be updated")));
+    answer = MessageButton::Yes;
+    w->pressOk();
+    EXPECT_EQ(messages.last(), q("No Fields Selected for Import!/You must select one or more fields to import."));
+
+    w->pressNext();
+    EXPECT_EQ(w->importList()->topLevelItem(0)->text(2), q("ann"));
+    EXPECT_FALSE(w->button(q("AUTOASSIGNBUTTON"))->isEnabled());
+    w->pressPrev();
+    w->setup().autoAssign();   // Auto is disabled after Next: as when the window opens again
+    w->stripHeader()->setChecked(true);
+    messages.clear();
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_EQ(contactCount(), 2);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], q("Import Completed/Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0|    Contacts skipped = 0"));
+}
+
+TEST_F(CsvWindows, EmptyFileBringsTheDialogBackAndCancelEndsIt)
+{
+    const QString empty = writeFile(QStringLiteral("empty.csv"), QByteArray());
+    int asked = 0;
+    csvFileDialogs().chooseImport = [&](QWidget*) { return ++asked == 1 ? empty : QString(); };
+    bool done = false;
+    importData(*ctx, nullptr, {}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(messages, (QStringList{q("Attention!/That file is empty!  Please pick another file."),
+                                     q("Import Completed/No contacts were added or updated")}));
+}
+
+TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
+{
+    NotesRecord r;
+    r.nDate = 2;
+    r.nName = q("Lee, Ann");
+    r.phoneNumber = q("5551234567");
+    setContactNoteText(r, q("one\r\ntwo"));
+    addEntry(r);
+    r.nName = q("Secret");
+    r.encrypt = 1;
+    r.nNote = QByteArray("\x01\x02", 2);
+    addEntry(r);
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+
+    bool done = false;
+    auto* w = new ExportWindow(*ctx, nullptr, [&] { done = true; });
+    w->open();
+    w->pressOk();
+    EXPECT_EQ(messages.last(), q("No Fields Selected for Export!/You must select one or more fields to export."));
+    w->allFields()->item(CfNName)->setSelected(true);
+    w->allFields()->item(CfPhone)->setSelected(true);
+    w->allFields()->item(CfNote)->setSelected(true);
+    w->pressAdd();
+    w->pressAdd();   // adding again does not duplicate
+    ASSERT_EQ(w->exportFields()->count(), 3);
+    EXPECT_EQ(w->exportFields()->item(0)->text(), q("MYN:PhoneNumber"));
+    w->exportFields()->setCurrentRow(1);   // MYN:NName to the top
+    w->pressUp();
+    EXPECT_EQ(w->exportFields()->item(0)->text(), q("MYN:NName"));
+    EXPECT_EQ(w->pictureKind()->text(), q("Alpha-numeric"));
+    w->includeHeader()->setChecked(true);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\"MYN:NName\",\"MYN:PhoneNumber\",\"MYN:NNote\"\r\n"
+                                      "\"Lee, Ann\",\"(555) 123-4567\",\"one|two\"\r\n"
+                                      "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
+}
+
+} // namespace
