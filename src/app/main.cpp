@@ -8,6 +8,7 @@
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/repeatdates.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
         ctx.request = kn::SelectRecord;
         kn::openCategoryLookup(ctx, parent, std::move(done));
     };
+    // "Browse Appointments" changes its dates through the entry form.
+    kn::appointmentsServices().entryForm = [](kn::Context& c, QWidget* p, int date, kn::FormDone d) { kn::openNoteForm(c, p, QString(), date, 0, std::move(d)); };
     kn::noteFormServices().openDocument = services.openDocument;
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Contact import and export ("Import/Export").

@@ -1,0 +1,68 @@
+#pragma once
+// The purge of old dates: deletes the appointments dated a given number of
+// days or more before today, in date order, leaving entries of hidden
+// categories alone. A deleted base entry of repeating dates passes its role to
+// the earliest date left of its series. The run goes in batches, each one
+// transaction, so that a cancel or a crash between batches leaves every series
+// pointing at a stored base entry.
+//
+//   OldDatesPurge purge(ctx, ctx.settings.registry.daysToPurge);
+//   while (purge.runBatch()) { /* progress: purge.done() of purge.total() */ }
+#include "core/registry/context.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kn {
+
+inline constexpr int kPurgeBatch = 250;
+
+class OldDatesPurge {
+public:
+    OldDatesPurge(Context& ctx, int days);
+
+    // Fewer than 1 day would reach today's and later dates: such a run
+    // deletes nothing.
+    bool refused() const { return m_days < 1; }
+    int days() const { return m_days; }
+    int cutoff() const { return m_cutoff; }   // the last day purged
+    // The entries to purge when the run began.
+    int total() const { return m_total; }
+    int done() const { return m_deleted; }
+    int reparented() const { return m_reparented; }
+    bool finished() const { return m_finished; }
+    bool failed() const { return !m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
+
+    // Deletes up to n further entries in one transaction; their Remind rows go
+    // once it is committed, their logs stay. False when nothing is left, the
+    // run was refused or a delete failed (the batch is rolled back then).
+    bool runBatch(int n = kPurgeBatch);
+
+private:
+    QString where(std::vector<SqlValue>& args) const;
+    Context& m_ctx;
+    int m_days;
+    int m_cutoff;
+    int m_total = 0;
+    int m_deleted = 0;
+    int m_reparented = 0;
+    bool m_finished = false;
+    QString m_error;
+    std::vector<SqlValue> m_hidden;   // ids of hidden categories, bound
+};
+
+// The cut-off day of a purge of `days` days on `today`.
+inline int purgeCutoff(int today, int days) { return today - days; }
+
+// The question's text before it is asked ("Delete dates older than: ...").
+QString purgeQuestion(int today, int days);
+
+// Runs every batch; between(done, total) is called after each committed batch
+// and outside any transaction; returning false stops the run there.
+void purgeOldDates(OldDatesPurge& purge, const std::function<bool(int done, int total)>& between = {});
+
+} // namespace kn
