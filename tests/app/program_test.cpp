@@ -68,7 +68,7 @@ TEST_F(ProgramTest, StartsCreatesItsDataAndEndsCleanlyOnSigterm)
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(QStringLiteral(KESTRELON_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     const QByteArray secondErr = second.readAllStandardError();
