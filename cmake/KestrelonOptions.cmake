@@ -15,3 +15,18 @@ target_compile_definitions(kestrelon_options INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_STRICT_ITERATORS
   KESTRELON_VERSION_NUMBER=180)
+
+# A build for finding memory and undefined-behaviour faults: AddressSanitizer
+# and UndefinedBehaviorSanitizer on everything Kestrelon builds, stopping at
+# the first report.
+option(KESTRELON_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(KESTRELON_SANITIZE)
+  set(_kestrelon_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+                          # gcc 12's vptr check misreads calls through a pointer to member
+                          # function captured in a Qt slot lambda: left out.
+                          -fno-sanitize=vptr
+                          # Line tables are enough for the reports' stacks and build faster.
+                          -g1)
+  target_compile_options(kestrelon_options INTERFACE ${_kestrelon_sanitize})
+  target_link_options(kestrelon_options INTERFACE ${_kestrelon_sanitize})
+endif()

@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Kestrelon needs when any is missing.
+# Installs the Debian 12 packages Kestrelon needs when any is missing. Every
+# name is a real package (never a virtual one, which never reads as
+# installed), so a second run finds everything and installs nothing.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev
-      libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libpugixml-dev
-      libgtest-dev libgmock-dev libbenchmark-dev libgcrypt20-dev
-      adwaita-icon-theme python3 python3-aiosmtpd openssl)
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
+      libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libpugixml-dev libgcrypt20-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      adwaita-icon-theme fonts-liberation fonts-dejavu-core
+      python3 python3-aiosmtpd openssl poppler-utils)
+
+missing_packages() {
+  local p
+  for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+mapfile -t missing < <(missing_packages)
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Not root and no sudo: install these packages: ${missing[*]}" >&2; exit 1; }
+  SUDO=(sudo)
+fi
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+
+mapfile -t still < <(missing_packages)
+if [ ${#still[@]} -gt 0 ]; then
+  echo "Still not installed after apt-get: ${still[*]}" >&2
+  exit 1
 fi

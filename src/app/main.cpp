@@ -26,6 +26,7 @@
 #include "platform/messagelog.h"
 #include "platform/termination.h"
 #include "platform/trace.h"
+#include "platform/ui/sessionend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,8 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QSysInfo>
+
+#include <memory>
 
 namespace {
 
@@ -134,23 +137,45 @@ int main(int argc, char** argv)
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
-    kn::MainWindow mainWindow(*mainContext, std::move(services));
-    QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    // The end of the session and SIGTERM close everything cleanly.
-    kn::installTerminationHandler(&app, [&]() {
-        kn::writeTrace(QStringLiteral("ProgramMain"), QStringLiteral("termination requested"));
-        mainWindow.shutdown();
-        QApplication::closeAllWindows();
-        QApplication::quit();
-    });
+    auto mainWindow = std::make_unique<kn::MainWindow>(*mainContext, std::move(services));
+    bool windowClosed = false;
+    QObject::connect(mainWindow.get(), &kn::MainWindow::shutdownRequested, &app, [&windowClosed] { windowClosed = true; });
+    QObject::connect(mainWindow.get(), &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
 
-    mainWindow.start();
+    // SIGTERM and the end of the desktop session close every window and save
+    // the settings, once, inside the request: the session manager may end the
+    // process as soon as it returns.
+    bool settingsSaved = false;
+    auto saveSettingsOnce = [&]() {
+        if (!settingsSaved) {
+            settingsSaved = true;
+            kn::saveSettings(*mainContext);
+        }
+    };
+    bool closing = false;
+    auto closeDown = [&](const QString& why) {
+        if (closing)
+            return;
+        closing = true;
+        kn::writeTrace(QStringLiteral("ProgramMain"), why);
+        if (!windowClosed)
+            mainWindow->shutdown();
+        QApplication::closeAllWindows();
+        saveSettingsOnce();
+        QApplication::quit();
+    };
+    kn::installTerminationHandler(&app, [&]() { closeDown(QStringLiteral("termination requested")); });
+    kn::installSessionEndHandler(&app, [&]() { closeDown(QStringLiteral("session ends")); });
+
+    mainWindow->start();
 
     const int rc = QApplication::exec();
 
     // Close-down: a crash from here on writes no report that restarts anything.
     kn::disableCrashReporter();
-    kn::saveSettings(*mainContext);
+    saveSettingsOnce();
+    // Windows go before the contexts they work in.
+    mainWindow.reset();
     program.contexts().end(mainContext);
     return rc;
 }

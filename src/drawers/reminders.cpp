@@ -8,7 +8,6 @@
 #include "platform/trace.h"
 
 #include <QFileInfo>
-#include <QTimer>
 
 namespace kn {
 
@@ -161,7 +160,7 @@ void Reminders::execute(const RemindRecord& r)
         const QString file = m_ctx.settings.registry.playSound.trimmed();
         if (!file.isEmpty() && QFileInfo(file).isFile()) {
             m_actions.playSound(file);
-            QTimer::singleShot(kReminderSoundPauseMs, this, [this, file] {
+            m_ctx.program().clock().singleShot(kReminderSoundPauseMs, this, [this, file] {
                 if (m_actions.playSound)
                     m_actions.playSound(file);
             });

@@ -343,11 +343,11 @@ QString fieldCopyText(NoteField field, const NotesRecord& rec)
     return {};
 }
 
-bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard)
+bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard, int currentYear)
 {
     switch (field) {
     case NoteField::Date: {
-        const auto d = deformatDate(clipboard.trimmed(), u"D17B");
+        const auto d = deformatDate(clipboard.trimmed(), u"D17B", currentYear);
         rec.nDate = d.value_or(0);
         return true;
     }
@@ -359,7 +359,7 @@ bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard)
         return true;
     }
     case NoteField::RepeatUntil:
-        rec.repeatUntil = deformatDate(clipboard.trimmed(), u"D17b").value_or(0);
+        rec.repeatUntil = deformatDate(clipboard.trimmed(), u"D17b", currentYear).value_or(0);
         return true;
     case NoteField::MinutesPrior:
         rec.minutesPrior = clipboard.trimmed().toInt();

@@ -146,10 +146,11 @@ std::array<QString, 3> dialTexts(const NotesRecord& rec, bool hideApplications, 
 // The text "Copy" puts on the clipboard for a field.
 QString fieldCopyText(NoteField field, const NotesRecord& rec);
 // "Paste": the clipboard text becomes the field's value (read through the
-// field's picture where it has one). False when the field is not one the menu
-// serves, or for the entry's text when the clipboard text does not fit it
-// (the text is then left as it was: never cut).
-bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard);
+// field's picture where it has one; a two-digit year is completed around
+// currentYear). False when the field is not one the menu serves, or for the
+// entry's text when the clipboard text does not fit it (the text is then left
+// as it was: never cut).
+bool pasteIntoField(NoteField field, NotesRecord& rec, const QString& clipboard, int currentYear);
 // "Delete" (and the second half of "Cut"): the field becomes blank.
 void blankField(NoteField field, NotesRecord& rec);
 // The text field behind a field, or null for numbers, dates and times.

@@ -580,8 +580,6 @@ std::optional<int> deformatDate(QStringView text, QStringView picture, int curre
         }
     }
     if (shortYear) {
-        if (currentYear == 0)
-            currentYear = QDate::currentDate().year();
         year = completeTwoDigitYear(year, currentYear);
     }
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(month, year) || year < 1801)

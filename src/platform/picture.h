@@ -83,8 +83,8 @@ QString formatValue(const QString& value, QStringView picture);
 // locale's order for 17 and 18), with any separators; a month may also be
 // named (full or three letters); weekday names are skipped. A year of one or
 // two digits is completed into the window from 80 years before to 19 after
-// currentYear (0 = the year of the system date).
-std::optional<int> deformatDate(QStringView text, QStringView picture, int currentYear = 0);
+// currentYear (the year of the program's clock).
+std::optional<int> deformatDate(QStringView text, QStringView picture, int currentYear);
 // Times: "h", "h:mm", "h:mm:ss" (also with ".", "," "-" or blank between)
 // or the digits alone ("930", "0930", "093015"), each with an optional
 // "AM"/"PM" ("A"/"P"); 12 AM is midnight.

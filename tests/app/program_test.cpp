@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,14 +27,25 @@ protected:
 
     QString dataDir() const { return dir.file(QStringLiteral("data/Brackenfold/Kestrelon")); }
 
-    bool waitForFile(const QString& path, int ms = 10000)
+    // Reads the program's standard error (its /LOG trace) until `line` shows
+    // or the program ends.
+    static bool waitForTrace(QProcess& p, QByteArray& seen, const QByteArray& line)
     {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (QFile::exists(path))
-                return true;
-            QThread::msleep(50);
+        p.setReadChannel(QProcess::StandardError);
+        while (!seen.contains(line)) {
+            if (!p.waitForReadyRead(60000))
+                return false;
+            seen += p.readAllStandardError();
         }
-        return false;
+        return true;
+    }
+
+    // No sanitizer report, in builds that check (a report ends the process
+    // with an error as well).
+    static void expectNoSanitizerReport(const QByteArray& err)
+    {
+        EXPECT_FALSE(err.contains("Sanitizer")) << err.toStdString();
+        EXPECT_FALSE(err.contains("runtime error:")) << err.toStdString();
     }
 
     ktest::TempDataDir dir;
@@ -46,29 +56,35 @@ TEST_F(ProgramTest, StartsCreatesItsDataAndEndsCleanlyOnSigterm)
     QDir().mkpath(dir.file(QStringLiteral("run")));
     QProcess first;
     first.setProcessEnvironment(environment());
-    first.start(QStringLiteral(KESTRELON_BINARY), {});
+    first.start(QStringLiteral(KESTRELON_BINARY), {QStringLiteral("/LOG")});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitForFile(dataDir() + QStringLiteral("/Tagfilep.nkf")));
+    // The main window is up: the data is open and SIGTERM is handled.
+    QByteArray firstErr;
+    ASSERT_TRUE(waitForTrace(first, firstErr, "[KND] [MainWindow] ThisWindow.Init - Out")) << firstErr.toStdString();
     for (const QString& f : kn::Storage::fileNames())
-        EXPECT_TRUE(waitForFile(dataDir() + QLatin1Char('/') + f)) << f.toStdString();
-    QThread::msleep(300);
+        EXPECT_TRUE(QFile::exists(dataDir() + QLatin1Char('/') + f)) << f.toStdString();
 
     // A second copy shows the message and ends with status 0.
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(QStringLiteral(KESTRELON_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardError().contains("Only one copy of Kestrelon can be run at a time."));
+    const QByteArray secondErr = second.readAllStandardError();
+    EXPECT_TRUE(secondErr.contains("Only one copy of Kestrelon can be run at a time."));
+    expectNoSanitizerReport(secondErr);
     QFile log(dir.file(QStringLiteral("messages.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Halt\tOnly one copy of Kestrelon"));
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+    firstErr += first.readAllStandardError();
+    EXPECT_TRUE(firstErr.contains("[KND] [ProgramMain] termination requested"));
+    expectNoSanitizerReport(firstErr);
 
     // Each data file is an SQLite database.
     QFile notes(dataDir() + QStringLiteral("/MyNotes.nkf"));

@@ -7,7 +7,6 @@
 #include "platform/clockvalue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <atomic>
@@ -270,12 +269,10 @@ TEST_F(RemindersTest, ExecuteSoundsPopsUpAndOpensTheLinkOfItsKind)
 
     // The sound plays at once and again 0.8 seconds later, without blocking.
     EXPECT_EQ(sounds.size(), 5);
-    QElapsedTimer t;
-    t.start();
-    while (sounds.size() < 10 && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    clock.advanceMs(799);
+    EXPECT_EQ(sounds.size(), 5);
+    clock.advanceMs(1);
     EXPECT_EQ(sounds.size(), 10);
-    EXPECT_GE(t.elapsed(), 700);
 
     // No sound without the file; an entry id of 0 with a date pops nothing
     // up and opens nothing.

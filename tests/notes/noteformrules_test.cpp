@@ -239,7 +239,7 @@ TEST(NoteFormRules, PastedPhonesKeepTheirDigits)
     for (const auto& c : cases) {
         EXPECT_EQ(pastedPhone(s(c.clip)), s(c.stored)) << c.clip;
         NotesRecord rec;
-        ASSERT_TRUE(pasteIntoField(NoteField::Cell, rec, s(c.clip)));
+        ASSERT_TRUE(pasteIntoField(NoteField::Cell, rec, s(c.clip), 2024));
         EXPECT_EQ(rec.cellNumber, s(c.stored));
     }
 }
@@ -319,11 +319,17 @@ TEST(NoteFormRules, CopyAndPasteThroughPictures)
     EXPECT_EQ(fieldCopyText(NoteField::Time, rec), s("2:30 PM"));
 
     NotesRecord pasted;
-    ASSERT_TRUE(pasteIntoField(NoteField::Date, pasted, s("7/4/2024")));
+    ASSERT_TRUE(pasteIntoField(NoteField::Date, pasted, s("7/4/2024"), 2024));
     EXPECT_EQ(pasted.nDate, rec.nDate);
-    ASSERT_TRUE(pasteIntoField(NoteField::TimeUntil, pasted, s("2:30 PM")));
+    ASSERT_TRUE(pasteIntoField(NoteField::TimeUntil, pasted, s("2:30 PM"), 2024));
     EXPECT_EQ(pasted.timeUntil, rec.time);
-    ASSERT_TRUE(pasteIntoField(NoteField::Name, pasted, s("Lunch")));
+    // A two-digit year is completed around the year the program's clock reads.
+    NotesRecord shortYear;
+    ASSERT_TRUE(pasteIntoField(NoteField::Date, shortYear, s("7/4/24"), 2090));
+    EXPECT_EQ(shortYear.nDate, rec.nDate);
+    ASSERT_TRUE(pasteIntoField(NoteField::Date, shortYear, s("7/4/24"), 1990));
+    EXPECT_EQ(shortYear.nDate, dayNumberFromDate(QDate(1924, 7, 4)));
+    ASSERT_TRUE(pasteIntoField(NoteField::Name, pasted, s("Lunch"), 2024));
     EXPECT_EQ(pasted.nName, s("Lunch"));
     blankField(NoteField::Name, pasted);
     EXPECT_TRUE(pasted.nName.isEmpty());

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kn;
 
 namespace {
@@ -131,21 +133,28 @@ TEST_F(NoteFormSessionTest, CancelledInsertLeavesNoRowNorLog)
 TEST_F(NoteFormSessionTest, AFormLeftOpenByACrashIsRemovedAtTheNextStart)
 {
     addEntry(3, q("kept"));
-    int32_t primed = 0;
-    {
-        ctx->request = InsertRecord;
-        auto* s = new NoteFormSession(*ctx, {{}, 3, 0});
-        ASSERT_TRUE(s->open(window));
-        primed = s->rec().sysId;
-        // The process dies here: the session is never closed (leaked on purpose).
-        (void)s;
-    }
+    // A child process opens a new entry's form and dies with it open: the
+    // session is never closed and nothing is cleaned up.
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must see the same data folder
+    EXPECT_EXIT(
+        {
+            Program crashing;
+            if (!crashing.openData(dir.path()))
+                std::_Exit(2);
+            Context* c = crashing.contexts().start();
+            c->request = InsertRecord;
+            NoteFormSession s(*c, {{}, 3, 0});
+            FakeWindow w;
+            std::_Exit(s.open(w) ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(rowsIncludingPending("notes.Notes"), 2);   // the crash left its pending row
+
     Program next;
     ASSERT_TRUE(next.openData(dir.path()));
     Cursor<NotesRecord> c(next.storage(), NotesRecord::def(), QStringLiteral("Notes"));
-    c.rec().sysId = primed;
-    EXPECT_EQ(c.fetch(SysIdKey), DbNotFound);
     EXPECT_EQ(c.count(), 1);
+    EXPECT_EQ(rowsIncludingPending("notes.Notes"), 1);
 }
 
 TEST_F(NoteFormSessionTest, SecondChangeOfAnOpenEntryIsRefused)

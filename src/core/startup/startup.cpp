@@ -10,6 +10,8 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -81,12 +83,32 @@ StartupEnvironment StartupEnvironment::fromSystem(const QStringList& arguments)
     e.programFile = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     e.localDataDir = envOr("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
     e.commonDataDir = envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':')).value(0);
-    e.runtimeDir = envOr("XDG_RUNTIME_DIR", QDir::tempPath() + QStringLiteral("/kestrelon-") + QString::number(getuid()));
+    e.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    e.cacheDir = envOr("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
     e.tempDir = QDir::tempPath();
     e.systemVersion = QSysInfo::prettyProductName() + QStringLiteral(" ") + QSysInfo::kernelVersion();
     e.allowAnyDrive = qEnvironmentVariable("KESTRELON_ALLOW_ANY_DRIVE") == QLatin1String("1");
     e.driveType = &linuxDriveType;
     return e;
+}
+
+QString instanceLockDir(const StartupEnvironment& env)
+{
+    if (!env.runtimeDir.isEmpty())
+        return env.runtimeDir;
+    return env.cacheDir + QStringLiteral("/Brackenfold/Kestrelon");
+}
+
+bool makePrivateDir(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
 }
 
 StartupChecks::StartupChecks(StartupEnvironment env, StartupMessage standardBox, StartupMessage myMessage)
@@ -120,9 +142,16 @@ StartupResult StartupChecks::run(const std::function<void()>& installMessageBox)
     setTraceEnabled(r.logSwitch);
     writeTrace(kProc, QStringLiteral("Start code Logging = ") + QString::number(r.logSwitch ? 1 : 0));
 
-    // 2. Single instance: a lock in the user's own runtime directory.
-    QDir().mkpath(m_env.runtimeDir);
-    m_lock = std::make_unique<QLockFile>(QDir(m_env.runtimeDir).filePath(QStringLiteral("Kestrelon.lock")));
+    // 2. Single instance: a lock in a folder of the user's own.
+    const QString lockDir = instanceLockDir(m_env);
+    if (m_env.runtimeDir.isEmpty() ? !makePrivateDir(lockDir) : !QDir().mkpath(lockDir)) {
+        m_standardBox(QStringLiteral("Error!"), QStringLiteral("Kestrelon cannot keep its single-instance lock in|") + lockDir
+                                                    + QStringLiteral("||The folder must be your own and open to you only."));
+        r.stop = true;
+        r.exitCode = 1;
+        return r;
+    }
+    m_lock = std::make_unique<QLockFile>(QDir(lockDir).filePath(QStringLiteral("Kestrelon.lock")));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();

@@ -23,7 +23,8 @@ struct StartupEnvironment {
     QString programFile;       // the program file's name in it
     QString localDataDir;      // $XDG_DATA_HOME, or ~/.local/share
     QString commonDataDir;     // the first directory of $XDG_DATA_DIRS
-    QString runtimeDir;        // $XDG_RUNTIME_DIR, where the single-instance lock lives
+    QString runtimeDir;        // $XDG_RUNTIME_DIR, where the single-instance lock lives; may be empty
+    QString cacheDir;          // $XDG_CACHE_HOME, or ~/.cache: the lock's private folder without a runtime directory
     QString tempDir;
     QString systemVersion;     // the operating system's version text
     bool allowAnyDrive = false; // KESTRELON_ALLOW_ANY_DRIVE=1: no drive-type refusal
@@ -63,6 +64,16 @@ private:
     StartupMessage m_myMessage;
     std::unique_ptr<QLockFile> m_lock;
 };
+
+// The folder of the single-instance lock: the runtime directory, or without
+// one a folder of the user's own under the cache directory, never a shared
+// path every user can guess.
+QString instanceLockDir(const StartupEnvironment& env);
+
+// Makes `path` a folder only its owner may enter (mode 0700): creates it, or
+// tightens one that exists. False when it is a link, not a folder, or another
+// user's.
+bool makePrivateDir(const QString& path);
 
 // The drive type of the file system that holds path (Linux file system kinds
 // mapped onto the drive types above).

@@ -26,8 +26,6 @@ int myDate(int month, int day, int year, int currentYear)
     if (year >= 100 && year < 1000) {
         year += 1900;
     } else if (year >= 0 && year < 100) {
-        if (currentYear == 0)
-            currentYear = QDate::currentDate().year();
         year = completeTwoDigitYear(year, currentYear);
     }
     return dateFromParts(month, day, year);

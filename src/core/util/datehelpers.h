@@ -28,9 +28,9 @@ inline const std::array<QString, 7> kDayAbbrevs = {
 // runs on into the next months. A negative year has 2000 added (-10 is
 // 1990), a year from 100 to 999 has 1900 added (110 is 2010) and a year
 // below 100 becomes the one with those last two digits from 80 years before
-// to 19 years after currentYear (0: the year of the system date).
+// to 19 years after currentYear (the year of the program's clock).
 // (0, 0, 0) gives 0; a date outside 1801..9999 gives 0 as well.
-int myDate(int month, int day, int year, int currentYear = 0);
+int myDate(int month, int day, int year, int currentYear);
 
 // "January 2010": the month's name, a blank and the year; empty for a value
 // that is no date.

@@ -13,6 +13,8 @@ void fieldIcons(QAbstractButton* button, const FieldIconRequest& request)
         return;
     const FieldIconPlan plan = fieldIconPlan(request);
     const QString proc = QStringLiteral("Src:FieldIcons");
+    // The tip carries the entry's link: the trace leaves it out.
+    button->setProperty(kEntryDataProperty, true);
     if (!plan.key.isEmpty())
         changeControlProp(button, LookProp::Key, QKeySequence(plan.key, QKeySequence::PortableText), proc);
     if (!plan.icon.isEmpty())

@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -491,7 +490,7 @@ void CascadeWindow::runNext()
     }
     const CascadeStep& s = m_steps[m_next];
     QPointer<CascadeWindow> self(this);
-    QTimer::singleShot(s.delay * 10, this, [self] {
+    m_ctx.program().clock().singleShot(s.delay * 10, this, [self] {
         if (!self || !self->m_running)
             return;
         const CascadeStep& step = self->m_steps[self->m_next++];

@@ -636,7 +636,7 @@ void NoteForm::saveFields()
         switch (f) {
         case NoteField::Date:
             if (m_session->drawer() == 8 || isRealDate(r.nDate))
-                r.nDate = deformatDate(text.trimmed(), u"D17b").value_or(0);
+                r.nDate = deformatDate(text.trimmed(), u"D17b", m_ctx.program().clock().today().year()).value_or(0);
             break;
         case NoteField::Time: r.time = deformatTime(text.trimmed(), u"T7B").value_or(0); break;
         case NoteField::TimeUntil: r.timeUntil = deformatTime(text.trimmed(), u"T7B").value_or(0); break;
@@ -777,7 +777,7 @@ void NoteForm::editMenuAction(NoteField f, const QString& item)
         return;
     }
     if (item == QLatin1String("Paste"))
-        pasteIntoField(f, r, cb->text());
+        pasteIntoField(f, r, cb->text(), m_ctx.program().clock().today().year());
     if (item == QLatin1String("Select All")) {
         if (QLineEdit* e = field(f)) {
             e->setFocus();

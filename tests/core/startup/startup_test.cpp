@@ -70,6 +70,39 @@ TEST_F(StartupTest, SecondCopyIsRefusedWithoutTouchingData)
     EXPECT_FALSE(start().stop); // the lock went with the first copy
 }
 
+// Without a runtime directory the lock lives in a folder only the user may
+// enter, under the user's cache directory: never a shared /tmp path.
+TEST_F(StartupTest, WithoutARuntimeDirectoryTheLockIsInAPrivateFolder)
+{
+    env.runtimeDir.clear();
+    env.cacheDir = root.file(QStringLiteral("cache"));
+    const QString lockDir = env.cacheDir + QStringLiteral("/Brackenfold/Kestrelon");
+    EXPECT_EQ(instanceLockDir(env), lockDir);
+
+    StartupChecks* first = nullptr;
+    ASSERT_FALSE(start(&first).stop);
+    EXPECT_TRUE(QFile::exists(lockDir + QStringLiteral("/Kestrelon.lock")));
+    EXPECT_EQ(QFile::permissions(lockDir) & 0x0077, 0);   // nothing for group or others
+    EXPECT_TRUE(start().stop);                              // and it still keeps a second copy out
+    delete first;
+
+    // A folder opened up meanwhile is closed again.
+    QFile::setPermissions(lockDir, QFile::permissions(lockDir) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther);
+    standard.clear();
+    EXPECT_FALSE(start().stop);
+    EXPECT_EQ(QFile::permissions(lockDir) & 0x0077, 0);
+
+    // A link in the folder's place is refused, whatever it points to.
+    ASSERT_TRUE(QDir(lockDir).removeRecursively());
+    ASSERT_TRUE(QFile::link(root.path(), lockDir));
+    const StartupResult linked = start();
+    EXPECT_TRUE(linked.stop);
+    EXPECT_EQ(linked.exitCode, 1);
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_TRUE(standard[0].text.contains(lockDir));
+    EXPECT_FALSE(QFile::exists(root.file(QStringLiteral("Kestrelon.lock"))));
+}
+
 TEST_F(StartupTest, RefusesRemoteOpticalAndRamDrives)
 {
     for (int d : {DriveRemote, DriveCdRom, DriveRamDisk}) {

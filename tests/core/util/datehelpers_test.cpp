@@ -41,15 +41,15 @@ TEST(MyDate, CarriesMonthsDaysAndYears)
     for (const Case& c : cases)
         EXPECT_EQ(dateFromDayNumber(myDate(c.month, c.day, c.year, 2026)), c.expected)
             << c.month << "/" << c.day << "/" << c.year;
-    EXPECT_EQ(myDate(0, 0, 0), 0);
-    EXPECT_EQ(myDate(1, 1, 1801), 4);
-    EXPECT_EQ(myDate(12, 31, 1800), 0);   // before the first day
+    EXPECT_EQ(myDate(0, 0, 0, 2026), 0);
+    EXPECT_EQ(myDate(1, 1, 1801, 2026), 4);
+    EXPECT_EQ(myDate(12, 31, 1800, 2026), 0);   // before the first day
 }
 
 TEST(DateNames, MonthYearAndWeekdays)
 {
-    EXPECT_EQ(monthYearText(myDate(1, 15, 2010)), u"January 2010");
-    EXPECT_EQ(monthYearText(myDate(12, 31, 9999)), u"December 9999");
+    EXPECT_EQ(monthYearText(myDate(1, 15, 2010, 2026)), u"January 2010");
+    EXPECT_EQ(monthYearText(myDate(12, 31, 9999, 2026)), u"December 9999");
     EXPECT_EQ(monthYearText(0), u"");
 
     struct Case {
@@ -73,7 +73,7 @@ TEST(DateNames, MonthYearAndWeekdays)
         EXPECT_EQ(dayName(QString::fromLatin1(c.text)), QString::fromLatin1(c.name)) << c.text;
         EXPECT_EQ(dayAbbrev(QString::fromLatin1(c.text)), QString::fromLatin1(c.abbrev)) << c.text;
     }
-    const int monday = myDate(12, 14, 2026);
+    const int monday = myDate(12, 14, 2026, 2026);
     EXPECT_EQ(dayName(monday), u"Monday");
     EXPECT_EQ(dayAbbrev(monday), u"Mo");
     EXPECT_EQ(kMonthNames[8], u"September");

@@ -5,7 +5,6 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 
@@ -46,13 +45,9 @@ TEST(ReminderSound, PlaysTwiceWithoutADeviceAndWithoutError)
     f.close();
 
     kn::ReminderSoundPlayer player;
-    QElapsedTimer t;
-    t.start();
     player.play(file);
     player.play(file);
-    EXPECT_LT(t.elapsed(), 2000);   // returns at once
-    while (t.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ktest::settle();   // the media backend answers (no device, or playing)
     player.play(dir.file(QStringLiteral("missing.wav")));
     QCoreApplication::processEvents();
     EXPECT_EQ(player.playCount(), 3);

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <deque>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,12 +59,14 @@ protected:
         return others.back();
     }
     bool enabled(ThreadsView* v, const char* name) { return v->button(q(name))->isEnabled(); }
-    void waitFor(const std::function<bool()>& done, int ms = 5000)
+    // Lets the program's clock run, a tenth of a second at a time, until
+    // done() or no timer is left.
+    void runClockUntil(const std::function<bool()>& done)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
+        while (!done() && clock.pendingTimers() > 0) {
+            clock.advanceMs(100);
             settle();
+        }
     }
 
     std::deque<Other> others;
@@ -184,7 +185,7 @@ TEST_F(ThreadsViewTest, CascadeMovesTheNotesInTitleOrderAndSavesTheDefaultSteps)
     settle();
     EXPECT_EQ(w->field(q("THISXPOS"))->value(), 100);
     w->start();
-    waitFor([&] { return !w; });
+    runClockUntil([&] { return !w; });
     ASSERT_FALSE(w);
     settle();   // the last notifications are still queued
 

@@ -306,6 +306,8 @@ QString valueText(const QVariant& v)
 
 bool isSecretField(QWidget* w, LookProp p)
 {
+    if (w->property(kEntryDataProperty).toBool())
+        return p == LookProp::Text || p == LookProp::Tip || p == LookProp::Msg;
     return p == LookProp::Text
         && (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
             || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w));

@@ -88,6 +88,10 @@ enum class LookProp {
 };
 QString lookPropName(LookProp p);
 
+// Marks a control whose text or tip shows an entry's data (a link button's
+// tip carries the link): the trace names its changes but never their values.
+inline constexpr const char* kEntryDataProperty = "kn_entryData";
+
 // The property's current value (colours as ColourValue ints, flags as bool).
 QVariant controlProp(QWidget* control, LookProp p);
 // Sets the property when it differs; traces the change under `procedure`.
