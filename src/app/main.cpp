@@ -8,6 +8,7 @@
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "dates/ui/datetoolswiring.h"
 #include "dates/repeatdates.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv)
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
+    // Sun times, the calendar, the time-range picker and the day view.
+    kn::wireDateTools(services, program);
+    kn::noteFormServices().timePick = kn::pickEntryTimes;
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
