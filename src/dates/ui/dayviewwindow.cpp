@@ -435,7 +435,7 @@ void DayViewWindow::callUpdate(int request)
     else
         m_ctx.cursors().notes.clear();
     const int32_t keep = e ? e->sysId : 0;
-    const int32_t deletedBase = (request == DeleteRecord && e && e->repeatThisDate != 0 && e->parentSysId == 0) ? e->sysId : 0;
+    const int32_t deletedBase = (request == DeleteRecord && e && e->repeatThisDate == 1 && e->parentSysId == e->sysId) ? e->sysId : 0;
     m_busy = true;
     m_ctx.request = uint8_t(request);
     const int drawer = m_ctx.currentDrawer;
