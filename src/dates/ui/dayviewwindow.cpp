@@ -39,6 +39,8 @@ DayViewServices& dayViewServices()
 namespace {
 constexpr int kSlotColumn = 1;
 constexpr int kCreatedColumn = kSlotColumn + kDaySlots;
+constexpr int kSlotWidth = 15;
+constexpr int kNameWidth = 170;
 
 QString dayViewTitle(int32_t date) { return QStringLiteral("Appointments for ") + formatDate(date, u"D4").trimmed(); }
 } // namespace
@@ -129,10 +131,15 @@ void DayViewWindow::build()
     head->addWidget(m_filterDesc, 1);
     root->addLayout(head);
 
+    // The day's light lies over the 48 half-hour columns.
     m_bar = new DayLightBar(this);
     m_bar->setObjectName(QStringLiteral("NIGHT"));
-    m_bar->setFixedHeight(14);
-    root->addWidget(m_bar);
+    m_bar->setFixedSize(kDaySlots * kSlotWidth, 14);
+    auto* barRow = new QHBoxLayout;
+    barRow->addSpacing(kNameWidth + 1);
+    barRow->addWidget(m_bar);
+    barRow->addStretch(1);
+    root->addLayout(barRow);
 
     m_list = new QTableWidget(this);
     m_list->setObjectName(QStringLiteral("LIST"));
@@ -150,9 +157,12 @@ void DayViewWindow::build()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setShowGrid(false);
     m_list->horizontalHeader()->setMinimumSectionSize(4);
-    m_list->setColumnWidth(0, 170);
+    m_list->setColumnWidth(0, kNameWidth);
     for (int n = 0; n < kDaySlots; ++n)
-        m_list->setColumnWidth(kSlotColumn + n, 12);
+        m_list->setColumnWidth(kSlotColumn + n, kSlotWidth);
+    QFont headFont = m_list->horizontalHeader()->font();
+    headFont.setPointSizeF(headFont.pointSizeF() * 0.8);
+    m_list->horizontalHeader()->setFont(headFont);
     m_list->setColumnWidth(kCreatedColumn, 90);
     m_list->verticalHeader()->setDefaultSectionSize(20);
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { newSelection(); });
@@ -263,7 +273,7 @@ void DayViewWindow::build()
         item(QStringLiteral("Post to Des&ktop (Alt K)"), postIt);
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
-    resize(900, 420);
+    resize(kNameWidth + kDaySlots * kSlotWidth + 140, 420);
 }
 
 void DayViewWindow::openLink(const QString& target, bool isFolder)
