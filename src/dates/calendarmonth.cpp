@@ -57,13 +57,18 @@ bool CalendarMonth::moveDays(int days)
     return true;
 }
 
+int CalendarMonth::shiftMonths(int year, int month, int day, int delta)
+{
+    int m = month - 1 + delta;
+    const int y = year + (m >= 0 ? m / 12 : -((11 - m) / 12));
+    m = ((m % 12) + 12) % 12 + 1;
+    return dateFromParts(m, std::min(day, daysInMonth(m, y)), y);
+}
+
 bool CalendarMonth::moveMonths(int months)
 {
     const DateParts d = datePartsFromDayNumber(m_working);
-    int m = d.month - 1 + months;
-    int y = d.year + (m >= 0 ? m / 12 : -((11 - m) / 12));
-    m = ((m % 12) + 12) % 12 + 1;
-    const int date = dateFromParts(m, std::min(d.day, daysInMonth(m, y)), y);
+    const int date = shiftMonths(d.year, d.month, d.day, months);
     return date > 0 && goTo(date);
 }
 

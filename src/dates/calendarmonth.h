@@ -23,6 +23,10 @@ public:
     int shownYear() const { return m_year; }
     bool inShownMonth(int date) const;
 
+    // The day number of (year, month + delta, day), the day cut to the
+    // length of that month.
+    static int shiftMonths(int year, int month, int day, int delta);
+
     // The moves; each answers whether another month is now shown.
     bool moveDays(int days);          // Left/Right 1, Up/Down 7
     bool moveMonths(int months);      // the last day of a shorter month

@@ -11,6 +11,7 @@
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -178,6 +179,9 @@ CalendarWindow::CalendarWindow(Context& ctx, QWidget* parent, int startDate)
     top->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { accept(m_month.workingDate()); });
     connect(none, &QPushButton::clicked, this, [this] { accept(0); });
+    // The keys belong to the grid: no button takes the focus (and the arrows) away.
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        b->setFocusPolicy(Qt::NoFocus);
     m_grid->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::StrongFocus);
     refresh();
@@ -207,12 +211,7 @@ void CalendarWindow::refresh()
     m_today->setText(formatDate(m_month.today(), u"D17"));
     const int w = m_month.workingDate();
     const DateParts d = datePartsFromDayNumber(w);
-    auto first = [&](int monthDelta) {
-        int m = d.month - 1 + monthDelta;
-        const int y = d.year + (m >= 0 ? m / 12 : -((11 - m) / 12));
-        m = ((m % 12) + 12) % 12 + 1;
-        return monthYearText(dateFromParts(m, 1, y));
-    };
+    auto first = [&](int monthDelta) { return monthYearText(CalendarMonth::shiftMonths(d.year, d.month, 1, monthDelta)); };
     m_stepButtons[0]->setToolTip(first(-12) + QStringLiteral("\nPrevious year\n(Ctrl <)"));
     m_stepButtons[1]->setToolTip(first(-1) + QStringLiteral("\nPrevious month\n(< Key)"));
     m_stepButtons[2]->setToolTip(first(1) + QStringLiteral("\nNext month\n(> Key)"));
