@@ -18,6 +18,7 @@
 #include "drawers/ui/tagactions.h"
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
+#include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
@@ -125,8 +126,7 @@ int main(int argc, char** argv)
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
     // Sun times, the calendar, the time-range picker and the day view.
-    kn::wireDateTools(services, program);
-    kn::noteFormServices().timePick = kn::pickEntryTimes;
+    kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;

@@ -4,7 +4,10 @@
 // repeat tab's calendar, and what the day view reaches beyond itself. The main
 // code calls it once, after the entry forms, viewers, tags and e-mail are wired:
 //
-//   kn::wireDateTools(services, program);
+//   kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
+//
+// The entry form's services and the viewer start (desktop note 'P', image view
+// 'I') come from the layers above and are passed in.
 #include "core/dictionary/managers.h"
 #include "core/startup/program.h"
 #include "dates/suntimes.h"
@@ -58,9 +61,10 @@ inline void adjustStoredEntry(Context& ctx, QWidget* parent, int32_t sysId, std:
                  });
 }
 
-template <class MainServices>
-void wireDateTools(MainServices& services, Program& program)
+template <class MainServices, class FormServices, class StartViewer>
+void wireDateTools(MainServices& services, Program& program, FormServices& form, StartViewer startViewer)
 {
+    form.timePick = [](Context& ctx, QWidget* parent, NotesRecord& entry, auto done) { pickEntryTimes(ctx, parent, entry, std::move(done)); };
     services.sunTimes = [](Context& ctx, int date) {
         SunTimesGroup g = sunTimesGroupFor(ctx.settings.registry, date);
         return sunTimes(g);
@@ -82,6 +86,8 @@ void wireDateTools(MainServices& services, Program& program)
     dv.sendEmail = services.sendEmail;
     dv.mailSubject = services.mailSubject;
     dv.resetGenerated = services.resetGenerated;
+    dv.postIt = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'P'), e, 0); };
+    dv.imageView = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'I'), e, 0); };
     if (services.logForm)
         dv.logForm = services.logForm;
     if (services.multiTag)
