@@ -9,6 +9,7 @@
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
+#include "dates/ui/datetoolswiring.h"
 #include "dates/repeatdates.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
@@ -19,6 +20,7 @@
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
@@ -132,6 +134,8 @@ int main(int argc, char** argv)
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
+    // Sun times, the calendar, the time-range picker and the day view.
+    kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;

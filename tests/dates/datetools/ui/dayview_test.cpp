@@ -1,0 +1,186 @@
+// The day view on real SQLite files and an offscreen display: the marks of a
+// busy day, one window per date, following the main window's date, and a
+// deleted base entry that keeps its series.
+#include "dates/ui/dayviewwindow.h"
+
+#include "core/dictionary/managers.h"
+#include "dates/datesfixture.h"
+#include "dates/repeatdates.h"
+#include "dates/ui/timepickwindow.h"
+#include "platform/clockvalue.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace kn;
+using ktest::settle;
+
+namespace {
+
+int hm(int h, int m) { return clockFromParts(h, m); }
+
+class DayViewTest : public ktest::DatesFixture {
+protected:
+    void SetUp() override
+    {
+        DatesFixture::SetUp();
+        program.mainThread = ctx->threadNumber();
+        ctx->currentDrawer = 8;
+        dayViewServices() = {};
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<DayViewWindow*>(w))
+                d->close();
+        settle();
+        dayViewServices() = {};
+        DatesFixture::TearDown();
+    }
+    int32_t add(int date, const char* name, int time, int until)
+    {
+        NotesRecord r;
+        r.nDate = date;
+        r.nName = QString::fromLatin1(name);
+        r.time = time;
+        r.timeUntil = until;
+        return addEntry(r);
+    }
+    static std::vector<int> marked(const DayViewRow& row)
+    {
+        std::vector<int> out;
+        for (int n = 0; n < kDaySlots; ++n)
+            if (row.marks[size_t(n)])
+                out.push_back(n + 1);
+        return out;
+    }
+};
+
+TEST_F(DayViewTest, MarksOfABusyDay)
+{
+    const int d = day(2024, 3, 13);
+    add(d, "Midnight call", hm(0, 0), hm(0, 30));
+    add(d, "Last minute", hm(23, 59), 0);
+    add(d, "Holiday", 0, 0);
+    add(d, "Standup", hm(9, 0), hm(10, 0));
+    add(d, "Review", hm(9, 30), hm(11, 0));
+    add(day(2024, 3, 14), "Tomorrow", hm(9, 0), 0);
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    const auto& rows = w->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    // In time order: all-day (time 0) first.
+    EXPECT_EQ(rows[0].entry.nName, QStringLiteral("Holiday"));
+    EXPECT_EQ(marked(rows[0]).size(), 48u);
+    EXPECT_EQ(marked(rows[1]), (std::vector<int>{1}));
+    EXPECT_EQ(marked(rows[2]), (std::vector<int>{19, 20}));
+    EXPECT_EQ(marked(rows[3]), (std::vector<int>{20, 21, 22}));
+    EXPECT_EQ(marked(rows[4]), (std::vector<int>{48}));
+    EXPECT_EQ(w->list()->columnCount(), 50);
+    EXPECT_EQ(w->list()->item(2, 19)->text(), QStringLiteral("\u2022"));
+    EXPECT_TRUE(w->list()->item(2, 21)->text().isEmpty());
+    EXPECT_EQ(w->windowTitle().left(17), QStringLiteral("Appointments for "));
+}
+
+TEST_F(DayViewTest, OneWindowPerDate)
+{
+    const int d = day(2024, 3, 13);
+    DayViewWindow* first = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(startDayView(program, d, ctx->threadNumber()), nullptr);
+    DayViewWindow* other = startDayView(program, d + 1, ctx->threadNumber());
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(&other->context(), &first->context());
+}
+
+TEST_F(DayViewTest, FollowsTheMainWindowsDate)
+{
+    const int d = day(2024, 3, 13);
+    add(d + 2, "Dentist", hm(15, 0), hm(16, 0));
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    qobject_cast<QCheckBox*>(w->control(QStringLiteral("SYNCTOMAINWINDOW")))->setChecked(true);
+    const int dayThread = w->context().threadNumber();
+    program.contexts().notify(dayThread, Notify::FollowDayView, d + 2, ctx->threadNumber());
+    settle();
+    EXPECT_EQ(w->workingDate(), d + 2);
+    ASSERT_EQ(w->rows().size(), 1u);
+    EXPECT_EQ(w->rows()[0].entry.nName, QStringLiteral("Dentist"));
+    // Its registry row moved with it: the new date is taken, the old one free.
+    EXPECT_EQ(startDayView(program, d + 2, ctx->threadNumber()), nullptr);
+    DayViewWindow* old = startDayView(program, d, ctx->threadNumber());
+    EXPECT_NE(old, nullptr);
+    // A follow to a date another day view shows leaves this one where it is.
+    program.contexts().notify(dayThread, Notify::FollowDayView, d, ctx->threadNumber());
+    settle();
+    EXPECT_EQ(w->workingDate(), d + 2);
+    program.contexts().notify(dayThread, Notify::UnfollowDayView, 0, ctx->threadNumber());
+    settle();
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(w->control(QStringLiteral("SYNCTOMAINWINDOW")))->isChecked());
+}
+
+TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
+{
+    const int32_t id = storeBase(ktest::rule({2024, 3, 13}, {2024, 3, 31}, 1));
+    ctx->cursors().notes.rec() = base(id);
+    generateDates(*ctx, id);
+    std::vector<NotesRecord> before = series(id);
+    ASSERT_GE(before.size(), 2u);
+    std::sort(before.begin(), before.end(), [](const NotesRecord& a, const NotesRecord& b) { return a.nDate < b.nDate; });
+    dayViewServices().resetGenerated = resetGeneratedService();
+    // The entry form's delete: the entry goes, the form answers completed.
+    dayViewServices().entryForm = [](Context& c, QWidget*, int32_t, std::function<void(int)> done) {
+        Managers& m = managers(c);
+        m.notes.rec().sysId = c.cursors().notes.rec().sysId;
+        ASSERT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
+        ASSERT_EQ(m.relations.deleteEntry(), DbOk);
+        done(RequestCompleted);
+    };
+    DayViewWindow* w = startDayView(program, day(2024, 3, 13), ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 1u);
+    w->selectRow(0);
+    w->callUpdate(DeleteRecord);
+    settle();
+    EXPECT_TRUE(w->rows().empty());
+    // The earliest generated date is the new base; the rest point to it.
+    EXPECT_TRUE(series(id).empty());
+    const int32_t newBase = before.front().sysId;
+    EXPECT_EQ(series(newBase).size(), before.size() - 1);
+    EXPECT_EQ(base(newBase).parentSysId, newBase);
+}
+
+TEST_F(DayViewTest, PickerTypedRangeOkAndClear)
+{
+    const int d = day(2024, 3, 13);
+    TimePickWindow w(*ctx, nullptr, {d, 0, 0}, QStringLiteral("Standup"));
+    w.beginEdit()->setText(QStringLiteral("9:02"));
+    emit w.beginEdit()->editingFinished();
+    w.endEdit()->setText(QStringLiteral("10:00"));
+    emit w.endEdit()->editingFinished();
+    TimePickValues got;
+    QObject::connect(&w, &TimePickWindow::accepted, [&](const TimePickValues& v) { got = v; });
+    w.pressOk();
+    EXPECT_EQ(got.date, d);
+    EXPECT_EQ(got.begin, hm(9, 0));
+    EXPECT_EQ(got.end, hm(10, 0));
+
+    TimePickWindow cleared(*ctx, nullptr, {d, hm(9, 0), hm(10, 0)}, QString());
+    cleared.pressClear();
+    EXPECT_NE(cleared.helpLine()->text(), QStringLiteral("-programmer state error-"));
+    cleared.dateEdit()->clear();   // no date chosen: the entry keeps its own
+    cleared.refresh();
+    QObject::connect(&cleared, &TimePickWindow::accepted, [&](const TimePickValues& v) { got = v; });
+    cleared.pressOk();
+    EXPECT_EQ(got.date, d);
+    EXPECT_EQ(got.begin, 0);
+    EXPECT_EQ(got.end, 0);
+    EXPECT_EQ(cleared.dayText()->text(), QStringLiteral("Please select a date"));
+}
+
+} // namespace
