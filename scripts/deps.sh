@@ -5,7 +5,8 @@ PKGS=(cmake ninja-build g++ pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev
       libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libpugixml-dev
       libgtest-dev libgmock-dev libbenchmark-dev libgcrypt20-dev
-      adwaita-icon-theme python3 python3-aiosmtpd openssl)
+      adwaita-icon-theme python3 python3-aiosmtpd openssl
+      poppler-utils fonts-liberation fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

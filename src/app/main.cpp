@@ -18,6 +18,7 @@
 #include "drawers/ui/threadsview.h"
 #include "drawers/ui/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
+#include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -123,11 +124,14 @@ int main(int argc, char** argv)
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
+    // The print menu, the help window and every help button.
+    kn::wirePrintHelp(program, services, kn::calculatorServices(), kn::threadsViewServices(), kn::noteFormServices());
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
+    kn::showSplash2(0);   // the start-up splash closes by itself
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     // The end of the session and SIGTERM close everything cleanly.
@@ -139,6 +143,7 @@ int main(int argc, char** argv)
     });
 
     mainWindow.start();
+    kn::helpAtStartup(program, *mainContext);
 
     const int rc = QApplication::exec();
 
