@@ -1,6 +1,7 @@
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
 #include "core/look/message.h"
+#include "core/look/ui/builtinpictures.h"
 #include "core/registry/context.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -99,6 +100,7 @@ PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawe
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Print Reports"));
+    setWindowIcon(iconFor(QStringLiteral("~Kestrelon.ico")));
     loadSettings(m_ctx);
     m_ctx.currentDrawer = drawer == 0 ? 9 : drawer;
     getNSettings(m_ctx.settings, m_ctx.currentDrawer);
@@ -260,6 +262,7 @@ MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : QWidget(nullptr
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Kestrelon Help topics (pick one or exit)"));
+    setWindowIcon(iconFor(QStringLiteral("~Help-16-64.ico")));
     loadSettings(m_ctx);
     m_ctx.currentDrawer = 9;
     getNSettings(m_ctx.settings, 9);
@@ -379,8 +382,7 @@ public:
         auto* root = new QVBoxLayout(this);
         auto* picture = new QLabel;
         picture->setObjectName(QStringLiteral("IMAGE1"));
-        const QIcon icon = QApplication::windowIcon();
-        picture->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(96, 96));
+        picture->setPixmap(iconFor(QStringLiteral("~Kestrelon.ico")).pixmap(96, 96));
         picture->setAlignment(Qt::AlignCenter);
         root->addWidget(picture);
         auto* version = new QLabel(programCaption());
@@ -453,6 +455,7 @@ QWidget* showUserConfig(QWidget* parent)
     w->setWindowModality(Qt::WindowModal);
     const QString caption = systemInfoCaption();
     w->setWindowTitle(caption);
+    w->setWindowIcon(iconFor(QStringLiteral("~System.ico")));
     ScreenFacts screen;
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         screen = {s->size().height(), s->size().width(), s->depth(), int(s->logicalDotsPerInchX()), int(s->logicalDotsPerInchY())};
