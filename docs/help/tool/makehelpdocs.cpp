@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
             QPdfWriter writer(tmpName);
             writer.setPageSize(QPageSize(QPageSize::Letter));
             writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+            // Laid out at screen resolution, so picture widths are screen pixels.
+            writer.setResolution(96);
+            doc.documentLayout()->setPaintDevice(&writer);
+            doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
             writer.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
             writer.setCreator(QStringLiteral("Kestrelon"));
             doc.print(&writer);
