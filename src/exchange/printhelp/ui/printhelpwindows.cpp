@@ -93,12 +93,48 @@ void callHelpDoc(Context& ctx, const QString& baseName)
     openDocument(desktopLauncher(), path, QString(), false, options);
 }
 
-// ---- Print menu -----------------------------------------------------------
+// ---- Windows on a context of their own ---------------------------------------
 
-PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawer)
-    : QWidget(nullptr), m_program(program), m_ctx(ctx)
+OwnContextWindow::OwnContextWindow(Program& program, Context& ctx) : RegisteredWidget(ctx), m_program(program)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_ctx.pushWindow(this);
+}
+
+OwnContextWindow::~OwnContextWindow()
+{
+    if (m_registered)
+        deleteMyThread(m_ctx);
+    m_ctx.removeWindow(this);
+    m_program.contexts().end(&m_ctx);
+}
+
+void OwnContextWindow::registerAs(int windowType)
+{
+    m_ctx.threadInfo = ThreadInfo{};
+    m_ctx.threadInfo.wType = windowType;
+    m_ctx.threadInfo.parentId = 0;
+    addMyThread(m_ctx, *this);
+    m_registered = true;
+}
+
+void OwnContextWindow::notify(int code, int, int32_t parameter)
+{
+    handleNotification(m_ctx, *this, code, parameter, 0);
+}
+
+void OwnContextWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_registered)
+        updateThreadQ(m_ctx, *this, WindowEvent::Close);
+    m_registered = false;
+    QWidget::closeEvent(e);
+}
+
+// ---- Print menu -----------------------------------------------------------
+
+PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawer) : OwnContextWindow(program, ctx)
+{
     setWindowTitle(QStringLiteral("Print Reports"));
     setWindowIcon(iconFor(QStringLiteral("~Kestrelon.ico")));
     loadSettings(m_ctx);
@@ -179,11 +215,6 @@ PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawe
     refresh();
 }
 
-PrintReportsWindow::~PrintReportsWindow()
-{
-    m_program.contexts().end(&m_ctx);
-}
-
 void PrintReportsWindow::refresh()
 {
     for (QWidget* w : m_countRow)
@@ -253,14 +284,14 @@ PrintReportsWindow* startPrintReports(Program& program, const QString& drawer)
     auto* w = new PrintReportsWindow(program, *ctx, drawer.trimmed().toInt());
     printMenu() = w;
     w->show();
+    w->registerAs(WinReportsMenu);
     return w;
 }
 
 // ---- Help window ----------------------------------------------------------
 
-MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : QWidget(nullptr), m_program(program), m_ctx(ctx)
+MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : OwnContextWindow(program, ctx)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Kestrelon Help topics (pick one or exit)"));
     setWindowIcon(iconFor(QStringLiteral("~Help-16-64.ico")));
     loadSettings(m_ctx);
@@ -329,11 +360,6 @@ MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : QWidget(nullptr
     resize(460, 360);
 }
 
-MainHelpWindow::~MainHelpWindow()
-{
-    m_program.contexts().end(&m_ctx);
-}
-
 void MainHelpWindow::saveIfChanged()
 {
     const auto& r = m_ctx.settings.registry;
@@ -363,6 +389,7 @@ MainHelpWindow* startMainHelp(Program& program)
     auto* w = new MainHelpWindow(program, *ctx);
     helpWindow() = w;
     w->show();
+    w->registerAs(WinHelp);
     return w;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The print menu, the help window, the about box and the system-information
 // window, and the help documents the help buttons of every window open.
+#include "core/registry/context.h"
+#include "core/registry/ui/registeredwidget.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -27,19 +30,31 @@ PrintTags& printTags();
 // program's folder, or says which file is missing.
 void callHelpDoc(Context& ctx, const QString& baseName);
 
+// A window on a context of its own with its row in the window registry; the
+// context ends with the window.
+class OwnContextWindow : public RegisteredWidget, public NotifyTarget {
+public:
+    OwnContextWindow(Program& program, Context& ctx);
+    ~OwnContextWindow() override;
+    void notify(int code, int senderThread, int32_t parameter) override;
+    // Enters the window in the registry with this type and parent and primary id 0.
+    void registerAs(int windowType);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    Program& m_program;
+};
+
 // Win:PrintReports, on a context of its own; a second start brings the first back.
-class PrintReportsWindow final : public QWidget {
+class PrintReportsWindow final : public OwnContextWindow {
     Q_OBJECT
 public:
     PrintReportsWindow(Program& program, Context& ctx, int drawer);
-    ~PrintReportsWindow() override;
     // Print mailing labels: checks the count, shows the print preview.
     void printLabels();
 
 private:
     void refresh();
-    Program& m_program;
-    Context& m_ctx;
     int m_openDown = 0, m_openRight = 0;
     QLabel* m_contacts = nullptr;
     QPushButton* m_print = nullptr;
@@ -53,17 +68,14 @@ private:
 PrintReportsWindow* startPrintReports(Program& program, const QString& drawer);
 
 // Win:MainHelp, on a context of its own; a second start brings the first back.
-class MainHelpWindow final : public QWidget {
+class MainHelpWindow final : public OwnContextWindow {
     Q_OBJECT
 public:
     MainHelpWindow(Program& program, Context& ctx);
-    ~MainHelpWindow() override;
     void openSelected();   // Help:OpenTopic for the selected row
 
 private:
     void saveIfChanged();
-    Program& m_program;
-    Context& m_ctx;
     uint8_t m_openXps = 0, m_openNoHelp = 0;
     QLineEdit* m_group = nullptr;
     QListWidget* m_list = nullptr;
