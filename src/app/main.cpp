@@ -22,6 +22,7 @@
 #include "exchange/csv/ui/csvwindows.h"
 #include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
+#include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -136,11 +137,14 @@ int main(int argc, char** argv)
     kn::wireEmail(program, services, kn::viewerServices());
     // Sun times, the calendar, the time-range picker and the day view.
     kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
+    // The print menu, the help window and every help button.
+    kn::wirePrintHelp(program, services, kn::calculatorServices(), kn::threadsViewServices(), kn::noteFormServices());
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
+    kn::showSplash2(0);   // the start-up splash closes by itself
     auto mainWindow = std::make_unique<kn::MainWindow>(*mainContext, std::move(services));
     bool windowClosed = false;
     QObject::connect(mainWindow.get(), &kn::MainWindow::shutdownRequested, &app, [&windowClosed] { windowClosed = true; });
@@ -172,6 +176,7 @@ int main(int argc, char** argv)
     kn::installSessionEndHandler(&app, [&]() { closeDown(QStringLiteral("session ends")); });
 
     mainWindow->start();
+    kn::helpAtStartup(program, *mainContext);
 
     const int rc = QApplication::exec();
 

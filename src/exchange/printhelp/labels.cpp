@@ -1,0 +1,112 @@
+#include "exchange/printhelp/labels.h"
+
+#include "core/dictionary/cursor.h"
+#include "core/dictionary/storage.h"
+
+#include <algorithm>
+
+namespace kn {
+
+LabelLines addressLabelLines(const NotesRecord& c)
+{
+    LabelLines l;
+    const QString first = c.firstName.trimmed();
+    const QString last = c.lastName.trimmed();
+    l[0] = (!first.isEmpty() || !last.isEmpty()) ? QString(first + QLatin1Char(' ') + last).trimmed() : c.nName.trimmed();
+    l[1] = c.address1.trimmed();
+    l[2] = c.address2.trimmed();
+    QString city = c.city.trimmed();
+    const QString tail = QStringLiteral(", ") + c.state + QStringLiteral("  ") + c.zip.trimmed();
+    // Too long for the label: the city gives way, so the ZIP is always printed.
+    const qsizetype over = QString(city + tail).trimmed().size() - kLabelLineChars;
+    if (over > 0)
+        city = city.left(std::max<qsizetype>(0, city.size() - over)).trimmed();
+    l[3] = QString(city + tail).trimmed();
+    if (l[3] == QLatin1String(","))
+        l[3].clear();
+    if (l[2].isEmpty()) {
+        l[2] = l[3];
+        l[3].clear();
+    }
+    if (l[1].isEmpty()) {
+        l[1] = l[2];
+        l[2] = l[3];
+        l[3].clear();
+    }
+    for (QString& s : l)
+        s = s.left(kLabelLineChars);
+    return l;
+}
+
+QPoint labelSheetOrigin(QSize page, int labelsDown, int labelsRight)
+{
+    const int sheetWidth = kLabelsAcross * kLabelWidth;
+    const int sheetHeight = kLabelsDown * kLabelHeight;
+    // The usual left edge is moved in on paper too narrow for it (Letter).
+    const int left = std::min(kLabelAreaLeft, std::max(0, page.width() - sheetWidth)) + labelsRight;
+    const int top = kLabelAreaTop + labelsDown;
+    return {std::clamp(left, 0, std::max(0, page.width() - sheetWidth)),
+            std::clamp(top, 0, std::max(0, page.height() - sheetHeight))};
+}
+
+LabelPlace labelPlace(QPoint origin, int index)
+{
+    const int onPage = index % kLabelsPerSheet;
+    return {index / kLabelsPerSheet,
+            QRect(origin.x() + (onPage % kLabelsAcross) * kLabelWidth, origin.y() + (onPage / kLabelsAcross) * kLabelHeight,
+                  kLabelWidth, kLabelHeight)};
+}
+
+QRect labelLineRect(const QRect& cell, int line)
+{
+    return {cell.x() + kLabelLineLeft, cell.y() + kLabelLineTops[size_t(line)], kLabelLineWidth, kLabelLineHeight};
+}
+
+int labelSheets(int labels)
+{
+    return labels <= 0 ? 0 : (labels + kLabelsPerSheet - 1) / kLabelsPerSheet;
+}
+
+QString labelsContactsText(int tagCount)
+{
+    if (tagCount <= 0)
+        return QStringLiteral("Please tag a set of contacts first");
+    return QStringLiteral("Tagged list of ") + QString::number(tagCount) + QStringLiteral(" Contacts");
+}
+
+std::optional<int> returnLabelCount(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty() || t.size() > 5)
+        return std::nullopt;
+    for (QChar ch : t)
+        if (!ch.isDigit() || ch.unicode() > 127)
+            return std::nullopt;
+    const int n = t.toInt();
+    if (n < 1 || n > kMaxReturnLabels)
+        return std::nullopt;
+    return n;
+}
+
+std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::function<bool(int32_t)>& isTagged,
+                                             int returnMode, int count)
+{
+    std::vector<LabelLines> labels;
+    Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+    notes.set(NameKey);
+    while (notes.next() == DbOk) {
+        const NotesRecord& e = notes.rec();
+        if (e.city.trimmed().isEmpty() || e.address1.trimmed().isEmpty())
+            continue;
+        if (!isTagged || !isTagged(e.sysId))
+            continue;
+        if (returnMode == 1) {
+            labels.assign(size_t(std::clamp(count, 0, kMaxReturnLabels)), addressLabelLines(e));
+            break;
+        }
+        labels.push_back(addressLabelLines(e));
+    }
+    return labels;
+}
+
+} // namespace kn

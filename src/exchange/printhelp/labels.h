@@ -1,0 +1,69 @@
+#pragma once
+// Mailing labels without their window: the four lines of a contact's label,
+// the place of every label on a 3 x 10 label sheet and the labels a run
+// prints. All lengths are thousandths of an inch, measured from the paper's
+// top-left corner.
+#include "core/dictionary/records.h"
+
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kn {
+
+class Storage;
+
+inline constexpr int kLabelWidth = 2750;     // one label, three across
+inline constexpr int kLabelHeight = 1000;    // ten down
+inline constexpr int kLabelsAcross = 3;
+inline constexpr int kLabelsDown = 10;
+inline constexpr int kLabelsPerSheet = kLabelsAcross * kLabelsDown;
+inline constexpr int kLabelAreaTop = 167;    // print area before the alignment offsets
+inline constexpr int kLabelAreaLeft = 500;
+inline constexpr int kLabelLineLeft = 146;   // text lines inside a label
+inline constexpr std::array<int, 4> kLabelLineTops = {146, 323, 500, 656};
+inline constexpr int kLabelLineWidth = 2490;
+inline constexpr int kLabelLineHeight = 198;
+inline constexpr int kLabelLineChars = 35;
+inline constexpr int kMaxReturnLabels = 99999;  // the count field takes five digits
+
+using LabelLines = std::array<QString, 4>;
+
+// The four lines of a contact's label: name, first and second address line,
+// "City, ST  ZIP"; empty lines closed up, each at most 35 characters. A city
+// line that is too long loses characters of the city, never of the ZIP.
+LabelLines addressLabelLines(const NotesRecord& contact);
+
+// The top-left corner of the first label on a page of the given size: the
+// sheet's usual place moved by the alignment offsets (down, right), kept so
+// that all three columns and all ten rows stay on the paper.
+QPoint labelSheetOrigin(QSize page, int labelsDown, int labelsRight);
+
+// The page (0 upward) and the cell of the label with this index (0 upward).
+struct LabelPlace {
+    int page = 0;
+    QRect cell;
+};
+LabelPlace labelPlace(QPoint origin, int index);
+// Line n (0..3) of a label cell.
+QRect labelLineRect(const QRect& cell, int line);
+// Sheets needed for this many labels.
+int labelSheets(int labels);
+
+// The print menu's contacts text for a tag count, and whether printing is possible.
+QString labelsContactsText(int tagCount);
+
+// The return-label count as typed: a whole number 1..99999, else nullopt.
+std::optional<int> returnLabelCount(const QString& typed);
+
+// The labels of a run over the Notes table (name order; contacts without a
+// city or a first address line are left out). Mode 0: one label per tagged
+// contact; mode 1: the first tagged contact `count` times.
+std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::function<bool(int32_t)>& isTagged,
+                                             int returnMode, int count);
+
+} // namespace kn

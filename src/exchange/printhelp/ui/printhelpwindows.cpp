@@ -1,0 +1,524 @@
+#include "exchange/printhelp/ui/printhelpwindows.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/builtinpictures.h"
+#include "core/registry/context.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "core/util/opendocument.h"
+#include "core/util/ui/desktoplauncher.h"
+#include "exchange/printhelp/helpdocs.h"
+#include "exchange/printhelp/labels.h"
+#include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/labelprint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+QPointer<PrintReportsWindow>& printMenu()
+{
+    static QPointer<PrintReportsWindow> w;
+    return w;
+}
+
+QPointer<MainHelpWindow>& helpWindow()
+{
+    static QPointer<MainHelpWindow> w;
+    return w;
+}
+
+void bringBack(QWidget* w)
+{
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
+QPushButton* pushButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QLabel* wrapped(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+PrintTags& printTags()
+{
+    static PrintTags t;
+    return t;
+}
+
+void callHelpDoc(Context& ctx, const QString& baseName)
+{
+    const QString path = helpDocPath(helpDocFolder(), baseName, ctx.settings.registry.xpsInstead != 0);
+    if (!QFileInfo::exists(path)) {
+        myMessage(missingHelpDocText(path), kHelpMissingCaption, QStringLiteral("Exclamation"));
+        return;
+    }
+    OpenDocumentOptions options;
+    options.currentFolder = helpDocFolder();
+    openDocument(desktopLauncher(), path, QString(), false, options);
+}
+
+// ---- Windows on a context of their own ---------------------------------------
+
+OwnContextWindow::OwnContextWindow(Program& program, Context& ctx) : RegisteredWidget(ctx), m_program(program)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_ctx.pushWindow(this);
+}
+
+OwnContextWindow::~OwnContextWindow()
+{
+    if (m_registered)
+        deleteMyThread(m_ctx);
+    m_ctx.removeWindow(this);
+    m_program.contexts().end(&m_ctx);
+}
+
+void OwnContextWindow::registerAs(int windowType)
+{
+    m_ctx.threadInfo = ThreadInfo{};
+    m_ctx.threadInfo.wType = windowType;
+    m_ctx.threadInfo.parentId = 0;
+    addMyThread(m_ctx, *this);
+    m_registered = true;
+}
+
+void OwnContextWindow::notify(int code, int, int32_t parameter)
+{
+    handleNotification(m_ctx, *this, code, parameter, 0);
+}
+
+void OwnContextWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_registered)
+        updateThreadQ(m_ctx, *this, WindowEvent::Close);
+    m_registered = false;
+    QWidget::closeEvent(e);
+}
+
+// ---- Print menu -----------------------------------------------------------
+
+PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawer) : OwnContextWindow(program, ctx)
+{
+    setWindowTitle(QStringLiteral("Print Reports"));
+    setWindowIcon(iconFor(QStringLiteral("~Kestrelon.ico")));
+    loadSettings(m_ctx);
+    m_ctx.currentDrawer = drawer == 0 ? 9 : drawer;
+    getNSettings(m_ctx.settings, m_ctx.currentDrawer);
+    m_openDown = m_ctx.settings.registry.labelsDown;
+    m_openRight = m_ctx.settings.registry.labelsRight;
+
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(new QLabel(QStringLiteral("Print mailing labels 3 across by 10 down")));
+    auto* grid = new QFormLayout;
+    m_contacts = new QLabel;
+    m_contacts->setObjectName(QStringLiteral("MYEMAILTO"));
+    grid->addRow(QStringLiteral("Contacts:"), m_contacts);
+
+    m_returnLabels = new QCheckBox(QStringLiteral(" Make return labels ?"));
+    m_returnLabels->setObjectName(QStringLiteral("MAKERETRUNLABELS"));
+    grid->addRow(QStringLiteral("Step 1"), m_returnLabels);
+    m_howMany = new QLineEdit(QStringLiteral("0"));
+    m_howMany->setObjectName(QStringLiteral("HOWMANY"));
+    m_howMany->setMaxLength(5);
+    m_howMany->setValidator(new QIntValidator(0, kMaxReturnLabels, m_howMany));
+    auto* howLabel = new QLabel(QStringLiteral("How many:"));
+    grid->addRow(howLabel, m_howMany);
+    m_countRow = {howLabel, m_howMany};
+
+    m_adjust = new QCheckBox(QStringLiteral(" Adjust label sheet alignment"));
+    m_adjust->setObjectName(QStringLiteral("ADJUSTLABELSHEETALIGNMNET"));
+    grid->addRow(QStringLiteral("Step 2"), m_adjust);
+    m_down = new QLineEdit(QString::number(m_openDown));
+    m_down->setObjectName(QStringLiteral("LABELSDOWN"));
+    m_down->setValidator(new QIntValidator(-99999, 99999, m_down));
+    m_right = new QLineEdit(QString::number(m_openRight));
+    m_right->setObjectName(QStringLiteral("LABELSRIGHT"));
+    m_right->setValidator(new QIntValidator(-99999, 99999, m_right));
+    auto* downLabel = new QLabel(QStringLiteral("Labels &down:"));
+    downLabel->setBuddy(m_down);
+    auto* rightLabel = new QLabel(QStringLiteral("Labels &right:"));
+    rightLabel->setBuddy(m_right);
+    auto* units = new QLabel(QStringLiteral("All units in 1/1000's of an inch"));
+    grid->addRow(downLabel, m_down);
+    grid->addRow(units);
+    grid->addRow(rightLabel, m_right);
+    m_alignRows = {downLabel, m_down, units, rightLabel, m_right};
+
+    auto* setup = pushButton(QStringLiteral("&Printer Setup"), QStringLiteral("PRINTERSETUP"), this);
+    setup->setToolTip(QStringLiteral("Select printer and setup"));
+    grid->addRow(QStringLiteral("Step 3"), setup);
+    m_print = pushButton(QStringLiteral("Print mailing &labels"), QStringLiteral("PRINTLABELS"), this);
+    grid->addRow(QStringLiteral("Step 4"), m_print);
+    root->addLayout(grid);
+    auto* close = pushButton(QStringLiteral("&C"), QStringLiteral("CANCELBUTTON"), this);
+    close->setToolTip(QStringLiteral("Close window"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    root->addLayout(bottom);
+
+    connect(m_returnLabels, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            m_howMany->setText(QStringLiteral("0"));
+        refresh();
+    });
+    connect(m_adjust, &QCheckBox::toggled, this, [this] { refresh(); });
+    connect(setup, &QPushButton::clicked, this, [this] {
+        auto* printer = new QPrinter(QPrinter::HighResolution);
+        prepareLabelPrinter(*printer);
+        auto* dlg = new QPageSetupDialog(printer, this);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dlg, &QObject::destroyed, this, [printer] { delete printer; });
+        dlg->open();
+    });
+    connect(m_print, &QPushButton::clicked, this, &PrintReportsWindow::printLabels);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    const int tags = printTags().count ? printTags().count() : 0;
+    m_contacts->setText(labelsContactsText(tags));
+    m_print->setEnabled(tags > 0);
+    refresh();
+}
+
+void PrintReportsWindow::refresh()
+{
+    for (QWidget* w : m_countRow)
+        w->setVisible(m_returnLabels->isChecked());
+    for (QWidget* w : m_alignRows)
+        w->setVisible(m_adjust->isChecked());
+}
+
+void PrintReportsWindow::printLabels()
+{
+    auto& reg = m_ctx.settings.registry;
+    reg.labelsDown = m_down->text().toInt();
+    reg.labelsRight = m_right->text().toInt();
+    const bool returnMode = m_returnLabels->isChecked();
+    const auto saveAlignment = [this] {
+        const auto& r = m_ctx.settings.registry;
+        if (r.labelsDown != m_openDown || r.labelsRight != m_openRight) {
+            saveSettings(m_ctx);
+            m_openDown = r.labelsDown;
+            m_openRight = r.labelsRight;
+        }
+    };
+    const std::optional<int> count = returnLabelCount(m_howMany->text());
+    if (returnMode && !count) {
+        saveAlignment();
+        myMessage(QStringLiteral("You must specify how many return labels to make!"), QStringLiteral("Error"),
+                  QStringLiteral("Exclamation"));
+        return;
+    }
+    const PrintTags& tags = printTags();
+    if (returnMode && tags.count && tags.count() > 1)
+        myMessage(QStringLiteral("Only the first contact selected will be used for return labels!"), QStringLiteral("Warning"),
+                  QStringLiteral("Exclamation"));
+    saveAlignment();
+    if (!tags.count || tags.count() <= 0) {
+        myMessage(QStringLiteral("No tags found!  Aborting..."), QString(), QStringLiteral("Information"));
+        return;
+    }
+    auto labels = std::make_shared<std::vector<LabelLines>>(
+        collectAddressLabels(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0)));
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    prepareLabelPrinter(*printer);
+    auto* preview = new QPrintPreviewDialog(printer, this);
+    preview->setWindowTitle(QStringLiteral("Mailing labels"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    const int down = reg.labelsDown, right = reg.labelsRight;
+    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+            [labels, down, right](QPrinter* p) { paintAddressLabels(*p, *labels, down, right); });
+    connect(preview, &QObject::destroyed, this, [this, printer, returnMode] {
+        delete printer;
+        // Ordinary labels free the main window's tags; return labels keep them.
+        if (!returnMode && printTags().freeTags)
+            printTags().freeTags();
+        close();
+    });
+    preview->resize(900, 1000);
+    preview->open();
+}
+
+PrintReportsWindow* startPrintReports(Program& program, const QString& drawer)
+{
+    if (printMenu()) {
+        bringBack(printMenu());
+        return printMenu();
+    }
+    Context* ctx = program.contexts().start();
+    auto* w = new PrintReportsWindow(program, *ctx, drawer.trimmed().toInt());
+    printMenu() = w;
+    w->show();
+    w->registerAs(WinReportsMenu);
+    return w;
+}
+
+// ---- Help window ----------------------------------------------------------
+
+MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : OwnContextWindow(program, ctx)
+{
+    setWindowTitle(QStringLiteral("Kestrelon Help topics (pick one or exit)"));
+    setWindowIcon(iconFor(QStringLiteral("~Help-16-64.ico")));
+    loadSettings(m_ctx);
+    m_ctx.currentDrawer = 9;
+    getNSettings(m_ctx.settings, 9);
+    m_openXps = m_ctx.settings.registry.xpsInstead;
+    m_openNoHelp = m_ctx.settings.registry.noHelpOnStart;
+    loadDocs();
+
+    auto* root = new QVBoxLayout(this);
+    m_group = new QLineEdit;
+    m_group->setObjectName(QStringLiteral("DOC:GROUP"));
+    m_group->setReadOnly(true);
+    root->addWidget(m_group);
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("BROWSE:1"));
+    m_list->setAlternatingRowColors(true);
+    for (const DocRow& d : docsInGroupOrder()) {
+        auto* item = new QListWidgetItem(d.title, m_list);
+        item->setData(Qt::UserRole, d.baseDoc);
+        item->setData(Qt::UserRole + 1, d.group);
+    }
+    root->addWidget(m_list, 1);
+    auto* select = pushButton(QStringLiteral("&Select help topic (Alt S)"), QStringLiteral("SELECT:2"), this);
+    root->addWidget(select);
+    m_xps = new QCheckBox(QStringLiteral("Use &XPS format instead of PDF"));
+    m_xps->setObjectName(QStringLiteral("XPSINSTEAD"));
+    m_xps->setChecked(m_openXps != 0);
+    m_noHelp = new QCheckBox(QStringLiteral("&Disable this window at start up"));
+    m_noHelp->setObjectName(QStringLiteral("NOHELPONSTART"));
+    m_noHelp->setChecked(m_openNoHelp != 0);
+    root->addWidget(m_xps);
+    root->addWidget(m_noHelp);
+    auto* buttons = new QHBoxLayout;
+    auto* sysInfo = pushButton(QStringLiteral("S&ystem properties"), QStringLiteral("SYSINFO"), this);
+    auto* mail = pushButton(QStringLiteral("E-mail"), QStringLiteral("EMAILUS"), this);
+    mail->setToolTip(QStringLiteral("Send an Email"));
+    auto* about = pushButton(QStringLiteral("&About"), QStringLiteral("ABOUT"), this);
+    auto* close = pushButton(QStringLiteral("&Close"), QStringLiteral("CLOSE"), this);
+    for (QPushButton* b : {sysInfo, mail, about, close})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        m_group->setText(item ? item->data(Qt::UserRole + 1).toString() : QString());
+    });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &MainHelpWindow::openSelected);
+    connect(select, &QPushButton::clicked, this, &MainHelpWindow::openSelected);
+    connect(m_xps, &QCheckBox::toggled, this, [this](bool on) { m_ctx.settings.registry.xpsInstead = on ? 1 : 0; });
+    connect(m_noHelp, &QCheckBox::toggled, this, [this](bool on) { m_ctx.settings.registry.noHelpOnStart = on ? 1 : 0; });
+    connect(sysInfo, &QPushButton::clicked, this, [this] { showUserConfig(this); });
+    connect(about, &QPushButton::clicked, this, [this] { showSplash2(1, this); });
+    connect(mail, &QPushButton::clicked, this, [] {
+        // A new mail in the desktop's mail program; the user fills in the address.
+        QUrl url(QStringLiteral("mailto:"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("subject"), supportMailSubject());
+        url.setQuery(query);
+        desktopLauncher().openUrl(url);
+    });
+    connect(close, &QPushButton::clicked, this, [this] {
+        saveIfChanged();
+        QWidget::close();
+    });
+    m_list->setCurrentRow(0);
+    resize(460, 360);
+}
+
+void MainHelpWindow::saveIfChanged()
+{
+    const auto& r = m_ctx.settings.registry;
+    if (r.xpsInstead != m_openXps || r.noHelpOnStart != m_openNoHelp) {
+        saveSettings(m_ctx);
+        m_openXps = r.xpsInstead;
+        m_openNoHelp = r.noHelpOnStart;
+    }
+}
+
+void MainHelpWindow::openSelected()
+{
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || item->data(Qt::UserRole).toString().trimmed().isEmpty())
+        return;
+    callHelpDoc(m_ctx, item->data(Qt::UserRole).toString());
+    saveIfChanged();
+}
+
+MainHelpWindow* startMainHelp(Program& program)
+{
+    if (helpWindow()) {
+        bringBack(helpWindow());
+        return helpWindow();
+    }
+    Context* ctx = program.contexts().start();
+    auto* w = new MainHelpWindow(program, *ctx);
+    helpWindow() = w;
+    w->show();
+    w->registerAs(WinHelp);
+    return w;
+}
+
+// ---- Splash, about box and system information -------------------------------
+
+namespace {
+
+class Splash2 final : public QWidget {
+public:
+    Splash2(int mode, QWidget* parent) : QWidget(parent, Qt::Dialog), m_mode(mode)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setObjectName(QStringLiteral("splash2"));
+        setWindowTitle(QStringLiteral("Welcome to Kestrelon"));
+        if (mode == 0)
+            setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+        auto* root = new QVBoxLayout(this);
+        auto* picture = new QLabel;
+        picture->setObjectName(QStringLiteral("IMAGE1"));
+        picture->setPixmap(iconFor(QStringLiteral("~Kestrelon.ico")).pixmap(96, 96));
+        picture->setAlignment(Qt::AlignCenter);
+        root->addWidget(picture);
+        auto* version = new QLabel(programCaption());
+        version->setObjectName(QStringLiteral("MVERSION"));
+        QFont big = version->font();
+        big.setPointSize(big.pointSize() + 6);
+        big.setBold(true);
+        version->setFont(big);
+        version->setAlignment(Qt::AlignCenter);
+        root->addWidget(version);
+        auto* line = wrapped(QStringLiteral("Your drawers, logs, dates and calculators in one place."));
+        line->setAlignment(Qt::AlignCenter);
+        root->addWidget(line);
+        auto* docs = new QLabel(QStringLiteral("<a href=\"help\">Help documents</a> are in ") +
+                                QDir::toNativeSeparators(helpDocFolder()).toHtmlEscaped());
+        docs->setObjectName(QStringLiteral("WEBSITE"));
+        docs->setWordWrap(true);
+        docs->setCursor(Qt::PointingHandCursor);
+        connect(docs, &QLabel::linkActivated, this, [] {
+            desktopLauncher().openUrl(QUrl::fromLocalFile(helpDocFolder()));
+        });
+        root->addWidget(docs);
+        if (mode == 0) {
+            QTimer::singleShot(4000, this, &QWidget::close);
+        } else {
+            auto* ok = pushButton(QStringLiteral("&OK"), QStringLiteral("OK"), this);
+            connect(ok, &QPushButton::clicked, this, &QWidget::close);
+            root->addWidget(ok, 0, Qt::AlignRight);
+        }
+        resize(380, 260);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_mode == 0)
+            close();
+        else
+            QWidget::mousePressEvent(e);
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QWidget::changeEvent(e);
+        if (m_mode == 0 && e->type() == QEvent::ActivationChange && m_wasActive && !isActiveWindow())
+            close();
+        m_wasActive = m_wasActive || isActiveWindow();
+    }
+
+private:
+    int m_mode;
+    bool m_wasActive = false;
+};
+
+} // namespace
+
+QWidget* showSplash2(int mode, QWidget* parent)
+{
+    auto* w = new Splash2(mode, parent);
+    if (mode == 1)
+        w->setWindowModality(Qt::WindowModal);
+    w->show();
+    return w;
+}
+
+QWidget* showUserConfig(QWidget* parent)
+{
+    auto* w = new QWidget(parent, Qt::Dialog);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QStringLiteral("UserConfig"));
+    w->setWindowModality(Qt::WindowModal);
+    const QString caption = systemInfoCaption();
+    w->setWindowTitle(caption);
+    w->setWindowIcon(iconFor(QStringLiteral("~System.ico")));
+    ScreenFacts screen;
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        screen = {s->size().height(), s->size().width(), s->depth(), int(s->logicalDotsPerInchX()), int(s->logicalDotsPerInchY())};
+    }
+    const SystemInfo info = gatherSystemInfo(appPaths(), QCoreApplication::applicationFilePath(), screen);
+    auto* root = new QVBoxLayout(w);
+    auto* form = new QFormLayout;
+    for (const SystemInfoLine& line : systemInfoLines(info)) {
+        auto* v = new QLineEdit(line.value);
+        v->setReadOnly(true);
+        v->setMinimumWidth(420);
+        form->addRow(line.prompt, v);
+    }
+    root->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    auto* copy = pushButton(QStringLiteral("Cop&y"), QStringLiteral("COPY"), w);
+    auto* close = pushButton(QStringLiteral("Close"), QStringLiteral("CANCELBUTTON"), w);
+    buttons->addStretch();
+    buttons->addWidget(copy);
+    buttons->addWidget(close);
+    root->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, w, &QWidget::close);
+    QObject::connect(copy, &QPushButton::clicked, w, [caption, info] {
+        QGuiApplication::clipboard()->setText(systemInfoCopyText(caption, info));
+        myMessage(QStringLiteral("You may now paste the information to an email or a text document."),
+                  QStringLiteral("Information copied to clipboard"), QStringLiteral("Exclamation"));
+    });
+    w->show();
+    return w;
+}
+
+void helpAtStartup(Program& program, Context& mainContext)
+{
+    loadDocs();
+    if (mainContext.settings.registry.noHelpOnStart == 0)
+        startMainHelp(program);
+}
+
+} // namespace kn

@@ -1,0 +1,97 @@
+#pragma once
+// The print menu, the help window, the about box and the system-information
+// window, and the help documents the help buttons of every window open.
+#include "core/registry/context.h"
+#include "core/registry/ui/registeredwidget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kn {
+
+class Context;
+class Program;
+
+// The main window's tags as the print menu sees them.
+struct PrintTags {
+    std::function<int()> count;
+    std::function<bool(int32_t)> isTagged;
+    std::function<void()> freeTags;   // Notify:ClearTags to the main window
+};
+PrintTags& printTags();
+
+// Src:CallHelpDoc: opens the help document with this base name from the
+// program's folder, or says which file is missing.
+void callHelpDoc(Context& ctx, const QString& baseName);
+
+// A window on a context of its own with its row in the window registry; the
+// context ends with the window.
+class OwnContextWindow : public RegisteredWidget, public NotifyTarget {
+public:
+    OwnContextWindow(Program& program, Context& ctx);
+    ~OwnContextWindow() override;
+    void notify(int code, int senderThread, int32_t parameter) override;
+    // Enters the window in the registry with this type and parent and primary id 0.
+    void registerAs(int windowType);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    Program& m_program;
+};
+
+// Win:PrintReports, on a context of its own; a second start brings the first back.
+class PrintReportsWindow final : public OwnContextWindow {
+    Q_OBJECT
+public:
+    PrintReportsWindow(Program& program, Context& ctx, int drawer);
+    // Print mailing labels: checks the count, shows the print preview.
+    void printLabels();
+
+private:
+    void refresh();
+    int m_openDown = 0, m_openRight = 0;
+    QLabel* m_contacts = nullptr;
+    QPushButton* m_print = nullptr;
+    QCheckBox* m_returnLabels = nullptr;
+    QLineEdit* m_howMany = nullptr;
+    QCheckBox* m_adjust = nullptr;
+    QLineEdit* m_down = nullptr;
+    QLineEdit* m_right = nullptr;
+    QList<QWidget*> m_countRow, m_alignRows;
+};
+PrintReportsWindow* startPrintReports(Program& program, const QString& drawer);
+
+// Win:MainHelp, on a context of its own; a second start brings the first back.
+class MainHelpWindow final : public OwnContextWindow {
+    Q_OBJECT
+public:
+    MainHelpWindow(Program& program, Context& ctx);
+    void openSelected();   // Help:OpenTopic for the selected row
+
+private:
+    void saveIfChanged();
+    uint8_t m_openXps = 0, m_openNoHelp = 0;
+    QLineEdit* m_group = nullptr;
+    QListWidget* m_list = nullptr;
+    QCheckBox* m_xps = nullptr;
+    QCheckBox* m_noHelp = nullptr;
+};
+MainHelpWindow* startMainHelp(Program& program);
+
+// splash2: mode 0 the start-up splash (closes by itself after 4 seconds, on a
+// click or when it loses the focus), mode 1 the about box.
+QWidget* showSplash2(int mode, QWidget* parent = nullptr);
+
+// Win:UserConfig: the system-information window.
+QWidget* showUserConfig(QWidget* parent = nullptr);
+
+// Start-up: the help topics, and the help window unless switched off.
+void helpAtStartup(Program& program, Context& mainContext);
+
+} // namespace kn

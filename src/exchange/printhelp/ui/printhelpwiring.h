@@ -1,0 +1,34 @@
+#pragma once
+// Connects the print menu and the help to the windows above them. The
+// program's main code calls it once, after the main window's tags are wired:
+//
+//   kn::wirePrintHelp(program, services, kn::calculatorServices(),
+//                     kn::threadsViewServices(), kn::noteFormServices());
+//
+// It fills the main window's print and help entry points and the help entry
+// point of every window that has a help button. Any objects with the same
+// members can be passed, so this layer needs none of the windows above.
+#include "exchange/printhelp/ui/printhelpwindows.h"
+
+namespace kn {
+
+template <class MainServices, class CalculatorServices, class ThreadsServices, class NoteServices>
+void wirePrintHelp(Program& program, MainServices& main, CalculatorServices& calculator, ThreadsServices& threads,
+                   NoteServices& notes)
+{
+    printTags() = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    main.printReports = [&program](const QString& drawer) { startPrintReports(program, drawer); };
+    main.help = [&program] { startMainHelp(program); };
+    calculator.helpDoc = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };
+    threads.helpDoc = calculator.helpDoc;
+    // The entry form runs on its caller's context; the main context's settings are
+    // the ones the help documents need (XPS or PDF).
+    notes.help = [&program](const QString& doc) {
+        Context* ctx = program.contexts().start();
+        loadSettings(*ctx);
+        callHelpDoc(*ctx, doc);
+        program.contexts().end(ctx);
+    };
+}
+
+} // namespace kn

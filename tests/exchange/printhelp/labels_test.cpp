@@ -1,0 +1,113 @@
+// Label lines, the sheet's geometry, the return-label count and the labels a
+// run collects from real tables.
+#include "drawers/drawerfixture.h"
+#include "exchange/printhelp/labels.h"
+
+#include <set>
+
+namespace {
+
+kn::NotesRecord contact(const char* first, const char* last, const char* a1, const char* a2, const char* city,
+                        const char* st, const char* zip, const char* entryName = "Entry")
+{
+    kn::NotesRecord r;
+    r.nDate = 1;
+    r.firstName = QString::fromUtf8(first);
+    r.lastName = QString::fromUtf8(last);
+    r.nName = QString::fromUtf8(entryName);
+    r.address1 = QString::fromUtf8(a1);
+    r.address2 = QString::fromUtf8(a2);
+    r.city = QString::fromUtf8(city);
+    r.state = QString::fromUtf8(st);
+    r.zip = QString::fromUtf8(zip);
+    return r;
+}
+
+kn::LabelLines L(const char* a, const char* b, const char* c, const char* d)
+{
+    return {QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c), QString::fromUtf8(d)};
+}
+
+TEST(LabelLines, ClosesGapsAndKeepsTheZip)
+{
+    const struct {
+        kn::NotesRecord in;
+        kn::LabelLines out;
+    } cases[] = {
+        {contact("Ann", "Lee", "1 Elm St", "Apt 2", "Salem", "OR", "97301"),
+         L("Ann Lee", "1 Elm St", "Apt 2", "Salem, OR  97301")},
+        // no second line: the city line moves up
+        {contact("Ann", "Lee", "1 Elm St", "", "Salem", "OR", "97301"), L("Ann Lee", "1 Elm St", "Salem, OR  97301", "")},
+        // no names: the entry's name
+        {contact("", "", "1 Elm St", "", "Salem", "OR", "97301", "Acme Corp"),
+         L("Acme Corp", "1 Elm St", "Salem, OR  97301", "")},
+        // city, state and ZIP all empty: no lone comma
+        {contact("Ann", "", "1 Elm St", "Apt 2", "", "", ""), L("Ann", "1 Elm St", "Apt 2", "")},
+        // a long city gives way to the ZIP
+        {contact("Bo", "Ek", "9 Oak Rd", "", "Llanfairpwllgwyngyllgogerychwyrn", "WA", "98052-1234"),
+         L("Bo Ek", "9 Oak Rd", "Llanfairpwllgwyngyl, WA  98052-1234", "")},
+    };
+    for (const auto& c : cases) {
+        const kn::LabelLines got = kn::addressLabelLines(c.in);
+        EXPECT_EQ(got, c.out) << got[0].toStdString() << " | " << got[3].toStdString() << " | " << got[2].toStdString();
+        for (const QString& l : got)
+            EXPECT_LE(l.size(), kn::kLabelLineChars);
+    }
+}
+
+TEST(LabelSheet, OriginKeepsTheSheetOnThePaper)
+{
+    const QSize letter(8500, 11000), wide(11000, 17000);
+    // On paper wide enough the Part's place and the offsets hold exactly.
+    EXPECT_EQ(kn::labelSheetOrigin(wide, -50, 30), QPoint(530, 117));
+    // On Letter the third column would leave the paper at 500: moved in.
+    EXPECT_EQ(kn::labelSheetOrigin(letter, 0, 0), QPoint(250, 167));
+    EXPECT_EQ(kn::labelSheetOrigin(letter, -50, -30), QPoint(220, 117));
+    EXPECT_EQ(kn::labelSheetOrigin(letter, 5000, 5000), QPoint(250, 1000));
+    EXPECT_EQ(kn::labelSheetOrigin(letter, -5000, -5000), QPoint(0, 0));
+    for (const QPoint o : {kn::labelSheetOrigin(letter, 0, 0), kn::labelSheetOrigin(letter, 900, 900)}) {
+        const kn::LabelPlace last = kn::labelPlace(o, 29);
+        EXPECT_EQ(last.page, 0);
+        EXPECT_LE(last.cell.right(), letter.width());
+        EXPECT_LE(last.cell.bottom(), letter.height());
+    }
+    EXPECT_EQ(kn::labelPlace({0, 0}, 30).page, 1);
+    EXPECT_EQ(kn::labelPlace({0, 0}, 4).cell, QRect(2750, 1000, 2750, 1000));
+    EXPECT_EQ(kn::labelLineRect(QRect(0, 0, 2750, 1000), 3), QRect(146, 656, 2490, 198));
+    EXPECT_EQ(kn::labelSheets(0), 0);
+    EXPECT_EQ(kn::labelSheets(30), 1);
+    EXPECT_EQ(kn::labelSheets(35), 2);
+    EXPECT_EQ(kn::labelSheets(99999), 3334);
+}
+
+TEST(LabelCount, WholeNumbersUpToFiveDigits)
+{
+    EXPECT_EQ(kn::returnLabelCount(QStringLiteral("35")), 35);
+    EXPECT_EQ(kn::returnLabelCount(QStringLiteral("99999")), 99999);
+    EXPECT_EQ(kn::returnLabelCount(QStringLiteral("40000")), 40000);   // no 16-bit wrap
+    for (const char* bad : {"", "0", "-3", "100000", "3.5", "1e3", "abc"})
+        EXPECT_FALSE(kn::returnLabelCount(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(kn::labelsContactsText(7), QStringLiteral("Tagged list of 7 Contacts"));
+    EXPECT_EQ(kn::labelsContactsText(0), QStringLiteral("Please tag a set of contacts first"));
+}
+
+class LabelRun : public ktest::DrawerFixture {};
+
+TEST_F(LabelRun, TaggedContactsWithCityAndAddressInNameOrder)
+{
+    std::set<int32_t> tagged;
+    tagged.insert(addEntry(contact("Zoe", "Zed", "1 A St", "", "Salem", "OR", "1", "Zed")));
+    tagged.insert(addEntry(contact("Al", "Ant", "2 B St", "", "Eugene", "OR", "2", "Ant")));
+    tagged.insert(addEntry(contact("Only", "City", "", "", "Bend", "OR", "3", "City")));   // no first address line
+    addEntry(contact("Not", "Tagged", "3 C St", "", "Bend", "OR", "4", "Not"));
+    const auto isTagged = [&](int32_t id) { return tagged.count(id) > 0; };
+    const auto labels = kn::collectAddressLabels(program.storage(), isTagged, 0, 0);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0][0], QStringLiteral("Al Ant"));
+    EXPECT_EQ(labels[1][0], QStringLiteral("Zoe Zed"));
+    const auto ret = kn::collectAddressLabels(program.storage(), isTagged, 1, 40000);
+    ASSERT_EQ(ret.size(), 40000u);
+    EXPECT_EQ(ret.back()[0], QStringLiteral("Al Ant"));
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The built help documents, the help buttons' entry points through a launcher
+// that records what it is asked to open, and the system information's text.
+#include "drawers/drawerfixture.h"
+#include "exchange/printhelp/helpdocs.h"
+#include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/printhelpwiring.h"
+#include "core/util/ui/desktoplauncher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct RecordingLauncher final : kn::Launcher {
+    bool startProgram(const QString&, const QStringList&) override { return false; }
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+// The program's folder of this build, where the help documents are made.
+QString builtProgramFolder()
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 4; ++up, d.cdUp())
+        if (QFile::exists(d.filePath(QStringLiteral("bin/Overview.pdf"))))
+            return d.filePath(QStringLiteral("bin"));
+    return {};
+}
+
+TEST(HelpDocuments, BuiltBesideTheProgramWithTheirTitles)
+{
+    const QString folder = builtProgramFolder();
+    ASSERT_FALSE(folder.isEmpty()) << "the help documents were not built";
+    kn::loadDocs();
+    ASSERT_EQ(kn::docs().size(), 6u);
+    for (const kn::DocRow& d : kn::docs()) {
+        const QString pdf = kn::helpDocPath(folder, d.baseDoc, false);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << pdf.toStdString();
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        EXPECT_TRUE(text.contains(d.title)) << d.title.toStdString();
+        EXPECT_GT(text.size(), 800) << "a real document, not a stub: " << d.baseDoc.toStdString();
+    }
+}
+
+class HelpButtons : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        kn::setLauncher(&launcher);
+    }
+    void TearDown() override
+    {
+        kn::setLauncher(nullptr);
+        kn::setHelpDocFolder(QString());
+        DrawerFixture::TearDown();
+    }
+    RecordingLauncher launcher;
+};
+
+struct FakeMain {
+    kn::PrintTags tags;
+    std::function<void(const QString&)> printReports;
+    std::function<void()> help;
+};
+struct FakeHelpDoc {
+    std::function<void(kn::Context&, const QString&)> helpDoc;
+};
+struct FakeNotes {
+    std::function<void(const QString&)> help;
+};
+
+TEST_F(HelpButtons, EveryEntryPointOpensItsDocumentFromTheProgramFolder)
+{
+    const QString folder = builtProgramFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    kn::setHelpDocFolder(folder);
+    FakeMain main;
+    FakeHelpDoc calculator, threads;
+    FakeNotes notes;
+    kn::wirePrintHelp(program, main, calculator, threads, notes);
+    ASSERT_TRUE(main.printReports && main.help && calculator.helpDoc && threads.helpDoc && notes.help);
+    calculator.helpDoc(*ctx, QStringLiteral("Calculator"));
+    threads.helpDoc(*ctx, QStringLiteral("Drawers"));
+    notes.help(QStringLiteral("Drawers"));
+    for (const char* doc : {"Logs", "Options", "Overview", "Tutorials"})
+        kn::callHelpDoc(*ctx, QString::fromLatin1(doc));
+    QStringList files;
+    for (const QUrl& u : launcher.opened)
+        files << u.toLocalFile();
+    const QStringList expected = {QStringLiteral("Calculator"), QStringLiteral("Drawers"), QStringLiteral("Drawers"),
+                                  QStringLiteral("Logs"),       QStringLiteral("Options"), QStringLiteral("Overview"),
+                                  QStringLiteral("Tutorials")};
+    ASSERT_EQ(files.size(), expected.size());
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i], QDir(folder).filePath(expected[i] + QStringLiteral(".pdf")));
+}
+
+TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)
+{
+    ktest::TempDataDir docs;
+    for (const char* f : {"Drawers.pdf", "Drawers.xps", "Logs.pdf"}) {
+        QFile file(docs.file(QString::fromLatin1(f)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    kn::setHelpDocFolder(docs.path());
+    ktest::MessageLogFile log(docs.file(QStringLiteral("messages.log")));
+    ctx->settings.registry.xpsInstead = 1;
+    kn::callHelpDoc(*ctx, QStringLiteral("Drawers"));
+    kn::callHelpDoc(*ctx, QStringLiteral("Logs"));   // no .xps: the PDF opens
+    ctx->settings.registry.xpsInstead = 0;
+    kn::callHelpDoc(*ctx, QStringLiteral("Drawers"));
+    kn::callHelpDoc(*ctx, QStringLiteral("Options"));   // missing
+    ASSERT_EQ(launcher.opened.size(), 3);
+    EXPECT_EQ(launcher.opened[0].toLocalFile(), docs.file(QStringLiteral("Drawers.xps")));
+    EXPECT_EQ(launcher.opened[1].toLocalFile(), docs.file(QStringLiteral("Logs.pdf")));
+    EXPECT_EQ(launcher.opened[2].toLocalFile(), docs.file(QStringLiteral("Drawers.pdf")));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0], QStringLiteral("Help file access problem/Help document ") + docs.file(QStringLiteral("Options.pdf")) +
+                                     QStringLiteral(" is missing or can not be found"));
+}
+
+TEST(SystemInformation, TenLinesAndTheCopiedText)
+{
+    kn::AppPaths paths{QStringLiteral("/opt/k"), QStringLiteral("/home/u/.local/share/Kestrelon"),
+                       QStringLiteral("/home/u/.config/Kestrelon/Kestrelon.ini"), QStringLiteral("/home/u/.local/share/Kestrelon/Themes")};
+    const kn::SystemInfo info = kn::gatherSystemInfo(paths, QCoreApplication::applicationFilePath(), {768, 1024, 24, 96, 120});
+    EXPECT_FALSE(info.systemVersion.isEmpty());
+    EXPECT_TRUE(info.driveType.startsWith(QStringLiteral("Installed to "))) << info.driveType.toStdString();
+    EXPECT_FALSE(info.driveRoot.isEmpty());
+    EXPECT_EQ(info.desktop, QStringLiteral("Height = 768 Width = 1024 Depth = 24 DPI X/Y = 96/120"));
+    EXPECT_EQ(info.programPath, QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(info.userComputer.contains(QStringLiteral(" / ")));
+    EXPECT_EQ(kn::driveTypeText(true, QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")),
+              QStringLiteral("Installed to Removable drive (vfat on /dev/sdb1)"));
+
+    kn::SystemInfo fixed{QStringLiteral("Debian"), QStringLiteral("Installed to hard drive"), QStringLiteral("/a"),
+                         QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d"), QStringLiteral("/"),
+                         QStringLiteral("Height = 1 Width = 2 Depth = 3 DPI X/Y = 4/5"), QStringLiteral("/a/kestrelon"),
+                         QStringLiteral("ann / host")};
+    const QString caption = kn::systemInfoCaption();
+    EXPECT_EQ(caption, QStringLiteral("System properties - Kestrelon 1.80"));
+    EXPECT_EQ(kn::systemInfoCopyText(caption, fixed),
+              QStringLiteral("System properties - Kestrelon 1.80\nWindows version: Debian\nDrive type: Installed to hard drive\n"
+                             "Startup path: /a\nUser settings: /b\nKestrelon data: /c\nTheme path: /d\n"
+                             "Program drive letter: /\nDesktop attributes: Height = 1 Width = 2 Depth = 3 DPI X/Y = 4/5\n"
+                             "Program path: /a/kestrelon\nUser / Computer: ann / host"));
+}
+
+} // namespace

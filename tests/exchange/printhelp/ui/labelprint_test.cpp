@@ -1,0 +1,109 @@
+// Labels printed to a real PDF file and read back with pdftotext -bbox: every
+// word inside its label cell and inside the paper, thirty labels a sheet.
+#include "exchange/printhelp/ui/labelprint.h"
+#include "support/testsupport.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Word {
+    int page;
+    double xMin, yMin, xMax, yMax;   // points from the paper's top-left
+    QString text;
+};
+
+std::vector<Word> pdfWords(const QString& pdf, double* pageWidth, double* pageHeight)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<Word> words;
+    int page = -1;
+    static const QRegularExpression pageRe(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression wordRe(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (const QString& line : html.split(QLatin1Char('\n'))) {
+        if (const auto m = pageRe.match(line); m.hasMatch()) {
+            ++page;
+            *pageWidth = m.captured(1).toDouble();
+            *pageHeight = m.captured(2).toDouble();
+        } else if (const auto w = wordRe.match(line); w.hasMatch()) {
+            words.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                             w.captured(4).toDouble(), w.captured(5)});
+        }
+    }
+    return words;
+}
+
+kn::LabelLines label(int n)
+{
+    const QString k = QString::number(n);
+    return {QStringLiteral("Contact") + k + QStringLiteral(" Wolfeschlegelsteinhausen"),
+            QStringLiteral("12345 Extraordinarily Long Avenue") + k, QStringLiteral("Suite WWWWWWWWWWWWWWWWWWWWWWW") + k,
+            QStringLiteral("Llanfairpwllgwyngyl, WA  98052-") + k};
+}
+
+// Prints the labels and checks every word; returns the number of pages.
+int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right)
+{
+    ktest::TempDataDir dir;
+    const QString pdf = dir.file(QStringLiteral("labels.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        kn::prepareLabelPrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        kn::paintAddressLabels(printer, labels, down, right);
+    }
+    double pw = 0, ph = 0;
+    const std::vector<Word> words = pdfWords(pdf, &pw, &ph);
+    EXPECT_NEAR(pw, 612, 1);   // Letter
+    EXPECT_NEAR(ph, 792, 1);
+    const QPoint origin = kn::labelSheetOrigin(QSize(8500, 11000), down, right);
+    int pages = 0;
+    int zips = 0;
+    for (const Word& w : words) {
+        pages = std::max(pages, w.page + 1);
+        EXPECT_GE(w.xMin, 0);
+        EXPECT_LE(w.xMax, pw);
+        EXPECT_GE(w.yMin, 0);
+        EXPECT_LE(w.yMax, ph);
+        // The cell the word's centre lies in holds the whole word.
+        const double cx = (w.xMin + w.xMax) / 2 / 72 * 1000, cy = (w.yMin + w.yMax) / 2 / 72 * 1000;
+        const int col = int((cx - origin.x()) / kn::kLabelWidth), row = int((cy - origin.y()) / kn::kLabelHeight);
+        EXPECT_TRUE(col >= 0 && col < 3 && row >= 0 && row < 10) << w.text.toStdString();
+        const QRect cell(origin.x() + col * kn::kLabelWidth, origin.y() + row * kn::kLabelHeight, kn::kLabelWidth,
+                         kn::kLabelHeight);
+        EXPECT_GE(w.xMin / 72 * 1000, cell.left() - 1) << w.text.toStdString();
+        EXPECT_LE(w.xMax / 72 * 1000, cell.left() + kn::kLabelLineLeft + kn::kLabelLineWidth + 1) << w.text.toStdString();
+        EXPECT_GE(w.yMin / 72 * 1000, cell.top() - 1) << w.text.toStdString();
+        EXPECT_LE(w.yMax / 72 * 1000, cell.bottom() + 1) << w.text.toStdString();
+        if (w.text.startsWith(QStringLiteral("98052-")))
+            ++zips;
+    }
+    EXPECT_EQ(zips, int(labels.size())) << "every label shows its ZIP";
+    return pages;
+}
+
+TEST(LabelPdf, SevenTaggedContactsOnOneSheet)
+{
+    std::vector<kn::LabelLines> labels;
+    for (int i = 1; i <= 7; ++i)
+        labels.push_back(label(i));
+    EXPECT_EQ(printAndCheck(labels, 0, 0), 1);
+}
+
+TEST(LabelPdf, ThirtyFiveReturnLabelsOnTwoSheetsWithOffsets)
+{
+    const std::vector<kn::LabelLines> labels(35, label(9));
+    EXPECT_EQ(printAndCheck(labels, -50, 30), 2);
+    EXPECT_EQ(printAndCheck(labels, 120, 2000), 2);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The print menu and the help window on real tables and a real settings file.
+#include "drawers/drawerfixture.h"
+#include "exchange/printhelp/ui/printhelpwindows.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+
+#include <set>
+
+namespace {
+
+class PrintMenu : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        kn::printTags() = {[this] { return int(tagged.size()); }, [this](int32_t id) { return tagged.count(id) > 0; },
+                           [this] { tagged.clear(); }};
+    }
+    void TearDown() override
+    {
+        kn::printTags() = {};
+        ktest::settle();
+        DrawerFixture::TearDown();
+    }
+    int32_t addContact(const char* name)
+    {
+        kn::NotesRecord r;
+        r.nDate = 2;
+        r.nName = QString::fromLatin1(name);
+        r.address1 = QStringLiteral("1 Elm St");
+        r.city = QStringLiteral("Salem");
+        return addEntry(r);
+    }
+    template <class W>
+    W* find(QWidget* w, const char* name)
+    {
+        return w->findChild<W*>(QString::fromLatin1(name));
+    }
+    kn::Settings reloaded()
+    {
+        kn::Context* c = program.contexts().start();
+        kn::loadSettings(*c);
+        kn::Settings s = c->settings;
+        program.contexts().end(c);
+        return s;
+    }
+    std::set<int32_t> tagged;
+    ktest::TempDataDir logDir;
+    ktest::MessageLogFile log{logDir.file(QStringLiteral("m.log"))};
+};
+
+TEST_F(PrintMenu, NothingTaggedDisablesPrinting)
+{
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    EXPECT_EQ(find<QLabel>(w, "MYEMAILTO")->text(), QStringLiteral("Please tag a set of contacts first"));
+    EXPECT_FALSE(find<QPushButton>(w, "PRINTLABELS")->isEnabled());
+    EXPECT_EQ(kn::startPrintReports(program, QStringLiteral("2")), w) << "one print menu at a time";
+    w->close();
+}
+
+TEST_F(PrintMenu, ReturnLabelsNeedACountAndKeepTheTagsAlignmentIsSaved)
+{
+    tagged = {addContact("Ann"), addContact("Bo")};
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    EXPECT_EQ(find<QLabel>(w, "MYEMAILTO")->text(), QStringLiteral("Tagged list of 2 Contacts"));
+    find<QCheckBox>(w, "MAKERETRUNLABELS")->setChecked(true);
+    find<QCheckBox>(w, "ADJUSTLABELSHEETALIGNMNET")->setChecked(true);
+    find<QLineEdit>(w, "LABELSDOWN")->setText(QStringLiteral("-50"));
+    find<QLineEdit>(w, "LABELSRIGHT")->setText(QStringLiteral("30"));
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0], QStringLiteral("Error/You must specify how many return labels to make!"));
+    EXPECT_EQ(reloaded().registry.labelsDown, -50) << "saved when printing was attempted";
+    EXPECT_EQ(reloaded().registry.labelsRight, 30);
+
+    log.clear();
+    find<QLineEdit>(w, "HOWMANY")->setText(QStringLiteral("35"));
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0], QStringLiteral("Warning/Only the first contact selected will be used for return labels!"));
+    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    ASSERT_TRUE(preview);
+    QPointer<QWidget> menu(w);
+    preview->close();
+    ktest::settle();
+    EXPECT_FALSE(menu) << "the print menu closes after the preview";
+    EXPECT_EQ(tagged.size(), 2u) << "return labels keep the tags";
+}
+
+TEST_F(PrintMenu, OrdinaryLabelsClearTheTagsEvenWhenThePreviewIsClosed)
+{
+    tagged = {addContact("Ann")};
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    ASSERT_TRUE(preview);
+    preview->close();
+    ktest::settle();
+    EXPECT_TRUE(tagged.empty());
+    EXPECT_EQ(reloaded().registry.labelsDown, 0) << "an unchanged alignment is not written";
+}
+
+TEST_F(PrintMenu, HelpSettingsSavedByCloseNotByTheCloseBox)
+{
+    auto* help = kn::startMainHelp(program);
+    find<QCheckBox>(help, "NOHELPONSTART")->setChecked(true);
+    help->close();   // the window's close box
+    ktest::settle();
+    EXPECT_EQ(reloaded().registry.noHelpOnStart, 0);
+    help = kn::startMainHelp(program);
+    find<QCheckBox>(help, "NOHELPONSTART")->setChecked(true);
+    find<QPushButton>(help, "CLOSE")->click();
+    ktest::settle();
+    EXPECT_EQ(reloaded().registry.noHelpOnStart, 1);
+}
+
+} // namespace
