@@ -142,7 +142,7 @@ void BM_ContactReadAndMap100k(benchmark::State& state)
         int named = 0;
         while (reader.nextLine() > 0) {
             StagedContact staged;
-            named += mapContactLine(reader, setup, staged) ? 1 : 0;
+            named += mapContactLine(reader, setup, staged, 2024) ? 1 : 0;
         }
         benchmark::DoNotOptimize(named);
     }

@@ -11,6 +11,7 @@
 #include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/ui/datetoolswiring.h"
 #include "dates/repeatdates.h"
+#include "dates/ui/calendarwindow.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/multitag.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     };
     // "Browse Appointments" changes its dates through the entry form.
     kn::appointmentsServices().entryForm = [](kn::Context& c, QWidget* p, int date, kn::FormDone d) { kn::openNoteForm(c, p, QString(), date, 0, std::move(d)); };
+    kn::appointmentsServices().calendar = [](kn::Context& c, QWidget* p, int date, std::function<void(int)> d) { kn::openCalendar(c, p, date, std::move(d)); };
     kn::noteFormServices().openDocument = services.openDocument;
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Contact import and export ("Import/Export").

@@ -89,7 +89,7 @@ void DayViewWindow::build()
     m_dateEdit->setObjectName(QStringLiteral("WORKINGDATE:2"));
     m_dateEdit->setMaximumWidth(110);
     connect(m_dateEdit, &QLineEdit::editingFinished, this, [this] {
-        const auto d = deformatDate(m_dateEdit->text(), u"D17");
+        const auto d = deformatDate(m_dateEdit->text(), u"D17", m_ctx.program().clock().today().year());
         if (d && *d > 10)
             setWorkingDate(*d);
         else

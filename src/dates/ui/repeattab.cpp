@@ -237,7 +237,7 @@ int RepeatTab::groupBits(const QList<QCheckBox*>& boxes) const
 void RepeatTab::readUntil()
 {
     const QString text = m_until->text().trimmed();
-    m_rec.repeatUntil = text.isEmpty() ? 0 : deformatDate(text, u"D17b").value_or(m_rec.repeatUntil);
+    m_rec.repeatUntil = text.isEmpty() ? 0 : deformatDate(text, u"D17b", m_ctx.program().clock().today().year()).value_or(m_rec.repeatUntil);
 }
 
 void RepeatTab::ruleChanged()

@@ -1,6 +1,7 @@
 // The time-range picker window and the day-phase bar.
 #include "dates/ui/timepickwindow.h"
 
+#include "core/startup/program.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/util/datehelpers.h"
 #include "dates/ui/calendarwindow.h"
@@ -255,7 +256,7 @@ TimePickWindow::TimePickWindow(Context& ctx, QWidget* parent, TimePickValues val
 
 int32_t TimePickWindow::shownDate() const
 {
-    const auto d = deformatDate(m_date->text(), u"D2B");
+    const auto d = deformatDate(m_date->text(), u"D2B", m_ctx.program().clock().today().year());
     return d && *d > 0 ? *d : 0;
 }
 

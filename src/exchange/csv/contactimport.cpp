@@ -4,6 +4,7 @@
 #include "core/dictionary/recordrules.h"
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
+#include "platform/daynumber.h"
 
 namespace kn {
 
@@ -166,7 +167,7 @@ int ImportSetup::targetOf(int column) const
 
 // ---- One line -----------------------------------------------------------------
 
-bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged)
+bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged, int currentYear)
 {
     const auto& list = contactFieldList();
     NotesRecord& r = staged.rec;
@@ -178,7 +179,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
         for (int t = 0; t < kContactFieldCount; ++t) {
             if (setup.source[size_t(t)] != c)
                 continue;
-            const QString v = deformatCsvField(field, setup.columns[size_t(c)].picture);
+            const QString v = deformatCsvField(field, setup.columns[size_t(c)].picture, currentYear);
             const ContactField& f = list[size_t(t)];
             switch (f.treatment) {
             case ContactTreatment::Phone: {
@@ -272,7 +273,7 @@ bool ContactImportRun::readLine()
         if (bytes == 0)
             return false;
         m_staged = StagedContact();
-        const bool named = mapContactLine(m_reader, m_setup, m_staged);
+        const bool named = mapContactLine(m_reader, m_setup, m_staged, yearOf(m_today));
         countBytes(bytes);
         if (named)
             return true;

@@ -77,7 +77,7 @@ struct StagedContact {
 
 // The fields of one record mapped and formatted (steps 2 to 6 of reading a
 // line); false when display, first and last name are all blank.
-bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged);
+bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& staged, int currentYear);
 
 class ContactImportRun {
 public:

@@ -70,7 +70,7 @@ QString exportDisplayPicture(const QString& picture)
     return c == QLatin1Char('S') ? QStringLiteral("Alpha-numeric") : c == QLatin1Char('N') ? QStringLiteral("Numeric") : picture;
 }
 
-QString deformatCsvField(const QString& field, const QString& picture)
+QString deformatCsvField(const QString& field, const QString& picture, int currentYear)
 {
     const QChar c = secondUpper(picture);
     if (c == QLatin1Char('S') || c == QLatin1Char('N'))
@@ -78,7 +78,7 @@ QString deformatCsvField(const QString& field, const QString& picture)
     switch (pictureKind(picture)) {
     case PictureKind::Pattern: return deformatPattern(field, picture);
     case PictureKind::Date: {
-        const auto d = deformatDate(field.trimmed(), picture);
+        const auto d = deformatDate(field.trimmed(), picture, currentYear);
         return d ? QString::number(*d) : field;
     }
     case PictureKind::Time: {

@@ -26,7 +26,7 @@ QString exportDisplayPicture(const QString& picture);
 // A field's display form turned back into its stored value through a
 // formatting picture (digits of a pattern, the day number of a date ...);
 // text and number pictures leave it as it is.
-QString deformatCsvField(const QString& field, const QString& picture);
+QString deformatCsvField(const QString& field, const QString& picture, int currentYear);
 
 // ---- Reading -------------------------------------------------------------
 

@@ -186,7 +186,7 @@ TEST_F(ContactImport, DisplayNameRules)
         r.rewind();
         r.nextLine();
         StagedContact staged;
-        ASSERT_TRUE(mapContactLine(r, s, staged));
+        ASSERT_TRUE(mapContactLine(r, s, staged, 2024));
         EXPECT_EQ(staged.rec.nName, q(c.nName));
         EXPECT_EQ(staged.rec.firstName, q(c.first));
         EXPECT_EQ(staged.rec.lastName, q(c.last));
