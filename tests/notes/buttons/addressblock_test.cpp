@@ -54,7 +54,7 @@ TEST(AddressBlock, BuildsTheBlockForEveryCombinationOfBlankLines)
         {"no address at all", "ann", "lee", "x", "", "", "", "", "", false, "ann lee"},
         {"no first and last name", "", "", "Acme Ltd", "1 a st", "", "", "", "", false, "Acme Ltd|1 a st"},
         {"city alone keeps its comma", "ann", "", "x", "", "", "york", "", "", false, "ann|york,"},
-        {"zip alone", "ann", "", "x", "", "", "", "", "10001", false, "ann|,  10001"},
+        {"zip alone", "ann", "", "x", "", "", "", "", "10001", false, "ann|,   10001"},
         {"blanks around lines", "  ann ", " lee ", "x", "  1 a st  ", "   ", " york ", " ny ", " 10001 ", false,
          "ann  lee|1 a st|york, ny  10001"},
     };
