@@ -19,6 +19,7 @@
 #include "drawers/ui/viewerstarts.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/ui/emailwiring.h"
+#include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -131,6 +132,9 @@ int main(int argc, char** argv)
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
+    kn::noteFormServices().addressBlock = [](kn::Context&, QWidget* form, const kn::NotesRecord& e) {
+        kn::openAddressBlock(e, form);
+    };
     kn::MainWindow mainWindow(*mainContext, std::move(services));
     QObject::connect(&mainWindow, &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     // The end of the session and SIGTERM close everything cleanly.
