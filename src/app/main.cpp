@@ -24,6 +24,7 @@
 #include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
+#include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
@@ -146,6 +147,9 @@ int main(int argc, char** argv)
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     kn::noteFormServices().mapQuest = services.mapQuest;
+    kn::noteFormServices().addressBlock = [](kn::Context&, QWidget* form, const kn::NotesRecord& e) {
+        kn::openAddressBlock(e, form);
+    };
     kn::showSplash2(0);   // the start-up splash closes by itself
     auto mainWindow = std::make_unique<kn::MainWindow>(*mainContext, std::move(services));
     bool windowClosed = false;

@@ -1,21 +1,10 @@
 #include "drawers/entrypanel.h"
 
 #include "core/util/storedtext.h"
+#include "notes/buttons/addressblock.h"
 #include "platform/picture.h"
 
 namespace kn {
-
-namespace {
-
-QString trimmedRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
-} // namespace
 
 QString appointmentText(const NotesRecord& e, bool listHasRows)
 {
@@ -33,28 +22,7 @@ QString appointmentText(const NotesRecord& e, bool listHasRows)
 
 QString addressBlock(const NotesRecord& e)
 {
-    QString a = e.address1.trimmed().left(35);
-    QString b = e.address2.trimmed().left(35);
-    QString c = QString(e.city.trimmed() + QStringLiteral(", ") + e.state.trimmed() + QStringLiteral("  ") + e.zip.trimmed()).trimmed();
-    if (c == QStringLiteral(","))
-        c.clear();
-    if (b.isEmpty()) {
-        b = c;
-        c.clear();
-    }
-    if (a.isEmpty()) {
-        a = b;
-        b.clear();
-    }
-    QString out;
-    if (!e.firstName.trimmed().isEmpty() || !e.lastName.trimmed().isEmpty())
-        out = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed()).trimmed();
-    else
-        out = trimmedRight(e.nName);
-    for (const QString& line : {a, b, c})
-        if (!line.isEmpty())
-            out += QStringLiteral("\r\n") + line;
-    return out.left(250);
+    return addressBlockText(e, false);
 }
 
 QString panelNoteText(const NotesRecord& entry)
