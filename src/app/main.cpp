@@ -19,6 +19,7 @@
 #include "drawers/ui/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
 #include "notes/encryption/ui/encryptionwindow.h"
+#include "notes/logs/ui/logwiring.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
     };
     kn::noteFormServices().openDocument = services.openDocument;
     kn::noteFormServices().categoryLookup = services.categoryLookup;
+    // The log form (main window, entry form, desktop note) and the log browse.
+    kn::wireLogs(program, services, kn::viewerServices());
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
     kn::viewerServices().decrypt = kn::decryptEntryForViewer;   // the desktop note's Decrypt

@@ -178,6 +178,32 @@ StoredFormat chooseStoredFormat(int storedNumber, const QString& storedText, int
     return {computed, withUnitWord(defaultText, unit)};
 }
 
+QString logCellText(const LogFileRecord& log, const QString& entryName, const LogColumn& column, const DrawerSettings& ns)
+{
+    auto money = [&](int64_t units) { return formatNumber(*Decimal::fromUnits(units, 18, 2), column.picture); };
+    switch (column.field) {
+    case FieldDate: return formatDate(log.logDate, column.picture);
+    case FieldTime: return formatTime(log.logTime, column.picture);
+    case FieldReading: return formatNumber(engineHours(log.logTime, ns), column.picture);
+    case FieldAmount: return money(log.elapsedTime);
+    case FieldRate: return money(log.rate);
+    case FieldExpense: return money(log.expense);
+    case FieldDescription: return log.description;
+    case FieldName: return entryName;
+    default: return {};
+    }
+}
+
+int dialogUnitsToPixels(int units, int averageCharWidth)
+{
+    return (units * averageCharWidth + 2) / 4;
+}
+
+int pixelsToDialogUnits(int pixels, int averageCharWidth)
+{
+    return averageCharWidth > 0 ? (pixels * 4 + averageCharWidth / 2) / averageCharWidth : pixels;
+}
+
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns)
 {
     if (ns.timeIsTenths)

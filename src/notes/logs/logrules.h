@@ -67,6 +67,12 @@ struct StoredFormat {
 StoredFormat chooseStoredFormat(int storedNumber, const QString& storedText, int computed, const QString& defaultText,
                                 LogUnit unit);
 
+// The text of one cell of a log list (the entry's name for the name column).
+QString logCellText(const LogFileRecord& log, const QString& entryName, const LogColumn& column, const DrawerSettings& ns);
+// Dialog units of a format text to pixels at a font's average character width, and back.
+int dialogUnitsToPixels(int units, int averageCharWidth);
+int pixelsToDialogUnits(int pixels, int averageCharWidth);
+
 // The display value of a row's quantity (ENGINEHOURS) with one decimal place.
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns);
 

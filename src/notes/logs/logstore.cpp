@@ -80,6 +80,11 @@ std::vector<LogRow> LogStore::entryLogs(int32_t entryId, int begin, int end)
         args.push_back(int64_t(end));
     }
     sql += QStringLiteral(" ORDER BY l.LogDate, l.LOGTIME, l.SYSID");
+    return readRows(sql, args);
+}
+
+std::vector<LogRow> LogStore::readRows(const QString& sql, const std::vector<SqlValue>& args)
+{
     std::vector<LogRow> out;
     SqlStatement* st = m_storage.db().prepare(sql);
     if (!st) {
@@ -123,17 +128,7 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
         + QStringLiteral(" ORDER BY l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
-    std::vector<LogRow> out;
-    SqlStatement* st = m_storage.db().prepare(sql);
-    if (!st) {
-        m_error = m_storage.db().errorText();
-        return out;
-    }
-    st->bind(args);
-    while (st->step() == 1)
-        out.push_back(readRow(*st));
-    st->reset();
-    return out;
+    return readRows(sql, args);
 }
 
 int LogStore::browseCount(const LogBrowseFilter& filter)

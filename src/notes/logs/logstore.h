@@ -54,6 +54,7 @@ public:
 
 private:
     void refreshCategories();
+    std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
     QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args) const;
 
     Storage& m_storage;
