@@ -73,7 +73,7 @@ std::vector<LogRow> LogStore::entryLogs(int32_t entryId, int begin, int end)
 {
     refreshCategories();
     std::vector<SqlValue> args{int64_t(entryId)};
-    QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + QStringLiteral(" WHERE l.MYNSYSID = ?");
+    QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + QStringLiteral(" WHERE l.MYNSYSID = ? AND l.Pending = 0 AND NOT (l.MYNSYSID=0 AND l.LogDate=0 AND l.LOGTIME=0)");
     if (begin + end != 0) {
         sql += QStringLiteral(" AND l.LogDate >= ? AND l.LogDate <= ?");
         args.push_back(int64_t(begin));
@@ -98,9 +98,14 @@ std::vector<LogRow> LogStore::readRows(const QString& sql, const std::vector<Sql
     return out;
 }
 
-QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& args) const
+QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& args, bool inDateOrder) const
 {
-    QString where = QStringLiteral(" WHERE l.CATEGORYTYPE = ?");
+    // For a page in date order the condition of the drawer-and-date index is
+    // repeated, so that the index serves the range and the order; a walk over
+    // every log is left to read the table in its own order.
+    QString where = QStringLiteral(" WHERE l.CATEGORYTYPE = ? AND l.Pending = 0");
+    if (inDateOrder)
+        where += QStringLiteral(" AND NOT (l.CATEGORYTYPE=0 AND l.LogDate=0 AND l.LOGTIME=0)");
     args.push_back(int64_t(f.drawer));
     if (f.begin == f.end && f.begin != 0) {
         where += QStringLiteral(" AND l.LogDate = ?");
@@ -110,12 +115,15 @@ QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& a
         args.push_back(int64_t(f.begin));
         args.push_back(int64_t(f.end));
     }
+    // The category part asks the entries, so a log needs no join to be
+    // counted. A log whose entry or category is gone counts as not hidden.
+    const QString notes = qualifiedTable(NotesRecord::def());
     if (f.category != 0) {
-        where += QStringLiteral(" AND n.Category = ?");
+        where += QStringLiteral(" AND l.MYNSYSID IN (SELECT SysID FROM ") + notes + QStringLiteral(" WHERE Category = ?)");
         args.push_back(int64_t(f.category));
     } else {
-        // A log without entry or category counts as not hidden.
-        where += QStringLiteral(" AND (c.hidden IS NULL OR c.hidden = 0)");
+        where += QStringLiteral(" AND l.MYNSYSID NOT IN (SELECT h.SysID FROM ") + notes
+            + QStringLiteral(" h JOIN temp.kn_logcats hc ON hc.id = h.Category AND hc.hidden <> 0)");
     }
     return where;
 }
@@ -124,7 +132,7 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
 {
     refreshCategories();
     std::vector<SqlValue> args;
-    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args)
+    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true)
         + QStringLiteral(" ORDER BY l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
@@ -135,7 +143,8 @@ int LogStore::browseCount(const LogBrowseFilter& filter)
 {
     refreshCategories();
     std::vector<SqlValue> args;
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*)") + fromJoined() + browseWhere(filter, args));
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(LogFileRecord::def())
+                                              + QStringLiteral(" l") + browseWhere(filter, args, false));
     if (!st)
         return 0;
     st->bind(args);
@@ -148,8 +157,34 @@ std::optional<LogTotals> LogStore::browseTotals(const LogBrowseFilter& filter, b
 {
     refreshCategories();
     std::vector<SqlValue> args;
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME")
-                                              + fromJoined() + browseWhere(filter, args));
+    const QString from = QStringLiteral(" FROM ") + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false);
+    // The sums in SQL are exact integers of hundredths; one too large for
+    // 64 bits fails, and the walk below then finds which total overflowed.
+    SqlStatement* st = m_storage.db().prepare(
+        QStringLiteral("SELECT count(*), sum(CASE WHEN l.BILLABLE = 1 THEN l.ELAPSEDTIME ELSE 0 END), "
+                       "sum(CASE WHEN l.BILLABLE = 1 THEN l.EXPENSE ELSE 0 END), max(l.LOGTIME), "
+                       "min(CASE WHEN l.LOGTIME <> 0 THEN l.LOGTIME END)") + from);
+    if (st) {
+        st->bind(args);
+        const int rc = st->step();
+        if (rc == 1) {
+            LogTotalsPass pass;
+            const int64_t count = st->columnInt(0);
+            if (count > 0) {
+                const int32_t high = int32_t(st->columnInt(3));
+                const int32_t low = st->columnIsNull(4) ? 0 : int32_t(st->columnInt(4));
+                // Two rows carry the sums and the lowest and highest readings.
+                pass.add(1, st->columnInt(1), st->columnInt(2), low);
+                pass.add(0, 0, 0, std::max(high, low));
+            }
+            st->reset();
+            LogTotals t = pass.finish(tenths);
+            t.count = int32_t(count);
+            return t;
+        }
+        st->reset();
+    }
+    st = m_storage.db().prepare(QStringLiteral("SELECT l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME") + from);
     if (!st) {
         m_error = m_storage.db().errorText();
         return std::nullopt;
@@ -170,7 +205,7 @@ std::optional<LogTotals> LogStore::browseTotals(const LogBrowseFilter& filter, b
 std::optional<LogStore::Reading> LogStore::latestReading(int drawer)
 {
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT SYSID, LogDate, LOGTIME FROM ") + qualifiedTable(LogFileRecord::def())
-                                              + QStringLiteral(" WHERE CATEGORYTYPE = ? AND LOGTIME <> 0 ORDER BY LogDate DESC, LOGTIME DESC LIMIT 1"));
+                                              + QStringLiteral(" WHERE CATEGORYTYPE = ? AND LOGTIME <> 0 AND Pending = 0 AND NOT (CATEGORYTYPE=0 AND LogDate=0 AND LOGTIME=0) ORDER BY LogDate DESC, LOGTIME DESC LIMIT 1"));
     if (!st)
         return std::nullopt;
     st->bind({int64_t(drawer)});

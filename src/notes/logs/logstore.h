@@ -55,7 +55,7 @@ public:
 private:
     void refreshCategories();
     std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
-    QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args) const;
+    QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
 
     Storage& m_storage;
     MemoryTables& m_tables;

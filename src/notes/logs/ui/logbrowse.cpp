@@ -66,7 +66,7 @@ public:
         m_filter = filter;
         m_columns = columns;
         m_rows = m_store.browsePage(m_filter, 0, kPageRows);
-        m_total = m_rows.size() < size_t(kPageRows) ? int(m_rows.size()) : m_store.browseCount(m_filter);
+        m_more = m_rows.size() == size_t(kPageRows);
         endResetModel();
     }
     const LogRow* row(int r) const { return r >= 0 && r < int(m_rows.size()) ? &m_rows[size_t(r)] : nullptr; }
@@ -74,16 +74,15 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
-    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && int(m_rows.size()) < m_total; }
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && m_more; }
     void fetchMore(const QModelIndex& parent) override
     {
         if (parent.isValid())
             return;
         std::vector<LogRow> more = m_store.browsePage(m_filter, int(m_rows.size()), kPageRows);
-        if (more.empty()) {
-            m_total = int(m_rows.size());
+        m_more = more.size() == size_t(kPageRows);
+        if (more.empty())
             return;
-        }
         beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size()) - 1);
         for (LogRow& r : more)
             m_rows.push_back(std::move(r));
@@ -129,7 +128,7 @@ private:
     LogBrowseFilter m_filter;
     std::vector<LogColumn> m_columns;
     std::vector<LogRow> m_rows;
-    int m_total = 0;
+    bool m_more = false;   // the last page read was full
 };
 
 LogBrowse* startLogBrowse(Program& program, const QString& drawer, const QString& date)
