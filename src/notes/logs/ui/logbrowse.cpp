@@ -26,7 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabBar>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -249,11 +250,15 @@ void LogBrowse::build()
     m_end = dateField(QStringLiteral("ENDDATE"));
     range->addWidget(new QLabel(QStringLiteral("&Begin Date:")));
     range->addWidget(m_begin);
-    m_pages = new QTabBar;
-    m_pages->setObjectName(QStringLiteral("SHEET1"));
-    for (const char* t : {" &1 Any ", " &2 year", " &3 Month", " &4 Day"})
-        m_pages->addTab(QString::fromLatin1(t));
-    range->addWidget(m_pages);
+    // The four range pages, as a row of choices.
+    m_pages = new QButtonGroup(this);
+    int id = 0;
+    for (const char* t : {" &1 Any ", " &2 year", " &3 Month", " &4 Day"}) {
+        auto* b = new QRadioButton(QString::fromLatin1(t));
+        b->setObjectName(QStringLiteral("TAB%1").arg(id + 1));
+        m_pages->addButton(b, id++);
+        range->addWidget(b);
+    }
     range->addWidget(new QLabel(QStringLiteral("&End Date:")));
     range->addWidget(m_end);
     range->addStretch();
@@ -296,7 +301,7 @@ void LogBrowse::build()
                 self->setCategoryFilter(self->m_ctx.cat.sysId);
         });
     });
-    connect(m_pages, &QTabBar::currentChanged, this, [this](int i) {
+    connect(m_pages, &QButtonGroup::idClicked, this, [this](int i) {
         if (m_busy)
             return;
         m_page = RangePage(i);
@@ -340,9 +345,7 @@ void LogBrowse::open(int date)
     keepOnDesktop();
 
     m_range = openingBrowseRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()), date, m_drawer, &m_page);
-    m_busy = true;
-    m_pages->setCurrentIndex(int(m_page));
-    m_busy = false;
+    m_pages->button(int(m_page))->setChecked(true);
     show();
     rangeChanged();
     const int cw = QFontMetrics(m_list->font()).averageCharWidth();
@@ -352,7 +355,7 @@ void LogBrowse::open(int date)
 
 void LogBrowse::selectPage(RangePage page)
 {
-    m_pages->setCurrentIndex(int(page));
+    m_pages->button(int(page))->click();
 }
 
 void LogBrowse::setBeginDate(int day)

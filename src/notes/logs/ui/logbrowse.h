@@ -16,7 +16,7 @@ class QLineEdit;
 class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTabBar;
+class QButtonGroup;
 class QTableView;
 
 namespace kn {
@@ -87,7 +87,7 @@ private:
     QLineEdit* m_filterCat = nullptr;
     QPushButton *m_filterOff = nullptr, *m_lookup = nullptr, *m_change = nullptr, *m_delete = nullptr, *m_document = nullptr;
     QDateEdit *m_begin = nullptr, *m_end = nullptr;
-    QTabBar* m_pages = nullptr;
+    QButtonGroup* m_pages = nullptr;
     QTableView* m_list = nullptr;
     QPlainTextEdit* m_note = nullptr;
 };
