@@ -196,12 +196,13 @@ QString logCellText(const LogFileRecord& log, const QString& entryName, const Lo
 
 int dialogUnitsToPixels(int units, int averageCharWidth)
 {
-    return (units * averageCharWidth + 2) / 4;
+    // A quarter of the average character, with a fourth more for the cell's margins.
+    return (units * averageCharWidth * 5 + 8) / 16;
 }
 
 int pixelsToDialogUnits(int pixels, int averageCharWidth)
 {
-    return averageCharWidth > 0 ? (pixels * 4 + averageCharWidth / 2) / averageCharWidth : pixels;
+    return averageCharWidth > 0 ? (pixels * 16 + averageCharWidth * 5 / 2) / (averageCharWidth * 5) : pixels;
 }
 
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns)

@@ -248,7 +248,9 @@ void LogBrowse::build()
     auto* range = new QHBoxLayout;
     m_begin = dateField(QStringLiteral("BEGINDATE"));
     m_end = dateField(QStringLiteral("ENDDATE"));
-    range->addWidget(new QLabel(QStringLiteral("&Begin Date:")));
+    auto* beginPrompt = new QLabel(QStringLiteral("&Begin Date:"));
+    beginPrompt->setBuddy(m_begin);
+    range->addWidget(beginPrompt);
     range->addWidget(m_begin);
     // The four range pages, as a row of choices.
     m_pages = new QButtonGroup(this);
@@ -259,7 +261,9 @@ void LogBrowse::build()
         m_pages->addButton(b, id++);
         range->addWidget(b);
     }
-    range->addWidget(new QLabel(QStringLiteral("&End Date:")));
+    auto* endPrompt = new QLabel(QStringLiteral("&End Date:"));
+    endPrompt->setBuddy(m_end);
+    range->addWidget(endPrompt);
     range->addWidget(m_end);
     range->addStretch();
     top->addLayout(range);

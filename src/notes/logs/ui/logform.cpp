@@ -125,7 +125,10 @@ void LogForm::build()
     findDoc->setObjectName(QStringLiteral("LOOKUPFILE"));
     m_openDocument = new QPushButton(QStringLiteral("Open docu&ment"));
     m_openDocument->setObjectName(QStringLiteral("LOGNOTE:BUTTON"));
-    m_documentBox = row({new QLabel(QStringLiteral("&Document:")), m_document, findDoc, m_openDocument});
+    m_document->setMinimumWidth(220);
+    auto* documentPrompt = new QLabel(QStringLiteral("&Document:"));
+    documentPrompt->setBuddy(m_document);
+    m_documentBox = row({documentPrompt, m_document, findDoc, m_openDocument});
     g->addRow(m_documentBox);
     m_billable = new QCheckBox(QStringLiteral(" &Billable"));
     m_billable->setObjectName(QStringLiteral("LOG:BILLABLE"));
