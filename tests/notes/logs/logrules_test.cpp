@@ -78,6 +78,17 @@ TEST(LogRules, ColumnsShowTheirFields)
     ASSERT_EQ(form.size(), 6u);
     EXPECT_EQ(form[1].field, FieldReading);
     EXPECT_FALSE(form[5].resizable);
+    LogFileRecord log;
+    log.elapsedTime = 1600;
+    log.rate = 250;
+    log.expense = 4000;
+    log.logDate = dateFromParts(3, 15, 2024);
+    const DrawerSettings ns = drawer("T");
+    EXPECT_EQ(logCellText(log, {}, browse[2], ns).trimmed(), QStringLiteral("16.00"));
+    EXPECT_EQ(logCellText(log, {}, browse[3], ns).trimmed(), QStringLiteral("2.50"));
+    EXPECT_EQ(logCellText(log, {}, browse[4], ns).trimmed(), QStringLiteral("40.00"));
+    log.elapsedTime = 0;
+    EXPECT_EQ(logCellText(log, {}, browse[2], ns).trimmed(), QString());   // blank when 0
     // A format written back reads the same.
     EXPECT_EQ(parseLogFormat(logFormatText(form)).size(), form.size());
     EXPECT_EQ(parseLogFormat(logFormatText(form))[3].width, form[3].width);
