@@ -26,6 +26,7 @@
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
+#include "notes/logs/ui/logwiring.h"
 #include "notes/ui/noteform.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
     kn::noteFormServices().categoryLookup = services.categoryLookup;
     // Contact import and export ("Import/Export").
     services.importExport = kn::importExportEntry(services.categoryLookup);
+    // The log form (main window, entry form, desktop note) and the log browse.
+    kn::wireLogs(program, services, kn::viewerServices());
     // Desktop notes, image views, the map link and the picture copy.
     kn::wireViewers(program, services);
     kn::viewerServices().decrypt = kn::decryptEntryForViewer;   // the desktop note's Decrypt

@@ -278,7 +278,7 @@ void MainWindow::build()
     connect(static_cast<QPushButton*>(control(QStringLiteral("PRINT"))), &QPushButton::clicked, this,
             [this, drawerText] { if (m_services.printReports) m_services.printReports(drawerText("N1")); });
     connect(static_cast<QPushButton*>(control(QStringLiteral("LOGBUTTON"))), &QPushButton::clicked, this,
-            [this, drawerText] { if (m_services.logBrowse) m_services.logBrowse(drawerText("N1")); });
+            [this, drawerText] { if (m_services.logBrowse) m_services.logBrowse(drawerText("N1"), QStringLiteral("0")); });
     connect(static_cast<QPushButton*>(control(QStringLiteral("IMPORTEXPORT"))), &QPushButton::clicked, this,
             [this] { if (m_services.importExport) m_services.importExport(m_ctx, this); });
     connect(threads, &QPushButton::clicked, this, [this] { if (m_services.threadsView) m_services.threadsView(); });

@@ -61,7 +61,7 @@ struct MainWindowServices {
     std::function<void(const QString& drawer)> blankNote;      // Win:BlankNote
     std::function<int(const QString& drawer)> calculator;      // Win:Calculator; its context number
     std::function<void(const QString& drawer)> printReports;   // Win:PrintReports
-    std::function<void(const QString& drawer)> logBrowse;      // Brw:LogFile ("0", drawer)
+    std::function<void(const QString& drawer, const QString& date)> logBrowse;   // Brw:LogFile (drawer, "0")
     std::function<void()> threadsView;                         // Brw:ThreadQ
     std::function<void()> help;                                // Win:MainHelp
     std::function<void(Context&, QWidget* parent)> importExport;   // Win:ImportExport

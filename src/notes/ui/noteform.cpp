@@ -1,4 +1,6 @@
 #include "notes/ui/noteform.h"
+
+#include "notes/logs/ui/loglist.h"
 #include "core/registry/ui/windowplace.h"
 
 #include "core/look/message.h"
@@ -493,21 +495,9 @@ void NoteForm::build()
     ig->setRowStretch(1, 1);
     m_tabs->addTab(img, noteTabCaption(ImageTab));
 
-    // Log: the list and its buttons come with the log list's own part.
-    auto* log = new QWidget;
-    log->setObjectName(QStringLiteral("LOG"));
-    auto* lv = new QVBoxLayout(log);
-    m_logList = new QTreeWidget;
-    m_logList->setObjectName(QStringLiteral("LIST"));
-    m_logList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Hours"), QStringLiteral("Description")});
-    m_logList->setEnabled(false);
-    lv->addWidget(m_logList, 1);
-    auto* lbtn = new QHBoxLayout;
-    for (const char* t : {"&Insert", "&Change", "&Delete"})
-        lbtn->addWidget(laterButton(QString::fromLatin1(t), QString(), false));
-    lbtn->addStretch();
-    lv->addLayout(lbtn);
-    m_tabs->addTab(log, noteTabCaption(LogTab));
+    // Log: the entry's logs, with their own window part.
+    m_logPanel = new LogListPanel(m_ctx, [this] { return m_session->rec().sysId; });
+    m_tabs->addTab(m_logPanel, noteTabCaption(LogTab));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { saveFields(); });
     top->addWidget(m_tabs, 1);
 
@@ -543,6 +533,8 @@ bool NoteForm::start()
     }
     m_ctx.pushWindow(this);
     applyPlan();
+    m_logPanel->start(m_session->drawer(), m_session->plan().logTabNumber, m_session->viewOnly(),
+                      [this](const QString& caption) { m_tabs->setTabText(LogTab, caption); });
     showRecord();
     m_repeatTab->load(m_session->request(), m_session->viewOnly());
     setWindowTitle(m_session->caption());
@@ -960,8 +952,10 @@ bool NoteForm::eventFilter(QObject* o, QEvent* e)
 
 void NoteForm::notify(int code, int, int32_t parameter)
 {
-    if (handleNotification(m_ctx, *this, code, parameter, 3) == 1)
+    if (handleNotification(m_ctx, *this, code, parameter, 3) == 1) {
+        m_logPanel->refill();
         refreshView();
+    }
 }
 
 void NoteForm::restorePlace()

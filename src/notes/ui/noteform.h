@@ -58,6 +58,7 @@ struct NoteFormServices {
 // The process's entry points of the form (filled at start-up and by tests).
 NoteFormServices& noteFormServices();
 
+class LogListPanel;
 class NoteForm;
 class NoteTextEncryption;
 class RepeatTab;
@@ -182,7 +183,7 @@ private:
     QCheckBox* m_sound = nullptr;
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
-    QTreeWidget* m_logList = nullptr;
+    LogListPanel* m_logPanel = nullptr;
     RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_close = nullptr;

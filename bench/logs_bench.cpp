@@ -1,0 +1,90 @@
+// Speed of the log browse over 500,000 logs of one drawer (entries in a few
+// categories, one of them hidden): its first page and its totals.
+#include "core/dictionary/cursor.h"
+#include "core/dictionary/memorytables.h"
+#include "core/dictionary/storage.h"
+#include "notes/logs/logstore.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace kn;
+
+namespace {
+
+constexpr int kLogs = 500000;
+constexpr int kEntries = 2000;
+constexpr int kFirstDay = 80000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    Storage storage;
+    MemoryTables tables;
+    Fixture()
+    {
+        storage.open(dir.path());
+        for (int c = 1; c <= 5; ++c)
+            tables.categories.add(CategoryRecord{c, 3, QStringLiteral("Category %1").arg(c), 0, 0, uint8_t(c == 5)});
+        Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<LogFileRecord> logs(storage, LogFileRecord::def(), QStringLiteral("LogFile"));
+        SqlTransaction tx(storage.db());
+        for (int i = 0; i < kEntries; ++i) {
+            notes.clear();
+            notes.rec().nDate = 3;
+            notes.rec().category = i % 6;   // 0 = none, 5 = hidden
+            notes.rec().nName = QStringLiteral("Entry %1").arg(i);
+            notes.add();
+        }
+        for (int i = 0; i < kLogs; ++i) {
+            logs.clear();
+            logs.rec().mynSysId = 1 + i % kEntries;
+            logs.rec().categoryType = 3;
+            logs.rec().logDate = kFirstDay + i % 3000;
+            logs.rec().logTime = 1000 + i;
+            logs.rec().billable = uint8_t(i % 2);
+            logs.rec().elapsedTime = 150;
+            logs.rec().expense = 1050;
+            logs.rec().description = QStringLiteral("Log %1").arg(i % 97);
+            logs.add();
+        }
+        tx.commit();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The browse as it opens on the "Any" page: every date up to the last.
+LogBrowseFilter anyPage()
+{
+    return {3, 1, kFirstDay + 3000, 0};
+}
+
+void BM_LogBrowseFirstPage(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    LogStore store(f.storage, f.tables);
+    for (auto _ : state) {
+        auto rows = store.browsePage(anyPage(), 0, 200);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_LogBrowseFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_LogBrowseTotals(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    LogStore store(f.storage, f.tables);
+    for (auto _ : state) {
+        auto totals = store.browseTotals(anyPage(), false);
+        benchmark::DoNotOptimize(totals);
+    }
+}
+BENCHMARK(BM_LogBrowseTotals)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#pragma once
+// Reading logs for the log lists: an entry's logs over a date range, the log
+// browse's pages and totals over one drawer (joined to their entries and the
+// entries' categories, kept when either is gone) and a drawer's latest reading.
+// Every value a user chose is a bound parameter.
+#include "core/dictionary/records.h"
+#include "notes/logs/logrules.h"
+#include "platform/sqlite.h"
+
+#include <optional>
+#include <vector>
+
+namespace kn {
+
+class Storage;
+struct MemoryTables;
+
+struct LogRow {
+    LogFileRecord log;
+    QString entryName;          // blank when the entry is gone
+    int32_t entryCategory = 0;
+    int32_t categoryId = 0;     // 0 when the entry has no category or it is gone
+    QString categoryName;
+    int32_t categoryFore = 0, categoryBack = 0;
+    uint8_t categoryHidden = 0;
+};
+
+struct LogBrowseFilter {
+    int drawer = 0;
+    int begin = 0, end = 0;     // day numbers; both 0 = every date
+    int32_t category = 0;       // 0 = every category that is not hidden
+};
+
+class LogStore {
+public:
+    LogStore(Storage& storage, MemoryTables& tables) : m_storage(storage), m_tables(tables) {}
+
+    // An entry's logs by date (then time), within begin..end (both 0 = all).
+    std::vector<LogRow> entryLogs(int32_t entryId, int begin, int end);
+
+    // The browse's rows in its order: date, category name, description.
+    std::vector<LogRow> browsePage(const LogBrowseFilter& filter, int offset, int limit);
+    int browseCount(const LogBrowseFilter& filter);
+    // The totals of every log the browse lists; nullopt when reading failed.
+    std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
+
+    struct Reading {
+        int32_t sysId = 0, logDate = 0, logTime = 0;
+    };
+    // The drawer's latest log (by date, then value) with a reading other than 0.
+    std::optional<Reading> latestReading(int drawer);
+
+    QString errorText() const { return m_error; }
+
+private:
+    void refreshCategories();
+    std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
+    QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
+
+    Storage& m_storage;
+    MemoryTables& m_tables;
+    QString m_error;
+};
+
+} // namespace kn

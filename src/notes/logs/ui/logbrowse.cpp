@@ -1,0 +1,545 @@
+// The log browse's window: a paged list over the drawer's logs (pages are
+// read as the list scrolls, so a drawer of any size opens at once), the
+// range pages, the category filter, the totals and the selected log's text.
+#include "notes/logs/ui/logbrowse.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/windowlook.h"
+#include "core/registry/registry.h"
+#include "core/registry/ui/windowplace.h"
+#include "core/startup/program.h"
+#include "notes/logs/ui/logform.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+const QString kProcedure = QStringLiteral("Brw:LogFile");
+constexpr int kPageRows = 200;
+
+QDateEdit* dateField(const QString& name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    d->setMinimumDate(QDate(1800, 1, 1));
+    return d;
+}
+
+} // namespace
+
+LogBrowseServices& logBrowseServices()
+{
+    static LogBrowseServices s;
+    return s;
+}
+
+// The list's rows, read page by page as the view asks for more.
+class LogBrowseModel final : public QAbstractTableModel {
+public:
+    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns) {}
+
+    void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns)
+    {
+        beginResetModel();
+        m_filter = filter;
+        m_columns = columns;
+        m_rows = m_store.browsePage(m_filter, 0, kPageRows);
+        m_more = m_rows.size() == size_t(kPageRows);
+        endResetModel();
+    }
+    const LogRow* row(int r) const { return r >= 0 && r < int(m_rows.size()) ? &m_rows[size_t(r)] : nullptr; }
+    const std::vector<LogColumn>& columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && m_more; }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (parent.isValid())
+            return;
+        std::vector<LogRow> more = m_store.browsePage(m_filter, int(m_rows.size()), kPageRows);
+        m_more = more.size() == size_t(kPageRows);
+        if (more.empty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size()) - 1);
+        for (LogRow& r : more)
+            m_rows.push_back(std::move(r));
+        endInsertRows();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const LogRow* r = row(index.row());
+        if (!r || index.column() >= int(m_columns.size()))
+            return {};
+        const LogColumn& c = m_columns[size_t(index.column())];
+        switch (role) {
+        case Qt::DisplayRole: return logCellText(r->log, r->entryName, c, m_ns);
+        case Qt::TextAlignmentRole:
+            return int(c.align == u'R' ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::DecorationRole:
+            if (c.field == FieldDescription && r->log.documentName.trimmed().size() > 1)
+                return iconFor(QStringLiteral("~DocB-16-64.ico"));
+            return {};
+        case Qt::ForegroundRole:
+            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
+                return QColor(colourFromStored(r->categoryFore));
+            return {};
+        case Qt::BackgroundRole:
+            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
+                return QColor(colourFromStored(r->categoryBack));
+            return {};
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < int(m_columns.size()))
+            return m_columns[size_t(section)].header.trimmed();
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    static QRgb colourFromStored(int32_t bgr) { return qRgb(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
+
+    LogStore& m_store;
+    const DrawerSettings& m_ns;
+    LogBrowseFilter m_filter;
+    std::vector<LogColumn> m_columns;
+    std::vector<LogRow> m_rows;
+    bool m_more = false;   // the last page read was full
+};
+
+LogBrowse* startLogBrowse(Program& program, const QString& drawer, const QString& date)
+{
+    Context* ctx = program.contexts().start();
+    ctx->threadInfo = ThreadInfo{};
+    ctx->threadInfo.wType = WinDrawerLogs;
+    if (isThreadActive(*ctx) == 5) {
+        myMessage(QStringLiteral("You may only have one copy of a drawer log open at a time."),
+                  QStringLiteral("Drawer log already open"));
+        program.contexts().end(ctx);
+        return nullptr;
+    }
+    int d = drawer.trimmed().toInt();
+    if (d < 1 || d > 9)
+        d = 1;
+    return new LogBrowse(*ctx, d, date.trimmed().toInt());
+}
+
+LogBrowse::LogBrowse(Context& ctx, int drawer, int date)
+    : RegisteredWidget(ctx), m_drawer(drawer), m_store(ctx.program().storage(), ctx.program().tables())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::Window);
+    setObjectName(QStringLiteral("LogBrowse"));
+    loadSettings(m_ctx);
+    m_ctx.currentDrawer = drawer;
+    getNSettings(m_ctx.settings, drawer);
+    m_ns = m_ctx.settings.ns;
+    m_model = std::make_unique<LogBrowseModel>(m_store, m_ns);
+    build();
+    open(date);
+}
+
+LogBrowse::~LogBrowse()
+{
+    if (!m_finished && m_registered)
+        deleteMyThread(m_ctx);
+    m_ctx.removeWindow(this);
+    m_list->setModel(nullptr);
+    Context* ctx = &m_ctx;
+    ctx->program().contexts().end(ctx);
+}
+
+void LogBrowse::build()
+{
+    setWindowTitle(QStringLiteral("Browse Log File"));
+    auto* top = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    m_drawerName = new QLabel;
+    m_drawerName->setObjectName(QStringLiteral("NOTETYPENAME"));
+    head->addWidget(m_drawerName);
+    head->addStretch();
+    head->addWidget(new QLabel(QStringLiteral("Category:")));
+    m_filterDesc = new QLabel;
+    m_filterDesc->setObjectName(QStringLiteral("FILTERDESC"));
+    m_filterDesc->setMinimumWidth(160);
+    head->addWidget(m_filterDesc);
+    m_lookup = new QPushButton(QStringLiteral("+"));
+    m_lookup->setObjectName(QStringLiteral("CALLLOOKUP:FILTERCAT"));
+    m_lookup->setToolTip(QStringLiteral(" Select filter"));
+    m_lookup->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Plus));
+    m_lookup->setEnabled(bool(logBrowseServices().categoryLookup));
+    m_filterOff = new QPushButton(QStringLiteral("-"));
+    m_filterOff->setObjectName(QStringLiteral("FILTERCAT:REMOVE"));
+    m_filterOff->setToolTip(QStringLiteral("Filter off"));
+    m_filterOff->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Minus));
+    m_filterCat = new QLineEdit;
+    m_filterCat->setObjectName(QStringLiteral("FILTERCAT"));
+    m_filterCat->setMaximumWidth(80);
+    for (QWidget* w : {static_cast<QWidget*>(m_lookup), static_cast<QWidget*>(m_filterOff), static_cast<QWidget*>(m_filterCat)})
+        head->addWidget(w);
+    top->addLayout(head);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("SPLITREGION"));
+    m_list = new QTableView;
+    m_list->setObjectName(QStringLiteral("OLDBROWSELIST"));
+    m_list->setToolTip(QStringLiteral("Browsing the LogFile file"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->verticalHeader()->hide();
+    m_list->setAlternatingRowColors(true);
+    m_list->setShowGrid(false);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setModel(m_model.get());
+    split->addWidget(m_list);
+    auto* lower = new QWidget;
+    auto* lg = new QGridLayout(lower);
+    m_note = new QPlainTextEdit;
+    m_note->setObjectName(QStringLiteral("LOG:LOGNOTE"));
+    m_note->setReadOnly(true);
+    lg->addWidget(m_note, 0, 0, 1, 8);
+    m_totalLogs = new QLabel;
+    m_totalLogs->setObjectName(QStringLiteral("TOTALLOGS"));
+    m_totalTime = new QLabel;
+    m_totalTime->setObjectName(QStringLiteral("TOTALTIME"));
+    m_totalDollars = new QLabel;
+    m_totalDollars->setObjectName(QStringLiteral("TOTALDOLLARS"));
+    m_totalUnitsPrompt = new QLabel;
+    m_totalUnitsPrompt->setObjectName(QStringLiteral("TOTENGINEHOURS:PROMPT"));
+    m_totalUnits = new QLabel;
+    m_totalUnits->setObjectName(QStringLiteral("TOTENGINEHOURS"));
+    lg->addWidget(new QLabel(QStringLiteral("Logs:")), 1, 0);
+    lg->addWidget(m_totalLogs, 1, 1);
+    lg->addWidget(m_totalTime, 1, 2);
+    lg->addWidget(m_totalDollars, 1, 3);
+    lg->addWidget(m_totalUnitsPrompt, 1, 4);
+    lg->addWidget(m_totalUnits, 1, 5);
+    lg->setColumnStretch(7, 1);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    top->addWidget(split, 1);
+
+    auto* range = new QHBoxLayout;
+    m_begin = dateField(QStringLiteral("BEGINDATE"));
+    m_end = dateField(QStringLiteral("ENDDATE"));
+    auto* beginPrompt = new QLabel(QStringLiteral("&Begin Date:"));
+    beginPrompt->setBuddy(m_begin);
+    range->addWidget(beginPrompt);
+    range->addWidget(m_begin);
+    // The four range pages, as a row of choices.
+    m_pages = new QButtonGroup(this);
+    int id = 0;
+    for (const char* t : {" &1 Any ", " &2 year", " &3 Month", " &4 Day"}) {
+        auto* b = new QRadioButton(QString::fromLatin1(t));
+        b->setObjectName(QStringLiteral("TAB%1").arg(id + 1));
+        m_pages->addButton(b, id++);
+        range->addWidget(b);
+    }
+    auto* endPrompt = new QLabel(QStringLiteral("&End Date:"));
+    endPrompt->setBuddy(m_end);
+    range->addWidget(endPrompt);
+    range->addWidget(m_end);
+    range->addStretch();
+    top->addLayout(range);
+
+    auto* buttons = new QHBoxLayout;
+    m_document = new QPushButton(QStringLiteral("Open docu&ment"));
+    m_document->setObjectName(QStringLiteral("DOCUMENTBUTTON"));
+    m_document->setToolTip(QStringLiteral("Open log document"));
+    m_change = new QPushButton(QStringLiteral("Ch&ange (Alt A)"));
+    m_change->setObjectName(QStringLiteral("CHANGE"));
+    m_delete = new QPushButton(QStringLiteral("&Delete (Alt D)"));
+    m_delete->setObjectName(QStringLiteral("DELETE"));
+    auto* close = new QPushButton(QStringLiteral("&Close"));
+    close->setObjectName(QStringLiteral("CLOSE"));
+    close->setToolTip(QStringLiteral("Close window"));
+    buttons->addWidget(m_document);
+    buttons->addStretch();
+    for (QPushButton* b : {m_change, m_delete, close})
+        buttons->addWidget(b);
+    top->addLayout(buttons);
+
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_change, &QPushButton::clicked, this, &LogBrowse::pressChange);
+    connect(m_delete, &QPushButton::clicked, this, &LogBrowse::pressDelete);
+    connect(m_list, &QTableView::doubleClicked, this, &LogBrowse::pressChange);
+    connect(m_document, &QPushButton::clicked, this, [this] {
+        const LogRow* r = rowAt(m_list->currentIndex().row());
+        if (r && !r->log.documentName.trimmed().isEmpty() && logBrowseServices().openDocument)
+            logBrowseServices().openDocument(m_ctx, r->log.documentName, false);
+    });
+    connect(m_filterOff, &QPushButton::clicked, this, [this] { setCategoryFilter(0); });
+    connect(m_filterCat, &QLineEdit::editingFinished, this, &LogBrowse::typedCategory);
+    connect(m_lookup, &QPushButton::clicked, this, [this] {
+        m_ctx.request = SelectRecord;
+        m_ctx.cat.sysId = m_filter.category;
+        QPointer<LogBrowse> self(this);
+        logBrowseServices().categoryLookup(m_ctx, this, [self](int response) {
+            if (self && response == RequestCompleted)
+                self->setCategoryFilter(self->m_ctx.cat.sysId);
+        });
+    });
+    connect(m_pages, &QButtonGroup::idClicked, this, [this](int i) {
+        if (m_busy)
+            return;
+        m_page = RangePage(i);
+        m_range.rememberedYear = m_range.rememberedMonth = 0;
+        rangeChanged();
+    });
+    connect(m_begin, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (!m_busy)
+            setBeginDate(dayNumberFromDate(d));
+    });
+    connect(m_end, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (!m_busy)
+            setEndDate(dayNumberFromDate(d));
+    });
+}
+
+void LogBrowse::open(int date)
+{
+    const LogUnit unit = logUnit(m_ns);
+    m_format = browseFormatNumber(m_ns);
+    const StoredFormat f = chooseStoredFormat(m_ns.browseBrwFormat, m_ns.browseFormat, m_format, browseDefaultFormat(m_format), unit);
+    m_startFormat = f.text;
+    m_columns = parseLogFormat(f.text);
+    m_filter.drawer = m_drawer;
+    setWindowTitle(windowTitle() + QStringLiteral("   -   ") + m_ns.nName.trimmed());
+    m_drawerName->setText(m_ns.nName);
+    m_totalTime->setVisible(m_ns.logExpense != 1);
+    m_totalDollars->setVisible(m_ns.logExpense != 1);
+    const QString caption = browseTotalUnitsCaption(unit);
+    m_totalUnitsPrompt->setText(caption);
+    m_totalUnitsPrompt->setVisible(!caption.isEmpty());
+    m_totalUnits->setVisible(!caption.isEmpty());
+
+    m_ctx.pushWindow(this);
+    prepareWindow(this, m_ctx);
+    addMyThread(m_ctx, *this);
+    m_registered = true;
+    restoreWindowPlace(this, kProcedure);
+    if (size().width() < 700)
+        resize(820, 520);
+    keepOnDesktop();
+
+    m_range = openingBrowseRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()), date, m_drawer, &m_page);
+    m_pages->button(int(m_page))->setChecked(true);
+    show();
+    rangeChanged();
+    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+}
+
+void LogBrowse::selectPage(RangePage page)
+{
+    m_pages->button(int(page))->click();
+}
+
+void LogBrowse::setBeginDate(int day)
+{
+    m_range.begin = day;
+    rangeChanged();
+}
+
+void LogBrowse::setEndDate(int day)
+{
+    m_range.end = day;
+    rangeChanged();
+}
+
+void LogBrowse::rangeChanged()
+{
+    applyRangeRule(m_range, m_page);
+    m_busy = true;
+    m_begin->setDate(dateFromDayNumber(m_range.begin));
+    m_end->setDate(dateFromDayNumber(m_range.end));
+    m_busy = false;
+    refill();
+}
+
+void LogBrowse::setCategoryFilter(int32_t category)
+{
+    m_filter.category = category;
+    m_filterCat->setText(category ? QString::number(category) : QString());
+    refill();
+}
+
+void LogBrowse::typedCategory()
+{
+    bool ok = false;
+    const int32_t id = m_filterCat->text().trimmed().toInt(&ok);
+    if (!ok || id == 0) {
+        setCategoryFilter(0);
+        return;
+    }
+    if (m_ctx.program().tables().categories.find([id](const CategoryRecord& c) { return c.sysId == id; })) {
+        if (id != m_filter.category)
+            setCategoryFilter(id);
+        return;
+    }
+    if (!logBrowseServices().categoryLookup) {
+        setCategoryFilter(0);
+        m_filterCat->setFocus();
+        return;
+    }
+    m_ctx.request = SelectRecord;
+    QPointer<LogBrowse> self(this);
+    logBrowseServices().categoryLookup(m_ctx, this, [self](int response) {
+        if (!self)
+            return;
+        self->setCategoryFilter(response == RequestCompleted ? self->m_ctx.cat.sysId : 0);
+        if (response != RequestCompleted)
+            self->m_filterCat->setFocus();
+    });
+}
+
+void LogBrowse::refill()
+{
+    m_filter.begin = m_range.begin;
+    m_filter.end = m_range.end;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // A totals pass that fails keeps the totals shown before.
+    if (const auto t = m_store.browseTotals(m_filter, m_ns.timeIsTenths == 1))
+        m_totals = *t;
+    const int keep = m_list->currentIndex().row();
+    m_model->reset(m_filter, m_columns);
+    QApplication::restoreOverrideCursor();
+    if (m_model->rowCount() > 0)
+        m_list->selectRow(std::clamp(keep, 0, m_model->rowCount() - 1));
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LogBrowse::showSelected, Qt::UniqueConnection);
+    showTotals();
+    showSelected();
+    if (m_registered)
+        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+}
+
+void LogBrowse::showTotals()
+{
+    m_totalLogs->setText(formatNumber(qint64(m_totals.count), u"n_6b"));
+    m_totalTime->setText(totalText(m_totals.amount, u"n_9.2b"));
+    m_totalDollars->setText(totalText(m_totals.expense, u"N$11.2B"));
+    m_totalUnits->setText(totalText(m_totals.span, u"n9.1"));
+}
+
+void LogBrowse::showSelected()
+{
+    const LogRow* r = rowAt(m_list->currentIndex().row());
+    const bool any = r != nullptr;
+    m_change->setVisible(any);
+    m_delete->setVisible(any);
+    m_filterOff->setVisible(m_filter.category != 0);
+    m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty());
+    m_note->setPlainText(any ? r->log.logNote : QString());
+    QString desc;
+    if (m_filter.category != 0) {
+        const auto c = m_ctx.program().tables().categories.find([id = m_filter.category](const CategoryRecord& c) { return c.sysId == id; });
+        desc = c ? c->decription : QString();
+    } else if (!any) {
+        desc = QStringLiteral("-- No records --");
+    } else {
+        desc = r->categoryName.trimmed().isEmpty() ? QStringLiteral("-- no category --") : r->categoryName;
+    }
+    m_filterDesc->setText(desc);
+}
+
+int LogBrowse::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+const LogRow* LogBrowse::rowAt(int row) const
+{
+    return m_model->row(row);
+}
+
+void LogBrowse::pressChange()
+{
+    runLogForm(ChangeRecord);
+}
+
+void LogBrowse::pressDelete()
+{
+    runLogForm(DeleteRecord);
+}
+
+void LogBrowse::runLogForm(int request)
+{
+    const LogRow* r = rowAt(m_list->currentIndex().row());
+    if (!r)
+        return;
+    m_ctx.cursors().logFile.rec() = r->log;
+    m_ctx.currentDrawer = m_drawer;
+    m_ctx.request = uint8_t(request);
+    QPointer<LogBrowse> self(this);
+    openLogForm(m_ctx, this, [self](int response) {
+        if (self && response == RequestCompleted)
+            self->refill();
+    });
+}
+
+void LogBrowse::notify(int code, int, int32_t parameter)
+{
+    if (code == Notify::FollowImage || code == Notify::UnfollowPostIt || code == Notify::UnfollowImage)
+        return;
+    if (handleNotification(m_ctx, *this, code, parameter, 1) == 1)
+        refill();
+}
+
+void LogBrowse::storeFormat()
+{
+    std::vector<LogColumn> cols = m_columns;
+    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    for (int i = 0; i + 1 < int(cols.size()); ++i)
+        cols[size_t(i)].width = pixelsToDialogUnits(m_list->columnWidth(i), cw);
+    const QString now = logFormatText(cols);
+    if (now.isEmpty() || now == logFormatText(parseLogFormat(m_startFormat)))
+        return;
+    DrawerSettings& d = m_ctx.settings.drawers[size_t(m_drawer - 1)];
+    d.browseBrwFormat = int16_t(m_format);
+    d.browseFormat = now.left(599);
+    saveSettings(m_ctx);
+    getNSettings(m_ctx.settings, m_drawer);
+}
+
+void LogBrowse::closeEvent(QCloseEvent* e)
+{
+    if (!m_finished) {
+        m_finished = true;
+        storeFormat();
+        saveWindowPlace(this, kProcedure);
+        if (m_registered)
+            updateThreadQ(m_ctx, *this, WindowEvent::Close);
+        m_registered = false;
+        m_ctx.removeWindow(this);
+    }
+    QWidget::closeEvent(e);
+}
+
+} // namespace kn

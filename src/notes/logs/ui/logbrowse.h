@@ -1,0 +1,99 @@
+#pragma once
+// The log browse: every log of one drawer over a date range (any, a year, a
+// month, a day) and optionally one category, with the totals of the listed
+// logs and the selected log's text. It runs on a context of its own and only
+// one can be open in the whole program.
+#include "core/registry/context.h"
+#include "core/registry/ui/registeredwidget.h"
+#include "notes/logs/logrules.h"
+#include "notes/logs/logstore.h"
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QDateEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QButtonGroup;
+class QTableView;
+
+namespace kn {
+
+class Program;
+class LogBrowseModel;
+
+// What the browse reaches beyond itself; an empty entry point leaves its button disabled.
+struct LogBrowseServices {
+    // Brw:Categories in select mode on the browse's context: the choice in ctx.cat, response 1.
+    std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> categoryLookup;
+    std::function<void(Context&, const QString& target, bool isFolder)> openDocument;
+    std::function<void(const QString& drawer)> calculator;
+};
+LogBrowseServices& logBrowseServices();
+
+class LogBrowse final : public RegisteredWidget, public NotifyTarget {
+    Q_OBJECT
+public:
+    LogBrowse(Context& ctx, int drawer, int date);
+    ~LogBrowse() override;
+
+    void notify(int code, int sender, int32_t parameter) override;
+
+    // The window's state, for its tests.
+    const LogBrowseFilter& filter() const { return m_filter; }
+    const LogTotals& totals() const { return m_totals; }
+    int rowCount() const;
+    const LogRow* rowAt(int row) const;
+    QTableView* list() const { return m_list; }
+    RangePage page() const { return m_page; }
+    void selectPage(RangePage page);
+    void setBeginDate(int day);
+    void setEndDate(int day);
+    void setCategoryFilter(int32_t category);
+    void pressChange();
+    void pressDelete();
+    void refill();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build();
+    void open(int date);
+    void rangeChanged();
+    void showSelected();
+    void showTotals();
+    void storeFormat();
+    void runLogForm(int request);
+    void typedCategory();
+
+    int m_drawer = 0;
+    bool m_finished = false;
+    bool m_busy = false;
+    DrawerSettings m_ns;
+    int m_format = 0;
+    QString m_startFormat;
+    std::vector<LogColumn> m_columns;
+    LogStore m_store;
+    LogBrowseFilter m_filter;
+    BrowseRange m_range;
+    RangePage m_page = RangePage::Any;
+    LogTotals m_totals;
+    std::unique_ptr<LogBrowseModel> m_model;
+    QLabel *m_drawerName = nullptr, *m_filterDesc = nullptr, *m_totalLogs = nullptr, *m_totalTime = nullptr,
+           *m_totalDollars = nullptr, *m_totalUnits = nullptr, *m_totalUnitsPrompt = nullptr;
+    QLineEdit* m_filterCat = nullptr;
+    QPushButton *m_filterOff = nullptr, *m_lookup = nullptr, *m_change = nullptr, *m_delete = nullptr, *m_document = nullptr;
+    QDateEdit *m_begin = nullptr, *m_end = nullptr;
+    QButtonGroup* m_pages = nullptr;
+    QTableView* m_list = nullptr;
+    QPlainTextEdit* m_note = nullptr;
+};
+
+// Brw:LogFile on a new context: the drawer number and a date ("0" for none)
+// as texts. Null, after the message, when a log browse is open already.
+LogBrowse* startLogBrowse(Program& program, const QString& drawer, const QString& date);
+
+} // namespace kn

@@ -1,0 +1,419 @@
+// The log form's window over its session: the fields the drawer's log options
+// leave, the expense button, the document and image fields, and the write.
+#include "notes/logs/ui/logform.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowplace.h"
+#include "core/startup/program.h"
+#include "core/util/pathhelpers.h"
+#include "notes/logs/logformsession.h"
+#include "notes/logs/logrules.h"
+#include "platform/clockvalue.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+const QString kProcedure = QStringLiteral("Frm:LogFile");
+
+QString money(int64_t units, int places = 2)
+{
+    return Decimal::fromUnits(units, 18, places)->toString();
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QWidget;
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets)
+        l->addWidget(w);
+    l->addStretch();
+    return box;
+}
+
+} // namespace
+
+LogForm* openLogForm(Context& ctx, QWidget* caller, std::function<void(int)> done)
+{
+    auto* form = new LogForm(ctx, caller, std::move(done));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (!form->start()) {
+        delete form;
+        return nullptr;
+    }
+    form->open();
+    return form;
+}
+
+LogForm::LogForm(Context& ctx, QWidget* caller, std::function<void(int)> done)
+    : QDialog(caller), m_ctx(ctx), m_session(std::make_unique<LogFormSession>(ctx)), m_done(std::move(done))
+{
+    setObjectName(QStringLiteral("LogForm"));
+    setWindowModality(Qt::WindowModal);
+    build();
+}
+
+LogForm::~LogForm()
+{
+    finish(RequestCancelled);
+}
+
+void LogForm::build()
+{
+    auto* top = new QVBoxLayout(this);
+    auto* head = new QFormLayout;
+    m_drawerName = new QLabel;
+    m_drawerName->setObjectName(QStringLiteral("NOTETYPENAME"));
+    m_category = new QLabel;
+    m_category->setObjectName(QStringLiteral("CAT:DECRIPTION"));
+    m_entryName = new QLabel;
+    m_entryName->setObjectName(QStringLiteral("MYN:NNAME"));
+    head->addRow(m_drawerName);
+    head->addRow(QStringLiteral("Category"), m_category);
+    head->addRow(QStringLiteral("Note name:"), m_entryName);
+    m_description = new QLineEdit;
+    m_description->setObjectName(QStringLiteral("LOG:DESCRIPTION"));
+    m_description->setMaxLength(36);
+    head->addRow(QStringLiteral("Descri&ption:"), m_description);
+    m_date = new QDateEdit;
+    m_date->setObjectName(QStringLiteral("LOG:LOGDATE"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    head->addRow(QStringLiteral("&Log date:"), m_date);
+    m_reading = new QLineEdit;
+    m_reading->setObjectName(QStringLiteral("LOG:LOGTIME:2"));
+    m_reading->setMaxLength(9);
+    m_high = new QLabel;
+    m_high->setObjectName(QStringLiteral("DISPLAYHIGH"));
+    m_readingPrompt = new QLabel(QStringLiteral("Hours:"));
+    head->addRow(m_readingPrompt, row({m_reading, m_high}));
+    m_time = new QTimeEdit;
+    m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
+    m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
+    head->addRow(m_timePrompt, m_time);
+    top->addLayout(head);
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("CURRENTTAB"));
+    m_general = new QWidget;
+    auto* g = new QFormLayout(m_general);
+    const QString logDir = m_session->drawer().logDir;
+    g->addRow(QStringLiteral("Default Dir:"), new QLabel(logDir));
+    m_document = new QLineEdit;
+    m_document->setObjectName(QStringLiteral("LOG:DOCUMENTNAME"));
+    auto* findDoc = new QPushButton(QStringLiteral("..."));
+    findDoc->setObjectName(QStringLiteral("LOOKUPFILE"));
+    m_openDocument = new QPushButton(QStringLiteral("Open docu&ment"));
+    m_openDocument->setObjectName(QStringLiteral("LOGNOTE:BUTTON"));
+    m_document->setMinimumWidth(220);
+    auto* documentPrompt = new QLabel(QStringLiteral("&Document:"));
+    documentPrompt->setBuddy(m_document);
+    m_documentBox = row({documentPrompt, m_document, findDoc, m_openDocument});
+    g->addRow(m_documentBox);
+    m_billable = new QCheckBox(QStringLiteral(" &Billable"));
+    m_billable->setObjectName(QStringLiteral("LOG:BILLABLE"));
+    m_amount = new QLineEdit;
+    m_amount->setObjectName(QStringLiteral("LOG:ELAPSEDTIME"));
+    m_rate = new QLineEdit;
+    m_rate->setObjectName(QStringLiteral("LOG:RATE"));
+    m_expense = new QLineEdit;
+    m_expense->setObjectName(QStringLiteral("LOG:EXPENSE"));
+    m_compute = new QPushButton(QStringLiteral("Compute"));
+    m_compute->setObjectName(QStringLiteral("COMPUTEEXPENSE"));
+    m_moneyBox = new QWidget;
+    auto* mf = new QFormLayout(m_moneyBox);
+    mf->setContentsMargins(0, 0, 0, 0);
+    mf->addRow(m_billable);
+    mf->addRow(QStringLiteral("&Amount:"), m_amount);
+    mf->addRow(QStringLiteral("&Rate:"), m_rate);
+    mf->addRow(QStringLiteral("E&xpense:"), row({m_expense, m_compute}));
+    g->addRow(m_moneyBox);
+    m_tabs->addTab(m_general, QStringLiteral("General"));
+
+    m_notePage = new QWidget;
+    auto* n = new QVBoxLayout(m_notePage);
+    m_note = new QPlainTextEdit;
+    m_note->setObjectName(QStringLiteral("LOG:LOGNOTE"));
+    m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
+    m_fixedFont->setObjectName(QStringLiteral("LOG:FIXEDFONT"));
+    n->addWidget(m_note, 1);
+    n->addWidget(m_fixedFont);
+    m_tabs->addTab(m_notePage, QStringLiteral("Note"));
+
+    m_imagePage = new QWidget;
+    auto* im = new QFormLayout(m_imagePage);
+    im->addRow(QStringLiteral("Default dir:"), new QLabel(logDir));
+    m_image = new QLineEdit;
+    m_image->setObjectName(QStringLiteral("LOG:IMAGENAME"));
+    auto* findImage = new QPushButton(QStringLiteral("..."));
+    findImage->setObjectName(QStringLiteral("LOOKUPIMAGE"));
+    im->addRow(QStringLiteral("&Picture:"), row({m_image, findImage}));
+    m_tabs->addTab(m_imagePage, QStringLiteral("Image"));
+    top->addWidget(m_tabs, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_ok = new QPushButton(QStringLiteral("&OK"));
+    m_ok->setObjectName(QStringLiteral("OK"));
+    m_ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("CANCEL"));
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &LogForm::pressOk);
+    connect(cancel, &QPushButton::clicked, this, &LogForm::pressCancel);
+    connect(m_compute, &QPushButton::clicked, this, &LogForm::pressCompute);
+    connect(m_billable, &QCheckBox::clicked, this, [this](bool on) {
+        takeFields();
+        m_session->billableTicked(on);
+        showRecord();
+    });
+    connect(m_document, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_openDocument->setEnabled(!t.trimmed().isEmpty()); });
+    auto pick = [this](QLineEdit* field, const QString& caption) {
+        const QString start = expandPath(m_session->drawer().logDir);
+        const QString chosen = QFileDialog::getOpenFileName(this, caption, start.isEmpty() ? QDir::homePath() : start,
+                                                            QStringLiteral("All Files (*.*)"));
+        if (!chosen.isEmpty())
+            field->setText(shortenPath(chosen));
+    };
+    connect(findDoc, &QPushButton::clicked, this, [this, pick] { pick(m_document, QStringLiteral("Select Document or Folder")); });
+    connect(findImage, &QPushButton::clicked, this, [this, pick] { pick(m_image, QStringLiteral("Select Image")); });
+}
+
+bool LogForm::start()
+{
+    // A refused form still answers its caller (cancelled), so no caller waits for it.
+    if (!m_session->lockFree()) {
+        finish(RequestCancelled);
+        return false;
+    }
+    m_session->prepare();
+    const LogFileRecord& log = m_session->log();
+    if (m_session->request() == ChangeRecord && !takeEditLock(m_ctx, *this, WinLogUpdate, log.sysId)) {
+        m_session->lockFree();
+        finish(RequestCancelled);
+        return false;
+    }
+    m_locked = m_session->request() == ChangeRecord;
+    if (m_session->request() == DeleteRecord) {
+        // A delete asks before it writes; the form is not shown.
+        const int answer = myMessage(QStringLiteral("Are you sure you want to delete the highlighted record?"),
+                                     QStringLiteral("Confirm Delete"), QStringLiteral("Question"),
+                                     MessageButton::Yes | MessageButton::No, MessageButton::No);
+        finish(answer == MessageButton::Yes && m_session->accept() ? RequestCompleted : RequestCancelled);
+        return false;
+    }
+
+    const DrawerSettings& ns = m_session->drawer();
+    const LogUnit unit = logUnit(ns);
+    m_drawerName->setText(ns.nName);
+    m_entryName->setText(m_session->entryName());
+    const auto cat = m_ctx.program().tables().categories.find(
+        [id = m_session->entryCategory()](const CategoryRecord& c) { return id > 0 && c.sysId == id; });
+    m_category->setText(cat ? cat->decription : QStringLiteral("-- no category --"));
+
+    const bool reading = unit != LogUnit::Time;
+    m_readingPrompt->setText(readingCaption(ns));
+    m_readingPrompt->setVisible(reading);
+    m_reading->parentWidget()->setVisible(reading);
+    m_high->setText(m_session->displayHigh());
+    const bool time = !reading && ns.logTime != 1;
+    m_timePrompt->setVisible(time);
+    m_time->setVisible(time);
+    if (m_ctx.settings.registry.timeStep > 1)
+        m_time->setCurrentSectionIndex(1);
+    m_moneyBox->setVisible(ns.logExpense != 1);
+    m_documentBox->setVisible(ns.logDocument != 1);
+    m_tabs->setTabVisible(0, !(ns.logExpense == 1 && ns.logDocument == 1));
+    m_tabs->setTabVisible(2, ns.logPicture != 1);
+    int number = 0;
+    for (int t = 0; t < m_tabs->count(); ++t) {
+        if (!m_tabs->isTabVisible(t))
+            continue;
+        const QString base = t == 0 ? QStringLiteral("General") : t == 1 ? QStringLiteral("Note") : QStringLiteral("Image");
+        m_tabs->setTabText(t, QStringLiteral(" &") + QString::number(++number) + u' ' + base);
+    }
+    m_tabs->tabBar()->setVisible(number > 1);
+
+    if (m_session->viewOnly()) {
+        for (QLineEdit* e : {m_description, m_reading, m_document, m_expense, m_image, m_amount, m_rate})
+            e->setReadOnly(true);
+        m_date->setReadOnly(true);
+        m_time->setReadOnly(true);
+        m_note->setReadOnly(true);
+        m_compute->setEnabled(false);
+        m_ok->setVisible(false);
+    }
+    setWindowTitle(m_session->caption());
+    showRecord();
+    m_ctx.pushWindow(this);
+    prepareWindow(this, m_ctx);
+    restoreWindowPlace(this, kProcedure, parentWidget());
+    return true;
+}
+
+void LogForm::showRecord()
+{
+    const LogFileRecord& r = m_session->log();
+    m_description->setText(r.description);
+    m_date->setDate(r.logDate > 0 ? dateFromDayNumber(r.logDate) : QDate());
+    m_reading->setText(QString::number(r.logTime));
+    m_time->setTime(r.logTime > 0 ? timeFromClock(r.logTime) : QTime(0, 0));
+    m_document->setText(r.documentName);
+    m_openDocument->setEnabled(!r.documentName.trimmed().isEmpty());
+    m_billable->setChecked(r.billable == 1);
+    m_amount->setText(money(r.elapsedTime));
+    m_rate->setText(money(r.rate));
+    m_expense->setText(money(r.expense));
+    m_note->setPlainText(r.logNote);
+    m_fixedFont->setChecked(r.fixedFont == 1);
+    m_image->setText(r.imageName);
+}
+
+bool LogForm::fieldProblem(QWidget* field, const QString& text)
+{
+    for (int t = 0; t < m_tabs->count(); ++t)
+        if (m_tabs->widget(t)->isAncestorOf(field))
+            m_tabs->setCurrentIndex(t);
+    myMessage(text, QStringLiteral("Warning"), QStringLiteral("Information"), MessageButton::Ok);
+    field->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        e->selectAll();
+    return false;
+}
+
+bool LogForm::takeFields()
+{
+    LogFileRecord& r = m_session->log();
+    r.description = m_description->text();
+    r.logDate = m_date->date().isValid() ? dayNumberFromDate(m_date->date()) : 0;
+    if (m_reading->isVisibleTo(this)) {
+        bool ok = false;
+        const qlonglong v = m_reading->text().trimmed().toLongLong(&ok);
+        if (!ok || v < 0 || v > 9999999)
+            return fieldProblem(m_reading, QStringLiteral("The reading must be a whole number from 0 to 9,999,999."));
+        r.logTime = int32_t(v);
+    } else if (m_time->isVisibleTo(this)) {
+        r.logTime = clockFromTime(m_time->time());
+    }
+    struct Money {
+        QLineEdit* field;
+        int64_t* value;
+        int digits;
+        const char* problem;
+    };
+    const Money money[] = {
+        {m_amount, &r.elapsedTime, 7, "The amount must be a number from -99,999.99 to 99,999.99."},
+        {m_rate, &r.rate, 9, "The rate must be a number from -9,999,999.99 to 9,999,999.99."},
+        {m_expense, &r.expense, 9, "The expense must be a number from -9,999,999.99 to 9,999,999.99."},
+    };
+    for (const Money& m : money) {
+        if (!m.field->isVisibleTo(this))
+            continue;
+        QString text = m.field->text();
+        text.remove(u',');
+        const auto v = text.trimmed().isEmpty() ? Decimal::fromUnits(0, m.digits, 2) : Decimal::parse(text, m.digits, 2);
+        if (!v)
+            return fieldProblem(m.field, QString::fromLatin1(m.problem));
+        *m.value = v->units();
+    }
+    r.billable = m_billable->isChecked() ? 1 : 0;
+    r.documentName = m_document->text();
+    r.imageName = m_image->text();
+    r.logNote = m_note->toPlainText();
+    r.fixedFont = m_fixedFont->isChecked() ? 1 : 0;
+    return true;
+}
+
+void LogForm::pressCompute()
+{
+    if (!takeFields())
+        return;
+    if (!m_session->computeExpense()) {
+        fieldProblem(m_expense, QStringLiteral("Amount times rate does not fit the expense field (at most 9,999,999.99)."));
+        return;
+    }
+    m_expense->setText(money(m_session->log().expense));
+}
+
+void LogForm::pressOk()
+{
+    if (m_finished)
+        return;
+    if (m_session->viewOnly()) {
+        pressCancel();
+        return;
+    }
+    if (!takeFields())
+        return;
+    if (!m_session->accept())
+        return;
+    finish(RequestCompleted);
+    QDialog::accept();
+}
+
+void LogForm::pressCancel()
+{
+    reject();
+}
+
+void LogForm::reject()
+{
+    finish(RequestCancelled);
+    QDialog::reject();
+}
+
+void LogForm::postClose()
+{
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+}
+
+void LogForm::notify(int code, int, int32_t parameter)
+{
+    handleNotification(m_ctx, *this, code, parameter, 3);
+}
+
+void LogForm::finish(int response)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (response != RequestCompleted)
+        m_session->cancel();
+    if (m_locked)
+        deleteMyWindow(m_ctx, WinLogUpdate, m_session->log().sysId);
+    m_locked = false;
+    m_ctx.removeWindow(this);
+    if (isVisible())
+        saveWindowPlace(this, kProcedure);
+    m_ctx.response = uint8_t(response);
+    if (m_done) {
+        auto done = std::move(m_done);
+        done(response);
+    }
+}
+
+} // namespace kn

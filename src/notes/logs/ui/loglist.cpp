@@ -1,0 +1,274 @@
+// The entry form's log list over the shared log rules and reads.
+#include "notes/logs/ui/loglist.h"
+
+#include "core/look/ui/builtinpictures.h"
+#include "core/registry/context.h"
+#include "core/startup/program.h"
+#include "notes/logs/ui/logform.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+Qt::Alignment alignmentOf(QChar a)
+{
+    if (a == u'R')
+        return Qt::AlignRight | Qt::AlignVCenter;
+    if (a == u'C')
+        return Qt::AlignCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QDateEdit* dateField(const QString& name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    d->setMinimumDate(QDate(1800, 1, 1));
+    d->setSpecialValueText(QStringLiteral(" "));   // the minimum shows blank: no date
+    return d;
+}
+
+int dayOf(const QDateEdit* d)
+{
+    return d->date() == d->minimumDate() ? 0 : dayNumberFromDate(d->date());
+}
+
+} // namespace
+
+LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_entryId(std::move(entryId)), m_store(ctx.program().storage(), ctx.program().tables())
+{
+    setObjectName(QStringLiteral("LOG"));
+    auto* top = new QVBoxLayout(this);
+    auto* range = new QHBoxLayout;
+    m_beginEdit = dateField(QStringLiteral("BEGINDATE"));
+    m_endEdit = dateField(QStringLiteral("ENDDATE"));
+    range->addWidget(new QLabel(QStringLiteral("From:")));
+    range->addWidget(m_beginEdit);
+    range->addWidget(new QLabel(QStringLiteral("To:")));
+    range->addWidget(m_endEdit);
+    range->addStretch();
+    top->addLayout(range);
+
+    m_list = new QTreeWidget;
+    m_list->setObjectName(QStringLiteral("LIST"));
+    m_list->setRootIsDecorated(false);
+    m_list->setAlternatingRowColors(true);
+    m_list->setUniformRowHeights(true);
+    top->addWidget(m_list, 1);
+
+    auto* totals = new QHBoxLayout;
+    m_totalPrompt = new QLabel(QStringLiteral("Total"));
+    m_totalDollars = new QLabel;
+    m_totalDollars->setObjectName(QStringLiteral("TOTALDOLLARS"));
+    m_totalUnitsPrompt = new QLabel;
+    m_totalUnits = new QLabel;
+    m_totalUnits->setObjectName(QStringLiteral("TOTENGINEHOURS"));
+    for (QWidget* w : {static_cast<QWidget*>(m_totalPrompt), static_cast<QWidget*>(m_totalDollars),
+                       static_cast<QWidget*>(m_totalUnitsPrompt), static_cast<QWidget*>(m_totalUnits)})
+        totals->addWidget(w);
+    totals->addStretch();
+    top->addLayout(totals);
+
+    auto* buttons = new QHBoxLayout;
+    m_insert = new QPushButton(QStringLiteral("&Insert (Alt I)"));
+    m_insert->setObjectName(QStringLiteral("INSERT"));
+    m_change = new QPushButton(QStringLiteral("Ch&ange (Alt A)"));
+    m_change->setObjectName(QStringLiteral("CHANGE"));
+    m_delete = new QPushButton(QStringLiteral("&Delete (Alt D)"));
+    m_delete->setObjectName(QStringLiteral("DELETE"));
+    for (QPushButton* b : {m_insert, m_change, m_delete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    top->addLayout(buttons);
+
+    connect(m_insert, &QPushButton::clicked, this, [this] { runLogForm(InsertRecord); });
+    connect(m_change, &QPushButton::clicked, this, [this] { runLogForm(ChangeRecord); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { runLogForm(DeleteRecord); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { runLogForm(ChangeRecord); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
+        const bool any = m_list->currentItem() != nullptr && !m_viewOnly;
+        m_change->setEnabled(any);
+        m_delete->setEnabled(any);
+    });
+    auto rangeChanged = [this] {
+        m_begin = dayOf(m_beginEdit);
+        m_end = dayOf(m_endEdit);
+        refill();
+    };
+    connect(m_beginEdit, &QDateEdit::dateChanged, this, rangeChanged);
+    connect(m_endEdit, &QDateEdit::dateChanged, this, rangeChanged);
+}
+
+LogListPanel::~LogListPanel()
+{
+    storeFormat();
+}
+
+void LogListPanel::start(int drawer, int logTabNumber, bool viewOnly, std::function<void(const QString&)> setCaption)
+{
+    m_drawer = drawer;
+    m_tabNumber = logTabNumber;
+    m_viewOnly = viewOnly;
+    m_setCaption = std::move(setCaption);
+    if (drawer >= 1 && size_t(drawer) <= m_ctx.settings.drawers.size())
+        m_ns = m_ctx.settings.drawers[size_t(drawer - 1)];
+    const LogUnit unit = logUnit(m_ns);
+    m_layout = formLayoutNumber(m_ns);
+    const StoredFormat f = chooseStoredFormat(m_ns.formBrwFormat, m_ns.formFormat, m_layout, formDefaultFormat(m_layout), unit);
+    m_startFormat = m_ns.formBrwFormat == f.number ? m_ns.formFormat : QString();
+    applyFormat(f.text);
+
+    const DayRange r = formLogRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()));
+    const QString caption = formTotalUnitsCaption(unit);
+    m_totalUnitsPrompt->setText(caption);
+    m_totalUnitsPrompt->setVisible(!caption.isEmpty());
+    m_totalUnits->setVisible(!caption.isEmpty());
+    m_totalPrompt->setVisible(m_ns.logExpense != 1);
+    m_totalDollars->setVisible(m_ns.logExpense != 1);
+    for (QPushButton* b : {m_insert, m_change, m_delete})
+        b->setVisible(!viewOnly);
+    setRange(r.begin, r.end);
+}
+
+void LogListPanel::setRange(int begin, int end)
+{
+    m_busy = true;
+    m_beginEdit->setDate(begin ? dateFromDayNumber(begin) : m_beginEdit->minimumDate());
+    m_endEdit->setDate(end ? dateFromDayNumber(end) : m_endEdit->minimumDate());
+    m_busy = false;
+    m_begin = begin;
+    m_end = end;
+    refill();
+}
+
+void LogListPanel::applyFormat(const QString& format)
+{
+    m_columns = parseLogFormat(format);
+    m_list->setColumnCount(int(m_columns.size()));
+    QStringList headers;
+    for (const LogColumn& c : m_columns)
+        headers << c.header.trimmed();
+    m_list->setHeaderLabels(headers);
+    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    for (int i = 0; i < int(m_columns.size()); ++i) {
+        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+        m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
+    }
+}
+
+QString LogListPanel::currentFormat() const
+{
+    std::vector<LogColumn> cols = m_columns;
+    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    for (int i = 0; i < int(cols.size()) && i < m_list->columnCount(); ++i)
+        if (i + 1 < int(cols.size()))   // the last column takes what is left
+            cols[size_t(i)].width = pixelsToDialogUnits(m_list->columnWidth(i), cw);
+    return logFormatText(cols);
+}
+
+void LogListPanel::storeFormat()
+{
+    if (m_drawer < 1 || size_t(m_drawer) > m_ctx.settings.drawers.size() || m_columns.empty())
+        return;
+    const QString now = currentFormat();
+    if (now == m_startFormat || now == logFormatText(parseLogFormat(m_startFormat)))
+        return;
+    DrawerSettings& d = m_ctx.settings.drawers[size_t(m_drawer - 1)];
+    d.formBrwFormat = int16_t(m_layout);
+    d.formFormat = now.left(600);
+    if (m_ctx.settings.settingsDrawer == m_drawer) {
+        m_ctx.settings.ns.formBrwFormat = d.formBrwFormat;
+        m_ctx.settings.ns.formFormat = d.formFormat;
+    }
+    saveSettings(m_ctx);
+}
+
+void LogListPanel::refill()
+{
+    if (m_busy)
+        return;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const int32_t entry = m_entryId ? m_entryId() : 0;
+    m_rows = entry != 0 ? m_store.entryLogs(entry, m_begin, m_end) : std::vector<LogRow>{};
+    LogTotalsPass pass;
+    for (const LogRow& r : m_rows)
+        pass.add(r.log);
+    m_totals = pass.finish(m_ns.timeIsTenths == 1);
+    const int32_t keep = m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toInt() : 0;
+    m_list->clear();
+    QTreeWidgetItem* current = nullptr;
+    for (const LogRow& r : m_rows) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setData(0, Qt::UserRole, r.log.sysId);
+        for (int i = 0; i < int(m_columns.size()); ++i) {
+            const LogColumn& c = m_columns[size_t(i)];
+            item->setText(i, logCellText(r.log, r.entryName, c, m_ns));
+            item->setTextAlignment(i, alignmentOf(c.align));
+            if (c.field == FieldDescription && r.log.documentName.trimmed().size() >= 2)
+                item->setIcon(i, iconFor(QStringLiteral("~DocB-16-64.ico")));
+        }
+        if (r.log.sysId == keep)
+            current = item;
+    }
+    m_list->setCurrentItem(current ? current : m_list->topLevelItem(0));
+    const bool any = m_list->currentItem() != nullptr && !m_viewOnly;
+    m_change->setEnabled(any);
+    m_delete->setEnabled(any);
+    m_totalDollars->setText(totalText(m_totals.expense, u"N-13.2"));
+    m_totalUnits->setText(totalText(m_totals.span, u"n9.1"));
+    if (m_tabNumber > 0 && m_totals.count != m_shownCount && m_setCaption) {
+        m_shownCount = m_totals.count;
+        m_setCaption(QStringLiteral(" &") + QString::number(m_tabNumber) + QStringLiteral("  Logs [ ")
+                     + QString::number(m_totals.count) + QStringLiteral(" ]  "));
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void LogListPanel::runLogForm(int request)
+{
+    if (m_viewOnly)
+        return;
+    if (request != InsertRecord) {
+        QTreeWidgetItem* item = m_list->currentItem();
+        if (!item)
+            return;
+        const int32_t id = item->data(0, Qt::UserRole).toInt();
+        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [id](const LogRow& r) { return r.log.sysId == id; });
+        if (it == m_rows.end())
+            return;
+        m_ctx.cursors().logFile.rec() = it->log;
+    }
+    // The form reads its owner from the context's entry buffer while it opens.
+    NotesRecord& buffer = m_ctx.cursors().notes.rec();
+    const NotesRecord saved = buffer;
+    buffer.sysId = m_entryId ? m_entryId() : 0;
+    const int drawer = m_ctx.currentDrawer;
+    if (m_drawer > 0)
+        m_ctx.currentDrawer = m_drawer;
+    m_ctx.request = uint8_t(request);
+    QPointer<LogListPanel> self(this);
+    openLogForm(m_ctx, window(), [self](int) {
+        if (self)
+            self->refill();
+    });
+    buffer = saved;
+    m_ctx.currentDrawer = drawer;
+}
+
+} // namespace kn
