@@ -123,6 +123,7 @@ int main(int argc, char** argv)
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
+    services.options = [](kn::Context& ctx, QWidget* parent, kn::Done done) { kn::openOptionsWindow(ctx, parent, 0, [done] { if (done) done(1); }); };
     // A reminder's sound (its desktop note comes from the viewer starts, its
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
