@@ -10,6 +10,7 @@
 // context of its own with the recipient handed over. Any object with the
 // same members can be passed, so this layer needs none of the windows above.
 #include "exchange/email/ui/emailwindows.h"
+#include "exchange/options/ui/optionswindows.h"
 
 namespace kn {
 
@@ -17,6 +18,7 @@ template <class MainServices, class ViewerServices>
 void wireEmail(Program& program, MainServices& main, ViewerServices& viewers)
 {
     emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    emailServices().options = [](Context& ctx, QWidget* parent, std::function<void()> done) { openOptionsWindow(ctx, parent, 1, std::move(done)); };
     main.sendEmail = [](Context& ctx, QWidget* parent, const QString& drawer, const QString& recipient) {
         sendTheEMail(ctx, parent, drawer, recipient);
     };

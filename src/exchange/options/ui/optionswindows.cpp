@@ -1,0 +1,629 @@
+#include "exchange/options/ui/optionswindows.h"
+
+#include "core/look/lookrules.h"
+#include "core/look/ui/windowlook.h"
+#include "core/registry/context.h"
+#include "core/settings/drawerlook.h"
+#include "core/startup/paths.h"
+#include "exchange/email/ui/emailwindows.h"
+#include "exchange/options/themefile.h"
+#include "platform/ui/systemcolour.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QDir>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+// The drawer buttons in the window's order, with the key text of their tips.
+struct DrawerButton {
+    int drawer;
+    const char* key;
+};
+constexpr DrawerButton kDrawerButtons[] = {{8, " (F2 key)"}, {2, " (F3 key)"}, {7, " (Ctrl-1)"},
+                                           {3, " (Ctrl-2)"}, {1, " (Ctrl-3)"}, {5, " (Ctrl-4)"},
+                                           {4, " (Ctrl-5)"}, {6, " (Ctrl-6)"}, {9, " (Ctrl-7)"}};
+
+QString colourCss(int32_t colour)
+{
+    return resolvedColour(colour).name();
+}
+
+} // namespace
+
+void bgColorButton(QPushButton* button, int32_t colour)
+{
+    if (!button)
+        return;
+    if (colour == kTransparent) {
+        button->setText(QStringLiteral("T"));
+        button->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
+    } else {
+        button->setText(QString());
+        button->setStyleSheet(QStringLiteral("background: %1;").arg(colourCss(colour)));
+    }
+}
+
+// ---- Options window ---------------------------------------------------------
+
+QDialog* openOptionsWindow(Context& ctx, QWidget* parent, int mode, std::function<void()> done)
+{
+    loadSettings(ctx);
+    auto* w = new OptionsWindow(ctx, mode, parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    // After Cancel the queue is empty: the caller's load reads the file again.
+    QObject::connect(w, &QDialog::finished, w, [&ctx, done = std::move(done)](int) {
+        loadSettings(ctx);
+        if (done)
+            done();
+    });
+    w->open();
+    return w;
+}
+
+OptionsWindow::OptionsWindow(Context& ctx, int mode, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+{
+    setWindowModality(Qt::WindowModal);
+    build();
+    Settings& s = m_ctx.settings;
+    const int drawer = optionsStartDrawer(s, mode);
+    setDefaultDrawerLook(s, drawer, true);
+    getNSettings(s, drawer);
+    m_snapshot = rememberLogLayout(s.ns);
+    if (mode == 1)
+        showEmailPage();
+    else
+        loadDrawerPage();
+}
+
+void OptionsWindow::build()
+{
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("preferences-system")));
+    auto* root = new QHBoxLayout(this);
+    auto* side = new QVBoxLayout;
+    auto* email = new QPushButton(QStringLiteral("Email"), this);
+    email->setObjectName(QStringLiteral("EMAILB"));
+    email->setToolTip(QStringLiteral("Email setup (F4 key)"));
+    email->setShortcut(Qt::Key_F4);
+    connect(email, &QPushButton::clicked, this, &OptionsWindow::showEmailPage);
+    side->addWidget(email);
+    for (const DrawerButton& b : kDrawerButtons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("DRAWER%1").arg(b.drawer));
+        connect(button, &QPushButton::clicked, this, [this, d = b.drawer] { showDrawer(d); });
+        m_drawerButtons.append(button);
+        side->addWidget(button);
+    }
+    side->addStretch();
+    auto* chart = new QPushButton(QStringLiteral("Colors"), this);
+    chart->setObjectName(QStringLiteral("DEFBUT:2"));
+    chart->setToolTip(QStringLiteral("Standard Windows Colors"));
+    connect(chart, &QPushButton::clicked, this, [] { openColourChart(); });
+    side->addWidget(chart);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("OKBUTTON"));
+    connect(ok, &QPushButton::clicked, this, &OptionsWindow::pressOk);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
+    connect(cancel, &QPushButton::clicked, this, &OptionsWindow::pressCancel);
+    side->addWidget(ok);
+    side->addWidget(cancel);
+    root->addLayout(side);
+
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages, 1);
+
+    // The drawer page.
+    auto* drawerPage = new QWidget(m_pages);
+    auto* dl = new QVBoxLayout(drawerPage);
+    auto* top = new QHBoxLayout;
+    m_namePrompt = new QLabel(QStringLiteral("Drawer name:"), drawerPage);
+    m_name = new QLineEdit(drawerPage);
+    m_name->setObjectName(QStringLiteral("NS:NNAME"));
+    m_name->setMaxLength(36);
+    attachEditMenu(m_name);
+    auto* action = new QPushButton(QStringLiteral("Action"), drawerPage);
+    action->setObjectName(QStringLiteral("IMPORTEXPORT"));
+    action->setToolTip(QStringLiteral("Import or export the current color settings"));
+    connect(action, &QPushButton::clicked, this, [this] {
+        takeFields();
+        storeEditedDrawer(m_ctx.settings, m_snapshot);
+        QDir().mkpath(appPaths().themePath);
+        ensureDefaultThemes(appPaths().themePath);
+        openThemeWindow(m_ctx.settings, editedDrawer(), appPaths().themePath, this, [w = QPointer(this)] {
+            if (w)
+                w->loadDrawerPage();
+        });
+    });
+    top->addWidget(m_namePrompt);
+    top->addWidget(m_name, 1);
+    top->addWidget(action);
+    dl->addLayout(top);
+    m_noTheme = new QCheckBox(QStringLiteral("No theme (all colors are set by Windows)"), drawerPage);
+    m_noTheme->setObjectName(QStringLiteral("NS:NOTHEME"));
+    dl->addWidget(m_noTheme);
+    auto* colours = new QHBoxLayout;
+    const char* const colourPages[] = {"Browse", "Green bar", "Notes", "Uncategorized", "Screen text"};
+    for (int tab = 1; tab <= 5; ++tab) {
+        auto* b = new QPushButton(QString::fromLatin1(colourPages[tab - 1]) + QStringLiteral("..."), drawerPage);
+        b->setObjectName(QStringLiteral("COLORS%1").arg(tab));
+        connect(b, &QPushButton::clicked, this, [this, tab] { editColours(tab); });
+        colours->addWidget(b);
+    }
+    dl->addLayout(colours);
+    m_tabs = new QTabWidget(drawerPage);
+    m_tabs->setObjectName(QStringLiteral("SRED"));
+    for (const char* page : {"NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL"}) {
+        auto* w = new QWidget(m_tabs);
+        w->setObjectName(QLatin1String(page));
+        m_tabs->addTab(w, QString());
+    }
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        takeFields();
+        storeEditedDrawer(m_ctx.settings, m_snapshot);
+    });
+    dl->addWidget(m_tabs, 1);
+    m_pages->addWidget(drawerPage);
+
+    // The e-mail page.
+    auto* emailPage = new QWidget(m_pages);
+    auto* form = new QFormLayout(emailPage);
+    auto field = [&](QLineEdit*& e, const char* name, const QString& label) {
+        e = new QLineEdit(emailPage);
+        e->setObjectName(QLatin1String(name));
+        attachEditMenu(e);
+        form->addRow(label, e);
+    };
+    field(m_server, "MYSERVER", QStringLiteral("SMTP server:"));
+    field(m_port, "MYEMAILPORT", QStringLiteral("SMTP port:"));
+    field(m_from, "MYFROM", QStringLiteral("From address:"));
+    field(m_helo, "MYHELO", QStringLiteral("HELO name:"));
+    field(m_user, "AUTHUSER", QStringLiteral("SMTP user name:"));
+    const RegistrySettings& r = m_ctx.settings.registry;
+    m_server->setText(r.myServer);
+    m_port->setText(QString::number(r.myEmailPort));
+    m_from->setText(r.myFrom);
+    m_helo->setText(r.myHelo);
+    m_user->setText(r.authUser);
+    m_pages->addWidget(emailPage);
+    resize(760, 520);
+}
+
+int OptionsWindow::editedDrawer() const { return m_ctx.settings.ns.id; }
+bool OptionsWindow::onEmailPage() const { return m_pages->currentIndex() == 1; }
+
+// The controls' values into the buffer and the group (the update step).
+void OptionsWindow::takeFields()
+{
+    Settings& s = m_ctx.settings;
+    if (s.ns.id != kDrawerCount)
+        s.ns.nName = m_name->text();
+    s.ns.noTheme = m_noTheme->isChecked() ? 1 : 0;
+    if (s.ns.noTheme)
+        s.ns.useDefaultColors = 0;
+    RegistrySettings& r = s.registry;
+    r.myServer = m_server->text().trimmed();
+    r.myEmailPort = uint16_t(m_port->text().toUInt());
+    r.myFrom = m_from->text().trimmed();
+    r.myHelo = m_helo->text().trimmed();
+    r.authUser = m_user->text().trimmed();
+}
+
+void OptionsWindow::showDrawer(int drawer)
+{
+    takeFields();
+    m_snapshot = switchEditedDrawer(m_ctx.settings, m_snapshot, drawer);
+    m_pages->setCurrentIndex(0);
+    loadDrawerPage();
+}
+
+void OptionsWindow::showEmailPage()
+{
+    takeFields();
+    m_snapshot = switchEditedDrawer(m_ctx.settings, m_snapshot, kDrawerCount);
+    loadDrawerPage();
+    m_pages->setCurrentIndex(1);
+    setWindowTitle(QStringLiteral("Kestrelon options and utilities   - Email options -"));
+}
+
+void OptionsWindow::loadDrawerPage()
+{
+    Settings& s = m_ctx.settings;
+    const int edited = s.ns.id >= 1 && s.ns.id <= kDrawerCount ? s.ns.id : kDrawerCount;
+    for (int i = 0; i < m_drawerButtons.size(); ++i) {
+        const DrawerButton& b = kDrawerButtons[i];
+        const DrawerSettings& d = s.drawers[size_t(b.drawer - 1)];
+        m_drawerButtons[i]->setText(d.nName.trimmed());
+        m_drawerButtons[i]->setToolTip(d.nName.trimmed() + QLatin1String(b.key));
+        QFont f = m_drawerButtons[i]->font();
+        f.setBold(b.drawer == edited);
+        m_drawerButtons[i]->setFont(f);
+    }
+    getNSettings(s, edited);
+    const QString name = s.ns.nName.trimmed();
+    m_name->setText(s.ns.nName);
+    m_noTheme->setChecked(s.ns.noTheme == 1);
+    const bool system = edited == kDrawerCount;
+    if (system)
+        s.ns.defaultIcon = 1;
+    m_name->setVisible(!system);
+    m_namePrompt->setText(system ? QStringLiteral("Drawer name:   ") + name : QStringLiteral("Drawer name:"));
+    const bool logShown = s.ns.hideLog == 0;
+    const QString n = logShown ? QStringLiteral("3") : QStringLiteral("2");
+    m_tabs->setTabText(0, system ? QStringLiteral(" &1 ") + name + u' ' : QStringLiteral(" &1 Notes "));
+    m_tabs->setTabText(1, QStringLiteral(" &2 Log "));
+    m_tabs->setTabText(2, QStringLiteral(" &") + n + QStringLiteral(" Appointment options "));
+    m_tabs->setTabText(3, QStringLiteral(" &") + n + QStringLiteral(" Contact options "));
+    m_tabs->setTabText(4, QStringLiteral(" &2 System defaults "));
+    m_tabs->setTabVisible(1, logShown);
+    m_tabs->setTabVisible(2, edited == 8);
+    m_tabs->setTabVisible(3, edited == 2);
+    m_tabs->setTabVisible(4, system);
+    setWindowTitle(QStringLiteral("Kestrelon options and utilities - Drawer options - ") + name
+                   + QStringLiteral(" -"));
+    prepareWindow(this, s, edited);
+}
+
+void OptionsWindow::editColours(int tab)
+{
+    takeFields();
+    storeEditedDrawer(m_ctx.settings, m_snapshot);
+    auto group = std::make_shared<ColourGroup>(ColourGroup::of(m_ctx.settings.ns));
+    auto* w = new ColourWindow(m_ctx.settings, m_ctx.settings.ns.nName, *group, tab, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QDialog::finished, this, [this, group](int result) {
+        if (result != 0)
+            return;
+        group->applyTo(m_ctx.settings.ns);
+        m_ctx.settings.ns.useDefaultColors = 0;
+        storeEditedDrawer(m_ctx.settings, m_snapshot);
+        loadDrawerPage();
+    });
+    w->open();
+}
+
+void OptionsWindow::pressOk()
+{
+    takeFields();
+    const SaveResult saved = acceptOptions(m_ctx.settings, m_snapshot, settingsEnvironment());
+    if (!saved.ok)
+        return;   // the save showed its message; the edits stay for another try
+    accept();
+}
+
+void OptionsWindow::pressCancel()
+{
+    discardOptions(m_ctx.settings);
+    reject();
+}
+
+void OptionsWindow::changeEvent(QEvent* e)
+{
+    // The window is never minimised.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    QDialog::changeEvent(e);
+}
+
+// ---- Colour window -------------------------------------------------------------
+
+ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourGroup& group, int tab,
+                           QWidget* parent)
+    : QDialog(parent), m_group(group), m_listFont(s.registry.lNoteFontName), m_listFontSize(s.registry.lNoteFontSize)
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(colourWindowCaption(drawerName, tab));
+    m_boxes = openTransparentBoxes(m_group);
+    auto* root = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages);
+
+    struct Button {
+        const char* name;
+        const char* label;
+        int32_t ColourGroup::*field;
+        const char* caption;
+    };
+    const std::vector<std::vector<Button>> pages = {
+        {{"BROWSEGRIDF", "Text and grid lines", &ColourGroup::browseGridF, "Select Browse header text color"},
+         {"BROWSEGRID", "Background", &ColourGroup::browseGrid, "Select Browse background color"}},
+        {{"GRB1", "Green bar effect color 1", &ColourGroup::grb1, "Select Browse green bar effect color 1"},
+         {"GRB2", "Green bar effect color 2", &ColourGroup::grb2, "Select Browse green bar effect color 2"}},
+        {{"FG", "Text", &ColourGroup::fg, "Select Notes text color"},
+         {"BG", "Background", &ColourGroup::bg, "Select Notes background color"},
+         {"BORDER", "Border", &ColourGroup::border, "Select Notes Border color"}},
+        {{"BROWSEUNCATF", "Text", &ColourGroup::browseUncatF, "Select Uncategorized text color"},
+         {"BROWSEUNCAT", "Background", &ColourGroup::browseUncat, "Select Uncategorized background color"}},
+        {{"SCREENTEXT", "Text", &ColourGroup::screenText, "Select screen text color"},
+         {"SELECTTEXT", "Selected text", &ColourGroup::selectText, "Select selected screen text color"},
+         {"SELECTBACK", "Selected background", &ColourGroup::selectBack, "Select selected screen background color"},
+         {"SELECTTABBACK", "Selected tab background", &ColourGroup::selectTabBack,
+          "Select selected tab background color"}},
+    };
+    const char* const notes[] = {
+        "Browse header, grid lines. Option control titles, and group control titles.",
+        "Green bar effect is used on help, Log browse from Main screen, and Log browse from the update screen.",
+        "Notes colors are also used on all entry fields. ",
+        "Rows without a category color, and the \"-- No Category --\" title, use these colors.",
+        "The screen text color is used for the texts of every window."};
+    for (size_t p = 0; p < pages.size(); ++p) {
+        auto* page = new QWidget(m_pages);
+        auto* grid = new QGridLayout(page);
+        int row = 0;
+        for (const Button& b : pages[p]) {
+            auto* button = new QPushButton(page);
+            button->setObjectName(QLatin1String(b.name));
+            button->setFixedSize(48, 24);
+            auto* nameLabel = new QLabel(page);
+            nameLabel->setObjectName(QLatin1String(b.name) + u'C');
+            grid->addWidget(new QLabel(QLatin1String(b.label), page), row, 0);
+            grid->addWidget(button, row, 1);
+            grid->addWidget(nameLabel, row, 2);
+            const QString caption = QLatin1String(b.caption);
+            connect(button, &QPushButton::clicked, this,
+                    [this, field = b.field, caption] { chooseColour(m_group.*field, caption); });
+            ++row;
+        }
+        if (p == 2) {
+            m_borderT = new QCheckBox(QStringLiteral("Transparent"), page);
+            m_borderT->setObjectName(QStringLiteral("BORDERT"));
+            m_noteT = new QCheckBox(QStringLiteral("Transparent"), page);
+            m_noteT->setObjectName(QStringLiteral("TRANSNOTE"));
+            grid->addWidget(m_noteT, 1, 3);
+            grid->addWidget(m_borderT, 2, 3);
+        } else if (p == 3) {
+            m_uncatT = new QCheckBox(QStringLiteral("Transparent"), page);
+            m_uncatT->setObjectName(QStringLiteral("BROWSEUNCATT"));
+            grid->addWidget(m_uncatT, 1, 3);
+        } else if (p == 4) {
+            auto* example = new QLabel(QStringLiteral("This is selected text"), page);
+            example->setObjectName(QStringLiteral("SELECTEDEXAMPLE"));
+            example->setAutoFillBackground(true);
+            grid->addWidget(example, row++, 0, 1, 3);
+        }
+        auto* note = new QLabel(QLatin1String(notes[p]), page);
+        note->setWordWrap(true);
+        grid->addWidget(note, row + 1, 0, 1, 4);
+        m_pages->addWidget(page);
+    }
+    m_pages->setCurrentIndex(tab >= 1 && tab <= 5 ? tab - 1 : 0);
+    if (m_borderT) {
+        m_borderT->setChecked(m_boxes.border);
+        m_noteT->setChecked(m_boxes.noteBack);
+        m_uncatT->setChecked(m_boxes.uncatBack);
+        for (QCheckBox* box : {m_borderT, m_noteT, m_uncatT})
+            connect(box, &QCheckBox::toggled, this, [this] {
+                m_boxes = {m_borderT->isChecked(), m_noteT->isChecked(), m_uncatT->isChecked()};
+                applyTransparentBoxes(m_group, m_boxes);
+                refreshSample();
+            });
+    }
+
+    // The sample: letter tabs, the list header, five rows and a note text.
+    m_sample = new QWidget(this);
+    m_sample->setObjectName(QStringLiteral("SAMPLE"));
+    auto* sl = new QGridLayout(m_sample);
+    auto* letters = new QTabBar(m_sample);
+    letters->setObjectName(QStringLiteral("LOCATORSHEET"));
+    for (char c = 'A'; c <= 'N'; ++c)
+        letters->addTab(QString(QLatin1Char(c)));
+    sl->addWidget(letters, 0, 0, 1, 2);
+    auto* header = new QPushButton(QStringLiteral("Browse header"), m_sample);
+    header->setObjectName(QStringLiteral("HEADER"));
+    header->setFlat(true);
+    header->setAutoFillBackground(true);
+    sl->addWidget(header, 1, 0, 1, 2);
+    const char* const bars[] = {"GB1_1", "GB2_1", "GB1_2", "GB2_2", "GB1_3"};
+    for (int r = 0; r < 5; ++r) {
+        auto* bar = new QLabel(r % 2 == 0 ? QStringLiteral("Green bar 1") : QStringLiteral("Green bar 2"), m_sample);
+        bar->setObjectName(QLatin1String(bars[r]));
+        bar->setAutoFillBackground(true);
+        auto* cell = new QLabel(QStringLiteral("Row %1").arg(r + 1), m_sample);
+        cell->setObjectName(QStringLiteral("ROW%1").arg(r + 1));
+        cell->setAutoFillBackground(true);
+        sl->addWidget(bar, r + 2, 0);
+        sl->addWidget(cell, r + 2, 1);
+    }
+    auto* text = new QPlainTextEdit(QStringLiteral("0123456789 ABCDEFG HIJKLMN OPQRSTU VWXYZ abcdefg hijklmn opqrstu vwxyz"),
+                                    m_sample);
+    text->setObjectName(QStringLiteral("TEXTFIELD"));
+    text->setMaximumHeight(60);
+    sl->addWidget(text, 7, 0, 1, 2);
+    root->addWidget(m_sample);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CANCEL"));
+    connect(ok, &QPushButton::clicked, this, [this] { done(0); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(1); });
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+    refreshSample();
+}
+
+QPushButton* ColourWindow::colourButton(const char* field) const
+{
+    return findChild<QPushButton*>(QLatin1String(field));
+}
+
+void ColourWindow::chooseColour(int32_t& field, const QString& caption)
+{
+    const QColor start = field == kTransparent ? QColor(Qt::white) : resolvedColour(field);
+    const QColor chosen = QColorDialog::getColor(start, this, caption);
+    if (chosen.isValid())
+        field = colourValueOf(chosen);
+    refreshSample();
+}
+
+void ColourWindow::refreshSample()
+{
+    const ColourGroup& g = m_group;
+    const std::pair<const char*, int32_t> buttons[] = {
+        {"BROWSEGRIDF", g.browseGridF}, {"BROWSEGRID", g.browseGrid},   {"GRB1", g.grb1},
+        {"GRB2", g.grb2},               {"FG", g.fg},                   {"BG", g.bg},
+        {"BORDER", g.border},           {"BROWSEUNCATF", g.browseUncatF}, {"BROWSEUNCAT", g.browseUncat},
+        {"SCREENTEXT", g.screenText},   {"SELECTTEXT", g.selectText},   {"SELECTBACK", g.selectBack},
+        {"SELECTTABBACK", g.selectTabBack}};
+    for (const auto& [name, colour] : buttons) {
+        bgColorButton(colourButton(name), colour);
+        if (auto* label = findChild<QLabel*>(QLatin1String(name) + u'C'))
+            label->setText(colorName(colour));
+    }
+    if (auto* b = colourButton("BORDER"))
+        b->setEnabled(g.border != kTransparent);
+    if (auto* b = colourButton("BG"))
+        b->setEnabled(g.bg != kTransparent);
+    if (auto* b = colourButton("BROWSEUNCAT"))
+        b->setEnabled(g.browseUncat != kTransparent);
+    for (QLabel* l : m_pages->findChildren<QLabel*>())
+        if (l->objectName() != QLatin1String("SELECTEDEXAMPLE"))
+            l->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss(g.screenText)));
+    auto back = [](int32_t c) { return c == kTransparent ? QStringLiteral("transparent") : colourCss(c); };
+    QString listFont;
+    if (!m_listFont.isEmpty())
+        listFont = QStringLiteral("font-family: '%1';").arg(m_listFont);
+    if (m_listFontSize > 0)
+        listFont += QStringLiteral("font-size: %1pt;").arg(m_listFontSize);
+    if (auto* h = m_sample->findChild<QPushButton*>(QStringLiteral("HEADER")))
+        h->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: 400; %3")
+                             .arg(back(g.browseGrid), colourCss(g.browseGridF), listFont));
+    for (QLabel* l : m_sample->findChildren<QLabel*>()) {
+        const QString n = l->objectName();
+        const int32_t bg = n.startsWith(QLatin1String("GB1")) ? g.grb1 : n.startsWith(QLatin1String("GB2")) ? g.grb2 : g.browseUncat;
+        l->setStyleSheet(QStringLiteral("background: %1; color: %2; %3").arg(back(bg), colourCss(g.browseUncatF), listFont));
+    }
+    if (auto* t = m_sample->findChild<QPlainTextEdit*>(QStringLiteral("TEXTFIELD"))) {
+        const bool clear = g.transNote == 1 || g.bg == kTransparent;
+        t->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                        "selection-background-color: %2; selection-color: %4; }")
+                             .arg(clear ? QStringLiteral("transparent") : colourCss(g.bg), colourCss(g.fg),
+                                  back(g.border), clear ? QStringLiteral("white") : colourCss(g.bg)));
+    }
+    if (auto* e = findChild<QLabel*>(QStringLiteral("SELECTEDEXAMPLE")))
+        e->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(colourCss(g.selectBack), colourCss(g.selectText)));
+    if (auto* letters = m_sample->findChild<QTabBar*>(QStringLiteral("LOCATORSHEET")))
+        letters->setStyleSheet(QStringLiteral("QTabBar::tab { background: %1; color: %2; } QTabBar::tab:selected { "
+                                              "background: %3; color: %4; }")
+                                   .arg(back(g.browseGrid), colourCss(g.screenText), colourCss(g.selectTabBack),
+                                        colourCss(g.browseGridF)));
+}
+
+// ---- Chart of standard colours -------------------------------------------------
+
+QWidget* openColourChart()
+{
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName(QStringLiteral("ColorTest"));
+    w->setWindowTitle(QStringLiteral("Standard Windows Colors"));
+    auto* root = new QVBoxLayout(w);
+    auto* grid = new QGridLayout;
+    int rowOf[6] = {};
+    for (const ChartColour& c : standardColourChart()) {
+        auto* box = new QLabel(w);
+        box->setFixedSize(32, 20);
+        box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid black;").arg(colourCss(c.colour)));
+        const int col = (c.column - 1) * 2;
+        grid->addWidget(box, rowOf[c.column], col);
+        grid->addWidget(new QLabel(QLatin1String(c.name), w), rowOf[c.column], col + 1);
+        ++rowOf[c.column];
+    }
+    root->addLayout(grid);
+    auto* cancel = new QPushButton(QStringLiteral("&Close"), w);
+    cancel->setObjectName(QStringLiteral("CANCEL"));
+    QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
+    root->addWidget(cancel, 0, Qt::AlignRight);
+    w->show();
+    return w;
+}
+
+// ---- Theme window ----------------------------------------------------------------
+
+QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidget* parent, std::function<void()> done)
+{
+    auto* w = new QDialog(parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::WindowModal);
+    const QString name = drawer >= 1 && drawer <= int(s.drawers.size()) ? s.drawers[size_t(drawer - 1)].nName : QString();
+    w->setWindowTitle(QStringLiteral("Import / Export Draweer Colors / Fonts  for: ") + name.trimmed());
+    auto* root = new QVBoxLayout(w);
+    auto* tabs = new QTabWidget(w);
+    tabs->setObjectName(QStringLiteral("SHEET1"));
+    auto* exportTab = new QLabel(QStringLiteral("Path names, log options and data to store options are not saved."), tabs);
+    exportTab->setWordWrap(true);
+    auto* importTab = new QWidget(tabs);
+    auto* il = new QHBoxLayout(importTab);
+    il->addWidget(new QLabel(QStringLiteral("Select the settings file. Thse will replace your current drawer settings."), importTab), 1);
+    auto* lookup = new QPushButton(QStringLiteral("..."), importTab);
+    lookup->setObjectName(QStringLiteral("LOOKUPIMPORT"));
+    il->addWidget(lookup);
+    tabs->addTab(exportTab, QStringLiteral(" &1 Export "));
+    tabs->addTab(importTab, QStringLiteral(" &2 Import "));
+    root->addWidget(tabs);
+    root->addWidget(new QLabel(QStringLiteral("(Letters, numbers dashes only please)"), w));
+    auto* form = new QFormLayout;
+    auto* path = new QLineEdit(themeDir, w);
+    path->setReadOnly(true);
+    auto* file = new QLineEdit(w);
+    file->setObjectName(QStringLiteral("LOC:FILENAME"));
+    attachEditMenu(file);
+    form->addRow(QStringLiteral("Theme Path:"), path);
+    form->addRow(QStringLiteral("&File name:"), file);
+    root->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), w);
+    ok->setObjectName(QStringLiteral("OKBUTTON"));
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), w);
+    cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+
+    QObject::connect(tabs, &QTabWidget::currentChanged, file, &QLineEdit::clear);
+    QObject::connect(lookup, &QPushButton::clicked, w, [w, file, themeDir] {
+        const QString chosen = QFileDialog::getOpenFileName(w, QStringLiteral("Select an XML file to import"), themeDir,
+                                                            QStringLiteral("XML Files (*.XML *.xml)"));
+        if (!chosen.isEmpty())
+            file->setText(chosen);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, w, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, w, [w, tabs, file, &s, drawer, themeDir] {
+        const ThemeOutcome outcome = tabs->currentIndex() == 1
+            ? importTheme(s, drawer, file->text(), themeDir)
+            : exportTheme(s, drawer, file->text(), themeDir);
+        if (outcome == ThemeOutcome::StayOpen) {
+            file->clear();
+            return;
+        }
+        w->accept();
+    });
+    QObject::connect(w, &QDialog::finished, w, [done = std::move(done)](int) {
+        if (done)
+            done();
+    });
+    w->open();
+    return w;
+}
+
+} // namespace kn

@@ -1,0 +1,92 @@
+#pragma once
+// The options window (drawer page and e-mail page, the nine drawer buttons,
+// OK saves, Cancel forgets), the colour window with its live sample, the
+// chart of standard colours and the theme import/export window.
+#include "exchange/options/colourgroup.h"
+#include "exchange/options/optionsrules.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace kn {
+
+class Context;
+
+// Win:Config on the caller's context, window-modal to parent; mode 1 opens
+// on the e-mail page. `done` runs once the window closed.
+QDialog* openOptionsWindow(Context& ctx, QWidget* parent, int mode, std::function<void()> done);
+
+class OptionsWindow final : public QDialog {
+    Q_OBJECT
+public:
+    OptionsWindow(Context& ctx, int mode, QWidget* parent);
+
+    void showDrawer(int drawer);
+    void showEmailPage();
+    void pressOk();
+    void pressCancel();
+    int editedDrawer() const;
+    bool onEmailPage() const;
+    QTabWidget* drawerTabs() const { return m_tabs; }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void build();
+    void loadDrawerPage();
+    void takeFields();
+    void editColours(int tab);
+
+    Context& m_ctx;
+    LogLayoutSnapshot m_snapshot;
+    QStackedWidget* m_pages = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLabel* m_namePrompt = nullptr;
+    QCheckBox* m_noTheme = nullptr;
+    QList<QPushButton*> m_drawerButtons;
+    QLineEdit *m_server = nullptr, *m_port = nullptr, *m_from = nullptr, *m_helo = nullptr, *m_user = nullptr;
+};
+
+// Win:OptionColors: edits `group` on page `tab`; done(0) after OK, done(1)
+// otherwise. The group is the caller's: it takes the values only after OK.
+class ColourWindow final : public QDialog {
+    Q_OBJECT
+public:
+    ColourWindow(const Settings& s, const QString& drawerName, ColourGroup& group, int tab, QWidget* parent);
+    void refreshSample();
+    QPushButton* colourButton(const char* field) const;
+
+private:
+    void chooseColour(int32_t& field, const QString& caption);
+
+    ColourGroup& m_group;
+    TransparentBoxes m_boxes;
+    QString m_listFont;
+    int m_listFontSize = 0;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_sample = nullptr;
+    QCheckBox *m_borderT = nullptr, *m_noteT = nullptr, *m_uncatT = nullptr;
+};
+
+// Paints a colour button: "T" on a transparent button for -1, else the colour.
+void bgColorButton(QPushButton* button, int32_t colour);
+
+// Win:ColorTest: the chart of standard colours, a window of its own.
+QWidget* openColourChart();
+
+// Win:ImportExportNSettings for the options window's edited drawer.
+QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidget* parent,
+                         std::function<void()> done);
+
+} // namespace kn
