@@ -324,7 +324,7 @@ QImage ownIcon(const QString& file, const QColor& tint)
 
 QImage renderIcon(const QString& name)
 {
-    const BuiltinIconSpec found = builtinIconSpec(name);
+    const BuiltinIconSource found = builtinIconSource(name);
     if (!found.ownPicture.isEmpty())
         return ownIcon(found.ownPicture, found.tint);
     if (!found.themeName.isEmpty())
@@ -341,9 +341,9 @@ QHash<QString, QImage>& cache()
 
 } // namespace
 
-BuiltinIconSpec builtinIconSpec(const QString& name)
+BuiltinIconSource builtinIconSource(const QString& name)
 {
-    BuiltinIconSpec found;
+    BuiltinIconSource found;
     const QString stem = iconStem(name);
     if (stem.isEmpty())
         return found;
@@ -396,12 +396,12 @@ BuiltinPictureKind builtinPictureKind(const QString& name)
 {
     if (paperFor(name))
         return BuiltinPictureKind::Wallpaper;
-    const BuiltinIconSpec spec = builtinIconSpec(name);
-    if (!spec.ownPicture.isEmpty())
+    const BuiltinIconSource source = builtinIconSource(name);
+    if (!source.ownPicture.isEmpty())
         return BuiltinPictureKind::OwnIcon;
-    if (!spec.themeName.isEmpty()) {
+    if (!source.themeName.isEmpty()) {
         ensureIconTheme();
-        return QIcon::hasThemeIcon(spec.themeName) ? BuiltinPictureKind::ThemeIcon : BuiltinPictureKind::None;
+        return QIcon::hasThemeIcon(source.themeName) ? BuiltinPictureKind::ThemeIcon : BuiltinPictureKind::None;
     }
     return BuiltinPictureKind::None;
 }

@@ -27,13 +27,13 @@ QIcon iconFor(const QString& name);
 // The theme icon or own picture a built-in icon name stands for, and the
 // colour its name asks for (invalid: the picture's own colours). Both names
 // empty: no such built-in icon.
-struct BuiltinIconSpec {
+struct BuiltinIconSource {
     QString themeName;
     QString ownPicture;   // file name of the program's own picture
     QColor tint;
     QString stem;         // the picture's stem without colour code and size
 };
-BuiltinIconSpec builtinIconSpec(const QString& name);
+BuiltinIconSource builtinIconSource(const QString& name);
 
 // How a built-in picture is made; None for a name that is not built in, or
 // whose theme icon is not installed.

@@ -204,7 +204,7 @@ TEST(BuiltinIcons, NamesMapToThemeIconsWithTheirColour)
         {"~rndb-16.ico", "", QColor()},
     };
     for (const Case& c : cases) {
-        const BuiltinIconSpec s = builtinIconSpec(QString::fromLatin1(c.name));
+        const BuiltinIconSource s = builtinIconSource(QString::fromLatin1(c.name));
         EXPECT_EQ(s.themeName, QString::fromLatin1(c.theme)) << c.name;
         EXPECT_EQ(s.tint, c.tint) << c.name;
         EXPECT_FALSE(builtinIcon(QString::fromLatin1(c.name)).isNull()) << c.name;
