@@ -46,7 +46,7 @@ protected:
 TEST_F(EntryPictureTest, TheFormShowsPicturesThroughTheProgramsLoader)
 {
     const QString pcx = write("scan.pcx", twoPixelPcx());
-    const QString broken = write("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+    const QString broken = write("broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
     NotesRecord withPcx;
     withPcx.nDate = 3;
     withPcx.nName = q("A scan");
