@@ -339,17 +339,7 @@ void ContactImportRun::store()
                 setContactFieldValue(r, t, contactFieldValue(s, t));
         const bool whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
         r.createdOn = m_today;
-        if (m_add.add() == DbOk) {
-            ++m_counts.added;
-            if (m_staged.keptPhone)
-                ++m_counts.phonesKept;
-            if (!whole)
-                ++m_counts.notesShortened;
-        } else {
-            ++m_counts.skipped;
-            if (m_firstError.isEmpty())
-                m_firstError = m_storage.lastErrorText();
-        }
+        countWrite(m_add.add(), m_counts.added, whole);
         return;
     }
     if (m_setup.options.noUpdate) {
@@ -381,17 +371,22 @@ void ContactImportRun::store()
         ++m_counts.skipped;
         return;
     }
-    if (m_find.put() == DbOk) {
-        ++m_counts.updated;
-        if (m_staged.keptPhone)
-            ++m_counts.phonesKept;
-        if (!whole)
-            ++m_counts.notesShortened;
-    } else {
+    countWrite(m_find.put(), m_counts.updated, whole);
+}
+
+void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote)
+{
+    if (result != DbOk) {
         ++m_counts.skipped;
         if (m_firstError.isEmpty())
             m_firstError = m_storage.lastErrorText();
+        return;
     }
+    ++written;
+    if (m_staged.keptPhone)
+        ++m_counts.phonesKept;
+    if (!wholeNote)
+        ++m_counts.notesShortened;
 }
 
 // ---- Texts --------------------------------------------------------------------

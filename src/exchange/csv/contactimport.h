@@ -99,6 +99,8 @@ public:
 private:
     bool readLine();
     void store();
+    // Counts one stored contact (or its refusal) by the write's result.
+    void countWrite(int result, qint64& written, bool wholeNote);
     void countBytes(qint64 bytes);
     bool findDuplicate(const QString& name);
 
