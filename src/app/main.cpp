@@ -12,6 +12,7 @@
 #include "dates/ui/datetoolswiring.h"
 #include "dates/repeatdates.h"
 #include "dates/ui/calendarwindow.h"
+#include "drawers/buttons/ui/timeroptions.h"
 #include "drawers/ui/categoriesbrowse.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/multitag.h"
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
+    // The timers of the quick note and the desktop note, whose alarm plays the same sound.
+    kn::wireNoteTimers([&reminderSound](const QString& file) { reminderSound.play(file); });
     kn::noteFormServices().mapQuest = services.mapQuest;
     kn::noteFormServices().addressBlock = [](kn::Context&, QWidget* form, const kn::NotesRecord& e) {
         kn::openAddressBlock(e, form);

@@ -6,6 +6,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/desktopnote.h"
 #include "drawers/fieldicons.h"
 #include "drawers/ui/fieldicons.h"
@@ -241,6 +242,7 @@ void DesktopNote::build()
     auto* timer = button(QStringLiteral("PAUSETIMER"), QStringLiteral("Timer"), QStringLiteral("Timer"));
     timer->setEnabled(bool(sv.timerOptions));
     connect(timer, &QPushButton::clicked, this, &DesktopNote::timerOptions);
+    new NoteTimerButton(m_ctx, timer);
     auto* decryptButton = button(QStringLiteral("DECRYPT"), QStringLiteral("Decrypt"),
                                  QStringLiteral("Temporarily decrypt the note\r\n(Alt D)"), QKeySequence(Qt::ALT | Qt::Key_D));
     connect(decryptButton, &QPushButton::clicked, this, &DesktopNote::decrypt);
@@ -478,6 +480,8 @@ void DesktopNote::refreshView()
     actOnSync();
     showPicture();
     colourTabs();
+    if (NoteTimerButton* timer = NoteTimerButton::of(this))
+        timer->tick();
     if (m_registered)
         updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }

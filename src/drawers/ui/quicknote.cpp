@@ -6,6 +6,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/program.h"
 #include "core/util/ui/storedtextedit.h"
+#include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/mainlogic.h"
 #include "drawers/ui/mainwindow.h"
 
@@ -119,6 +120,7 @@ void QuickNote::build()
         if (const auto& options = quickNoteServices().timerOptions)
             options(m_ctx, this, [] {});
     });
+    new NoteTimerButton(m_ctx, m_timer);
     m_upDownButton = new QToolButton;
     m_upDownButton->setObjectName(QStringLiteral("USCROLL"));
     connect(m_upDownButton, &QToolButton::clicked, this, [this] {
@@ -180,6 +182,8 @@ void QuickNote::refreshView()
     const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
     setNoteFont(m_text, look, m_fixed->isChecked(), 3);
     setScrollButtons(m_text, m_upDown, m_leftRight, m_upDownButton, false, m_leftRightButton, false);
+    if (NoteTimerButton* timer = NoteTimerButton::of(this))
+        timer->tick();
     if (m_registered)
         updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }

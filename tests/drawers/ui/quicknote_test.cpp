@@ -62,9 +62,9 @@ TEST_F(QuickNoteTest, OpensAsANewNoteAndAnyNumberMayBeOpen)
     EXPECT_EQ(b->context().currentDrawer, 3);
     EXPECT_NE(a->context().threadNumber(), b->context().threadNumber());
     EXPECT_EQ(rowsOfType(WinNewNote).size(), 2u);
-    // The timer is not there yet: its button shows, disabled.
+    // Without its options window the timer button shows, disabled.
     EXPECT_FALSE(a->control(q("PAUSETIMER"))->isEnabled());
-    EXPECT_EQ(a->control(q("PAUSETIMER"))->toolTip(), q("Click to start a timer \r\n(Alt T)"));
+    EXPECT_EQ(a->control(q("PAUSETIMER"))->toolTip(), q("Click to start timer\n(Alt T)"));
 
     a->titleEdit()->setText(q("x"));
     a->titleEdit()->insert(q("  Groceries "));

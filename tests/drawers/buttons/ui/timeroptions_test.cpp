@@ -1,0 +1,209 @@
+// The timer button of the quick note and the desktop note with the "Timer
+// options" window, on a manual clock: setting a countdown, the refused hours,
+// the alarm ringing once with its sound twice, holding and resuming a
+// stopwatch, and closing the window without OK.
+#include "drawers/buttons/ui/notetimerbutton.h"
+#include "drawers/buttons/ui/timeroptions.h"
+
+#include "core/registry/registry.h"
+#include "../../ui/viewer_fixture.h"
+#include "drawers/ui/desktopnote.h"
+#include "drawers/ui/quicknote.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class TimerOptionsTest : public ktest::ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        program.setClock(&clock);
+        wireNoteTimers([this](const QString& file) { played << file; });
+    }
+    void TearDown() override
+    {
+        ViewerFixture::TearDown();
+        quickNoteServices() = QuickNoteServices{};
+        noteTimerServices() = NoteTimerServices{};
+        program.setClock(nullptr);
+    }
+    QuickNote* quickNote()
+    {
+        QuickNote* n = startQuickNote(program, q("3"));
+        settle();
+        return n;
+    }
+    static QPushButton* timerButton(QWidget* note) { return note->findChild<QPushButton*>(q("PAUSETIMER")); }
+    // Clicks the note's timer button; the options window that opens.
+    TimerOptionsWindow* openOptions(QWidget* note)
+    {
+        timerButton(note)->click();
+        auto* w = note->findChild<TimerOptionsWindow*>();
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    // A countdown set in the window and applied.
+    void setCountdown(TimerOptionsWindow* w, const char* h, const char* m, const char* s)
+    {
+        w->radio(TimerCountdown)->click();
+        w->field(TimerField::Hours)->setText(q(h));
+        w->field(TimerField::Minutes)->setText(q(m));
+        w->field(TimerField::Seconds)->setText(q(s));
+        w->pressOk();
+    }
+    QString soundFile()
+    {
+        const QString path = dir.file(q("bell.wav"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+        return path;
+    }
+
+    ManualClock clock{QDateTime(QDate(2026, 3, 5), QTime(23, 59, 30))};
+    QStringList played;
+};
+
+TEST_F(TimerOptionsTest, QuickNoteCountdownAcrossMidnightRingsOnceWithTheSoundTwice)
+{
+    QuickNote* note = quickNote();
+    note->context().settings.registry.playSound = soundFile();
+    QPushButton* button = timerButton(note);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), q("00:00:00"));
+    EXPECT_EQ(button->toolTip(), q("Click to start timer\n(Alt T)"));
+
+    TimerOptionsWindow* w = openOptions(note);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), q("Timer options"));
+    EXPECT_EQ(w->messageLine()->text(), q("Set timer options"));
+    EXPECT_TRUE(w->radio(TimerStopped)->isChecked());
+    EXPECT_TRUE(w->field(TimerField::Hours)->isHidden());
+    EXPECT_TRUE(w->endTimeEdit()->isHidden());
+    EXPECT_EQ(w->okButton()->text(), q("&OK"));
+
+    // 24 hours are refused and the window stays open.
+    setCountdown(w, "24", "0", "0");
+    EXPECT_EQ(messages, QStringList{q("Invalid data|Hours must be between 0 and 23")});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->field(TimerField::Hours)->isHidden());
+    EXPECT_EQ(w->limitLine()->text(), q("Maximum 23:59:59"));
+    EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
+
+    setCountdown(w, "0", "1", "0");
+    settle();
+    EXPECT_EQ(note->findChild<TimerOptionsWindow*>(), nullptr);
+    EXPECT_EQ(button->text(), q("00:01:00"));
+    EXPECT_EQ(button->toolTip(), q("Click to stop the count down\n(Alt T)"));
+    EXPECT_TRUE(button->font().bold());
+    EXPECT_TRUE(button->font().underline());
+
+    clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0, 0)));
+    EXPECT_EQ(button->text(), q("00:00:30"));
+    EXPECT_TRUE(played.isEmpty());
+
+    // The alarm at 00:00:30 (the ticks take the time to the nearest second):
+    // the sound, and again 0.8 seconds later; once.
+    clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0, 29, 400)));
+    EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 0);
+    EXPECT_EQ(button->text(), q("00:00:01"));
+    clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0, 30)));
+    EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 1);
+    EXPECT_EQ(played.size(), 1);
+    clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 5)));
+    EXPECT_EQ(played, (QStringList{note->context().settings.registry.playSound, note->context().settings.registry.playSound}));
+    EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 1);
+    EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
+    EXPECT_EQ(button->text(), q("00:00:00"));
+    EXPECT_FALSE(button->font().bold());
+    EXPECT_EQ(NoteTimerButton::of(note)->group(), TimerGroup{});
+}
+
+TEST_F(TimerOptionsTest, AlarmWithoutASoundFileStillStopsTheTimer)
+{
+    QuickNote* note = quickNote();
+    note->context().settings.registry.playSound = dir.file(q("gone.wav"));
+    setCountdown(openOptions(note), "0", "0", "5");
+    settle();
+    clock.advanceSeconds(10);
+    EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 1);
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_EQ(timerButton(note)->text(), q("00:00:00"));
+}
+
+TEST_F(TimerOptionsTest, DesktopNoteStopwatchHeldAndResumedOrLeftRunning)
+{
+    NotesRecord e;
+    e.nDate = 2;
+    e.nName = q("Lee, Ann");
+    const int32_t id = addEntry(e);
+    e.sysId = id;
+    DesktopNote* note = startDesktopNote(program, viewerBlockFor(e, ctx->threadNumber(), 2));
+    ASSERT_NE(note, nullptr);
+    settle();
+    QPushButton* button = timerButton(note);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), q("00:00:00"));
+
+    TimerOptionsWindow* w = openOptions(note);
+    w->radio(TimerElapsed)->click();
+    EXPECT_EQ(w->limitLine()->text(), q("Maximum 23:59:59"));
+    w->pressOk();
+    settle();
+    clock.advanceSeconds(600);
+    EXPECT_EQ(button->text(), q("00:10:00"));
+    EXPECT_EQ(button->toolTip(), q("Click to stop / pause this elapsed time\n(Alt T)"));
+
+    // Held while the window is open, for five minutes: OK goes on from 00:10:00.
+    w = openOptions(note);
+    EXPECT_EQ(w->messageLine()->text(), q("Elaspsed timer paused at 00:10:00"));
+    EXPECT_TRUE(w->radio(TimerElapsed)->isChecked());
+    clock.advanceSeconds(300);
+    EXPECT_EQ(button->text(), q("00:10:00"));
+    w->pressOk();
+    settle();
+    EXPECT_EQ(button->text(), q("00:10:00"));
+    clock.advanceSeconds(60);
+    EXPECT_EQ(button->text(), q("00:11:00"));
+
+    // Closed without OK: the stopwatch runs on as it was, no alarm.
+    w = openOptions(note);
+    clock.advanceSeconds(60);
+    w->close();
+    settle();
+    EXPECT_EQ(button->text(), q("00:12:00"));
+    EXPECT_TRUE(NoteTimerButton::of(note)->ticking());
+    EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 0);
+
+    // Until a time of day: the end time shows, the duration fields do not.
+    w = openOptions(note);
+    w->radio(TimerUntil)->click();
+    EXPECT_EQ(w->limitLine()->text(), q("Maximum is 24 hours"));
+    EXPECT_FALSE(w->endTimeEdit()->isHidden());
+    EXPECT_TRUE(w->field(TimerField::Seconds)->isHidden());
+    w->endTimeEdit()->setTime(QTime(7, 0));
+    w->pressOk();
+    settle();
+    // Set at 00:16:30 for 07:00 of the same day.
+    EXPECT_EQ(button->text(), q("06:43:30"));
+
+    // Stop / Cancel.
+    w = openOptions(note);
+    w->radio(TimerStopped)->click();
+    w->pressOk();
+    settle();
+    EXPECT_EQ(button->text(), q("00:00:00"));
+    EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
+}
+
+} // namespace
