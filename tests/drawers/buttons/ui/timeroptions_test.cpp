@@ -100,6 +100,11 @@ TEST_F(TimerOptionsTest, QuickNoteCountdownAcrossMidnightRingsOnceWithTheSoundTw
     EXPECT_EQ(w->limitLine()->text(), q("Maximum 23:59:59"));
     EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
 
+    // A field is checked when it is accepted, too.
+    w->field(TimerField::Minutes)->setText(q("60"));
+    emit w->field(TimerField::Minutes)->editingFinished();
+    EXPECT_EQ(messages.last(), q("Invalid data|Minutes must be between 0 and 59"));
+
     setCountdown(w, "0", "1", "0");
     settle();
     EXPECT_EQ(note->findChild<TimerOptionsWindow*>(), nullptr);
@@ -117,8 +122,13 @@ TEST_F(TimerOptionsTest, QuickNoteCountdownAcrossMidnightRingsOnceWithTheSoundTw
     clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0, 29, 400)));
     EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 0);
     EXPECT_EQ(button->text(), q("00:00:01"));
+    note->showMinimized();
+    settle();
+    ASSERT_TRUE(note->isMinimized());
     clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0, 30)));
     EXPECT_EQ(NoteTimerButton::of(note)->alarms(), 1);
+    settle();
+    EXPECT_FALSE(note->isMinimized());   // brought back to the front
     EXPECT_EQ(played.size(), 1);
     clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 5)));
     EXPECT_EQ(played, (QStringList{note->context().settings.registry.playSound, note->context().settings.registry.playSound}));
