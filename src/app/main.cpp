@@ -23,6 +23,7 @@
 #include "exchange/csv/ui/csvwindows.h"
 #include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
+#include "exchange/options/ui/programpages.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv)
     // link goes through openDocument).
     kn::ReminderSoundPlayer reminderSound;
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
+    // The options window's "Manage all dates" and "Test alarm".
+    kn::programPageServices().manageDates = [](kn::Context& c, QWidget* p, std::function<void()> d) { kn::openAppointmentsBrowse(c, p, std::move(d)); };
+    kn::programPageServices().playSound = services.reminders.playSound;
     kn::noteFormServices().mapQuest = services.mapQuest;
     kn::noteFormServices().addressBlock = [](kn::Context&, QWidget* form, const kn::NotesRecord& e) {
         kn::openAddressBlock(e, form);
