@@ -9,7 +9,7 @@
 #include "core/startup/program.h"
 #include "core/startup/ui/selectcolor.h"
 #include "exchange/email/ui/emailwindows.h"
-#include "exchange/options/ui/optionswindows.h"
+#include "exchange/options/colourgroup.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
@@ -84,6 +84,7 @@ QAbstractSpinBox* makeSpin(ProgramNumber n, QWidget* parent)
     box->setObjectName(QLatin1String(s.control));
     box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     box->setMinimumWidth(s.decimals > 0 ? 120 : 80);
+    box->setMaximumWidth(s.decimals > 0 ? 130 : 90);
     // The sun graphic adjustment has no edit menu.
     if (n != ProgramNumber::SunOffset)
         if (auto* edit = box->findChild<QLineEdit*>())
@@ -201,7 +202,6 @@ void ProgramPages::buildCalendar(QWidget* tab)
         m_numbers[size_t(n)] = makeSpin(n, tab);
         form->addRow(QLatin1String(label), m_numbers[size_t(n)]);
     }
-    static_cast<QSpinBox*>(m_numbers[size_t(ProgramNumber::FutureDays)])->setMinimumWidth(80);
     root->addLayout(form, 0, 0);
 
     m_manageDates = new QPushButton(QStringLiteral("Manage all dates"), tab);
@@ -227,7 +227,7 @@ void ProgramPages::buildCalendar(QWidget* tab)
     auto* test = new QPushButton(QStringLiteral("Test alarm"), tab);
     test->setObjectName(QStringLiteral("TESTSOUND"));
     soundRow->addWidget(test);
-    root->addLayout(soundRow, 2, 0, 1, 2);
+    root->addLayout(soundRow, 3, 0, 1, 2);
     connect(m_sound, &QLineEdit::editingFinished, this, &ProgramPages::soundTyped);
     connect(lookup, &QPushButton::clicked, this, [this] {
         take();
@@ -255,10 +255,8 @@ void ProgramPages::buildCalendar(QWidget* tab)
         m_dayButtons[i] = new QPushButton(m_dayColours);
         m_dayButtons[i]->setObjectName(QLatin1String(f.control));
         m_dayButtons[i]->setFixedSize(40, 20);
-        const int row = i < 7 ? int(i) : int(i) - 7;
-        const int col = i < 7 ? 0 : 2;
-        grid->addWidget(m_dayButtons[i], row, col);
-        grid->addWidget(m_dayPrompts[i], row, col + 1);
+        grid->addWidget(m_dayButtons[i], int(i), 0);
+        grid->addWidget(m_dayPrompts[i], int(i), 1);
         const QString caption = QLatin1String(f.caption);
         connect(m_dayButtons[i], &QPushButton::clicked, this, [this, field = f.field, caption] {
             take();
@@ -269,7 +267,7 @@ void ProgramPages::buildCalendar(QWidget* tab)
             }
         });
     }
-    grid->setColumnMinimumWidth(1, 90);
+    grid->setVerticalSpacing(2);
     colourSide->addWidget(m_dayColours);
     connect(m_defaultDays, &QCheckBox::toggled, this, [this](bool on) {
         // Only the day colours change: the drawer shown keeps its record.
@@ -303,10 +301,10 @@ void ProgramPages::buildCalendar(QWidget* tab)
         sg->addWidget(l, d.row + 2, d.column);
         m_sampleDays.append(l);
     }
-    colourSide->addWidget(sample);
+    root->addWidget(sample, 2, 0, Qt::AlignLeft | Qt::AlignTop);
     colourSide->addStretch();
-    root->addLayout(colourSide, 0, 1, 2, 1);
-    root->setRowStretch(3, 1);
+    root->addLayout(colourSide, 0, 1, 3, 1);
+    root->setRowStretch(4, 1);
 }
 
 void ProgramPages::buildContacts(QWidget* tab)
@@ -407,6 +405,7 @@ void ProgramPages::buildSystem(QWidget* tab)
     int row = 0;
     for (const PathRow& p : rows) {
         p.entry = makeEntry(global, p.name, 255);
+        p.entry->setMinimumWidth(180);
         auto* label = new QLabel(QLatin1String(p.label), global);
         label->setBuddy(p.entry);
         gg->addWidget(label, row, 0);
@@ -433,7 +432,7 @@ void ProgramPages::buildSystem(QWidget* tab)
     gg->addWidget(m_screenFont, row, 1);
     auto* chooseScreen = lookupButton(global, "SCREENFONT:2");
     gg->addWidget(chooseScreen, row++, 2);
-    gg->addWidget(new QLabel(QStringLiteral("(Program restart required to see changes)"), global), row++, 1);
+    gg->addWidget(new QLabel(QStringLiteral("(Program restart required to see changes)"), global), row++, 0, 1, 3);
     m_noSkype = new QCheckBox(QStringLiteral(" Disable all CallTo:// operations"), global);
     m_noSkype->setObjectName(QStringLiteral("NOSKYPE"));
     gg->addWidget(m_noSkype, row++, 0, 1, 3);
@@ -523,7 +522,9 @@ void ProgramPages::buildEmail(QWidget* page)
     portRow->addWidget(new QLabel(QStringLiteral("(default = 25)"), smtp));
     portRow->addStretch();
     form->addRow(QStringLiteral("SMTP ser&ver:"), m_server);
-    form->addRow(QStringLiteral("SMTP &port:"), portRow);
+    auto* portLabel = new QLabel(QStringLiteral("SMTP &port:"), smtp);
+    portLabel->setBuddy(m_port);
+    form->addRow(portLabel, portRow);
     form->addRow(QStringLiteral("&From:"), m_from);
     form->addRow(QStringLiteral("&Helo:"), m_helo);
     form->addRow(QStringLiteral("&User Name:"), m_user);
@@ -630,13 +631,22 @@ void ProgramPages::calendarColours()
     if (!m_sound)
         return;
     const RegistrySettings& r = m_ctx.settings.registry;
+    const int32_t screenText = m_ctx.settings.ns.screenText;
     const auto& fields = dayColourFields();
     for (size_t i = 0; i < fields.size(); ++i) {
         const int32_t colour = r.*fields[i].field;
-        m_dayPrompts[i]->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss(colour)));
-        bgColorButton(m_dayButtons[i], colour);
+        // The selected day's colour is a back colour: its prompt shows it so,
+        // as the sample does, where pale text would not read.
+        if (fields[i].field == &RegistrySettings::currentDayColor)
+            m_dayPrompts[i]->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 0 2px;")
+                                               .arg(colourCss(colour), colourCss(screenText)));
+        else
+            m_dayPrompts[i]->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss(colour)));
+        // The window's look makes buttons flat; a border keeps the colour drawn.
+        m_dayButtons[i]->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #808080; }"
+                                                      "QPushButton:disabled { border: 1px dotted #a0a0a0; }")
+                                           .arg(colourCss(colour)));
     }
-    const int32_t screenText = m_ctx.settings.ns.screenText;
     const auto& days = sampleMonth();
     for (qsizetype i = 0; i < m_sampleDays.size(); ++i) {
         const SampleDay& d = days[size_t(i)];

@@ -176,6 +176,7 @@ TEST_F(ProgramPagesTest, EverySettingRoundTripsThroughOkIntoTheFileAndBack)
     EXPECT_EQ(find<QLineEdit>(w, "MYEMAILPORT")->text(), QStringLiteral("587"));
     EXPECT_EQ(find<QLineEdit>(w, "FOLDERAPP")->text(), QStringLiteral("/usr/bin/thunar"));
     EXPECT_TRUE(find<QPushButton>(w, "SUN")->styleSheet().contains(QStringLiteral("#563412")));
+    EXPECT_TRUE(find<QPushButton>(w, "TODAYCOLOR")->styleSheet().contains(QStringLiteral("#563412")));
     w->pressCancel();
     ktest::settle();
 }
