@@ -15,12 +15,15 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 using namespace kn;
 
@@ -387,4 +390,50 @@ TEST_F(ProgramPagesTest, AfterOkTheMainWindowsSunTipIsForTheNewPlace)
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(window->control(QStringLiteral("SUNRISE"))->toolTip(), expected);
     window.reset();
+}
+
+TEST_F(ProgramPagesTest, TheFontAndFileDialogsFillTheirFields)
+{
+    OptionsWindow* w = open(9);
+    // The list font: name, size and style words.
+    find<QPushButton>(w, "LK:FFONT:2")->click();
+    auto* fonts = w->findChild<QFontDialog*>();
+    ASSERT_TRUE(fonts);
+    EXPECT_EQ(fonts->windowTitle(), QStringLiteral("Choose list font"));
+    QFont bold(QStringLiteral("DejaVu Serif"), 12);
+    bold.setBold(true);
+    bold.setItalic(true);
+    emit fonts->fontSelected(bold);
+    fonts->reject();
+    ktest::settle();
+    EXPECT_EQ(find<QLabel>(w, "LNOTEFONTNAME")->text(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(shown(w, "LNOTEFONTSIZE"), QStringLiteral("12"));
+    EXPECT_EQ(find<QLabel>(w, "LFONTSTYLETEXT")->text(), QStringLiteral("Bold ,Italic"));
+    // The screen font: the typeface alone, used from the next start.
+    find<QPushButton>(w, "SCREENFONT:2")->click();
+    fonts = w->findChild<QFontDialog*>();
+    ASSERT_TRUE(fonts);
+    EXPECT_EQ(fonts->windowTitle(), QStringLiteral("Application screen font name"));
+    emit fonts->fontSelected(QFont(QStringLiteral("DejaVu Sans Mono"), 20));
+    fonts->reject();
+    ktest::settle();
+    EXPECT_EQ(find<QLabel>(w, "SCREENFONT")->text(), QStringLiteral("DejaVu Sans Mono"));
+    // A folder picker.
+    find<QPushButton>(w, "IMAGEDIR:LOOKUP")->click();
+    auto* files = w->findChild<QFileDialog*>();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->windowTitle(), QStringLiteral("Select image folder"));
+    emit files->fileSelected(QStringLiteral("/srv/images"));
+    files->reject();
+    EXPECT_EQ(find<QLineEdit>(w, "DEFAULTIMAGEDIR")->text(), QStringLiteral("/srv/images"));
+    ktest::settle();
+
+    w->pressOk();
+    ktest::settle();
+    const RegistrySettings r = fileGroup();
+    EXPECT_EQ(r.lNoteFontName, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(r.lNoteFontSize, 12);
+    EXPECT_EQ(r.lNoteFontStyle, 700 + 4096);
+    EXPECT_EQ(r.screenFont, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(r.defaultImageDir, QStringLiteral("/srv/images"));
 }
