@@ -24,6 +24,7 @@
 #include "exchange/csv/ui/csvwindows.h"
 #include "drawers/viewerstarts.h"
 #include "exchange/email/ui/emailwiring.h"
+#include "exchange/options/ui/programpages.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
@@ -154,6 +155,9 @@ int main(int argc, char** argv)
     services.reminders.playSound = [&reminderSound](const QString& file) { reminderSound.play(file); };
     // The timers of the quick note and the desktop note, whose alarm plays the same sound.
     kn::wireNoteTimers([&reminderSound](const QString& file) { reminderSound.play(file); });
+    // The options window's "Manage all dates" and "Test alarm".
+    kn::programPageServices().manageDates = [](kn::Context& c, QWidget* p, std::function<void()> d) { kn::openAppointmentsBrowse(c, p, std::move(d)); };
+    kn::programPageServices().playSound = services.reminders.playSound;
     kn::noteFormServices().mapQuest = services.mapQuest;
     kn::noteFormServices().addressBlock = [](kn::Context&, QWidget* form, const kn::NotesRecord& e) {
         kn::openAddressBlock(e, form);

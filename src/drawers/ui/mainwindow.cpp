@@ -1286,6 +1286,9 @@ void MainWindow::refreshDisplay()
         getNSettings(m_ctx.settings, drawer);
     applyListFormat();
     m_goToday->setText(formatDate(l.today(), u"D17").trimmed());
+    // The sun button's tip holds the working date's times for the current place.
+    if (QWidget* sun = control(QStringLiteral("SUNRISE")); sun && m_services.sunTimes)
+        sun->setToolTip(m_services.sunTimes(m_ctx, l.workingDate));
     control(QStringLiteral("CLEARFILTER"))->setVisible(l.categoryFilter != 0 || l.noCategory);
     setWindowTitle(l.title());
     l.settleLetterTabs();

@@ -7,6 +7,7 @@
 #include "core/startup/paths.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/themefile.h"
+#include "exchange/options/ui/programpages.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QCheckBox>
@@ -202,6 +203,7 @@ void OptionsWindow::build()
     m_helo->setText(r.myHelo);
     m_user->setText(r.authUser);
     m_pages->addWidget(emailPage);
+    fillProgramPages(m_ctx, this);   // the calendar, contact, system and e-mail settings
     resize(760, 520);
 }
 
@@ -223,6 +225,8 @@ void OptionsWindow::takeFields()
     r.myFrom = m_from->text().trimmed();
     r.myHelo = m_helo->text().trimmed();
     r.authUser = m_user->text().trimmed();
+    if (ProgramPages* p = programPagesOf(this))
+        p->take();
 }
 
 void OptionsWindow::showDrawer(int drawer)
@@ -278,6 +282,8 @@ void OptionsWindow::loadDrawerPage()
     setWindowTitle(QStringLiteral("Kestrelon options and utilities - Drawer options - ") + name
                    + QStringLiteral(" -"));
     prepareWindow(this, s, edited);
+    if (ProgramPages* p = programPagesOf(this))
+        p->refresh();
 }
 
 void OptionsWindow::editColours(int tab)
