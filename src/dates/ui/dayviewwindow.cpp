@@ -445,17 +445,14 @@ void DayViewWindow::callUpdate(int request)
     else
         m_ctx.cursors().notes.clear();
     const int32_t keep = e ? e->sysId : 0;
-    const int32_t deletedBase = (request == DeleteRecord && e && e->repeatThisDate == 1 && e->parentSysId == e->sysId) ? e->sysId : 0;
     m_busy = true;
     m_ctx.request = uint8_t(request);
     const int drawer = m_ctx.currentDrawer;
-    s.entryForm(m_ctx, this, m_date, [this, keep, request, deletedBase, drawer](int response) {
+    // A deleted repeating base hands its series on inside the entry form's delete.
+    s.entryForm(m_ctx, this, m_date, [this, keep, request, drawer](int) {
         m_busy = false;
         m_ctx.currentDrawer = drawer;
         const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
-        // A deleted base entry hands its series on to the earliest generated date.
-        if (response == RequestCompleted && deletedBase != 0 && dayViewServices().resetGenerated)
-            dayViewServices().resetGenerated(m_ctx, deletedBase, QStringLiteral("NOT3:SySID <> ") + QString::number(deletedBase));
         fill();
         for (int r = 0; r < int(m_rows.size()); ++r)
             if (m_rows[size_t(r)].entry.sysId == target)

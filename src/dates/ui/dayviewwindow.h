@@ -40,8 +40,6 @@ struct DayViewServices {
     std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> logForm;
     // Win:MultiTag for the context's current entry.
     std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> moveEntry;
-    // Src:ResetGenerated after a repeating base entry was deleted.
-    std::function<void(Context&, int32_t baseId, const QString& filter)> resetGenerated;
 };
 DayViewServices& dayViewServices();
 

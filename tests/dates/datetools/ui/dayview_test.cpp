@@ -7,6 +7,7 @@
 #include "dates/datesfixture.h"
 #include "dates/repeatdates.h"
 #include "dates/ui/timepickwindow.h"
+#include "notes/ui/noteform.h"
 #include "platform/clockvalue.h"
 #include "support/testsupport.h"
 
@@ -132,14 +133,10 @@ TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
     std::vector<NotesRecord> before = series(id);
     ASSERT_GE(before.size(), 2u);
     std::sort(before.begin(), before.end(), [](const NotesRecord& a, const NotesRecord& b) { return a.nDate < b.nDate; });
-    dayViewServices().resetGenerated = resetGeneratedService();
-    // The entry form's delete: the entry goes, the form answers completed.
-    dayViewServices().entryForm = [](Context& c, QWidget*, int32_t, std::function<void(int)> done) {
-        Managers& m = managers(c);
-        m.notes.rec().sysId = c.cursors().notes.rec().sysId;
-        ASSERT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
-        ASSERT_EQ(m.relations.deleteEntry(), DbOk);
-        done(RequestCompleted);
+    // The real entry form deletes (its "Confirm Delete" answered Yes) and
+    // hands the series on by itself.
+    dayViewServices().entryForm = [](Context& c, QWidget* parent, int32_t date, std::function<void(int)> done) {
+        openNoteForm(c, parent, QString(), date, 0, std::move(done));
     };
     DayViewWindow* w = startDayView(program, day(2024, 3, 13), ctx->threadNumber());
     ASSERT_NE(w, nullptr);
