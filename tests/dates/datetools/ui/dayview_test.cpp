@@ -4,6 +4,7 @@
 #include "dates/ui/dayviewwindow.h"
 
 #include "core/dictionary/managers.h"
+#include "core/look/ui/builtinpictures.h"
 #include "dates/datesfixture.h"
 #include "dates/repeatdates.h"
 #include "dates/ui/timepickwindow.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -86,6 +88,21 @@ TEST_F(DayViewTest, MarksOfABusyDay)
     EXPECT_EQ(w->list()->item(2, 19)->text(), QStringLiteral("\u2022"));
     EXPECT_TRUE(w->list()->item(2, 21)->text().isEmpty());
     EXPECT_EQ(w->windowTitle().left(17), QStringLiteral("Appointments for "));
+}
+
+TEST_F(DayViewTest, SunButtonShowsTheProgramsOwnSun)
+{
+    // "~Sun.ico" is drawn by the program: a yellow disc, no theme icon.
+    EXPECT_EQ(builtinPictureKind(QStringLiteral("~Sun.ico")), BuiltinPictureKind::OwnIcon);
+    const QImage sun = builtinPicture(QStringLiteral("~Sun.ico"));
+    ASSERT_EQ(sun.size(), QSize(64, 64));
+    const QColor middle = sun.pixelColor(36, 36);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_GT(middle.green(), 180);
+    EXPECT_LT(middle.blue(), 140);
+    DayViewWindow* w = startDayView(program, day(2024, 3, 13), ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(qobject_cast<QToolButton*>(w->control(QStringLiteral("SUN")))->icon().isNull());
 }
 
 TEST_F(DayViewTest, OneWindowPerDate)
