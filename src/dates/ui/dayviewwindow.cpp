@@ -372,6 +372,13 @@ void DayViewWindow::newSelection()
     show("POSTIT", !empty);
     show("CHANGE", !empty);
     show("DELETE", !empty);
+    leadFollowers();
+}
+
+void DayViewWindow::leadFollowers()
+{
+    if (const NotesRecord* e = selected(); e && dayViewServices().leadFollowers)
+        dayViewServices().leadFollowers(m_ctx, *e);
 }
 
 void DayViewWindow::refresh()
@@ -386,6 +393,7 @@ void DayViewWindow::refresh()
         m_sun->setToolTip(tip);
     m_bar->setSun(g, true);
     setWindowTitle(dayViewTitle(m_date));
+    leadFollowers();
     if (m_registered)
         updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }
@@ -529,11 +537,15 @@ void DayViewWindow::notify(int code, int senderThread, int32_t parameter)
     case Notify::FollowImage:
     case Notify::UnfollowPostIt:
     case Notify::UnfollowImage:
+        // The day view leads its own desktop note and image view; the next
+        // redisplay sends a new follower the selection.
+        if (dayViewServices().followerNotify)
+            dayViewServices().followerNotify(m_ctx, code, senderThread, parameter);
+        refresh();
         return;
     default:
         break;
     }
-    (void)senderThread;
     if (handleNotification(m_ctx, *this, code, parameter, 0) == 1) {
         fill();
         refresh();
@@ -555,6 +567,8 @@ void DayViewWindow::closeEvent(QCloseEvent* e)
     if (m_following != 0)
         sendNotify(m_ctx, m_caller, Notify::UnfollowDayView, 0);
     m_following = 0;
+    if (dayViewServices().releaseFollowers)
+        dayViewServices().releaseFollowers(m_ctx);
     if (m_registered) {
         updateThreadQ(m_ctx, *this, WindowEvent::Close);
         m_closed = true;

@@ -8,6 +8,11 @@
 #include "dates/datesfixture.h"
 #include "dates/repeatdates.h"
 #include "dates/ui/timepickwindow.h"
+#include "drawers/ui/desktopnote.h"
+#include "drawers/ui/imageview.h"
+#include "drawers/ui/mainwindow.h"
+#include "drawers/ui/viewerstarts.h"
+#include "drawers/viewerstarts.h"
 #include "notes/ui/noteform.h"
 #include "platform/clockvalue.h"
 #include "support/testsupport.h"
@@ -16,6 +21,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -167,6 +173,79 @@ TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
     const int32_t newBase = before.front().sysId;
     EXPECT_EQ(series(newBase).size(), before.size() - 1);
     EXPECT_EQ(base(newBase).parentSysId, newBase);
+}
+
+TEST_F(DayViewTest, DesktopNoteAndImageViewFollowTheDayView)
+{
+    const int d = day(2024, 3, 13);
+    NotesRecord r;
+    r.nDate = d;
+    for (const char* name : {"Standup", "Review", "Lunch"}) {
+        r.nName = QString::fromLatin1(name);
+        r.time += hm(1, 0);
+        r.imageName = dir.file(r.nName + QStringLiteral(".jpg"));
+        addEntry(r);
+    }
+    MainWindowServices services;
+    wireViewers(program, services);
+    dayViewServices().postIt = [](Context& c, const NotesRecord& e) { startViewer(c, QChar(u'P'), e); };
+    dayViewServices().imageView = [](Context& c, const NotesRecord& e) { startViewer(c, QChar(u'I'), e); };
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    const int leader = w->context().threadNumber();
+    w->selectRow(0);
+    qobject_cast<QPushButton*>(w->control(QStringLiteral("POSTIT")))->click();
+    qobject_cast<QPushButton*>(w->control(QStringLiteral("IMAGE")))->click();
+    settle();
+    DesktopNote* note = nullptr;
+    ImageView* view = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (auto* n = qobject_cast<DesktopNote*>(t))
+            note = n;
+        if (auto* v = qobject_cast<ImageView*>(t))
+            view = v;
+    }
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(view, nullptr);
+    // Started from the day view, the viewers are its followers, not the main window's.
+    EXPECT_EQ(note->block().caller, leader);
+    EXPECT_EQ(view->block().caller, leader);
+    const int32_t standup = w->rows()[0].entry.sysId, review = w->rows()[1].entry.sysId, lunch = w->rows()[2].entry.sysId;
+    EXPECT_EQ(note->entry().sysId, standup);
+
+    // Sync on (codes 10 and 11): each new selection reaches them.
+    note->syncBox()->setChecked(true);
+    view->syncBox()->setChecked(true);
+    settle();
+    EXPECT_EQ(w->context().followPostIt, note->context().threadNumber());
+    EXPECT_EQ(w->context().followImage, view->context().threadNumber());
+    w->selectRow(1);
+    settle();
+    EXPECT_EQ(note->entry().sysId, review);
+    EXPECT_EQ(note->windowTitle(), QStringLiteral("Review"));
+    EXPECT_EQ(view->block().imageSysId, review);
+    EXPECT_EQ(view->block().imageName, dir.file(QStringLiteral("Review.jpg")));
+    EXPECT_EQ(note->block().caller, leader);
+    // The main window's selection does not move them.
+    EXPECT_EQ(ctx->followPostIt, 0);
+
+    // Sync off on the note (code 12): it stays where it is; the image view goes on.
+    note->syncBox()->setChecked(false);
+    settle();
+    EXPECT_EQ(w->context().followPostIt, 0);
+    w->selectRow(2);
+    settle();
+    EXPECT_EQ(note->entry().sysId, review);
+    EXPECT_EQ(view->block().imageSysId, lunch);
+
+    // The day view closes: the image view stops following (code 13 back to it).
+    w->close();
+    settle();
+    EXPECT_FALSE(view->syncBox()->isChecked());
+    EXPECT_EQ(view->context().followImage, 0);
+    note->close();
+    view->close();
+    settle();
 }
 
 TEST_F(DayViewTest, PickerTypedRangeOkAndClear)
