@@ -7,12 +7,15 @@
 #include "core/look/ui/builtinpictures.h"
 #include "dates/datesfixture.h"
 #include "dates/repeatdates.h"
+#include "dates/ui/datetoolswiring.h"
 #include "dates/ui/timepickwindow.h"
 #include "drawers/ui/desktopnote.h"
 #include "drawers/ui/imageview.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/viewerstarts.h"
 #include "drawers/viewerstarts.h"
+#include "notes/logs/logformsession.h"
+#include "notes/logs/ui/logwiring.h"
 #include "notes/ui/noteform.h"
 #include "platform/clockvalue.h"
 #include "support/testsupport.h"
@@ -246,6 +249,38 @@ TEST_F(DayViewTest, DesktopNoteAndImageViewFollowTheDayView)
     note->close();
     view->close();
     settle();
+}
+
+TEST_F(DayViewTest, LogButtonOpensTheLogFormForTheSelectedEntry)
+{
+    const int d = day(2024, 3, 13);
+    add(d, "Standup", hm(9, 0), hm(9, 30));
+    const int32_t review = add(d, "Review", hm(10, 0), hm(11, 0));
+    // The program's own wiring: the log windows, then the date tools.
+    MainWindowServices services;
+    wireLogs(program, services, viewerServices());
+    wireDateTools(services, program, noteFormServices(), &startViewer);
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    w->selectRow(1);
+    auto* log = qobject_cast<QPushButton*>(w->control(QStringLiteral("ADDLOG")));
+    ASSERT_TRUE(log->isEnabled());
+    log->click();
+    settle();
+    auto* form = w->findChild<LogForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->session().request(), InsertRecord);
+    EXPECT_EQ(form->session().entryName(), QStringLiteral("Review"));
+    EXPECT_EQ(form->session().log().mynSysId, review);
+    form->session().log().description = QStringLiteral("Notes taken");
+    form->pressOk();
+    settle();
+    Cursor<LogFileRecord> c(program.storage(), LogFileRecord::def(), QStringLiteral("LogFile"));
+    c.set(LogSysIdKey);
+    ASSERT_EQ(c.next(), DbOk);
+    EXPECT_EQ(c.rec().mynSysId, review);
+    EXPECT_EQ(c.rec().categoryType, 8);
+    EXPECT_NE(c.next(), DbOk);
 }
 
 TEST_F(DayViewTest, PickerTypedRangeOkAndClear)
