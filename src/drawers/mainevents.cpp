@@ -96,43 +96,64 @@ bool handleFollowerNotify(Context& ctx, FollowerMailbox& mailbox, int code, int 
     return true;
 }
 
-void sendFollowers(Context& ctx, FollowerMailbox& mailbox, const NotesRecord& selected, int workingDate)
+namespace {
+
+ViewerBlock followerBlock(Context& ctx, const NotesRecord& selected, int32_t leaderThread)
 {
-    const int32_t mainThread = ctx.program().mainThread;
-    auto entryBlock = [&] {
-        ViewerBlock b;
-        b.imageName = selected.imageName;
-        b.imageTitle = selected.nName;
-        b.imagePrefix = QStringLiteral("MYN");
-        b.imageSysId = selected.sysId;
-        b.callbackId = 0;
-        b.caller = mainThread;
-        b.category = ctx.currentDrawer;
-        return b;
-    };
+    ViewerBlock b;
+    b.imageName = selected.imageName;
+    b.imageTitle = selected.nName;
+    b.imagePrefix = QStringLiteral("MYN");
+    b.imageSysId = selected.sysId;
+    b.callbackId = 0;
+    b.caller = leaderThread;
+    b.category = ctx.currentDrawer;
+    return b;
+}
+
+} // namespace
+
+void sendEntryFollowers(Context& ctx, FollowerMailbox& mailbox, const NotesRecord& selected, int32_t leaderThread)
+{
     // The image view hears of a new image.
     if (ctx.followImage != 0) {
         const QString image = selected.imageName.trimmed();
         if (!image.isEmpty() && image != mailbox.take(FollowerKind::Image).imageName.trimmed()) {
-            const ViewerBlock b = entryBlock();
+            const ViewerBlock b = followerBlock(ctx, selected, leaderThread);
             mailbox.put(FollowerKind::Image, b);
             sendNotify(ctx, ctx.followImage, Notify::FollowImage, b.imageSysId);
         }
     }
     // The desktop note of a new entry.
     if (ctx.followPostIt != 0 && mailbox.take(FollowerKind::PostIt).imageSysId != selected.sysId) {
-        const ViewerBlock b = entryBlock();
+        const ViewerBlock b = followerBlock(ctx, selected, leaderThread);
         mailbox.put(FollowerKind::PostIt, b);
         sendNotify(ctx, ctx.followPostIt, Notify::FollowPostIt, b.imageSysId);
     }
+}
+
+void sendFollowers(Context& ctx, FollowerMailbox& mailbox, const NotesRecord& selected, int workingDate)
+{
+    const int32_t mainThread = ctx.program().mainThread;
+    sendEntryFollowers(ctx, mailbox, selected, mainThread);
     // The day view of a new working date, in the appointments drawer only.
     if (ctx.currentDrawer == 8 && ctx.followDayView > 0 && mailbox.take(FollowerKind::DayView).imageSysId != workingDate) {
-        ViewerBlock b = entryBlock();
+        ViewerBlock b = followerBlock(ctx, selected, mainThread);
         b.imageName.clear();
         b.imageSysId = workingDate;
         mailbox.put(FollowerKind::DayView, b);
         sendNotify(ctx, ctx.followDayView, Notify::FollowDayView, b.imageSysId);
     }
+}
+
+void releaseFollowers(Context& ctx)
+{
+    if (ctx.followPostIt != 0)
+        sendNotify(ctx, ctx.followPostIt, Notify::UnfollowPostIt, 0);
+    if (ctx.followImage != 0)
+        sendNotify(ctx, ctx.followImage, Notify::UnfollowImage, 0);
+    ctx.followPostIt = ctx.followImage = 0;
+    dropLeaderMailbox(ctx.threadNumber());
 }
 
 // ---- Tray icon ----------------------------------------------------------------------

@@ -60,6 +60,14 @@ bool handleFollowerNotify(Context& ctx, FollowerMailbox& mailbox, int code, int 
 // its notification.
 void sendFollowers(Context& ctx, FollowerMailbox& mailbox, const NotesRecord& selected, int workingDate);
 
+// The image view and desktop note part of it, for any leader (the main
+// window, a day view): their blocks name leaderThread as the caller.
+void sendEntryFollowers(Context& ctx, FollowerMailbox& mailbox, const NotesRecord& selected, int32_t leaderThread);
+
+// A leader other than the main window closes: its desktop note and image view
+// stop following (their Sync boxes clear) and its mailbox goes.
+void releaseFollowers(Context& ctx);
+
 // ---- Tray icon --------------------------------------------------------------
 
 // Adding the tray icon, retried every 5 seconds while it fails.

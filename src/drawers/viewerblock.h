@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace kn {
@@ -53,5 +55,13 @@ private:
 
 // The mailbox of the running program.
 FollowerMailbox& followerMailbox();
+
+// A leader other than the main window (a day view) has a mailbox of its own,
+// made at its first use and dropped when the leader closes.
+FollowerMailbox& leaderMailbox(int32_t leaderThread);
+void dropLeaderMailbox(int32_t leaderThread);
+// What a follower of `caller` reads when told to follow: a copy of the block
+// in the caller's own mailbox, or in the main window's when it has none.
+ViewerBlock takeFollowerBlock(int32_t caller, FollowerKind kind);
 
 } // namespace kn

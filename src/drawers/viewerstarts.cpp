@@ -55,8 +55,8 @@ void startViewer(Context& ctx, QChar kind, const NotesRecord& entry, int32_t cal
 {
     if (entry.sysId <= 0)
         return;
-    const int32_t caller = ctx.program().mainThread != 0 ? ctx.program().mainThread : ctx.threadNumber();
-    ViewerBlock block = viewerBlockFor(entry, caller, ctx.currentDrawer);
+    // The window that starts the viewer leads it: the main window, or a day view.
+    ViewerBlock block = viewerBlockFor(entry, ctx.threadNumber(), ctx.currentDrawer);
     block.callbackId = callbackId;
     const ViewerStartServices& s = viewerStartServices();
     if (kind == u'I') {

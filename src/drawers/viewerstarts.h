@@ -38,7 +38,8 @@ ViewerBlock viewerBlockFor(const NotesRecord& entry, int32_t caller, int32_t dra
 
 // MainWindow:StartViewer: one viewer of kind 'I' (image view, only when the
 // entry has a picture) or 'P' (desktop note) of `entry`. callbackId is the
-// viewer's number in a run, 0 for a single viewer.
+// viewer's number in a run, 0 for a single viewer. The context's window (the
+// main window or a day view) is the viewer's caller, which it can follow.
 void startViewer(Context& ctx, QChar kind, const NotesRecord& entry, int32_t callbackId = 0);
 
 // MainWindow:ShowTagged: with fewer than two entries tagged, one viewer of

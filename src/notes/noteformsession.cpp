@@ -4,6 +4,8 @@
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
 #include "core/util/storedtext.h"
+#include "dates/appointments/appointmentslist.h"
+#include "dates/repeatdates.h"
 #include "platform/daynumber.h"
 #include "platform/trace.h"
 
@@ -55,14 +57,23 @@ bool NoteFormSession::open(RegisteredWindow& window)
         m_locked = true;
         m_lockId = id;
         return true;
-    case DeleteRecord:
+    case DeleteRecord: {
         if (isEditLocked(m_ctx.program(), WinNoteUpdate, id)) {
             myMessage(deleteLockText(), deleteLockCaption(), kInformation);
             return false;
         }
-        if (m_store->deleteEntry(true) == DbOk)
+        // A repeating base entry hands its series on to its earliest date, in
+        // the delete's own transaction, whichever window asked for the delete.
+        std::function<int()> handOnSeries;
+        if (m_drawer == 8 && isBaseEntry(rec()))
+            handOnSeries = [this, id] {
+                resetGenerated(m_ctx, id);
+                return int(DbOk);
+            };
+        if (m_store->deleteEntry(true, handOnSeries) == DbOk)
             m_response = RequestCompleted;
         return false;
+    }
     case InsertRecord: {
         if (m_store->prime() != DbOk)
             return false;

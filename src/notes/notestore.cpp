@@ -23,7 +23,10 @@ public:
             return rc;
         return m_m.notes.update();
     }
-    int deleteEntry(bool confirm) override { return m_m.relations.deleteEntry(confirm); }
+    int deleteEntry(bool confirm, const std::function<int()>& alsoInside) override
+    {
+        return m_m.relations.deleteEntry(confirm, alsoInside);
+    }
     int cancelPrimed() override { return m_m.notes.cancelAutoInc(); }
     int checkField(int field, bool showMessage) override { return m_m.notes.checkFieldValue(field, showMessage); }
 

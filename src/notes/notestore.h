@@ -4,6 +4,7 @@
 // managers (and so through the record rules) and tests can count what it does.
 #include "core/dictionary/records.h"
 
+#include <functional>
 #include <memory>
 
 namespace kn {
@@ -23,8 +24,9 @@ public:
     // Rewrites the entry from the buffer.
     virtual int update() = 0;
     // Deletes the entry in the buffer with its logs, all or nothing; confirm
-    // asks "Confirm Delete" first.
-    virtual int deleteEntry(bool confirm) = 0;
+    // asks "Confirm Delete" first. alsoInside (may be empty) writes in the same
+    // transaction, after the entry is gone.
+    virtual int deleteEntry(bool confirm, const std::function<int()>& alsoInside) = 0;
     // Removes the primed record (with any log added to it) when it was never completed.
     virtual int cancelPrimed() = 0;
     // Checks one field by the table's own rules; 0 when valid.

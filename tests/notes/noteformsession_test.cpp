@@ -7,6 +7,7 @@
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
 #include "support/testsupport.h"
+#include "support/fakewindow.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ namespace {
 
 QString q(const char* t) { return QString::fromUtf8(t); }
 
-class FakeWindow final : public RegisteredWindow {
-public:
-    QString title() const override { return QStringLiteral("Update the Note"); }
-    QRect geometry() const override { return {10, 10, 400, 300}; }
-    void setPosition(int, int) override {}
-    void setSize(int, int) override {}
-    bool isMinimized() const override { return false; }
-    void setMinimized(bool) override {}
-    void bringToFront() override {}
-    void postClose() override {}
-};
+using ktest::FakeWindow;
 
 class NoteFormSessionTest : public ::testing::Test {
 protected:

@@ -71,7 +71,7 @@ bool RelationManager::confirmDelete()
         == MessageButton::Yes;
 }
 
-int RelationManager::deleteEntry(bool confirm)
+int RelationManager::deleteEntry(bool confirm, const std::function<int()>& alsoInside)
 {
     Context& ctx = m_m.ctx;
     Storage& st = m_m.notes.cursor().storage();
@@ -105,6 +105,8 @@ int RelationManager::deleteEntry(bool confirm)
         }
         if (rc == DbOk)
             rc = m_m.notes.remove();
+        if (rc == DbOk && alsoInside)
+            rc = alsoInside();
         if (rc == DbOk && !tx.commit())
             rc = st.fail(DbFailed, st.db().errorText());
         if (rc == DbOk) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kn {
@@ -43,7 +44,9 @@ public:
     // each log passes the LogFile after-delete hook, then the entry its
     // before-delete hook. The windows hear of it only once it is done; when any
     // step fails nothing is deleted. confirm asks "Confirm Delete" first.
-    int deleteEntry(bool confirm = false);
+    // alsoInside, when given, runs after the entry is removed and before the
+    // commit, so what it writes stands or falls with the delete.
+    int deleteEntry(bool confirm = false, const std::function<int()>& alsoInside = {});
 
     // Deletes the category in the context's Categories buffer (ctx.cat) unless
     // a calculator token or an entry uses it ("Referential Integrity Delete

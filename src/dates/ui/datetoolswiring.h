@@ -85,7 +85,6 @@ void wireDateTools(MainServices& services, Program& program, FormServices& form,
     dv.openDocument = services.openDocument;
     dv.sendEmail = services.sendEmail;
     dv.mailSubject = services.mailSubject;
-    dv.resetGenerated = services.resetGenerated;
     dv.postIt = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'P'), e, 0); };
     dv.imageView = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'I'), e, 0); };
     if (services.logForm)

@@ -372,6 +372,13 @@ void DayViewWindow::newSelection()
     show("POSTIT", !empty);
     show("CHANGE", !empty);
     show("DELETE", !empty);
+    leadFollowers();
+}
+
+void DayViewWindow::leadFollowers()
+{
+    if (const NotesRecord* e = selected(); e && dayViewServices().leadFollowers)
+        dayViewServices().leadFollowers(m_ctx, *e);
 }
 
 void DayViewWindow::refresh()
@@ -386,6 +393,7 @@ void DayViewWindow::refresh()
         m_sun->setToolTip(tip);
     m_bar->setSun(g, true);
     setWindowTitle(dayViewTitle(m_date));
+    leadFollowers();
     if (m_registered)
         updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }
@@ -445,17 +453,14 @@ void DayViewWindow::callUpdate(int request)
     else
         m_ctx.cursors().notes.clear();
     const int32_t keep = e ? e->sysId : 0;
-    const int32_t deletedBase = (request == DeleteRecord && e && e->repeatThisDate == 1 && e->parentSysId == e->sysId) ? e->sysId : 0;
     m_busy = true;
     m_ctx.request = uint8_t(request);
     const int drawer = m_ctx.currentDrawer;
-    s.entryForm(m_ctx, this, m_date, [this, keep, request, deletedBase, drawer](int response) {
+    // A deleted repeating base hands its series on inside the entry form's delete.
+    s.entryForm(m_ctx, this, m_date, [this, keep, request, drawer](int) {
         m_busy = false;
         m_ctx.currentDrawer = drawer;
         const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
-        // A deleted base entry hands its series on to the earliest generated date.
-        if (response == RequestCompleted && deletedBase != 0 && dayViewServices().resetGenerated)
-            dayViewServices().resetGenerated(m_ctx, deletedBase, QStringLiteral("NOT3:SySID <> ") + QString::number(deletedBase));
         fill();
         for (int r = 0; r < int(m_rows.size()); ++r)
             if (m_rows[size_t(r)].entry.sysId == target)
@@ -532,11 +537,15 @@ void DayViewWindow::notify(int code, int senderThread, int32_t parameter)
     case Notify::FollowImage:
     case Notify::UnfollowPostIt:
     case Notify::UnfollowImage:
+        // The day view leads its own desktop note and image view; the next
+        // redisplay sends a new follower the selection.
+        if (dayViewServices().followerNotify)
+            dayViewServices().followerNotify(m_ctx, code, senderThread, parameter);
+        refresh();
         return;
     default:
         break;
     }
-    (void)senderThread;
     if (handleNotification(m_ctx, *this, code, parameter, 0) == 1) {
         fill();
         refresh();
@@ -558,6 +567,8 @@ void DayViewWindow::closeEvent(QCloseEvent* e)
     if (m_following != 0)
         sendNotify(m_ctx, m_caller, Notify::UnfollowDayView, 0);
     m_following = 0;
+    if (dayViewServices().releaseFollowers)
+        dayViewServices().releaseFollowers(m_ctx);
     if (m_registered) {
         updateThreadQ(m_ctx, *this, WindowEvent::Close);
         m_closed = true;

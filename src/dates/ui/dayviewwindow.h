@@ -40,8 +40,13 @@ struct DayViewServices {
     std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> logForm;
     // Win:MultiTag for the context's current entry.
     std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> moveEntry;
-    // Src:ResetGenerated after a repeating base entry was deleted.
-    std::function<void(Context&, int32_t baseId, const QString& filter)> resetGenerated;
+    // The desktop notes and image views started from the day view follow it
+    // (codes 10 to 13): a follower announcing or releasing itself, the
+    // selected entry sent to the followers that need it, and their release
+    // when the day view closes.
+    std::function<void(Context&, int code, int senderThread, int32_t parameter)> followerNotify;
+    std::function<void(Context&, const NotesRecord& selected)> leadFollowers;
+    std::function<void(Context&)> releaseFollowers;
 };
 DayViewServices& dayViewServices();
 
@@ -76,6 +81,7 @@ private:
     void build();
     void fill();
     void newSelection();
+    void leadFollowers();
     void adjustAppointment();
     void openLink(const QString& target, bool isFolder);
     QPushButton* button(const char* name, const QString& text, const QString& tip);

@@ -569,7 +569,7 @@ void DesktopNote::notify(int code, int, int32_t parameter)
             myMessage(QStringLiteral("Programm error in WIN:Postit||") + m_ctx.errorText, QStringLiteral("Warning"));
         break;
     }
-    case Notify::FollowPostIt: followBlock(followerMailbox().take(FollowerKind::PostIt)); break;
+    case Notify::FollowPostIt: followBlock(takeFollowerBlock(m_block.caller, FollowerKind::PostIt)); break;
     default:
         if (handleNotification(m_ctx, *this, code, parameter, 0) == 1)
             refreshView();

@@ -5,6 +5,8 @@
 #include "core/startup/program.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "dates/ui/dayviewwindow.h"
+#include "drawers/mainevents.h"
 #include "drawers/maplink.h"
 #include "drawers/ui/desktopnote.h"
 #include "drawers/ui/imageview.h"
@@ -87,6 +89,16 @@ void wireViewers(Program& program, MainWindowServices& services)
         viewerServices().sendEmail = services.sendEmail;
     if (services.mailSubject && !viewerServices().mailSubject)
         viewerServices().mailSubject = services.mailSubject;
+    // A day view leads the desktop notes and image views started from it, as
+    // the main window leads its own, through a mailbox of its own.
+    DayViewServices& dv = dayViewServices();
+    dv.followerNotify = [](Context& ctx, int code, int sender, int32_t parameter) {
+        handleFollowerNotify(ctx, leaderMailbox(ctx.threadNumber()), code, sender, parameter);
+    };
+    dv.leadFollowers = [](Context& ctx, const NotesRecord& selected) {
+        sendEntryFollowers(ctx, leaderMailbox(ctx.threadNumber()), selected, ctx.threadNumber());
+    };
+    dv.releaseFollowers = [](Context& ctx) { releaseFollowers(ctx); };
 }
 
 } // namespace kn

@@ -50,7 +50,8 @@ bool copyImageFile(const QString& path);
 
 // Fills the viewer starts (desktop note, image view, the busy cursor) and the
 // main window's showTagged, showNextTagged, mapQuest and copyImage entry
-// points, and a reminder's desktop note when none is set.
+// points, a reminder's desktop note when none is set, and the day view's
+// leading of its own desktop notes and image views.
 void wireViewers(Program& program, MainWindowServices& services);
 
 } // namespace kn

@@ -1,5 +1,6 @@
 // Sun times against a table worked out independently from the same equations,
-// and against published almanac times where the latitude allows.
+// and against the published almanac times of NOAA's solar calculator where the
+// latitude allows (within 3 minutes up to 55 degrees north or south).
 #include "dates/suntimes.h"
 
 #include "platform/clockvalue.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -24,26 +28,24 @@ struct Place {
     // Independently computed: official rise and set, civil rise and set,
     // astronomical rise and set (-1 = none).
     int rise, set, civilRise, civilSet, astroRise, astroSet;
-    // Published almanac rise and set (local clock), -1 where not checked.
-    int almanacRise, almanacSet;
 };
 
 const Place kPlaces[] = {
-    {"Singapore", 2024, 6, 21, 1.29, 103.85, 8, 0, hm(7, 1), hm(19, 12), hm(6, 38), hm(19, 35), hm(5, 45), hm(20, 28), hm(7, 1), hm(19, 12)},
-    {"Quito", 2024, 3, 20, -0.18, -78.47, -5, 0, hm(6, 18), hm(18, 24), hm(5, 57), hm(18, 45), hm(5, 9), hm(19, 33), hm(6, 17), hm(18, 23)},
-    {"Los Angeles", 2024, 6, 21, 34.05, -118.24, -8, 1, hm(5, 42), hm(20, 8), hm(5, 13), hm(20, 37), hm(3, 57), hm(21, 53), hm(5, 42), hm(20, 8)},
-    {"Sydney", 2024, 12, 21, -33.87, 151.21, 10, 0, hm(4, 41), hm(19, 6), hm(4, 12), hm(19, 35), hm(2, 57), hm(20, 50), hm(4, 41), hm(19, 5)},
-    {"Buenos Aires", 2024, 12, 21, -34.60, -58.38, -3, 0, hm(5, 38), hm(20, 6), hm(5, 8), hm(20, 36), hm(3, 52), hm(21, 53), hm(5, 37), hm(20, 6)},
-    {"Delhi", 2024, 6, 21, 28.61, 77.21, 5.5, 0, hm(5, 24), hm(19, 22), hm(4, 57), hm(19, 49), hm(3, 50), hm(20, 56), hm(5, 24), hm(19, 22)},
-    {"London", 2024, 6, 21, 51.51, -0.13, 0, 1, hm(4, 43), hm(21, 22), hm(3, 55), hm(22, 9), -1, -1, hm(4, 43), hm(21, 21)},
-    {"Rio Gallegos", 2024, 12, 21, -51.62, -69.22, -3, 0, hm(5, 15), hm(21, 55), hm(4, 27), hm(22, 43), -1, -1, -1, -1},
-    {"Oslo", 2024, 6, 21, 59.91, 10.75, 1, 1, hm(3, 54), hm(22, 44), hm(2, 10), hm(0, 28), -1, -1, -1, -1},
-    {"Orcadas", 2024, 12, 21, -60.74, -44.74, -3, 0, hm(2, 22), hm(21, 33), -1, -1, -1, -1, -1, -1},
+    {"Singapore", 2024, 6, 21, 1.29, 103.85, 8, 0, hm(7, 1), hm(19, 12), hm(6, 38), hm(19, 35), hm(5, 45), hm(20, 28)},
+    {"Quito", 2024, 3, 20, -0.18, -78.47, -5, 0, hm(6, 18), hm(18, 24), hm(5, 57), hm(18, 45), hm(5, 9), hm(19, 33)},
+    {"Los Angeles", 2024, 6, 21, 34.05, -118.24, -8, 1, hm(5, 42), hm(20, 8), hm(5, 13), hm(20, 37), hm(3, 57), hm(21, 53)},
+    {"Sydney", 2024, 12, 21, -33.87, 151.21, 10, 0, hm(4, 41), hm(19, 6), hm(4, 12), hm(19, 35), hm(2, 57), hm(20, 50)},
+    {"Buenos Aires", 2024, 12, 21, -34.60, -58.38, -3, 0, hm(5, 38), hm(20, 6), hm(5, 8), hm(20, 36), hm(3, 52), hm(21, 53)},
+    {"Delhi", 2024, 6, 21, 28.61, 77.21, 5.5, 0, hm(5, 24), hm(19, 22), hm(4, 57), hm(19, 49), hm(3, 50), hm(20, 56)},
+    {"London", 2024, 6, 21, 51.51, -0.13, 0, 1, hm(4, 43), hm(21, 22), hm(3, 55), hm(22, 9), -1, -1},
+    {"Rio Gallegos", 2024, 12, 21, -51.62, -69.22, -3, 0, hm(5, 15), hm(21, 55), hm(4, 27), hm(22, 43), -1, -1},
+    {"Oslo", 2024, 6, 21, 59.91, 10.75, 1, 1, hm(3, 54), hm(22, 44), hm(2, 10), hm(0, 28), -1, -1},
+    {"Orcadas", 2024, 12, 21, -60.74, -44.74, -3, 0, hm(2, 22), hm(21, 33), -1, -1, -1, -1},
 };
 
 int none(int v) { return v < 0 ? 0 : v; }
 
-TEST(SunTimes, TableOfPlacesMatchesTheEquationsAndTheAlmanac)
+TEST(SunTimes, TableOfPlacesMatchesTheEquations)
 {
     for (const Place& p : kPlaces) {
         SCOPED_TRACE(p.name);
@@ -61,13 +63,100 @@ TEST(SunTimes, TableOfPlacesMatchesTheEquationsAndTheAlmanac)
         EXPECT_EQ(g.s2, none(p.civilSet));
         EXPECT_EQ(g.r4, none(p.astroRise));
         EXPECT_EQ(g.s4, none(p.astroSet));
-        if (p.almanacRise > 0) {
-            EXPECT_LE(std::abs(g.r1 - p.almanacRise), 3 * kClockMinute);
-            EXPECT_LE(std::abs(g.s1 - p.almanacSet), 3 * kClockMinute);
-        }
         for (int32_t v : {g.r1, g.r2, g.r3, g.r4, g.s1, g.s2, g.s3, g.s4})
             EXPECT_TRUE(v == 0 || (v - 1) % kClockMinute == 0) << v;
     }
+}
+
+// NOAA's solar calculator (Global Monitoring Laboratory, after Meeus,
+// "Astronomical Algorithms"): sunrise and sunset in minutes after local
+// midnight, for a second, independent opinion on the program's times. Its
+// Julian century, equation of time and declination, then one refinement at
+// the time of the event, exactly as the calculator's own page computes them.
+namespace noaa {
+
+double rad(double d) { return d * M_PI / 180; }
+double deg(double r) { return r * 180 / M_PI; }
+
+struct Sun {
+    double eqTime;   // minutes
+    double decl;     // degrees
+};
+
+Sun sunAt(double julianDay)
+{
+    const double t = (julianDay - 2451545.0) / 36525.0;
+    const double l0 = std::fmod(280.46646 + t * (36000.76983 + t * 0.0003032), 360.0);
+    const double m = 357.52911 + t * (35999.05029 - 0.0001537 * t);
+    const double e = 0.016708634 - t * (0.000042037 + 0.0000001267 * t);
+    const double c = std::sin(rad(m)) * (1.914602 - t * (0.004817 + 0.000014 * t)) + std::sin(rad(2 * m)) * (0.019993 - 0.000101 * t)
+                     + std::sin(rad(3 * m)) * 0.000289;
+    const double omega = 125.04 - 1934.136 * t;
+    const double lambda = l0 + c - 0.00569 - 0.00478 * std::sin(rad(omega));
+    const double e0 = 23.0 + (26.0 + (21.448 - t * (46.8150 + t * (0.00059 - t * 0.001813))) / 60.0) / 60.0;
+    const double eps = e0 + 0.00256 * std::cos(rad(omega));
+    const double y = std::pow(std::tan(rad(eps) / 2), 2);
+    const double eq = y * std::sin(2 * rad(l0)) - 2 * e * std::sin(rad(m)) + 4 * e * y * std::sin(rad(m)) * std::cos(2 * rad(l0))
+                      - 0.5 * y * y * std::sin(4 * rad(l0)) - 1.25 * e * e * std::sin(2 * rad(m));
+    return {deg(eq) * 4, deg(std::asin(std::sin(rad(eps)) * std::sin(rad(lambda))))};
+}
+
+// Minutes after 0h UT of the day whose 0h UT is julianDay.
+double riseSetUtc(bool rise, double julianDay, double lat, double lng)
+{
+    const Sun s = sunAt(julianDay);
+    double ha = std::acos(std::cos(rad(90.833)) / (std::cos(rad(lat)) * std::cos(rad(s.decl))) - std::tan(rad(lat)) * std::tan(rad(s.decl)));
+    if (!rise)
+        ha = -ha;
+    return 720 - 4 * (lng + deg(ha)) - s.eqTime;
+}
+
+// Local clock minutes (zone in hours east of GMT), 0..1440.
+double riseSet(bool rise, int y, int m, int d, double lat, double lng, double zone)
+{
+    // The Julian day at 0h UT (Meeus 7.1).
+    if (m <= 2) {
+        y -= 1;
+        m += 12;
+    }
+    const int a = y / 100;
+    const double jd = std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * (m + 1)) + d + (2 - a + a / 4) - 1524.5;
+    const double first = riseSetUtc(rise, jd, lat, lng);
+    const double local = riseSetUtc(rise, jd + first / 1440.0, lat, lng) + zone * 60;
+    return std::fmod(local + 1440, 1440);
+}
+
+} // namespace noaa
+
+TEST(SunTimes, WithinThreeMinutesOfNoaasAlmanacUpTo55Degrees)
+{
+    // Every place of the table up to 55 degrees, at both solstices and both
+    // equinoxes of 2024 and on its own date, in standard time.
+    const int dates[][3] = {{2024, 3, 20}, {2024, 6, 21}, {2024, 9, 22}, {2024, 12, 21}};
+    int checked = 0;
+    for (const Place& p : kPlaces) {
+        if (std::fabs(p.lat) > 55)
+            continue;
+        std::vector<std::array<int, 3>> days;
+        for (const auto& d : dates)
+            days.push_back({d[0], d[1], d[2]});
+        days.push_back({p.y, p.m, p.d});
+        for (const auto& d : days) {
+            SCOPED_TRACE(QStringLiteral("%1 %2-%3-%4").arg(QLatin1String(p.name)).arg(d[0]).arg(d[1]).arg(d[2]).toStdString());
+            SunTimesGroup g;
+            g.date = day(d[0], d[1], d[2]);
+            g.latitude = p.lat;
+            g.longitude = p.lng;
+            g.utCorrect = p.utc;
+            sunTimes(g);
+            const double rise = noaa::riseSet(true, d[0], d[1], d[2], p.lat, p.lng, p.utc);
+            const double set = noaa::riseSet(false, d[0], d[1], d[2], p.lat, p.lng, p.utc);
+            EXPECT_LE(std::fabs((g.r1 - 1) / double(kClockMinute) - rise), 3.0) << rise;
+            EXPECT_LE(std::fabs((g.s1 - 1) / double(kClockMinute) - set), 3.0) << set;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8 * 5);
 }
 
 TEST(SunTimes, TipTextNamesPlaceZoneAndMissingTwilight)

@@ -165,6 +165,8 @@ const WholeIcon kWhole[] = {
     {QLatin1String("rndLR"), own("rndlr.svg"), {}},
     {QLatin1String("rndUDD"), own("rndud.svg"), {}},
     {QLatin1String("rndLRD"), own("rndlr.svg"), {}},
+    // The sun buttons of the day view, the calendar and the time picker.
+    {QLatin1String("Sun"), own("sun.svg"), {}},
 };
 
 // The document kinds a link's extension names ("~PDF.ico").

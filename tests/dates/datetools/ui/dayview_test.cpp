@@ -4,9 +4,19 @@
 #include "dates/ui/dayviewwindow.h"
 
 #include "core/dictionary/managers.h"
+#include "core/look/ui/builtinpictures.h"
 #include "dates/datesfixture.h"
 #include "dates/repeatdates.h"
+#include "dates/ui/datetoolswiring.h"
 #include "dates/ui/timepickwindow.h"
+#include "drawers/ui/desktopnote.h"
+#include "drawers/ui/imageview.h"
+#include "drawers/ui/mainwindow.h"
+#include "drawers/ui/viewerstarts.h"
+#include "drawers/viewerstarts.h"
+#include "notes/logs/logformsession.h"
+#include "notes/logs/ui/logwiring.h"
+#include "notes/ui/noteform.h"
 #include "platform/clockvalue.h"
 #include "support/testsupport.h"
 
@@ -14,7 +24,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -87,6 +99,21 @@ TEST_F(DayViewTest, MarksOfABusyDay)
     EXPECT_EQ(w->windowTitle().left(17), QStringLiteral("Appointments for "));
 }
 
+TEST_F(DayViewTest, SunButtonShowsTheProgramsOwnSun)
+{
+    // "~Sun.ico" is drawn by the program: a yellow disc, no theme icon.
+    EXPECT_EQ(builtinPictureKind(QStringLiteral("~Sun.ico")), BuiltinPictureKind::OwnIcon);
+    const QImage sun = builtinPicture(QStringLiteral("~Sun.ico"));
+    ASSERT_EQ(sun.size(), QSize(64, 64));
+    const QColor middle = sun.pixelColor(36, 36);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_GT(middle.green(), 180);
+    EXPECT_LT(middle.blue(), 140);
+    DayViewWindow* w = startDayView(program, day(2024, 3, 13), ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(qobject_cast<QToolButton*>(w->control(QStringLiteral("SUN")))->icon().isNull());
+}
+
 TEST_F(DayViewTest, OneWindowPerDate)
 {
     const int d = day(2024, 3, 13);
@@ -132,14 +159,10 @@ TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
     std::vector<NotesRecord> before = series(id);
     ASSERT_GE(before.size(), 2u);
     std::sort(before.begin(), before.end(), [](const NotesRecord& a, const NotesRecord& b) { return a.nDate < b.nDate; });
-    dayViewServices().resetGenerated = resetGeneratedService();
-    // The entry form's delete: the entry goes, the form answers completed.
-    dayViewServices().entryForm = [](Context& c, QWidget*, int32_t, std::function<void(int)> done) {
-        Managers& m = managers(c);
-        m.notes.rec().sysId = c.cursors().notes.rec().sysId;
-        ASSERT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
-        ASSERT_EQ(m.relations.deleteEntry(), DbOk);
-        done(RequestCompleted);
+    // The real entry form deletes (its "Confirm Delete" answered Yes) and
+    // hands the series on by itself.
+    dayViewServices().entryForm = [](Context& c, QWidget* parent, int32_t date, std::function<void(int)> done) {
+        openNoteForm(c, parent, QString(), date, 0, std::move(done));
     };
     DayViewWindow* w = startDayView(program, day(2024, 3, 13), ctx->threadNumber());
     ASSERT_NE(w, nullptr);
@@ -153,6 +176,111 @@ TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
     const int32_t newBase = before.front().sysId;
     EXPECT_EQ(series(newBase).size(), before.size() - 1);
     EXPECT_EQ(base(newBase).parentSysId, newBase);
+}
+
+TEST_F(DayViewTest, DesktopNoteAndImageViewFollowTheDayView)
+{
+    const int d = day(2024, 3, 13);
+    NotesRecord r;
+    r.nDate = d;
+    for (const char* name : {"Standup", "Review", "Lunch"}) {
+        r.nName = QString::fromLatin1(name);
+        r.time += hm(1, 0);
+        r.imageName = dir.file(r.nName + QStringLiteral(".jpg"));
+        addEntry(r);
+    }
+    MainWindowServices services;
+    wireViewers(program, services);
+    dayViewServices().postIt = [](Context& c, const NotesRecord& e) { startViewer(c, QChar(u'P'), e); };
+    dayViewServices().imageView = [](Context& c, const NotesRecord& e) { startViewer(c, QChar(u'I'), e); };
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    const int leader = w->context().threadNumber();
+    w->selectRow(0);
+    qobject_cast<QPushButton*>(w->control(QStringLiteral("POSTIT")))->click();
+    qobject_cast<QPushButton*>(w->control(QStringLiteral("IMAGE")))->click();
+    settle();
+    DesktopNote* note = nullptr;
+    ImageView* view = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (auto* n = qobject_cast<DesktopNote*>(t))
+            note = n;
+        if (auto* v = qobject_cast<ImageView*>(t))
+            view = v;
+    }
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(view, nullptr);
+    // Started from the day view, the viewers are its followers, not the main window's.
+    EXPECT_EQ(note->block().caller, leader);
+    EXPECT_EQ(view->block().caller, leader);
+    const int32_t standup = w->rows()[0].entry.sysId, review = w->rows()[1].entry.sysId, lunch = w->rows()[2].entry.sysId;
+    EXPECT_EQ(note->entry().sysId, standup);
+
+    // Sync on (codes 10 and 11): each new selection reaches them.
+    note->syncBox()->setChecked(true);
+    view->syncBox()->setChecked(true);
+    settle();
+    EXPECT_EQ(w->context().followPostIt, note->context().threadNumber());
+    EXPECT_EQ(w->context().followImage, view->context().threadNumber());
+    w->selectRow(1);
+    settle();
+    EXPECT_EQ(note->entry().sysId, review);
+    EXPECT_EQ(note->windowTitle(), QStringLiteral("Review"));
+    EXPECT_EQ(view->block().imageSysId, review);
+    EXPECT_EQ(view->block().imageName, dir.file(QStringLiteral("Review.jpg")));
+    EXPECT_EQ(note->block().caller, leader);
+    // The main window's selection does not move them.
+    EXPECT_EQ(ctx->followPostIt, 0);
+
+    // Sync off on the note (code 12): it stays where it is; the image view goes on.
+    note->syncBox()->setChecked(false);
+    settle();
+    EXPECT_EQ(w->context().followPostIt, 0);
+    w->selectRow(2);
+    settle();
+    EXPECT_EQ(note->entry().sysId, review);
+    EXPECT_EQ(view->block().imageSysId, lunch);
+
+    // The day view closes: the image view stops following (code 13 back to it).
+    w->close();
+    settle();
+    EXPECT_FALSE(view->syncBox()->isChecked());
+    EXPECT_EQ(view->context().followImage, 0);
+    note->close();
+    view->close();
+    settle();
+}
+
+TEST_F(DayViewTest, LogButtonOpensTheLogFormForTheSelectedEntry)
+{
+    const int d = day(2024, 3, 13);
+    add(d, "Standup", hm(9, 0), hm(9, 30));
+    const int32_t review = add(d, "Review", hm(10, 0), hm(11, 0));
+    // The program's own wiring: the log windows, then the date tools.
+    MainWindowServices services;
+    wireLogs(program, services, viewerServices());
+    wireDateTools(services, program, noteFormServices(), &startViewer);
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    w->selectRow(1);
+    auto* log = qobject_cast<QPushButton*>(w->control(QStringLiteral("ADDLOG")));
+    ASSERT_TRUE(log->isEnabled());
+    log->click();
+    settle();
+    auto* form = w->findChild<LogForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->session().request(), InsertRecord);
+    EXPECT_EQ(form->session().entryName(), QStringLiteral("Review"));
+    EXPECT_EQ(form->session().log().mynSysId, review);
+    form->session().log().description = QStringLiteral("Notes taken");
+    form->pressOk();
+    settle();
+    Cursor<LogFileRecord> c(program.storage(), LogFileRecord::def(), QStringLiteral("LogFile"));
+    c.set(LogSysIdKey);
+    ASSERT_EQ(c.next(), DbOk);
+    EXPECT_EQ(c.rec().mynSysId, review);
+    EXPECT_EQ(c.rec().categoryType, 8);
+    EXPECT_NE(c.next(), DbOk);
 }
 
 TEST_F(DayViewTest, PickerTypedRangeOkAndClear)
