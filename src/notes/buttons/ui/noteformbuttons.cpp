@@ -6,6 +6,7 @@
 #include "platform/picture.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -217,7 +218,9 @@ void NoteFormButtons::chooseFile(FileLookup kind, const QString& fieldValue, std
     }
     if (m_dialog)
         m_dialog->close();
-    auto* d = new QFileDialog(&m_form, plan.title, plan.startFolder);
+    // A start folder that does not exist (no Documents folder) would become the file name.
+    const QString start = QFileInfo(plan.startFolder).isDir() ? plan.startFolder : QDir::homePath();
+    auto* d = new QFileDialog(&m_form, plan.title, start);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setObjectName(QStringLiteral("FILEDIALOG"));
     if (plan.chooseFolder) {
@@ -227,7 +230,9 @@ void NoteFormButtons::chooseFile(FileLookup kind, const QString& fieldValue, std
         d->setFileMode(QFileDialog::ExistingFile);
         d->setNameFilters(plan.filters);
     }
-    QObject::connect(d, &QFileDialog::fileSelected, d, [done = std::move(done)](const QString& file) { done(file); });
+    // Once the dialog is gone: what the choice says (a message) stands alone.
+    QObject::connect(d, &QFileDialog::fileSelected, &m_form, [done = std::move(done)](const QString& file) { done(file); },
+                     Qt::QueuedConnection);
     m_dialog = d;
     d->open();
 }
