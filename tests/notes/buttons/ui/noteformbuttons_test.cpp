@@ -14,6 +14,7 @@
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/viewerstarts.h"
 #include "drawers/viewerstarts.h"
+#include "exchange/email/ui/emailwindows.h"
 #include "notes/ui/noteform.h"
 #include "support/testsupport.h"
 
@@ -263,6 +264,18 @@ TEST_F(NoteFormButtonsTest, EmailGoesToTheSubjectWindowOrTheSendWindow)
     click(f, "EMAIL:BUTTON");
     EXPECT_EQ(mails, (QStringList{q("subject \"Ann Lee, Jr.\" <ann@example.com>"),
                                   q("send 2 \"Ann Lee, Jr.\" <ann@example.com>")}));
+
+    // The real subject window: Compose hands the desktop the mail link.
+    noteFormServices().mailSubject = [](Context& c, QWidget* parent, const QString& recipient) { getMailSubject(c, parent, recipient); };
+    ctx->settings.registry.useDefaultMail = 0;
+    click(f, "EMAIL:BUTTON");
+    auto* subject = f->findChild<MailSubjectWindow*>();
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->mailTo()->text(), q("\"Ann Lee, Jr.\" <ann@example.com>"));
+    subject->subject()->setText(q("Lunch on Friday"));
+    subject->pressCompose();
+    settle();
+    EXPECT_EQ(launcher.urls, QStringList{q("mailto:ann@example.com?subject=Lunch%20on%20Friday")});
 }
 
 TEST_F(NoteFormButtonsTest, TextImport)
