@@ -360,7 +360,7 @@ void NoteForm::build()
     }
     ag->setRowStretch(row, 1);
     ag->setColumnStretch(1, 1);
-    ag->setColumnMinimumWidth(3, 40);   // the open buttons come and go with their links
+    ag->setColumnMinimumWidth(3, 56);   // the open buttons come and go with their links
     m_tabs->addTab(apps, noteTabCaption(ApplicationsTab));
 
     // Note text.
