@@ -14,6 +14,7 @@
 #include "dates/ui/calendarwindow.h"
 #include "drawers/buttons/ui/timeroptions.h"
 #include "drawers/ui/categoriesbrowse.h"
+#include "drawers/ui/fieldicons.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/ui/multitag.h"
 #include "drawers/ui/quicknote.h"
@@ -143,6 +144,11 @@ int main(int argc, char** argv)
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
     kn::wireEmail(program, services, kn::viewerServices());
+    // The entry form's e-mail (the send window on its own context), link and image-view buttons.
+    kn::noteFormServices().sendEmail = kn::viewerServices().sendEmail;
+    kn::noteFormServices().mailSubject = kn::viewerServices().mailSubject;
+    kn::noteFormServices().fieldIcons = &kn::contextFieldIcons;
+    kn::noteFormServices().imageView = &kn::startEntryImageView;
     // Sun times, the calendar, the time-range picker and the day view.
     kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
     // The print menu, the help window and every help button.

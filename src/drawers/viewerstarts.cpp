@@ -71,6 +71,19 @@ void startViewer(Context& ctx, QChar kind, const NotesRecord& entry, int32_t cal
     }
 }
 
+void startEntryImageView(Context& ctx, const NotesRecord& entry)
+{
+    const QString image = entry.imageName.trimmed();
+    const ViewerStartServices& s = viewerStartServices();
+    if (image.isEmpty() || !s.imageView)
+        return;
+    ViewerBlock block = viewerBlockFor(entry, ctx.threadNumber(), ctx.currentDrawer);
+    block.imagePrefix = QStringLiteral("MYN");
+    block.imageName = image.left(255);
+    block.noSync = 1;
+    s.imageView(block);
+}
+
 void showTagged(Context& ctx, QChar kind)
 {
     ViewerRun& run = runOf(ctx);

@@ -42,6 +42,11 @@ ViewerBlock viewerBlockFor(const NotesRecord& entry, int32_t caller, int32_t dra
 // main window or a day view) is the viewer's caller, which it can follow.
 void startViewer(Context& ctx, QChar kind, const NotesRecord& entry, int32_t callbackId = 0);
 
+// The entry form's view button: Win:ImageView of the form's picture ("MYN",
+// the form's context to notify, no following of the main window). A new
+// entry, not yet stored, has its picture shown as well.
+void startEntryImageView(Context& ctx, const NotesRecord& entry);
+
 // MainWindow:ShowTagged: with fewer than two entries tagged, one viewer of
 // the context's current entry; otherwise a run over the tagged entries. Above
 // 50 tagged, "Too many tagged!" says so and the first 50 open.

@@ -1,6 +1,7 @@
 #include "drawers/ui/fieldicons.h"
 
 #include "core/look/ui/lookcontrols.h"
+#include "core/registry/context.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>
@@ -26,6 +27,21 @@ void fieldIcons(QAbstractButton* button, const FieldIconRequest& request)
     changeControlProp(button, LookProp::Text, plan.text, proc);
     changeControlProp(button, LookProp::Tip, plan.tip, proc);
     myHide(false, button);
+}
+
+void contextFieldIcons(Context& ctx, QAbstractButton* button, int kind, const QString& link, const QString& text,
+                       const QString& keyText)
+{
+    FieldIconRequest r;
+    r.kind = kind;
+    r.link = link;
+    r.standardText = false;
+    r.text = text;
+    r.standardKey = false;
+    r.keyText = keyText;
+    r.noSkype = ctx.settings.registry.noSkype != 0;
+    r.drawer = ctx.currentDrawer;
+    fieldIcons(button, r);
 }
 
 } // namespace kn

@@ -4,9 +4,17 @@
 #include "drawers/fieldicons.h"
 
 class QAbstractButton;
+class QString;
 
 namespace kn {
 
+class Context;
+
 void fieldIcons(QAbstractButton* button, const FieldIconRequest& request);
+
+// Src:FieldIcons with the context's calling setting and drawer colour, the
+// given button text and key text (the entry form's link buttons).
+void contextFieldIcons(Context& ctx, QAbstractButton* button, int kind, const QString& link, const QString& text,
+                       const QString& keyText);
 
 } // namespace kn

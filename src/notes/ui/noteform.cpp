@@ -1,6 +1,7 @@
 #include "notes/ui/noteform.h"
 
 #include "notes/logs/ui/loglist.h"
+#include "notes/buttons/ui/noteformbuttons.h"
 #include "core/registry/ui/windowplace.h"
 
 #include "core/look/message.h"
@@ -114,6 +115,7 @@ NoteForm::NoteForm(Context& ctx, QWidget* caller, NoteFormCall call, FormDone do
     setWindowModality(Qt::WindowModal);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    m_buttons = std::make_unique<NoteFormButtons>(*this);
     build();
     m_encryption = std::make_unique<NoteTextEncryption>(*this);
 }
@@ -277,8 +279,9 @@ void NoteForm::build()
         cg->addWidget(l, row, 0);
         cg->addWidget(e, row, 1);
         if (p.dial) {
-            auto* b = laterButton(QStringLiteral("Dial"), QStringLiteral("Call the number"), false);
+            auto* b = laterButton(QStringLiteral("Dial"), QStringLiteral("Set the web page to call the number"), true);
             b->setObjectName(QString::fromLatin1(p.dial));
+            connect(b, &QPushButton::clicked, this, [this, f = p.f] { m_buttons->dial(f); });
             auto* t = new QLabel;
             m_dialButtons << b;
             m_dialTexts << t;
@@ -309,11 +312,11 @@ void NoteForm::build()
     m_addressBlock->setObjectName(QStringLiteral("ADDRESSBLOCK:BUTTON"));
     m_map = laterButton(QStringLiteral("Map"), QStringLiteral("Show the address on a map"), bool(sv.mapQuest));
     m_map->setObjectName(QStringLiteral("MAPQUEST:BUTTON"));
-    m_email = laterButton(QStringLiteral("E-mail"), QStringLiteral("Send an e-mail"), bool(sv.sendEmail));
+    m_email = laterButton(QStringLiteral("E-mail"), QStringLiteral("Send an e-mail"), bool(sv.sendEmail) || bool(sv.mailSubject));
     m_email->setObjectName(QStringLiteral("EMAIL:BUTTON"));
     connect(m_addressBlock, &QPushButton::clicked, this, [this] { saveFields(); noteFormServices().addressBlock(m_ctx, this, m_session->rec()); });
     connect(m_map, &QPushButton::clicked, this, [this] { saveFields(); noteFormServices().mapQuest(m_ctx, m_session->rec()); });
-    connect(m_email, &QPushButton::clicked, this, [this] { saveFields(); noteFormServices().sendEmail(m_ctx, this, m_session->rec().eMail); });
+    connect(m_email, &QPushButton::clicked, this, [this] { m_buttons->sendEmail(); });
     cb->addWidget(m_addressBlock);
     cb->addWidget(m_map);
     cb->addWidget(m_email);
@@ -327,11 +330,11 @@ void NoteForm::build()
     auto* apps = new QWidget;
     apps->setObjectName(QStringLiteral("APPLICATIONS"));
     auto* ag = new QGridLayout(apps);
-    const struct { NoteField f; const char* prompt; const char* object; bool folder; } links[] = {
-        {NoteField::Folder, "F&older:", "MYN:FOLDERNAME", true},
-        {NoteField::Document, "Docu&ment:", "MYN:DOCUMENTNAME", false},
-        {NoteField::Internet, "&Web page:", "MYN:INTERNET", false},
-        {NoteField::Application, "A&pplication:", "MYN:APPNAME", false},
+    const struct { NoteField f; const char* prompt; const char* object; const char* open; const char* look; } links[] = {
+        {NoteField::Folder, "F&older:", "MYN:FOLDERNAME", "FOLDERBUTTON", "LOOKUPFILE:FOLDER"},
+        {NoteField::Document, "Docu&ment:", "MYN:DOCUMENTNAME", "DOCUMENTNAME:BUTTON", "LOOKUPFILE:DOCUMENT"},
+        {NoteField::Internet, "&Web page:", "MYN:INTERNET", "INTERNET:BUTTON", nullptr},
+        {NoteField::Application, "A&pplication:", "MYN:APPNAME", "APPNAME:BUTTON", "LOOKUPFILE:APPLICATION"},
     };
     row = 0;
     for (const auto& a : links) {
@@ -340,22 +343,24 @@ void NoteForm::build()
         e->setObjectName(QString::fromLatin1(a.object));
         l->setBuddy(e);
         auto* open = laterButton(QStringLiteral("Open"), QStringLiteral("Open it"), bool(sv.openDocument));
+        open->setObjectName(QString::fromLatin1(a.open));
         const NoteField f = a.f;
-        const bool folder = a.folder;
-        connect(open, &QPushButton::clicked, this, [this, f, folder] {
-            saveFields();
-            noteFormServices().openDocument(m_ctx, *textField(f, m_session->rec()), folder);
-        });
-        auto* look = laterButton(QStringLiteral("..."), QStringLiteral("Look for it"), false);
-        look->setFixedWidth(28);
+        connect(open, &QPushButton::clicked, this, [this, f] { m_buttons->openLink(f); });
         ag->addWidget(l, row, 0);
         ag->addWidget(e, row, 1);
-        ag->addWidget(look, row, 2);
+        if (a.look) {
+            auto* look = laterButton(QStringLiteral("..."), QStringLiteral("Look for it"), true);
+            look->setObjectName(QString::fromLatin1(a.look));
+            look->setFixedWidth(28);
+            connect(look, &QPushButton::clicked, this, [this, f] { m_buttons->lookUp(f); });
+            ag->addWidget(look, row, 2);
+        }
         ag->addWidget(open, row, 3);
         ++row;
     }
     ag->setRowStretch(row, 1);
     ag->setColumnStretch(1, 1);
+    ag->setColumnMinimumWidth(3, 56);   // the open buttons come and go with their links
     m_tabs->addTab(apps, noteTabCaption(ApplicationsTab));
 
     // Note text.
@@ -395,8 +400,9 @@ void NoteForm::build()
     m_unlock->setObjectName(QStringLiteral("UNLOCK"));
     connect(m_lock, &QPushButton::clicked, this, [this] { m_encryption->encrypt(); });
     connect(m_unlock, &QPushButton::clicked, this, [this] { m_encryption->decrypt(); });
-    auto* import = laterButton(QStringLiteral("Import text"), QStringLiteral("Read the text from a file"), false);
+    auto* import = laterButton(QStringLiteral("Import text"), QStringLiteral("Read the text from a file"), true);
     import->setObjectName(QStringLiteral("LOOKUPTXTFILE"));
+    connect(import, &QPushButton::clicked, this, [this] { m_buttons->importText(); });
     for (QWidget* w : std::initializer_list<QWidget*>{m_fixedFont, lscroll, uscroll, import, m_lock, m_unlock})
         nb->addWidget(w);
     nb->addStretch();
@@ -475,7 +481,11 @@ void NoteForm::build()
     il->setBuddy(imageName);
     ig->addWidget(il, 0, 0);
     ig->addWidget(imageName, 0, 1);
-    ig->addWidget(laterButton(QStringLiteral("..."), QStringLiteral("Look for a picture"), false), 0, 2);
+    auto* lookPicture = laterButton(QStringLiteral("..."), QStringLiteral("Look for a picture"), true);
+    lookPicture->setObjectName(QStringLiteral("LOOKUPFILE:PICTURE"));
+    lookPicture->setFixedWidth(28);
+    connect(lookPicture, &QPushButton::clicked, this, [this] { m_buttons->lookUp(NoteField::ImageName); });
+    ig->addWidget(lookPicture, 0, 2);
     m_image = new QLabel;
     m_image->setObjectName(QStringLiteral("NOTEIMAGE"));
     m_image->setAlignment(Qt::AlignCenter);
@@ -491,7 +501,14 @@ void NoteForm::build()
         else
             myMessage(picture.error, QStringLiteral("Error"), QStringLiteral("ICON:Exclamation"));
     });
-    ig->addWidget(copy, 2, 0, 1, 3, Qt::AlignLeft);
+    auto* view = laterButton(QStringLiteral("&View image"), QStringLiteral("Show the picture in its own window"), bool(sv.imageView));
+    view->setObjectName(QStringLiteral("EDIT:IMAGE"));
+    connect(view, &QPushButton::clicked, this, [this] { m_buttons->viewImage(); });
+    auto* imageButtons = new QHBoxLayout;
+    imageButtons->addWidget(view);
+    imageButtons->addWidget(copy);
+    imageButtons->addStretch();
+    ig->addLayout(imageButtons, 2, 0, 1, 3);
     ig->setRowStretch(1, 1);
     m_tabs->addTab(img, noteTabCaption(ImageTab));
 
@@ -697,8 +714,12 @@ void NoteForm::acceptField(NoteField f)
             return;
         }
         saveFields();
-        if (f == NoteField::EMail || f == NoteField::Internet || f == NoteField::Document || f == NoteField::Application
-            || f == NoteField::ImageName)
+        if (f == NoteField::Folder || f == NoteField::Document || f == NoteField::Internet || f == NoteField::Application
+            || f == NoteField::ImageName) {
+            m_buttons->accepted(f);
+            return;
+        }
+        if (f == NoteField::EMail)
             refreshView();
         return;
     }
@@ -872,6 +893,7 @@ void NoteForm::refreshView()
         }
     }
     m_image->setVisible(!image.isEmpty());
+    m_buttons->refresh();
 
     if (m_session->request() != DeleteRecord)
         updateMyWindow(m_ctx, *this, m_ctx.thr.sysId);

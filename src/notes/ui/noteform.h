@@ -16,6 +16,7 @@
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "core/util/ui/storedtextedit.h"
+#include "notes/buttons/formbuttons.h"
 #include "notes/noteformsession.h"
 
 #include <QDialog>
@@ -51,7 +52,19 @@ struct NoteFormServices {
     std::function<void(Context&, const QString& target, bool isFolder)> openDocument;
     std::function<void(Context&, QWidget* parent, const NotesRecord& entry)> addressBlock;
     std::function<void(Context&, const NotesRecord& entry)> mapQuest;
-    std::function<void(Context&, QWidget* parent, const QString& recipient)> sendEmail;
+    // The e-mail button: SendTheEMail on a context of its own (drawer "N2",
+    // recipient) or Win:GetMailSubject (recipient), by USEDEFAULTMAIL.
+    std::function<void(Context&, QWidget* parent, const QString& drawer, const QString& recipient)> sendEmail;
+    std::function<void(Context&, QWidget* parent, const QString& recipient)> mailSubject;
+    // Src:FieldIcons on a link's open button (kind 1 application, 2 folder,
+    // 3 web, 4 document) with the given text and key text; empty: the button
+    // only shows while its field is set.
+    std::function<void(Context&, QAbstractButton* button, int kind, const QString& link, const QString& text,
+                       const QString& keyText)> fieldIcons;
+    // Win:ImageView of the entry's picture, on a context of its own.
+    std::function<void(Context&, const NotesRecord& entry)> imageView;
+    // The file dialog of a look-up or the text import; empty: the form's own.
+    std::function<void(QWidget* parent, const FileDialogPlan& plan, std::function<void(const QString& chosen)> done)> chooseFile;
     std::function<void(const QString& document)> help;
     std::function<void(const QString& drawer)> calculator;
 };
@@ -60,6 +73,7 @@ NoteFormServices& noteFormServices();
 
 class LogListPanel;
 class NoteForm;
+class NoteFormButtons;
 class NoteTextEncryption;
 class RepeatTab;
 
@@ -77,6 +91,9 @@ public:
     bool start();
 
     NoteFormSession& session() { return *m_session; }
+    Context& context() const { return m_ctx; }
+    // The action buttons (dial, e-mail, links, text import, image view).
+    NoteFormButtons& buttons() { return *m_buttons; }
     QTabWidget* tabs() const { return m_tabs; }
     // The entry control of a field (null when the form has none).
     QLineEdit* field(NoteField f) const;
@@ -149,6 +166,7 @@ private:
     std::unique_ptr<NoteFormSession> m_session;
     FormDone m_done;
     std::unique_ptr<NoteTextEncryption> m_encryption;
+    std::unique_ptr<NoteFormButtons> m_buttons;
     bool m_finished = false;
     bool m_loading = false;
 
