@@ -4,6 +4,7 @@
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/sysinfo.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/util/ui/desktoplauncher.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ protected:
     {
         kn::setLauncher(nullptr);
         kn::setHelpDocFolder(QString());
+        kn::helpDocEntry() = {};
         DrawerFixture::TearDown();
     }
     RecordingLauncher launcher;
