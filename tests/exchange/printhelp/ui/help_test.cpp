@@ -3,6 +3,7 @@
 #include "drawers/drawerfixture.h"
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/helpfixture.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/util/ui/desktoplauncher.h"
@@ -14,25 +15,8 @@
 
 namespace {
 
-struct RecordingLauncher final : kn::Launcher {
-    bool startProgram(const QString&, const QStringList&) override { return false; }
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
-// The program's folder of this build, where the help documents are made.
-QString builtProgramFolder()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int up = 0; up < 4; ++up, d.cdUp())
-        if (QFile::exists(d.filePath(QStringLiteral("bin/Overview.pdf"))))
-            return d.filePath(QStringLiteral("bin"));
-    return {};
-}
+using ktest::builtProgramFolder;
+using ktest::RecordingLauncher;
 
 TEST(HelpDocuments, BuiltBesideTheProgramWithTheirTitles)
 {

@@ -14,6 +14,7 @@
 #include "drawers/ui/threadsview.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/helpdocs.h"
+#include "exchange/printhelp/ui/helpfixture.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "notes/ui/noteform.h"
 
@@ -31,24 +32,8 @@ namespace {
 
 using ktest::q;
 
-struct RecordingLauncher final : kn::Launcher {
-    bool startProgram(const QString&, const QStringList&) override { return false; }
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    QStringList opened;
-};
-
-QString builtProgramFolder()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int up = 0; up < 4; ++up, d.cdUp())
-        if (QFile::exists(d.filePath(QStringLiteral("bin/Overview.pdf"))))
-            return d.filePath(QStringLiteral("bin"));
-    return {};
-}
+using ktest::builtProgramFolder;
+using ktest::RecordingLauncher;
 
 class EveryHelpButton : public ktest::DrawerFixture {
 protected:
@@ -88,7 +73,10 @@ protected:
         launcher.opened.clear();
         help->click();
         ktest::settle();
-        return launcher.opened.size() == 1 ? QFileInfo(launcher.opened[0]).fileName() : launcher.opened.join(q(" + "));
+        QStringList files;
+        for (const QUrl& u : launcher.opened)
+            files << QFileInfo(u.toLocalFile()).fileName();
+        return files.join(q(" + "));
     }
     QString folder;
     RecordingLauncher launcher;
@@ -188,7 +176,7 @@ TEST_F(EveryHelpButton, TheTagListNameAndTheHelpTopics)
         launcher.opened.clear();
         help->findChild<QAbstractButton*>(q("SELECT:2"))->click();
         ASSERT_EQ(launcher.opened.size(), 1) << row;
-        EXPECT_EQ(launcher.opened[0], QDir(folder).filePath(list->item(row)->data(Qt::UserRole).toString() + q(".pdf")));
+        EXPECT_EQ(launcher.opened[0].toLocalFile(), QDir(folder).filePath(list->item(row)->data(Qt::UserRole).toString() + q(".pdf")));
     }
     help->close();
 }
