@@ -313,7 +313,11 @@ void PrintReportsWindow::labelsRead(bool cancelled)
     connect(preview, &QPrintPreviewDialog::paintRequested, preview,
             [labels, down, right](QPrinter* p) { paintAddressLabels(*p, *labels, down, right); });
     connect(preview, &QObject::destroyed, this, &PrintReportsWindow::endLabelRun);
-    preview->resize(900, 1000);
+    // Letter-shaped, within the screen.
+    QSize size(900, 1000);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    preview->resize(size);
     preview->open();
 }
 

@@ -10,6 +10,8 @@
 // windows' own ones). Any objects with the same
 // members can be passed, so this layer needs none of the windows above.
 #include "core/look/ui/helpbutton.h"
+#include "core/registry/registry.h"
+#include "core/startup/program.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
 namespace kn {
@@ -18,7 +20,9 @@ template <class MainServices, class CalculatorServices, class ThreadsServices, c
 void wirePrintHelp(Program& program, MainServices& main, CalculatorServices& calculator, ThreadsServices& threads,
                    NoteServices& notes)
 {
-    printTags() = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    // Notify:ClearTags: the main window frees its tags and shows its list without them.
+    printTags() = {main.tags.count, main.tags.isTagged,
+                   [&program] { program.contexts().notify(program.mainThread, Notify::ClearTags, 0, 0); }};
     main.printReports = [&program](const QString& drawer) { startPrintReports(program, drawer); };
     main.help = [&program] { startMainHelp(program); };
     helpDocEntry() = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };

@@ -91,6 +91,28 @@ TEST_F(HelpButtons, EveryEntryPointOpensItsDocumentFromTheProgramFolder)
         EXPECT_EQ(files[i], QDir(folder).filePath(expected[i] + QStringLiteral(".pdf")));
 }
 
+// Stands in for the main window: the notifications it is sent.
+struct FakeMainWindow : QObject, kn::NotifyTarget {
+    void notify(int code, int, int32_t) override { codes << code; }
+    QList<int> codes;
+};
+
+TEST_F(HelpButtons, PrintedLabelsTellTheMainWindowToClearItsTags)
+{
+    FakeMainWindow mainWindow;
+    program.mainThread = ctx->threadNumber();
+    ctx->pushWindow(&mainWindow);
+    FakeMain main;
+    FakeHelpDoc calculator, threads;
+    FakeNotes notes;
+    kn::wirePrintHelp(program, main, calculator, threads, notes);
+    kn::printTags().freeTags();
+    ktest::settle();
+    EXPECT_EQ(mainWindow.codes, QList<int>{kn::Notify::ClearTags}) << "the main window frees its tags and refreshes its list";
+    ctx->removeWindow(&mainWindow);
+    kn::printTags() = {};
+}
+
 TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)
 {
     ktest::TempDataDir docs;
