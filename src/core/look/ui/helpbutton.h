@@ -17,7 +17,12 @@ using HelpDocEntry = std::function<void(Context& ctx, const QString& baseName)>;
 HelpDocEntry& helpDocEntry();
 
 // Makes `button` open `document` on ctx when clicked, after `before` (a form
-// first copies its fields); enabled only when the entry point is filled.
+// first copies its fields); enabled only when the entry point is filled. F1
+// anywhere in its window presses it.
 void connectHelpButton(QAbstractButton* button, Context& ctx, const QString& document, std::function<void()> before = {});
+
+// F1 anywhere in the button's window presses the help button (once per button,
+// whether the window look or the help wiring comes first).
+void addHelpF1Key(QAbstractButton* button);
 
 } // namespace kn

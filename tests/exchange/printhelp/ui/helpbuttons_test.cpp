@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -179,6 +180,23 @@ TEST_F(EveryHelpButton, TheTagListNameAndTheHelpTopics)
         EXPECT_EQ(launcher.opened[0].toLocalFile(), QDir(folder).filePath(list->item(row)->data(Qt::UserRole).toString() + q(".pdf")));
     }
     help->close();
+}
+
+// F1 presses the help button in every window, with the window look (which
+// gives it F1 as well) or without it: one F1 key in each, never two that would
+// cancel each other out.
+TEST_F(EveryHelpButton, F1OnceInEachWindow)
+{
+    QPointer<QWidget> dressed = kn::openCategoryLookup(*ctx, nullptr);
+    QPointer<QWidget> plain = kn::openTagSetBrowse(*ctx, nullptr, {});
+    for (QWidget* w : {dressed.data(), plain.data()}) {
+        ASSERT_TRUE(w);
+        int f1 = 0;
+        for (QShortcut* sc : w->findChildren<QShortcut*>())
+            f1 += sc->key() == QKeySequence(Qt::Key_F1) ? 1 : 0;
+        EXPECT_EQ(f1, 1) << w->objectName().toStdString();
+        w->close();
+    }
 }
 
 TEST_F(EveryHelpButton, DisabledOnlyWhereTheWindowSaysSo)
