@@ -4,6 +4,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/mymessage.h"
 #include "core/startup/program.h"
 #include "core/util/datehelpers.h"
@@ -249,6 +250,9 @@ void DayViewWindow::build()
     connect(change, &QPushButton::clicked, this, [this] { callUpdate(ChangeRecord); });
     connect(del, &QPushButton::clicked, this, [this] { callUpdate(DeleteRecord); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    QPushButton* help = button("HELP", QStringLiteral("Help"), QStringLiteral("Help\r\n(F1 Key)"));
+    connectHelpButton(help, m_ctx, QStringLiteral("Drawers"));
+    bottom->addWidget(help);
     bottom->addWidget(m_sync);
     bottom->addStretch(1);
     for (QPushButton* b : {insert, change, del, close})

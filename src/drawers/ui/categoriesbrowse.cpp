@@ -2,6 +2,7 @@
 
 #include "core/dictionary/storage.h"
 #include "core/look/lookrules.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/program.h"
@@ -153,7 +154,7 @@ void CategoriesBrowse::build()
     };
     m_select = makeButton(QStringLiteral("SELECT"), QStringLiteral("&Select"), QStringLiteral("Select the category\r\n(Alt S)"));
     m_help = makeButton(QStringLiteral("HELP"), QStringLiteral("Help"), QStringLiteral("Help\r\n(F1 Key)"));
-    m_help->setEnabled(false);   // the help documents come with their own part
+    connectHelpButton(m_help, m_ctx, QStringLiteral("Drawers"));
     m_insert = makeButton(QStringLiteral("INSERT"), QStringLiteral("&Insert"), QStringLiteral("Add a category\r\n(Alt I)"));
     m_change = makeButton(QStringLiteral("CHANGE"), QStringLiteral("Ch&ange"), QStringLiteral("Change the record\r\n(Alt A)"));
     m_delete = makeButton(QStringLiteral("DELETE"), QStringLiteral("&Delete"), QStringLiteral("Delete the record\r\n(Alt D)"));
@@ -452,7 +453,7 @@ void CategoryForm::build()
     m_help = new QPushButton(QStringLiteral("Help"));
     m_help->setObjectName(QStringLiteral("HELP"));
     m_help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
-    m_help->setEnabled(false);   // the help documents come with their own part
+    connectHelpButton(m_help, m_ctx, QStringLiteral("Drawers"), [this] { saveFields(); });
     m_ok = new QPushButton(QStringLiteral("&OK"));
     m_ok->setObjectName(QStringLiteral("OK"));
     m_ok->setToolTip(QStringLiteral("Accept data and close the window\r\n(Alt O)"));

@@ -2,6 +2,7 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "drawers/tagging.h"
@@ -131,7 +132,7 @@ void runTagAction(Context& ctx, MainWindow& w, const QString& action)
 namespace {
 
 // "Update Records...": the name of one tag list.
-bool editTagSetName(QWidget* parent, bool insert, QString& description)
+bool editTagSetName(Context& ctx, QWidget* parent, bool insert, QString& description)
 {
     QDialog d(parent);
     d.setObjectName(QStringLiteral("ST::UpdateTagSet"));
@@ -147,6 +148,10 @@ bool editTagSetName(QWidget* parent, bool insert, QString& description)
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
     box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CANCEL"));
+    QPushButton* help = box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("HELP"));
+    help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
+    connectHelpButton(help, ctx, QStringLiteral("Drawers"));
     QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     lay->addWidget(box);
@@ -180,6 +185,7 @@ public:
         lay->addWidget(m_list, 1);
         auto* buttons = new QHBoxLayout;
         const struct { const char16_t* name; const char16_t* text; const char16_t* tip; } defs[] = {
+            {u"HELP", u"Help", u"Help\r\n(F1 Key)"},
             {u"SELECT", u"&Select (Alt S)", u"Select tag list"},
             {u"INSERT", u"&Insert (Alt I)", u"Add tag list"},
             {u"CHANGE", u"&Change (Alt A)", u"Change list name"},
@@ -194,6 +200,7 @@ public:
             buttons->addWidget(pb);
         }
         lay->addLayout(buttons);
+        connectHelpButton(button(u"HELP"), m_ctx, QStringLiteral("Drawers"));
         connect(button(u"SELECT"), &QPushButton::clicked, this, [this] { choose(); });
         connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
         connect(button(u"INSERT"), &QPushButton::clicked, this, [this] { insertList(); });
@@ -254,7 +261,7 @@ private:
     void insertList()
     {
         QString description;
-        if (!editTagSetName(this, true, description))
+        if (!editTagSetName(m_ctx, this, true, description))
             return;
         fill(addTagSet(m_ctx, m_drawer, description, today(m_ctx)));
     }
@@ -265,7 +272,7 @@ private:
         if (n == 0)
             return;
         QString description = m_sets[size_t(m_list->currentRow())].description;
-        if (editTagSetName(this, false, description))
+        if (editTagSetName(m_ctx, this, false, description))
             renameTagSet(m_ctx, n, description);
         fill(n);
     }

@@ -91,22 +91,52 @@ std::optional<int> returnLabelCount(const QString& typed)
 std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::function<bool(int32_t)>& isTagged,
                                              int returnMode, int count)
 {
-    std::vector<LabelLines> labels;
-    Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
-    notes.set(NameKey);
-    while (notes.next() == DbOk) {
-        const NotesRecord& e = notes.rec();
-        if (e.city.trimmed().isEmpty() || e.address1.trimmed().isEmpty())
-            continue;
-        if (!isTagged || !isTagged(e.sysId))
-            continue;
-        if (returnMode == 1) {
-            labels.assign(size_t(std::clamp(count, 0, kMaxReturnLabels)), addressLabelLines(e));
-            break;
-        }
-        labels.push_back(addressLabelLines(e));
+    AddressLabelRun run(storage, isTagged, returnMode, count);
+    while (run.step(500)) {
     }
-    return labels;
+    return run.takeLabels();
+}
+
+struct AddressLabelRun::Reader {
+    explicit Reader(Storage& storage) : notes(storage, NotesRecord::def(), QStringLiteral("Notes")) {}
+    Cursor<NotesRecord> notes;
+};
+
+AddressLabelRun::AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count)
+    : m_reader(std::make_unique<Reader>(storage)), m_isTagged(std::move(isTagged)), m_returnMode(returnMode), m_count(count)
+{
+    m_reader->notes.set(NameKey);
+    m_total = m_reader->notes.count();
+    m_done = !m_isTagged;
+}
+
+AddressLabelRun::~AddressLabelRun() = default;
+
+bool AddressLabelRun::step(int maxEntries)
+{
+    if (m_done)
+        return false;
+    const std::vector<NotesRecord> page = m_reader->notes.nextPage(std::max(1, maxEntries));
+    for (const NotesRecord& e : page) {
+        ++m_read;
+        if (e.city.trimmed().isEmpty() || e.address1.trimmed().isEmpty() || !m_isTagged(e.sysId))
+            continue;
+        if (m_returnMode == 1) {
+            m_labels.assign(size_t(std::clamp(m_count, 0, kMaxReturnLabels)), addressLabelLines(e));
+            m_done = true;
+            return false;
+        }
+        m_labels.push_back(addressLabelLines(e));
+    }
+    m_done = int(page.size()) < std::max(1, maxEntries);
+    return !m_done;
+}
+
+int AddressLabelRun::percent() const
+{
+    if (m_done || m_total <= 0)
+        return m_done ? 100 : 0;
+    return std::clamp(int(int64_t(m_read) * 100 / m_total), 0, 99);
 }
 
 } // namespace kn

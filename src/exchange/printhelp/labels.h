@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,5 +66,33 @@ std::optional<int> returnLabelCount(const QString& typed);
 // contact; mode 1: the first tagged contact `count` times.
 std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::function<bool(int32_t)>& isTagged,
                                              int returnMode, int count);
+
+// The same run read a slice at a time, so that a progress window can show how
+// far it is and cancel it between slices. Nothing stays open between slices.
+class AddressLabelRun {
+public:
+    AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count);
+    ~AddressLabelRun();
+    AddressLabelRun(const AddressLabelRun&) = delete;
+    AddressLabelRun& operator=(const AddressLabelRun&) = delete;
+
+    // Reads up to maxEntries further entries; false once the run is complete.
+    bool step(int maxEntries);
+    bool finished() const { return m_done; }
+    // Entries read so far as a share of the table, 0..100.
+    int percent() const;
+    std::vector<LabelLines> takeLabels() { return std::move(m_labels); }
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+    std::function<bool(int32_t)> m_isTagged;
+    int m_returnMode;
+    int m_count;
+    int m_total = 0;
+    int m_read = 0;
+    bool m_done = false;
+    std::vector<LabelLines> m_labels;
+};
 
 } // namespace kn

@@ -110,4 +110,35 @@ TEST_F(LabelRun, TaggedContactsWithCityAndAddressInNameOrder)
     EXPECT_EQ(ret.back()[0], QStringLiteral("Al Ant"));
 }
 
+TEST_F(LabelRun, ReadInSlicesWithItsShareOfTheTable)
+{
+    std::set<int32_t> tagged;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray name = "Name" + QByteArray::number(i);
+        const int32_t id = addEntry(contact("", "", "1 A St", "", "Salem", "OR", "1", name.constData()));
+        if (i % 2 == 0)
+            tagged.insert(id);
+    }
+    const auto isTagged = [&](int32_t id) { return tagged.count(id) > 0; };
+    kn::AddressLabelRun run(program.storage(), isTagged, 0, 0);
+    EXPECT_EQ(run.percent(), 0);
+    std::vector<int> shares;
+    while (run.step(3))
+        shares.push_back(run.percent());
+    EXPECT_EQ(shares, (std::vector<int>{30, 60, 90})) << "a slice of 3 of 10 entries";
+    EXPECT_EQ(run.percent(), 100);
+    EXPECT_FALSE(run.step(3)) << "a finished run reads nothing more";
+    const auto labels = run.takeLabels();
+    ASSERT_EQ(labels.size(), 5u);
+    EXPECT_EQ(labels[4][0], QStringLiteral("Name8"));
+
+    // Return labels stop at the first tagged contact; without tags nothing is read.
+    kn::AddressLabelRun ret(program.storage(), isTagged, 1, 3);
+    EXPECT_FALSE(ret.step(100));
+    EXPECT_EQ(ret.takeLabels(), std::vector<kn::LabelLines>(3, labels[0]));
+    kn::AddressLabelRun none(program.storage(), {}, 0, 0);
+    EXPECT_TRUE(none.finished());
+    EXPECT_TRUE(none.takeLabels().empty());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/look/ui/windowlook.h"
 
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/listheader.h"
 #include "core/look/ui/mymessage.h"
 #include "core/look/ui/textfit.h"
@@ -30,7 +31,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1037,16 +1037,7 @@ void fixAllControls(QWidget* window, const Look& look)
                 changeControlProp(w, LookProp::Key, QKeySequence(Qt::Key_F10), proc);
                 changeControlProp(w, LookProp::Icon, helpIconName(), proc);
                 // The help button answers F1 as well as F10.
-                if (!w->property("kn_f1").toBool()) {
-                    w->setProperty("kn_f1", true);
-                    auto* b = static_cast<QAbstractButton*>(w);
-                    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
-                    f1->setContext(Qt::WindowShortcut);
-                    QObject::connect(f1, &QShortcut::activated, b, [b] {
-                        if (b->isEnabled() && b->isVisible())
-                            b->animateClick();
-                    });
-                }
+                addHelpF1Key(static_cast<QAbstractButton*>(w));
             }
             break;
         }

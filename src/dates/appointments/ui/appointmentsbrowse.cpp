@@ -1,6 +1,7 @@
 #include "dates/appointments/ui/appointmentsbrowse.h"
 
 #include "core/look/message.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/settings/settings.h"
@@ -327,11 +328,7 @@ void AppointmentsBrowse::build()
         return b;
     };
     QPushButton* help = button(QStringLiteral("&Help"), QStringLiteral("HELP"));
-    help->setEnabled(bool(appointmentsServices().help));
-    connect(help, &QPushButton::clicked, this, [] {
-        if (appointmentsServices().help)
-            appointmentsServices().help(QStringLiteral("Options"));
-    });
+    connectHelpButton(help, m_ctx, QStringLiteral("Options"));
     buttons->addStretch(1);
     QPushButton* insert = button(QStringLiteral("&Insert"), QStringLiteral("INSERT"));
     m_change = button(QStringLiteral("&Change"), QStringLiteral("CHANGE"));

@@ -36,7 +36,6 @@ struct AppointmentsServices {
     std::function<void(Context&, QWidget* parent, int date, std::function<void(int response)> done)> entryForm;
     // The calendar on a date; done with the chosen date, or 0.
     std::function<void(Context&, QWidget* parent, int date, std::function<void(int chosen)> done)> calendar;
-    std::function<void(const QString& document)> help;
 };
 AppointmentsServices& appointmentsServices();
 

@@ -3,6 +3,7 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
@@ -32,6 +33,15 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
     b->setObjectName(name);
     if (!icon.isEmpty())
         b->setIcon(iconFor(icon));
+    return b;
+}
+
+// The help button of the import and export windows: the help document "Drawers".
+QPushButton* helpButton(QWidget* parent, Context& ctx)
+{
+    auto* b = makeButton(parent, QStringLiteral("HELP"), QStringLiteral("Help"));
+    b->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
+    connectHelpButton(b, ctx, QStringLiteral("Drawers"));
     return b;
 }
 
@@ -350,6 +360,7 @@ void ImportWindow::build()
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(help);
     bottom->addStretch();
+    bottom->addWidget(helpButton(this, m_ctx));
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
@@ -642,6 +653,7 @@ ExportWindow::ExportWindow(Context& ctx, QWidget* parent, CsvDone done) : QDialo
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_header);
     bottom->addStretch();
+    bottom->addWidget(helpButton(this, m_ctx));
     bottom->addWidget(ok);
     bottom->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);

@@ -7,6 +7,7 @@
 #include "core/startup/program.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/sysinfo.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -26,7 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -199,12 +201,17 @@ PrintReportsWindow::PrintReportsWindow(Program& program, Context& ctx, int drawe
         refresh();
     });
     connect(m_adjust, &QCheckBox::toggled, this, [this] { refresh(); });
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    prepareLabelPrinter(*m_printer);
+    // The printer, its paper and orientation chosen here are the ones the preview prints on.
     connect(setup, &QPushButton::clicked, this, [this] {
-        auto* printer = new QPrinter(QPrinter::HighResolution);
-        prepareLabelPrinter(*printer);
-        auto* dlg = new QPageSetupDialog(printer, this);
+        auto* dlg = new QPrintDialog(m_printer.get(), this);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dlg, &QObject::destroyed, this, [printer] { delete printer; });
+        dlg->setWindowTitle(QStringLiteral("Printer Setup"));
+        // This only sets the printer up: its accept button says so.
+        if (auto* box = dlg->findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("&OK"));
         dlg->open();
     });
     connect(m_print, &QPushButton::clicked, this, &PrintReportsWindow::printLabels);
@@ -253,25 +260,89 @@ void PrintReportsWindow::printLabels()
         myMessage(QStringLiteral("No tags found!  Aborting..."), QString(), QStringLiteral("Information"));
         return;
     }
-    auto labels = std::make_shared<std::vector<LabelLines>>(
-        collectAddressLabels(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0)));
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    prepareLabelPrinter(*printer);
-    auto* preview = new QPrintPreviewDialog(printer, this);
+    m_returnRun = returnMode;
+    m_runDown = reg.labelsDown;
+    m_runRight = reg.labelsRight;
+    m_run = std::make_unique<AddressLabelRun>(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0));
+    m_progress = new CsvProgressWindow(this, QStringLiteral("Mailing labels"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] { labelsRead(true); });
+    m_progress->open();
+    if (!m_slices) {
+        m_slices = new QTimer(this);
+        m_slices->setInterval(0);
+        connect(m_slices, &QTimer::timeout, this, &PrintReportsWindow::readLabelsSlice);
+    }
+    m_slices->start();
+}
+
+void PrintReportsWindow::readLabelsSlice()
+{
+    if (!m_run)
+        return;
+    constexpr int kEntriesASlice = 250;
+    const bool more = m_run->step(kEntriesASlice);
+    if (m_progress)
+        m_progress->setPercent(m_run->percent());
+    if (!more)
+        labelsRead(false);
+}
+
+void PrintReportsWindow::labelsRead(bool cancelled)
+{
+    if (!m_run)
+        return;
+    m_slices->stop();
+    auto labels = std::make_shared<std::vector<LabelLines>>(m_run->takeLabels());
+    m_run.reset();
+    if (m_progress) {
+        disconnect(m_progress, nullptr, this, nullptr);
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    // A cancelled run ends as a closed preview does.
+    if (cancelled) {
+        endLabelRun();
+        return;
+    }
+    auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
     preview->setWindowTitle(QStringLiteral("Mailing labels"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    const int down = reg.labelsDown, right = reg.labelsRight;
+    const int down = m_runDown, right = m_runRight;
     connect(preview, &QPrintPreviewDialog::paintRequested, preview,
             [labels, down, right](QPrinter* p) { paintAddressLabels(*p, *labels, down, right); });
-    connect(preview, &QObject::destroyed, this, [this, printer, returnMode] {
-        delete printer;
-        // Ordinary labels free the main window's tags; return labels keep them.
-        if (!returnMode && printTags().freeTags)
-            printTags().freeTags();
-        close();
-    });
-    preview->resize(900, 1000);
+    connect(preview, &QObject::destroyed, this, &PrintReportsWindow::endLabelRun);
+    // Letter-shaped, within the screen.
+    QSize size(900, 1000);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    preview->resize(size);
     preview->open();
+}
+
+CsvProgressWindow* PrintReportsWindow::progress() const
+{
+    return m_progress;
+}
+
+void PrintReportsWindow::endLabelRun()
+{
+    // Ordinary labels free the main window's tags; return labels keep them.
+    if (!m_returnRun && printTags().freeTags)
+        printTags().freeTags();
+    close();
+}
+
+PrintReportsWindow::~PrintReportsWindow()
+{
+    // The preview, the set-up and the progress window go before the printer
+    // and the run they work on, and end no label run on their way.
+    const auto dialogs = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (QDialog* d : dialogs) {
+        disconnect(d, nullptr, this, nullptr);
+        delete d;
+    }
 }
 
 PrintReportsWindow* startPrintReports(Program& program, const QString& drawer)

@@ -7,15 +7,21 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPrinter;
 class QPushButton;
+class QTimer;
 
 namespace kn {
 
+class AddressLabelRun;
 class Context;
+class CsvProgressWindow;
 class Program;
 
 // The main window's tags as the print menu sees them.
@@ -50,11 +56,28 @@ class PrintReportsWindow final : public OwnContextWindow {
     Q_OBJECT
 public:
     PrintReportsWindow(Program& program, Context& ctx, int drawer);
-    // Print mailing labels: checks the count, shows the print preview.
+    ~PrintReportsWindow() override;
+    // Print mailing labels: checks the count, reads the labels under the
+    // "Mailing labels" progress window, then shows the print preview.
     void printLabels();
+    // The printer the set-up button sets up and the preview prints on.
+    QPrinter* printer() const { return m_printer.get(); }
+    // The progress window while the labels are read, else null.
+    CsvProgressWindow* progress() const;
 
 private:
     void refresh();
+    void readLabelsSlice();
+    // The labels are read (or the reading was cancelled): the preview, or the end of the run.
+    void labelsRead(bool cancelled);
+    // The end of a label run: ordinary labels free the main window's tags.
+    void endLabelRun();
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<AddressLabelRun> m_run;
+    QPointer<CsvProgressWindow> m_progress;
+    QTimer* m_slices = nullptr;
+    bool m_returnRun = false;
+    int m_runDown = 0, m_runRight = 0;
     int m_openDown = 0, m_openRight = 0;
     QLabel* m_contacts = nullptr;
     QPushButton* m_print = nullptr;

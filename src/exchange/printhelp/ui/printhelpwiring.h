@@ -6,8 +6,12 @@
 //                     kn::threadsViewServices(), kn::noteFormServices());
 //
 // It fills the main window's print and help entry points and the help entry
-// point of every window that has a help button. Any objects with the same
+// point of every window that has a help button (helpDocEntry() and the
+// windows' own ones). Any objects with the same
 // members can be passed, so this layer needs none of the windows above.
+#include "core/look/ui/helpbutton.h"
+#include "core/registry/registry.h"
+#include "core/startup/program.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
 namespace kn {
@@ -16,11 +20,14 @@ template <class MainServices, class CalculatorServices, class ThreadsServices, c
 void wirePrintHelp(Program& program, MainServices& main, CalculatorServices& calculator, ThreadsServices& threads,
                    NoteServices& notes)
 {
-    printTags() = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    // Notify:ClearTags: the main window frees its tags and shows its list without them.
+    printTags() = {main.tags.count, main.tags.isTagged,
+                   [&program] { program.contexts().notify(program.mainThread, Notify::ClearTags, 0, 0); }};
     main.printReports = [&program](const QString& drawer) { startPrintReports(program, drawer); };
     main.help = [&program] { startMainHelp(program); };
-    calculator.helpDoc = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };
-    threads.helpDoc = calculator.helpDoc;
+    helpDocEntry() = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };
+    calculator.helpDoc = helpDocEntry();
+    threads.helpDoc = helpDocEntry();
     // The entry form runs on its caller's context; the main context's settings are
     // the ones the help documents need (XPS or PDF).
     notes.help = [&program](const QString& doc) {

@@ -3,7 +3,9 @@
 #include "drawers/drawerfixture.h"
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/helpfixture.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/util/ui/desktoplauncher.h"
 
 #include <QCoreApplication>
@@ -13,25 +15,8 @@
 
 namespace {
 
-struct RecordingLauncher final : kn::Launcher {
-    bool startProgram(const QString&, const QStringList&) override { return false; }
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
-// The program's folder of this build, where the help documents are made.
-QString builtProgramFolder()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int up = 0; up < 4; ++up, d.cdUp())
-        if (QFile::exists(d.filePath(QStringLiteral("bin/Overview.pdf"))))
-            return d.filePath(QStringLiteral("bin"));
-    return {};
-}
+using ktest::builtProgramFolder;
+using ktest::RecordingLauncher;
 
 TEST(HelpDocuments, BuiltBesideTheProgramWithTheirTitles)
 {
@@ -62,6 +47,7 @@ protected:
     {
         kn::setLauncher(nullptr);
         kn::setHelpDocFolder(QString());
+        kn::helpDocEntry() = {};
         DrawerFixture::TearDown();
     }
     RecordingLauncher launcher;
@@ -103,6 +89,28 @@ TEST_F(HelpButtons, EveryEntryPointOpensItsDocumentFromTheProgramFolder)
     ASSERT_EQ(files.size(), expected.size());
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(files[i], QDir(folder).filePath(expected[i] + QStringLiteral(".pdf")));
+}
+
+// Stands in for the main window: the notifications it is sent.
+struct FakeMainWindow : QObject, kn::NotifyTarget {
+    void notify(int code, int, int32_t) override { codes << code; }
+    QList<int> codes;
+};
+
+TEST_F(HelpButtons, PrintedLabelsTellTheMainWindowToClearItsTags)
+{
+    FakeMainWindow mainWindow;
+    program.mainThread = ctx->threadNumber();
+    ctx->pushWindow(&mainWindow);
+    FakeMain main;
+    FakeHelpDoc calculator, threads;
+    FakeNotes notes;
+    kn::wirePrintHelp(program, main, calculator, threads, notes);
+    kn::printTags().freeTags();
+    ktest::settle();
+    EXPECT_EQ(mainWindow.codes, QList<int>{kn::Notify::ClearTags}) << "the main window frees its tags and refreshes its list";
+    ctx->removeWindow(&mainWindow);
+    kn::printTags() = {};
 }
 
 TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)

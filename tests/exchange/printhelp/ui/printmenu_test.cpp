@@ -1,11 +1,18 @@
 // The print menu and the help window on real tables and a real settings file.
 #include "drawers/drawerfixture.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <set>
@@ -82,6 +89,7 @@ TEST_F(PrintMenu, ReturnLabelsNeedACountAndKeepTheTagsAlignmentIsSaved)
     find<QPushButton>(w, "PRINTLABELS")->click();
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(log.messages()[0], QStringLiteral("Warning/Only the first contact selected will be used for return labels!"));
+    ktest::settle();
     auto* preview = w->findChild<QPrintPreviewDialog*>();
     ASSERT_TRUE(preview);
     QPointer<QWidget> menu(w);
@@ -96,12 +104,90 @@ TEST_F(PrintMenu, OrdinaryLabelsClearTheTagsEvenWhenThePreviewIsClosed)
     tagged = {addContact("Ann")};
     auto* w = kn::startPrintReports(program, QStringLiteral("2"));
     find<QPushButton>(w, "PRINTLABELS")->click();
+    ktest::settle();
     auto* preview = w->findChild<QPrintPreviewDialog*>();
     ASSERT_TRUE(preview);
     preview->close();
     ktest::settle();
     EXPECT_TRUE(tagged.empty());
     EXPECT_EQ(reloaded().registry.labelsDown, 0) << "an unchanged alignment is not written";
+}
+
+TEST_F(PrintMenu, ALongRunShowsItsProgressThenThePreview)
+{
+    for (int i = 0; i < 600; ++i)
+        tagged.insert(addContact(QByteArray("C" + QByteArray::number(i)).constData()));
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    kn::CsvProgressWindow* progress = w->progress();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Mailing labels"));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->thermometer()->value(), 0);
+    EXPECT_FALSE(w->findChild<QPrintPreviewDialog*>()) << "no preview before the labels are read";
+    QPrintPreviewDialog* preview = nullptr;
+    for (int i = 0; i < 20 && !preview; ++i) {
+        ktest::settle();
+        preview = w->findChild<QPrintPreviewDialog*>();
+    }
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(w->progress());
+    preview->close();
+    ktest::settle();
+    EXPECT_TRUE(tagged.empty());
+}
+
+// Cancel in the progress window ends the run as a closed preview does: no
+// preview, the print menu closes, ordinary labels free the tags and return
+// labels keep them.
+TEST_F(PrintMenu, CancelWhileTheLabelsAreReadEndsTheRun)
+{
+    for (bool returnLabels : {true, false}) {
+        tagged = {addContact("Ann"), addContact("Bo")};
+        auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+        if (returnLabels) {
+            find<QCheckBox>(w, "MAKERETRUNLABELS")->setChecked(true);
+            find<QLineEdit>(w, "HOWMANY")->setText(QStringLiteral("99999"));
+        }
+        QPointer<QWidget> menu(w);
+        find<QPushButton>(w, "PRINTLABELS")->click();
+        ASSERT_TRUE(w->progress());
+        w->progress()->cancelButton()->click();
+        ktest::settle();
+        EXPECT_FALSE(menu);
+        EXPECT_EQ(tagged.size(), returnLabels ? 2u : 0u) << returnLabels;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QPrintPreviewDialog*>(top));
+    }
+}
+
+// The printer set up in the print menu is the one the preview prints on, with
+// the paper and the orientation chosen there.
+TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
+{
+    tagged = {addContact("Ann")};
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    find<QPushButton>(w, "PRINTERSETUP")->click();
+    auto* setup = w->findChild<QPrintDialog*>();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->printer(), w->printer());
+    auto* box = setup->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text(), QStringLiteral("&OK"));
+    setup->reject();
+    ktest::settle();
+    // What the set-up dialog's OK leaves on the printer.
+    w->printer()->setPageSize(QPageSize(QPageSize::A4));
+    w->printer()->setPageOrientation(QPageLayout::Landscape);
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    ktest::settle();
+    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->printer(), w->printer());
+    EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    preview->close();
+    ktest::settle();
 }
 
 TEST_F(PrintMenu, HelpSettingsSavedByCloseNotByTheCloseBox)
