@@ -7,6 +7,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/mailrecipient.h"
 #include "drawers/ui/monthgridwidget.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -734,8 +735,7 @@ void MainWindow::build()
         m_logic->tagCountText();
         if (e.eMail.trimmed().size() < 3 && m_logic->tagCount < 2)
             return;
-        const QString recipient = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed() + QStringLiteral(" <")
-                                          + e.eMail.trimmed() + QLatin1Char('>')).left(500);
+        const QString recipient = entryMailRecipient(e);
         if (m_ctx.settings.registry.useDefaultMail == 0) {
             if (m_logic->tagCount > 1)
                 myMessage(QStringLiteral("When more than one record is tagged bulk Email is not supported when you have selected to use the Windows default mail application."),
