@@ -1345,9 +1345,7 @@ void MainWindow::runUpdate(int request)
         // The form leaves the new entry in the context's buffer; the refill
         // below selects a row and so rewrites that buffer: take the id first.
         const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
-        const int32_t base = m_logic->afterUpdate(response);
-        if (base != 0 && m_services.resetGenerated)
-            m_services.resetGenerated(m_ctx, base, resetGeneratedFilter(base));
+        m_logic->afterUpdate(response);   // the form's delete hands a series on itself
         m_logic->refill();
         const int row = m_logic->model().rowOfSysId(target);
         if (row >= 0)
