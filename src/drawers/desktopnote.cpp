@@ -82,12 +82,6 @@ QString callLink(const QString& number)
     return n.isEmpty() ? QString() : QStringLiteral("CallTo://+1") + n;
 }
 
-QString mailRecipient(const NotesRecord& entry)
-{
-    const QString name = QString(entry.firstName.trimmed() + QLatin1Char(' ') + entry.lastName.trimmed()).trimmed();
-    return QString(name + QStringLiteral(" <") + entry.eMail.trimmed() + QLatin1Char('>')).left(500);
-}
-
 SyncMessage actOnSync(bool sync, bool& previous, int32_t& follow, int ownThread, int followCode, int unfollowCode)
 {
     SyncMessage m;

@@ -47,9 +47,6 @@ QString noteText(const NotesRecord& entry);
 // "CallTo://+1" + the number; empty for a blank number.
 QString callLink(const QString& number);
 
-// The recipient of the e-mail button: "First Last <address>" (500 characters at most).
-QString mailRecipient(const NotesRecord& entry);
-
 // The sync box of a follower (desktop note: codes 10 and 12, image view: 11
 // and 13). Acting on a changed value answers what to send to the leader.
 struct SyncMessage {

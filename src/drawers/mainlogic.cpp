@@ -416,7 +416,6 @@ void MainWindowLogic::setDateRangeChoice(int choice)
 
 bool MainWindowLogic::beforeUpdate(int request)
 {
-    deletedBase = 0;
     m_multiTagDelete = false;
     m_updateRequest = request;
     tagCountText();
@@ -425,22 +424,16 @@ bool MainWindowLogic::beforeUpdate(int request)
         refillSwitch = !refillSwitch;
         return false;
     }
-    if (request == DeleteRecord && m_selected.sysId != 0 && m_selected.sysId == m_selected.parentSysId
-        && m_ctx.currentDrawer == 8 && m_selected.repeatThisDate == 1)
-        deletedBase = m_selected.sysId;
     m_ctx.request = uint8_t(request);
     m_ctx.response = NoResponse;
     return true;
 }
 
-int32_t MainWindowLogic::afterUpdate(int response)
+void MainWindowLogic::afterUpdate(int)
 {
     m_ctx.currentDrawer = appliedDrawer;
     fetchCurrentSettings();
-    const int32_t base = (response == RequestCompleted) ? deletedBase : 0;
-    deletedBase = 0;
     m_updateRequest = 0;
-    return base;
 }
 
 QString MainWindowLogic::title() const

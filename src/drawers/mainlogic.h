@@ -110,9 +110,9 @@ public:
     // answered here (deleting with two or more tagged entries goes to the
     // delete of tagged entries, and the browse deletes nothing).
     bool beforeUpdate(int request);
-    // After the form answered; returns the id of a deleted repeating base whose
-    // dates need a new base (0 when none).
-    int32_t afterUpdate(int response);
+    // After the form answered. (A deleted repeating base has handed its dates
+    // on in the form's own delete.)
+    void afterUpdate(int response);
     bool multiTagDeletePending() const { return m_multiTagDelete; }
 
     QString title() const;
@@ -149,7 +149,6 @@ public:
     bool categoryUncat = true;
     RangeCaptions captions;
     ArrowTips arrows;
-    int32_t deletedBase = 0;
 
 signals:
     // The list was read again (new rows); the window resets its view.

@@ -100,16 +100,10 @@ TEST(DesktopNoteText, TabsAreNumberedAmongTheVisibleOnes)
     EXPECT_EQ(t.visible, (std::array<bool, 3>{true, false, false}));
 }
 
-TEST(DesktopNoteText, CallLinksAndRecipient)
+TEST(DesktopNoteText, CallLinks)
 {
     EXPECT_EQ(callLink(q(" 3145550100 ")), q("CallTo://+13145550100"));
     EXPECT_TRUE(callLink(q("   ")).isEmpty());
-    NotesRecord e;
-    e.eMail = q("ann@example.com");
-    EXPECT_EQ(mailRecipient(e), q(" <ann@example.com>"));
-    e.firstName = q("Ann");
-    e.lastName = q("Lee");
-    EXPECT_EQ(mailRecipient(e), q("Ann Lee <ann@example.com>"));
 }
 
 TEST(ViewerSync, CheckClearCheckRegistersReleasesRegisters)

@@ -8,6 +8,7 @@
 #include "core/look/ui/mymessage.h"
 #include "core/startup/program.h"
 #include "core/util/datehelpers.h"
+#include "core/util/mailrecipient.h"
 #include "dates/suntimes.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/timepickwindow.h"
@@ -199,11 +200,11 @@ void DayViewWindow::build()
         const DayViewServices& s = dayViewServices();
         if (m_ctx.settings.registry.useDefaultMail == 0) {
             if (s.mailSubject)
-                s.mailSubject(m_ctx, this, e->eMail.trimmed());
+                s.mailSubject(m_ctx, this, entryMailRecipient(*e, RecipientName::None));
         } else if (s.sendEmail) {
             // The send window takes the drawer first, then the recipient.
             s.sendEmail(m_ctx, this, formatNumber(qint64(m_ctx.currentDrawer), u"N2"),
-                        QString(e->nName.trimmed() + QStringLiteral(" <") + e->eMail.trimmed() + QLatin1Char('>')).left(500));
+                        entryMailRecipient(*e, RecipientName::EntryName));
         }
     });
     connect(folder, &QPushButton::clicked, this, [this] { if (auto* e = selected()) openLink(e->folderName, true); });

@@ -6,6 +6,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/mailrecipient.h"
 #include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/desktopnote.h"
 #include "drawers/fieldicons.h"
@@ -582,9 +583,9 @@ void DesktopNote::notify(int code, int, int32_t parameter)
 void DesktopNote::sendEmail()
 {
     const NotesRecord& e = entry();
-    if (e.eMail.isEmpty())
+    const QString recipient = entryMailRecipient(e);
+    if (recipient.isEmpty())
         return;
-    const QString recipient = mailRecipient(e);
     const ViewerServices& sv = viewerServices();
     if (m_ctx.settings.registry.useDefaultMail == 1) {
         if (sv.sendEmail)

@@ -7,6 +7,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/mailrecipient.h"
 #include "drawers/ui/monthgridwidget.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -734,8 +735,7 @@ void MainWindow::build()
         m_logic->tagCountText();
         if (e.eMail.trimmed().size() < 3 && m_logic->tagCount < 2)
             return;
-        const QString recipient = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed() + QStringLiteral(" <")
-                                          + e.eMail.trimmed() + QLatin1Char('>')).left(500);
+        const QString recipient = entryMailRecipient(e);
         if (m_ctx.settings.registry.useDefaultMail == 0) {
             if (m_logic->tagCount > 1)
                 myMessage(QStringLiteral("When more than one record is tagged bulk Email is not supported when you have selected to use the Windows default mail application."),
@@ -1345,9 +1345,7 @@ void MainWindow::runUpdate(int request)
         // The form leaves the new entry in the context's buffer; the refill
         // below selects a row and so rewrites that buffer: take the id first.
         const int32_t target = request == InsertRecord ? m_ctx.cursors().notes.rec().sysId : keep;
-        const int32_t base = m_logic->afterUpdate(response);
-        if (base != 0 && m_services.resetGenerated)
-            m_services.resetGenerated(m_ctx, base, resetGeneratedFilter(base));
+        m_logic->afterUpdate(response);   // the form's delete hands a series on itself
         m_logic->refill();
         const int row = m_logic->model().rowOfSysId(target);
         if (row >= 0)

@@ -12,32 +12,6 @@ namespace kn {
 
 namespace {
 
-QString oneLine(QString text)
-{
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
-}
-
-// A display name that would end or split the address (a comma separates
-// addresses, "<" starts one) is written as a quoted string.
-QString quotedName(const QString& name)
-{
-    static const QString specials = QStringLiteral("\",;:<>()[]@\\");
-    bool special = false;
-    for (QChar c : name)
-        special = special || specials.contains(c);
-    if (!special)
-        return name;
-    QString q = QStringLiteral("\"");
-    for (QChar c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            q += QLatin1Char('\\');
-        q += c;
-    }
-    return q + QLatin1Char('"');
-}
-
 QString number(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
 // The head without a character that the cut at its end left incomplete.
@@ -67,18 +41,6 @@ QString dialLink(const QString& phone)
 {
     const QString number = phone.trimmed();
     return number.isEmpty() ? QStringLiteral("CallTo://") : QStringLiteral("CallTo://+1") + number;
-}
-
-QString entryMailRecipient(const NotesRecord& entry)
-{
-    const QString address = oneLine(entry.eMail).trimmed();
-    if (address.isEmpty())
-        return {};
-    if (address.contains(QLatin1Char('<')))
-        return address.left(500);
-    const QString name = oneLine(entry.firstName.trimmed() + QLatin1Char(' ') + entry.lastName.trimmed()).trimmed();
-    const QString shown = name.isEmpty() ? QString() : quotedName(name) + QLatin1Char(' ');
-    return QString(shown + QLatin1Char('<') + address + QLatin1Char('>')).left(500);
 }
 
 StandardFolders StandardFolders::ofDesktop()

@@ -1,8 +1,8 @@
 #pragma once
 // The entry form's action buttons without their windows: the call link a dial
-// button puts into the web page, the recipient of the e-mail button, the file
-// dialogs of the look-up buttons and where each starts, and the text import
-// (a text file read into the entry's text, refused when it is not text).
+// button puts into the web page, the file dialogs of the look-up buttons and
+// where each starts, and the text import (a text file read into the entry's
+// text, refused when it is not text).
 #include "core/dictionary/records.h"
 #include "core/settings/settings.h"
 
@@ -15,13 +15,6 @@ namespace kn {
 // A dial button's link: "CallTo://+1" and the phone number, or "CallTo://"
 // alone when the number is blank.
 QString dialLink(const QString& phone);
-
-// The e-mail button's recipient, "First Last <addr>" (at most 500
-// characters): the name is quoted when it holds a character that would end
-// or split an address (a comma, "<", a quote...), and no CR or LF passes.
-// An e-mail field that already names its addressee in angle brackets is
-// used as it stands. Blank when the entry has no e-mail address.
-QString entryMailRecipient(const NotesRecord& entry);
 
 // The four file dialogs of the form's look-up buttons and the text import.
 enum class FileLookup { Application, Folder, Picture, Document, TextImport };

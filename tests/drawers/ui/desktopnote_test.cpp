@@ -4,6 +4,7 @@
 
 #include "core/registry/registry.h"
 #include "notes/ui/noteform.h"
+#include "support/mailcalls.h"
 #include "viewer_fixture.h"
 
 #include <QCheckBox>
@@ -273,6 +274,22 @@ TEST_F(DesktopNoteTest, ButtonsOpenLinksAndForms)
     static_cast<QPushButton*>(dated->control(q("SETAPPOINTMENT")))->click();
     EXPECT_TRUE(forms.isEmpty());
     EXPECT_TRUE(static_cast<QLabel*>(dated->control(q("DATESTRING")))->text().startsWith(q("On: ")));
+}
+
+TEST_F(DesktopNoteTest, EmailButtonHandsOnTheRecipientQuoted)
+{
+    const int32_t id = addEntry(ktest::contactWithComma());
+    ktest::MailCalls mails;
+    mails.wire(viewerServices());
+    DesktopNote* note = startDesktopNote(program, blockOf(id, q("Lee, Ann")));
+    ASSERT_NE(note, nullptr);
+    auto* email = static_cast<QPushButton*>(note->control(q("SENDEMAIL")));
+    note->context().settings.registry.useDefaultMail = 0;
+    email->click();
+    note->context().settings.registry.useDefaultMail = 1;
+    email->click();
+    // The comma stays inside the name: the mail goes to one addressee.
+    EXPECT_EQ(mails.calls, (QStringList{q("subject ") + ktest::kQuotedAnn, q("send 2 ") + ktest::kQuotedAnn}));
 }
 
 TEST_F(DesktopNoteTest, EditOpensTheEntryFormOnTheNotesContext)

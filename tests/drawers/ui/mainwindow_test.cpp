@@ -8,6 +8,7 @@
 
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
+#include "support/mailcalls.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -216,6 +217,22 @@ TEST_F(MainWindowTest, ContactShowsItsAddressAndOnlyItsButtons)
     EXPECT_FALSE(shown("SKYPE:B1"));
     EXPECT_FALSE(shown("MAPQUEST"));
     EXPECT_FALSE(shown("MYN:PHONENUMBER"));
+}
+
+TEST_F(MainWindowTest, EmailButtonHandsOnTheRecipientQuoted)
+{
+    ktest::MailCalls mails;
+    mails.wire(services);
+    addEntry(ktest::contactWithComma());
+    open();
+    window->selectDrawer(2);
+    ASSERT_EQ(selectedName(), q("Lee, Ann"));
+    ctx->settings.registry.useDefaultMail = 0;
+    static_cast<QAbstractButton*>(window->control(q("SENDEMAIL")))->click();
+    ctx->settings.registry.useDefaultMail = 1;
+    static_cast<QAbstractButton*>(window->control(q("SENDEMAIL")))->click();
+    // The comma stays inside the name: the mail goes to one addressee.
+    EXPECT_EQ(mails.calls, (QStringList{q("subject ") + ktest::kQuotedAnn, q("send 2 ") + ktest::kQuotedAnn}));
 }
 
 TEST_F(MainWindowTest, WithoutATrayMinimiseMinimisesAndTheCloseBoxEndsTheProgram)

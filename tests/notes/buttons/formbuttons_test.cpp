@@ -1,6 +1,6 @@
-// The entry form's buttons without windows: the dial link, the e-mail
-// recipient, where the file dialogs start, and the text import of good,
-// binary, oversized and Windows-1252 files.
+// The entry form's buttons without windows: the dial link, where the file
+// dialogs start, and the text import of good, binary, oversized and
+// Windows-1252 files.
 #include "notes/buttons/formbuttons.h"
 
 #include "support/testsupport.h"
@@ -21,40 +21,6 @@ TEST(FormButtons, CallLink)
     EXPECT_EQ(dialLink(q("5551234567")), q("CallTo://+15551234567"));
     EXPECT_EQ(dialLink(q("  ")), q("CallTo://"));
     EXPECT_EQ(dialLink(QString()), q("CallTo://"));
-}
-
-TEST(FormButtons, MailRecipient)
-{
-    struct Case {
-        const char* first;
-        const char* last;
-        const char* email;
-        const char* recipient;
-    } cases[] = {
-        {" Ann ", " Lee ", " ann@example.com ", "Ann Lee <ann@example.com>"},
-        {"", "", "ann@example.com", "<ann@example.com>"},
-        {"Ann", "", "ann@example.com", "Ann <ann@example.com>"},
-        // A comma would split the recipient in two; quotes and backslashes are escaped.
-        {"Lee,", "Ann", "ann@example.com", "\"Lee, Ann\" <ann@example.com>"},
-        {"Ann \"Al\"", "Lee", "ann@example.com", "\"Ann \\\"Al\\\" Lee\" <ann@example.com>"},
-        {"Ann", "<Lee>", "ann@example.com", "\"Ann <Lee>\" <ann@example.com>"},
-        // No line break ever passes into the header.
-        {"Ann\r\nBcc: x@evil.test", "Lee", "ann@exa\r\nmple.com", "\"AnnBcc: x@evil.test Lee\" <ann@example.com>"},
-        // An address that names its addressee already stands as it is.
-        {"Ann", "Lee", "Boss <boss@example.com>", "Boss <boss@example.com>"},
-        {"Ann", "Lee", "   ", ""},
-    };
-    for (const Case& c : cases) {
-        NotesRecord e;
-        e.firstName = q(c.first);
-        e.lastName = q(c.last);
-        e.eMail = q(c.email);
-        EXPECT_EQ(entryMailRecipient(e), q(c.recipient)) << c.first << " " << c.email;
-    }
-    NotesRecord longName;
-    longName.firstName = QString(600, QLatin1Char('a'));
-    longName.eMail = q("a@example.com");
-    EXPECT_EQ(entryMailRecipient(longName).size(), 500);
 }
 
 TEST(FormButtons, FileDialogsStartWhereTheSettingsSay)

@@ -6,7 +6,6 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
-#include "dates/repeatdates.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
@@ -420,17 +419,15 @@ void AppointmentsBrowse::runUpdate(int request)
         return;
     Cursor<NotesRecord>& notes = m_ctx.cursors().notes;
     int date = todayOf(m_ctx);
-    bool wasBase = false;
     int32_t keep = 0;
     if (request != InsertRecord) {
-        // The row as stored now decides whether a base entry goes.
+        // The row as stored now (it may have gone since the list was read).
         notes.rec().sysId = selected->sysId;
         if (notes.fetch(SysIdKey) != DbOk) {
             m_model->refill();
             refresh();
             return;
         }
-        wasBase = isBaseEntry(notes.rec());
         keep = notes.rec().sysId;
         if (notes.rec().nDate >= 10)
             date = notes.rec().nDate;
@@ -438,15 +435,14 @@ void AppointmentsBrowse::runUpdate(int request)
     m_busy = true;
     m_ctx.request = uint8_t(request);
     QPointer<AppointmentsBrowse> self(this);
-    form(m_ctx, this, date, [self, request, wasBase, keep](int response) {
+    // The form's delete hands a deleted base's series on to its earliest date.
+    form(m_ctx, this, date, [self, request, keep](int) {
         if (!self)
             return;
         self->m_busy = false;
         Context& ctx = self->m_ctx;
         ctx.currentDrawer = 8;
         getNSettings(ctx.settings, 8);
-        if (request == DeleteRecord && wasBase && response == RequestCompleted)
-            resetGenerated(ctx, keep);
         const int32_t target = request == InsertRecord ? ctx.cursors().notes.rec().sysId : keep;
         self->m_model->refill();
         int row = self->m_model->rowOfSysId(target);

@@ -1,6 +1,7 @@
 #include "notes/buttons/ui/noteformbuttons.h"
 
 #include "core/look/message.h"
+#include "core/util/mailrecipient.h"
 #include "core/util/pathhelpers.h"
 #include "notes/ui/noteform.h"
 #include "platform/picture.h"

@@ -18,6 +18,7 @@
 #include "notes/logs/ui/logwiring.h"
 #include "notes/ui/noteform.h"
 #include "platform/clockvalue.h"
+#include "support/mailcalls.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -176,6 +177,31 @@ TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
     const int32_t newBase = before.front().sysId;
     EXPECT_EQ(series(newBase).size(), before.size() - 1);
     EXPECT_EQ(base(newBase).parentSysId, newBase);
+}
+
+TEST_F(DayViewTest, EmailButtonHandsOnTheRecipientQuoted)
+{
+    const int d = day(2024, 3, 13);
+    NotesRecord r;
+    r.nDate = d;
+    r.nName = QStringLiteral("Lunch, Ann");
+    r.time = hm(12, 0);
+    r.eMail = QStringLiteral("ann@example.com");
+    addEntry(r);
+    ktest::MailCalls mails;
+    mails.wire(dayViewServices());
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    w->selectRow(0);
+    auto* mail = qobject_cast<QPushButton*>(w->control(QStringLiteral("SENDEMAIL")));
+    w->context().settings.registry.useDefaultMail = 0;
+    mail->click();
+    w->context().settings.registry.useDefaultMail = 1;
+    mail->click();
+    // The subject window takes the address alone; the send window the
+    // entry's name, quoted so that its comma does not split the addressee.
+    EXPECT_EQ(mails.calls, (QStringList{QStringLiteral("subject ann@example.com"),
+                                  QStringLiteral("send 8 \"Lunch, Ann\" <ann@example.com>")}));
 }
 
 TEST_F(DayViewTest, DesktopNoteAndImageViewFollowTheDayView)

@@ -86,6 +86,27 @@ TEST_F(EmailWindows, TheSendWindowShowsItsRecipientAndSettings)
     EXPECT_EQ(kn::openSendEmailWindow(), nullptr);
 }
 
+TEST_F(EmailWindows, TheSendAndCancelButtonsShowTheirWholeCaptions)
+{
+    auto* w = kn::sendTheEMail(*ctx, nullptr, q("02"), q("ann@example.com"));
+    w->show();
+    settle();
+    // Also at the smallest size the window can be given.
+    for (const QSize size : {w->size(), w->minimumSizeHint()}) {
+        w->resize(size);
+        settle();
+        for (const char* name : {"SENDMAIL", "CANCEL"}) {
+            auto* b = qobject_cast<QPushButton*>(w->control(QString::fromLatin1(name)));
+            ASSERT_NE(b, nullptr) << name;
+            const QString caption = QString(b->text()).remove(QLatin1Char('&'));
+            EXPECT_GE(caption.size(), 4) << name;
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(caption) + b->iconSize().width())
+                << name << " at " << size.width() << "x" << size.height();
+        }
+    }
+    EXPECT_EQ(qobject_cast<QPushButton*>(w->control(q("CANCEL")))->text(), q("&Cancel"));
+}
+
 TEST_F(EmailWindows, FromAWindowOfItsOwnTheSendWindowHasItsOwnContext)
 {
     const int before = program.contexts().all().size();
