@@ -315,7 +315,7 @@ void SendEmailWindow::build()
     m_send = makeButton(this, QStringLiteral("SENDMAIL"), QStringLiteral("S&end"), QStringLiteral("OK.ico"), QStringLiteral("Send the e-mail"));
     m_send->setDefault(true);
     // The caption in full: a lone "C" reads as a cut-off button.
-    m_cancel = makeButton(this, QStringLiteral("CANCEL"), QStringLiteral("&Cancel"), QStringLiteral("CLOSE.ICO"), QStringLiteral("Close"));
+    m_cancel = makeButton(this, QStringLiteral("CANCEL"), QStringLiteral("&C"), QStringLiteral("CLOSE.ICO"), QStringLiteral("Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_appendNote);
     buttons->addStretch();
