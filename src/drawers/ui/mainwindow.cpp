@@ -1312,7 +1312,10 @@ void MainWindow::refreshDisplay()
     sendFollowers(m_ctx, followerMailbox(), l.selected(), l.workingDate);
     if (l.rowCount == 0)
         m_filterDesc->setText(QStringLiteral("-- No Records --"));
-    updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    // Closing down, the window has left the registry: a form or the move
+    // window closing after it still refills the list, but has no row to update.
+    if (!m_reallyClose)
+        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }
 
 void MainWindow::runUpdate(int request)
