@@ -906,8 +906,10 @@ void MainWindow::start()
     // The stored place and the splitter bar. The bar's place is the list
     // pane's height; it is put back once the splitter has its real size.
     if (!appPaths().iniPath.isEmpty()) {
-        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection))
+        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection)) {
             restoreWindowPlace(this, kPlaceSection);
+            keepPlaceOnDesktop(this);   // it starts hidden in the tray
+        }
         const int split = IniFile(appPaths().iniPath).integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
         if (split > 0) {
             m_pendingSplit = split;
