@@ -127,6 +127,10 @@ void DesktopNote::build()
     m_category = makeLabel(QStringLiteral("DESCRIPTION"));
     m_dateLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_category->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The name and the category stand in rounded boxes: their text keeps clear of the corners.
+    m_name->setIndent(4);
+    m_category->setIndent(4);
+    m_category->setMinimumHeight(20);
     second->addWidget(m_dateLine, 1);
     second->addWidget(m_category);
     root->addLayout(second);
