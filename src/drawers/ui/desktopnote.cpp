@@ -703,6 +703,7 @@ void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
 }
 
