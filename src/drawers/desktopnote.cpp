@@ -18,7 +18,7 @@ QString postItDateLine(const NotesRecord& entry, int drawer)
         line += QStringLiteral(" At: ") + formatTime(entry.time, u"T7").trimmed();
     if (entry.timeUntil != 0)
         line += QStringLiteral(" - ") + formatTime(entry.timeUntil, u"T7").trimmed();
-    return line.left(35);
+    return line;
 }
 
 QString postItAddress(const NotesRecord& entry)

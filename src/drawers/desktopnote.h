@@ -16,8 +16,8 @@ namespace kn {
 int viewerDrawerOf(const NotesRecord& entry);
 
 // The date line: in the appointments drawer "On: " + the date ("D17"), then
-// " At: " + the time and " - " + the end time when set ("T7"); 35 characters
-// at most. Empty in other drawers.
+// " At: " + the time and " - " + the end time when set ("T7"), whole: a
+// longer time picture must not cut the end time. Empty in other drawers.
 QString postItDateLine(const NotesRecord& entry, int drawer);
 
 // The address text: the name line (first and last name, else the entry's

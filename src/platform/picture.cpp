@@ -244,6 +244,12 @@ QString localeTimeFormat(QLocale::FormatType type)
     QString f = QLocale().timeFormat(type);
     static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z])t+(?![A-Za-z])"));
     f.remove(zone);
+    if (type == QLocale::ShortFormat) {
+        // The short time is hours and minutes; the C locale's short form also
+        // carries seconds, which would crowd every "T7" line.
+        static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?(?<![A-Za-z])s+(?![A-Za-z])"));
+        f.remove(seconds);
+    }
     return f.trimmed();
 }
 

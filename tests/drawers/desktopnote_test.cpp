@@ -55,11 +55,10 @@ TEST(DesktopNoteText, DateLineOnlyInTheAppointmentsDrawer)
     e.time = clockFromTime(QTime(9, 30));
     const QString at = postItDateLine(e, 8);
     EXPECT_TRUE(at.contains(q(" At: 9:30"))) << at.toStdString();
-    // With the end time the line is cut at 35 characters.
-    e.timeUntil = clockFromTime(QTime(10, 0));
+    // The end time shows whole, however long the time picture makes the line.
+    e.timeUntil = clockFromTime(QTime(11, 15, 30));
     const QString range = postItDateLine(e, 8);
-    EXPECT_TRUE(range.startsWith(at.left(30))) << range.toStdString();
-    EXPECT_LE(range.size(), 35);
+    EXPECT_EQ(range, at + q(" - ") + formatTime(e.timeUntil, u"T7").trimmed());
     e.nDate = 3;
     EXPECT_TRUE(postItDateLine(e, 3).isEmpty());
     EXPECT_EQ(viewerDrawerOf(e), 3);

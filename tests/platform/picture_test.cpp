@@ -225,6 +225,16 @@ TEST(Picture, DatesFollowTheLocale)
     EXPECT_EQ(formatTime(clockFromParts(17, 5), u"T7"), u"17:05");
 }
 
+TEST(Picture, ShortTimeHasNoSecondsInAnyLocale)
+{
+    // The C locale's own short form is "HH:mm:ss".
+    LocaleScope plain(QLocale::c());
+    const int t = clockFromParts(17, 5, 9);
+    EXPECT_EQ(formatTime(t, u"T7"), u"17:05");
+    EXPECT_EQ(formatTime(t, u"T8"), u"17:05:09");
+    EXPECT_EQ(deformatTime(u"17:05", u"T7").value_or(-1), clockFromParts(17, 5));
+}
+
 TEST(Picture, Times)
 {
     const int t = clockFromParts(17, 5, 9, 99);

@@ -116,6 +116,9 @@ void DesktopNote::build()
     bold.setBold(true);
     m_name->setFont(bold);
     m_name->setMinimumHeight(22);
+    // The name, date and category lines keep their own height: without a
+    // visible tab the sheet is hidden and the free height goes below them.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     top->addWidget(m_sync);
     top->addWidget(m_name, 1);
     root->addLayout(top);
@@ -123,6 +126,12 @@ void DesktopNote::build()
     auto* second = new QHBoxLayout;
     m_dateLine = makeLabel(QStringLiteral("DATESTRING"));
     m_category = makeLabel(QStringLiteral("DESCRIPTION"));
+    m_dateLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_category->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The name and the category stand in rounded boxes: their text keeps clear of the corners.
+    m_name->setIndent(4);
+    m_category->setIndent(4);
+    m_category->setMinimumHeight(20);
     second->addWidget(m_dateLine, 1);
     second->addWidget(m_category);
     root->addLayout(second);
@@ -205,6 +214,7 @@ void DesktopNote::build()
     m_sheet->addTab(imageTab, QStringLiteral(" &3 Image"));
     connect(m_sheet, &QTabWidget::currentChanged, this, [this] { colourTabs(); });
     root->addWidget(m_sheet, 1);
+    root->addStretch(0);
 
     // The button row.
     auto* bottom = new QHBoxLayout;
@@ -694,6 +704,7 @@ void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
 }
 

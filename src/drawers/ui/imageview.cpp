@@ -294,6 +294,7 @@ void ImageView::editPicture()
 void ImageView::restorePlace()
 {
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
 }
 

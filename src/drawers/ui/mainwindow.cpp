@@ -906,8 +906,10 @@ void MainWindow::start()
     // The stored place and the splitter bar. The bar's place is the list
     // pane's height; it is put back once the splitter has its real size.
     if (!appPaths().iniPath.isEmpty()) {
-        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection))
+        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection)) {
             restoreWindowPlace(this, kPlaceSection);
+            keepPlaceOnDesktop(this);   // it starts hidden in the tray
+        }
         const int split = IniFile(appPaths().iniPath).integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
         if (split > 0) {
             m_pendingSplit = split;
@@ -1315,7 +1317,10 @@ void MainWindow::refreshDisplay()
     sendFollowers(m_ctx, followerMailbox(), l.selected(), l.workingDate);
     if (l.rowCount == 0)
         m_filterDesc->setText(QStringLiteral("-- No Records --"));
-    updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    // Closing down, the window has left the registry: a form or the move
+    // window closing after it still refills the list, but has no row to update.
+    if (!m_reallyClose)
+        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
 }
 
 void MainWindow::runUpdate(int request)

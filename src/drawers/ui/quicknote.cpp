@@ -171,6 +171,7 @@ void QuickNote::open()
     setWindowTitle(quickNoteCaption(QString(), m_program->clock().now()));
     // The quick note never writes its place; one put in the INI file by hand is used.
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
     checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
     show();

@@ -185,6 +185,7 @@ void ThreadsView::open()
     addMyThread(m_ctx, *this);
     m_registered = true;
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
     show();
     refill();
@@ -553,6 +554,9 @@ QDialog* showThreadDetails(Context& ctx, const ThreadQRecord& row, QWidget* pare
         auto* e = new QLineEdit(value);
         e->setObjectName(name);
         e->setReadOnly(true);
+        // View only: a text shows whole (up to a third of the screen).
+        const int whole = e->fontMetrics().horizontalAdvance(value) + 16;
+        e->setMinimumWidth(std::min(whole, 420));
         return e;
     };
     auto num = [](int32_t v) { return QString::number(v); };
@@ -560,7 +564,9 @@ QDialog* showThreadDetails(Context& ctx, const ThreadQRecord& row, QWidget* pare
         auto* w = new QWidget;
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(field(a, av));
+        QLineEdit* number = field(a, av);
+        number->setMaximumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16);
+        h->addWidget(number);
         h->addWidget(field(b, bv), 1);
         return w;
     };

@@ -4,6 +4,9 @@
 
 #include "core/registry/registry.h"
 #include "notes/ui/noteform.h"
+#include "platform/clockvalue.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
 #include "support/mailcalls.h"
 #include "viewer_fixture.h"
 
@@ -314,3 +317,25 @@ TEST_F(DesktopNoteTest, EditOpensTheEntryFormOnTheNotesContext)
 }
 
 } // namespace
+
+TEST_F(DesktopNoteTest, AnEntryWithNothingToTabKeepsItsLinesAtTheirHeight)
+{
+    // An appointment with a name and times only: no tab is visible, so the
+    // sheet is hidden, and the name, date and category lines stay one line high.
+    NotesRecord r;
+    r.nDate = dayNumberFromDate(QDate(2026, 12, 14));
+    r.nName = q("Dentist check-up with Dr. Alvarez");
+    r.time = clockFromParts(10, 30);
+    r.timeUntil = clockFromParts(11, 15);
+    DesktopNote* note = startDesktopNote(program, blockOf(addEntry(r), r.nName, 8));
+    ASSERT_NE(note, nullptr);
+    settle();
+    EXPECT_TRUE(note->sheet()->isHidden());
+    for (const char* name : {"NNAME", "DATESTRING", "DESCRIPTION"}) {
+        QWidget* line = note->control(q(name));
+        EXPECT_LE(line->height(), std::max(line->sizeHint().height(), line->minimumHeight()) + 4) << name;
+    }
+    auto* date = static_cast<QLabel*>(note->control(q("DATESTRING")));
+    EXPECT_TRUE(date->text().endsWith(formatTime(r.timeUntil, u"T7").trimmed())) << date->text().toStdString();
+    EXPECT_GE(date->width(), date->sizeHint().width());
+}

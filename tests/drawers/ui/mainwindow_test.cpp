@@ -11,6 +11,7 @@
 #include "support/mailcalls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -302,6 +303,30 @@ TEST_F(MainWindowTest, ShutdownEndsAndCommandsReachTheirEntryPoints)
     window->shutdown();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(program.tables().threadQ.count([](const ThreadQRecord& r) { return r.wType == WinMain; }), 0);
+}
+
+TEST_F(MainWindowTest, ClosingDownWithTheMoveWindowOpenShowsNoRegistryError)
+{
+    // The end of the session closes the main window first, then the move
+    // window it had open: the list refills, but no registry row is looked for.
+    services.multiTag = [](Context& c, QWidget* parent, Done done) { openMultiTag(c, parent, MultiTagHooks{}, std::move(done)); };
+    QStringList messages;
+    setMessageHook([&](const MessageRequest& m) {
+        messages << m.caption + QLatin1Char('|') + m.text;
+        return 1;
+    });
+    addEntry(3, q("Apples"));
+    open();
+    window->selectDrawer(3);
+    window->selectRow(0);
+    messages.clear();
+    static_cast<QAbstractButton*>(window->control(q("MOVE")))->click();
+    ktest::settle();
+    window->shutdown();
+    QApplication::closeAllWindows();
+    ktest::settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(q("\n")).toStdString();
+    setMessageHook({});
 }
 
 TEST_F(MainWindowTest, AfterAMoveOnlyTheEntriesThatCouldNotBeMovedStayTagged)

@@ -5,6 +5,11 @@
 
 #include "drawers/ui/mainwindow.h"
 #include "viewer_fixture.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,7 +241,7 @@ TEST_F(ThreadsViewTest, CascadeOfOtherKindsIsRefusedAndCloseNotificationsEndIt)
 
 TEST_F(ThreadsViewTest, DetailsShowTheRowViewOnly)
 {
-    Other& a = addWindow(WinPostIt, 3, q("Apple"));
+    Other& a = addWindow(WinPostIt, 3, q("Apple pie as Grandmother made it, with cinnamon"));
     ThreadsView* v = startThreadsView(program);
     settle();
     ASSERT_TRUE(v->selectRow(a.rowId));
@@ -245,9 +250,23 @@ TEST_F(ThreadsViewTest, DetailsShowTheRowViewOnly)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), q("View Record"));
     auto* title = d->findChild<QLineEdit*>(q("THR:WinTitle"));
-    EXPECT_EQ(title->text(), q("Apple"));
+    EXPECT_EQ(title->text(), q("Apple pie as Grandmother made it, with cinnamon"));
     EXPECT_TRUE(title->isReadOnly());
     EXPECT_EQ(d->findChild<QLineEdit*>(q("THR:WType"))->text(), q("1"));
+    // The title shows whole.
+    settle();
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()) + 8);
+}
+
+TEST_F(ThreadsViewTest, OpensOnTheScreenWhereverItWasLeft)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    IniFile ini(appPaths().iniPath);
+    ini.putWindowPlace(q("Brw:ThreadQ"), {area.right() - 60, area.bottom() - 40, area.width() / 2, area.height() / 2, false});
+    ini.sync();
+    ThreadsView* v = startThreadsView(program);
+    settle();
+    EXPECT_TRUE(area.contains(v->frameGeometry())) << v->x() << "," << v->y();
 }
 
 TEST_F(ThreadsViewTest, WiredToTheMainWindowsButton)

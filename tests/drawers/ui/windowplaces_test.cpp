@@ -7,6 +7,12 @@
 
 #include "../drawerfixture.h"
 
+#include "core/registry/ui/windowplace.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 
 using namespace kn;
@@ -45,6 +51,27 @@ TEST_F(WindowPlacesTest, FiveRestartsLeaveTheMainWindowAndItsSplitterWhereTheyWe
         window.shutdown();
         ktest::settle();
     }
+}
+
+TEST_F(WindowPlacesTest, AHiddenWindowLeftPartlyOffTheScreenIsPlacedOnIt)
+{
+    // The main window starts hidden in the tray, at the place it was left
+    // (here the bottom-right corner of a larger screen): it comes back whole
+    // when it fits, and a window larger than the screen keeps its place.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget fits;
+    fits.resize(area.width() / 2, area.height() / 2);
+    fits.move(area.right() - 100, area.bottom() - 80);
+    keepPlaceOnDesktop(&fits);
+    EXPECT_TRUE(area.contains(fits.geometry())) << fits.x() << "," << fits.y();
+    // Room is left for the title bar and borders it will get.
+    EXPECT_LT(fits.y() + fits.height(), area.bottom() - 4);
+    EXPECT_LT(fits.x() + fits.width(), area.right());
+    QWidget larger;
+    larger.resize(area.width() + 200, area.height());
+    larger.move(40, 30);
+    keepPlaceOnDesktop(&larger);
+    EXPECT_EQ(larger.pos(), QPoint(40, 30));
 }
 
 TEST_F(WindowPlacesTest, TheEntryFormOpensWhereItWasLeftEveryTime)

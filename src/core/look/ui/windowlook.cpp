@@ -157,10 +157,14 @@ void applyColours(QWidget* w)
             w->setAutoFillBackground(fills);
     }
     if (hasProp(w, LookProp::FontColor)) {
+        // The disabled text keeps the style's grey, so a disabled control
+        // still looks disabled in the drawer's colours.
         const QColor c = resolvedColour(intProp(w, LookProp::FontColor, 0));
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
-        pal.setColor(QPalette::ButtonText, c);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::WindowText, c);
+            pal.setColor(g, QPalette::Text, c);
+            pal.setColor(g, QPalette::ButtonText, c);
+        }
     }
     if (hasProp(w, LookProp::SelectedColor))
         pal.setColor(QPalette::HighlightedText, resolvedColour(intProp(w, LookProp::SelectedColor, 0)));

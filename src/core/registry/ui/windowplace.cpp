@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 namespace kn {
@@ -55,6 +56,29 @@ void keepWindowOnDesktop(QWidget* window)
     g.moveTop(qBound(a.top(), g.top(), qMax(a.top(), a.bottom() - g.height() + 1)));
     if (g.topLeft() != window->frameGeometry().topLeft())
         window->move(g.topLeft());
+}
+
+void keepPlaceOnDesktop(QWidget* window)
+{
+    QScreen* s = QGuiApplication::screenAt(window->pos());
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (!s || window->isMaximized())
+        return;
+    // A window that was never shown has no frame yet: its title bar and
+    // borders are reckoned from the style.
+    const QRect client = window->geometry();
+    QRect frame = window->frameGeometry();
+    if (frame == client) {
+        const int border = 4;
+        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        frame = QRect(client.topLeft(), client.size() + QSize(2 * border, title + 2 * border));
+    }
+    const QRect a = s->availableGeometry();
+    if (frame.width() > a.width() || frame.height() > a.height())
+        return;
+    window->move(qBound(a.left(), frame.left(), a.right() - frame.width() + 1),
+                 qBound(a.top(), frame.top(), a.bottom() - frame.height() + 1));
 }
 
 void bringWindowToFront(QWidget* window)

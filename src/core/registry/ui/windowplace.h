@@ -16,6 +16,9 @@ void saveWindowPlace(QWidget* window, const QString& procedure);
 // Moves a window that lies partly outside the work area back onto it. A
 // window not on the screen yet keeps the place it was given.
 void keepWindowOnDesktop(QWidget* window);
+// The same for a window that is not on the screen yet (hidden in the tray):
+// its place is moved onto the work area when the window fits on it.
+void keepPlaceOnDesktop(QWidget* window);
 // Restores a minimised window and raises it.
 void bringWindowToFront(QWidget* window);
 // Closes the window from the event loop, after the handler that asks for it.

@@ -277,6 +277,22 @@ TEST(WindowLook, TraceNamesChangesOnceAndNeverFieldValues)
     EXPECT_EQ(g_trace[0].size(), 1023);
 }
 
+TEST(WindowLook, ADisabledControlKeepsTheGreyOfDisabledText)
+{
+    // The move window's radio for another drawer is disabled in the contact
+    // drawer: in the drawer's colours it must still look disabled.
+    const Look look = Look::of(looktest::sampleSettings(), 3);
+    QGroupBox group;
+    auto* change = new QRadioButton(QStringLiteral("Change note category"), &group);
+    auto* move = new QRadioButton(QStringLiteral("Move to different drawer"), &group);
+    change->setChecked(true);
+    move->setEnabled(false);
+    setRadioColors(&group, look);
+    const QPalette p = move->palette();
+    EXPECT_NE(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), resolvedColour(controlProp(move, LookProp::FontColor).toInt()));
+}
+
 TEST(LookControls, CheckBoxesTogglesHidingAndTabs)
 {
     const Look look = Look::of(looktest::sampleSettings(), 3);
