@@ -60,6 +60,7 @@ private:
     Storage& m_storage;
     MemoryTables& m_tables;
     QString m_error;
+    bool m_anyHidden = false;   // a category is hidden (refreshCategories)
 };
 
 } // namespace kn
