@@ -140,8 +140,23 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
 {
     refreshCategories();
     std::vector<SqlValue> args;
+    // A column the user sorted by comes first; the browse's order breaks its ties.
+    QString order;
+    switch (filter.sortField) {
+    case FieldDate: order = QStringLiteral("l.LogDate"); break;
+    case FieldTime:
+    case FieldReading: order = QStringLiteral("l.LOGTIME"); break;
+    case FieldAmount: order = QStringLiteral("l.ELAPSEDTIME"); break;
+    case FieldRate: order = QStringLiteral("l.RATE"); break;
+    case FieldExpense: order = QStringLiteral("l.EXPENSE"); break;
+    case FieldDescription: order = QStringLiteral("l.Description COLLATE NOCASE"); break;
+    case FieldName: order = QStringLiteral("n.NName COLLATE NOCASE"); break;
+    default: break;
+    }
+    if (!order.isEmpty())
+        order += (filter.sortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
     const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true)
-        + QStringLiteral(" ORDER BY l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
+        + QStringLiteral(" ORDER BY ") + order + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
     return readRows(sql, args);
