@@ -102,6 +102,15 @@ protected:
         c.hidden = hidden;
         program.tables().categories.add(c);
     }
+    // The entry form changing an entry, with its log list.
+    NoteForm* openEntryForm(int32_t entry)
+    {
+        ctx->cursors().notes.rec().sysId = entry;
+        ctx->request = ChangeRecord;
+        NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+        settle();
+        return form;
+    }
     // Services that note what the log windows asked of them.
     void recordServices()
     {
@@ -157,11 +166,8 @@ TEST_F(LogsUiTest, EntryFormListAddsChangesAndDeletesLogsThroughTheLogForm)
 {
     const int32_t entry = addEntry(QStringLiteral("Boat"));
     addLog(entry, dateFromParts(3, 1, 2024), 12000, 1050, 1);
-    ctx->cursors().notes.rec().sysId = entry;
-    ctx->request = ChangeRecord;
-    NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+    NoteForm* form = openEntryForm(entry);
     ASSERT_NE(form, nullptr);
-    settle();
     auto* panel = form->findChild<LogListPanel*>();
     auto* tabs = form->findChild<QTabWidget*>();
     ASSERT_NE(panel, nullptr);
@@ -426,11 +432,8 @@ TEST_F(LogsUiTest, EntryFormListAndLogFormShowALogsPictureAndDocument)
         m.logFile.rec().documentName = QStringLiteral("plan.txt");
         ASSERT_EQ(m.logFile.insert(), DbOk);
     }
-    ctx->cursors().notes.rec().sysId = entry;
-    ctx->request = ChangeRecord;
-    NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+    NoteForm* form = openEntryForm(entry);
     ASSERT_NE(form, nullptr);
-    settle();
     auto* panel = form->findChild<LogListPanel*>();
     ASSERT_NE(panel, nullptr);
     auto* viewImage = panel->findChild<QPushButton*>(QStringLiteral("LOGNOTE:IMAGE"));
