@@ -365,18 +365,18 @@ void LogBrowse::open(int date)
     applyGreenBar(m_list, m_ns);
     addMyThread(m_ctx, *this);
     m_registered = true;
+    resize(1000, 560);   // room for every column of the widest set, unless a place was stored
     restoreWindowPlace(this, kProcedure);
-    if (size().width() < 700)
-        resize(820, 520);
     keepOnDesktop();
 
     m_range = openingBrowseRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()), date, m_drawer, &m_page);
     m_pages->button(int(m_page))->setChecked(true);
     show();
     rangeChanged();
-    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
-    for (int i = 0; i < int(m_columns.size()); ++i)
-        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+    // The last column takes the room that is left.
+    const QFontMetrics fm(m_list->font());
+    for (int i = 0; i + 1 < int(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
 }
 
 void LogBrowse::selectPage(RangePage page)

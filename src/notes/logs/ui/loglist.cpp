@@ -222,9 +222,11 @@ void LogListPanel::applyFormat(const QString& format)
     for (const LogColumn& c : m_columns)
         headers << c.header.trimmed();
     m_list->setHeaderLabels(headers);
-    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    // The last column takes the room that is left.
+    const QFontMetrics fm(m_list->font());
     for (int i = 0; i < int(m_columns.size()); ++i) {
-        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+        if (i + 1 < int(m_columns.size()))
+            m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
         m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     }
 }

@@ -4,11 +4,13 @@
 #include "core/dictionary/records.h"
 #include "core/look/ui/windowlook.h"
 #include "core/settings/settings.h"
+#include "notes/logs/logrules.h"
 #include "platform/daynumber.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -51,6 +53,22 @@ void applyGreenBar(QAbstractItemView* list, const DrawerSettings& ns)
     list->setAlternatingRowColors(false);
     changeControlProp(list, LookProp::SelectedColor, int(ns.browseGrid));
     changeControlProp(list, LookProp::SelectedFillColor, int(ns.browseGridF));
+}
+
+int logColumnPixels(const LogColumn& column, const QFontMetrics& metrics, const DrawerSettings& ns)
+{
+    // The widest values: a date with a wide month, an afternoon time, the largest amounts.
+    LogFileRecord widest;
+    widest.logDate = dayNumberFromDate(QDate(2088, 9, 28));
+    widest.logTime = 23 * 360000 + 58 * 6000 + 58 * 100 + 1;
+    widest.elapsedTime = 9999999;
+    widest.rate = 999999999;
+    widest.expense = -999999999;
+    int text = 0;
+    if (column.field != FieldDescription && column.field != FieldName)
+        text = metrics.horizontalAdvance(logCellText(widest, QString(), column, ns));
+    const int header = metrics.horizontalAdvance(column.header.trimmed()) + 16;
+    return std::max({dialogUnitsToPixels(column.width, metrics.averageCharWidth()), text + 14, header});
 }
 
 QPushButton* calendarButton(Context& ctx, QDateEdit* field, const QString& name)

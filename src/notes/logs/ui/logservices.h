@@ -11,12 +11,14 @@
 
 class QAbstractItemView;
 class QDateEdit;
+class QFontMetrics;
 class QPushButton;
 
 namespace kn {
 
 struct DrawerSettings;
 struct LogFileRecord;
+struct LogColumn;
 
 // A log's picture for the image view: the fields of a viewer block that a log
 // fills (its prefix is always "LOG").
@@ -62,6 +64,11 @@ struct GreenBar {
 GreenBar greenBarOf(const DrawerSettings& ns);
 // The list's selected colours, through the window's look.
 void applyGreenBar(QAbstractItemView* list, const DrawerSettings& ns);
+
+// A log list column's width in pixels: its width in the format, but never
+// narrower than its header or than the widest value its picture shows (a
+// date, a time, the largest amount), so no value is cut.
+int logColumnPixels(const LogColumn& column, const QFontMetrics& metrics, const DrawerSettings& ns);
 
 // A calendar button beside a date field ("Select date"): the calendar starts
 // at the field's date and a chosen date replaces it (a field that shows its
