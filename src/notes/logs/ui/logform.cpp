@@ -129,7 +129,7 @@ void LogForm::build()
     findDoc->setObjectName(QStringLiteral("LOOKUPFILE"));
     m_openDocument = new QPushButton(QStringLiteral("Open docu&ment"));
     m_openDocument->setObjectName(QStringLiteral("LOGNOTE:BUTTON"));
-    m_document->setMinimumWidth(220);
+    m_document->setMinimumWidth(260);
     auto* documentPrompt = new QLabel(QStringLiteral("&Document:"));
     documentPrompt->setBuddy(m_document);
     m_documentBox = row({documentPrompt, m_document, findDoc, m_openDocument});
@@ -169,6 +169,7 @@ void LogForm::build()
     im->addRow(QStringLiteral("Default dir:"), new QLabel(logDir));
     m_image = new QLineEdit;
     m_image->setObjectName(QStringLiteral("LOG:IMAGENAME"));
+    m_image->setMinimumWidth(300);
     auto* findImage = new QPushButton(QStringLiteral("..."));
     findImage->setObjectName(QStringLiteral("LOOKUPIMAGE"));
     im->addRow(QStringLiteral("&Picture:"), row({m_image, findImage}));
