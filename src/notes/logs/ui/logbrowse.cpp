@@ -635,6 +635,14 @@ void LogBrowse::storeFormat()
     getNSettings(m_ctx.settings, m_drawer);
 }
 
+void LogBrowse::changeEvent(QEvent* e)
+{
+    RegisteredWidget::changeEvent(e);
+    // A minimise from the title bar is undone: the browse stays on the desktop.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); }, Qt::QueuedConnection);
+}
+
 void LogBrowse::closeEvent(QCloseEvent* e)
 {
     if (!m_finished) {

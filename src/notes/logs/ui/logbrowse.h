@@ -32,6 +32,8 @@ public:
     ~LogBrowse() override;
 
     void notify(int code, int sender, int32_t parameter) override;
+    // The browse is never minimised: the request is refused.
+    void setMinimized(bool) override {}
 
     // The window's state, for its tests.
     const LogBrowseFilter& filter() const { return m_filter; }
@@ -56,6 +58,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void build();

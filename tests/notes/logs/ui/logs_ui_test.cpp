@@ -410,6 +410,13 @@ TEST_F(LogsUiTest, BrowseSortsByAHeaderShowsPicturesAndReachesItsServices)
     b->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR:ENDDATE"))->click();
     EXPECT_EQ(b->filter().end, dateFromParts(3, 15, 2024));
 
+    // The browse stays open when asked to minimise.
+    b->setMinimized(true);
+    EXPECT_FALSE(b->isMinimized());
+    b->showMinimized();
+    settle();
+    EXPECT_FALSE(b->isMinimized());
+
     // Help and the calculator with the drawer.
     b->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
     b->findChild<QPushButton*>(QStringLiteral("CALCULATOR"))->click();
