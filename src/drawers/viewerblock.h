@@ -27,8 +27,8 @@ struct ViewerBlock {
     bool operator==(const ViewerBlock&) const = default;
 };
 
-// The follower kinds of the main window.
-enum class FollowerKind { PostIt = 0, Image = 1, DayView = 2 };
+// The follower kinds of the main window, and the image view that follows the log browse.
+enum class FollowerKind { PostIt = 0, Image = 1, DayView = 2, LogImage = 3 };
 
 // The last block the main window sent to each follower kind. Writes and reads
 // are copies under a lock, so a follower never sees half a block.
@@ -50,7 +50,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::array<ViewerBlock, 3> m_blocks;
+    std::array<ViewerBlock, 4> m_blocks;
 };
 
 // The mailbox of the running program.

@@ -116,6 +116,10 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
             {"CategoryTypeKey", {2}, false, false, false, false, "LOG:CategoryTypeKey"},
             {"MYNSysIDKey", {1, 4, 5}, false, true, false, false, "LOG:MYNSysIDKey"},
         },
+        1,
+        // The log lists' totals and counts over a drawer and a date range
+        // read this index alone.
+        {{"TotalsIndex", "CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"}},
     };
     return d;
 }

@@ -66,6 +66,10 @@ QStringList createIndexSql(const TableDef<Rec>& def)
             s += QStringLiteral(" WHERE NOT (") + empty + QStringLiteral(")");
         out << s;
     }
+    for (const ReadIndexDef& r : def.readIndexes)
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(def.schema) + QLatin1Char('.')
+                + QLatin1String(def.prefix) + QLatin1Char('_') + QLatin1String(r.name) + QStringLiteral(" ON ")
+                + QLatin1String(def.table) + QStringLiteral("(") + QLatin1String(r.columns) + QStringLiteral(")");
     // The records a crash left pending, found at start without reading the table.
     if (def.autonumberField() >= 0)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(def.schema) + QLatin1Char('.')

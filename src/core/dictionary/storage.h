@@ -44,7 +44,9 @@ public:
     //    so lists count and walk their rows from the key alone.
     // 3: numbered tables keep an index of their pending records alone, so the
     //    clean-up at start reads only those, whatever the size of the table.
-    static constexpr int kSchemaVersion = 3;
+    // 4: the logs keep an index that holds what their totals read, so the
+    //    totals of a drawer's logs never visit the table's rows.
+    static constexpr int kSchemaVersion = 4;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

@@ -33,6 +33,13 @@ struct KeyDef {
     const char* description = ""; // the name the error messages give the key
 };
 
+// An index no cursor walks: it serves one read, holding every column the
+// read needs so the table's rows are not visited.
+struct ReadIndexDef {
+    const char* name;     // e.g. "TotalsIndex"
+    const char* columns;  // e.g. "CATEGORYTYPE,Pending,LogDate"
+};
+
 template <class Rec>
 struct TableDef {
     const char* table;       // table name inside its file
@@ -42,6 +49,7 @@ struct TableDef {
     std::vector<ColumnDef<Rec>> fields;
     std::vector<KeyDef> keys;
     int schemaVersion = 1;
+    std::vector<ReadIndexDef> readIndexes = {};
 
     // The autonumbered key's field, or -1.
     int autonumberField() const

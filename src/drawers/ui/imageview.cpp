@@ -225,7 +225,10 @@ void ImageView::notify(int code, int, int32_t parameter)
         checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
         break;
     }
-    case Notify::FollowImage: followBlock(takeFollowerBlock(m_block.caller, FollowerKind::Image)); break;
+    case Notify::FollowImage:
+        // A log's view follows the log browse, whose blocks have a box of their own.
+        followBlock(takeFollowerBlock(m_block.caller, imageViewType(m_block) == WinLogImage ? FollowerKind::LogImage : FollowerKind::Image));
+        break;
     default:
         if (handleNotification(m_ctx, *this, code, parameter, imageViewType(m_block) == WinLogImage ? 1 : 0) != 0) {
             m_reload = true;

@@ -12,6 +12,7 @@
 #include "drawers/ui/imageview.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/viewerstarts.h"
+#include "notes/logs/ui/logservices.h"
 #include "notes/ui/noteform.h"
 #include "platform/ui/pictureloader.h"
 
@@ -99,6 +100,25 @@ void wireViewers(Program& program, MainWindowServices& services)
         sendEntryFollowers(ctx, leaderMailbox(ctx.threadNumber()), selected, ctx.threadNumber());
     };
     dv.releaseFollowers = [](Context& ctx) { releaseFollowers(ctx); };
+    // The log windows' image view, and the view that follows the log browse
+    // (its blocks go through a box of their own, copied).
+    const auto logBlock = [](const LogImage& image) {
+        ViewerBlock b;
+        b.imageName = image.imageName;
+        b.imageTitle = image.imageTitle;
+        b.imagePrefix = QStringLiteral("LOG");
+        b.imageSysId = image.logSysId;
+        b.caller = image.caller;
+        b.category = image.category;
+        b.noSync = image.noSync;
+        return b;
+    };
+    logServices().imageView = [&program, logBlock](Context&, const LogImage& image) { startImageView(program, logBlock(image)); };
+    logServices().followImage = [logBlock](Context& ctx, int32_t follower, const LogImage& image) {
+        const ViewerBlock b = logBlock(image);
+        followerMailbox().put(FollowerKind::LogImage, b);
+        sendNotify(ctx, follower, Notify::FollowImage, b.imageSysId);
+    };
 }
 
 } // namespace kn

@@ -58,7 +58,10 @@ void LogStore::refreshCategories()
 {
     SqlDatabase& db = m_storage.db();
     db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, hidden INTEGER)"));
+    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_loghidden(id INTEGER PRIMARY KEY)"));
     db.exec(QStringLiteral("DELETE FROM temp.kn_logcats"));
+    db.exec(QStringLiteral("DELETE FROM temp.kn_loghidden"));
+    m_anyHidden = false;
     SqlStatement* st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?)"));
     if (!st)
         return;
@@ -66,7 +69,13 @@ void LogStore::refreshCategories()
         st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden)});
         st->step();
         st->reset();
+        m_anyHidden = m_anyHidden || c.hidden != 0;
     }
+    // The entries of hidden categories, looked up by id for each log: far
+    // cheaper than asking the entries again for every log.
+    if (m_anyHidden)
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO temp.kn_loghidden SELECT h.SysID FROM ") + qualifiedTable(NotesRecord::def())
+                + QStringLiteral(" h JOIN temp.kn_logcats hc ON hc.id = h.Category AND hc.hidden <> 0"));
 }
 
 std::vector<LogRow> LogStore::entryLogs(int32_t entryId, int begin, int end)
@@ -121,9 +130,8 @@ QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& a
     if (f.category != 0) {
         where += QStringLiteral(" AND l.MYNSYSID IN (SELECT SysID FROM ") + notes + QStringLiteral(" WHERE Category = ?)");
         args.push_back(int64_t(f.category));
-    } else {
-        where += QStringLiteral(" AND l.MYNSYSID NOT IN (SELECT h.SysID FROM ") + notes
-            + QStringLiteral(" h JOIN temp.kn_logcats hc ON hc.id = h.Category AND hc.hidden <> 0)");
+    } else if (m_anyHidden) {
+        where += QStringLiteral(" AND l.MYNSYSID NOT IN temp.kn_loghidden");
     }
     return where;
 }
@@ -132,8 +140,23 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
 {
     refreshCategories();
     std::vector<SqlValue> args;
+    // A column the user sorted by comes first; the browse's order breaks its ties.
+    QString order;
+    switch (filter.sortField) {
+    case FieldDate: order = QStringLiteral("l.LogDate"); break;
+    case FieldTime:
+    case FieldReading: order = QStringLiteral("l.LOGTIME"); break;
+    case FieldAmount: order = QStringLiteral("l.ELAPSEDTIME"); break;
+    case FieldRate: order = QStringLiteral("l.RATE"); break;
+    case FieldExpense: order = QStringLiteral("l.EXPENSE"); break;
+    case FieldDescription: order = QStringLiteral("l.Description COLLATE NOCASE"); break;
+    case FieldName: order = QStringLiteral("n.NName COLLATE NOCASE"); break;
+    default: break;
+    }
+    if (!order.isEmpty())
+        order += (filter.sortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
     const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true)
-        + QStringLiteral(" ORDER BY l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
+        + QStringLiteral(" ORDER BY ") + order + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
     return readRows(sql, args);
@@ -158,12 +181,13 @@ std::optional<LogTotals> LogStore::browseTotals(const LogBrowseFilter& filter, b
     refreshCategories();
     std::vector<SqlValue> args;
     const QString from = QStringLiteral(" FROM ") + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false);
-    // The sums in SQL are exact integers of hundredths; one too large for
-    // 64 bits fails, and the walk below then finds which total overflowed.
+    // One pass over the totals index: the sums in SQL are exact integers of
+    // hundredths; one too large for 64 bits fails, and the walk below then
+    // finds which total overflowed.
     SqlStatement* st = m_storage.db().prepare(
-        QStringLiteral("SELECT count(*), sum(CASE WHEN l.BILLABLE = 1 THEN l.ELAPSEDTIME ELSE 0 END), "
-                       "sum(CASE WHEN l.BILLABLE = 1 THEN l.EXPENSE ELSE 0 END), max(l.LOGTIME), "
-                       "min(CASE WHEN l.LOGTIME <> 0 THEN l.LOGTIME END)") + from);
+        QStringLiteral("SELECT count(*), sum(l.ELAPSEDTIME) FILTER (WHERE l.BILLABLE = 1), "
+                       "sum(l.EXPENSE) FILTER (WHERE l.BILLABLE = 1), max(l.LOGTIME), "
+                       "min(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0)") + from);
     if (st) {
         st->bind(args);
         const int rc = st->step();

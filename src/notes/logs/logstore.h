@@ -29,6 +29,8 @@ struct LogBrowseFilter {
     int drawer = 0;
     int begin = 0, end = 0;     // day numbers; both 0 = every date
     int32_t category = 0;       // 0 = every category that is not hidden
+    int sortField = 0;          // a LogField the user sorted by (a header click); 0 = the browse's order
+    bool sortDescending = false;
 };
 
 class LogStore {
@@ -60,6 +62,7 @@ private:
     Storage& m_storage;
     MemoryTables& m_tables;
     QString m_error;
+    bool m_anyHidden = false;   // a category is hidden (refreshCategories)
 };
 
 } // namespace kn

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,16 +51,10 @@ QDateEdit* dateField(const QString& name)
 
 } // namespace
 
-LogBrowseServices& logBrowseServices()
-{
-    static LogBrowseServices s;
-    return s;
-}
-
 // The list's rows, read page by page as the view asks for more.
 class LogBrowseModel final : public QAbstractTableModel {
 public:
-    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns) {}
+    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns), m_bar(greenBarOf(ns)) {}
 
     void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns)
     {
@@ -103,14 +98,15 @@ public:
             if (c.field == FieldDescription && r->log.documentName.trimmed().size() > 1)
                 return iconFor(QStringLiteral("~DocB-16-64.ico"));
             return {};
+        // The name wears its category's colours; the other columns the green bar.
         case Qt::ForegroundRole:
             if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
                 return QColor(colourFromStored(r->categoryFore));
-            return {};
+            return m_bar.text;
         case Qt::BackgroundRole:
             if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
                 return QColor(colourFromStored(r->categoryBack));
-            return {};
+            return m_bar.back(index.row());
         default: return {};
         }
     }
@@ -126,6 +122,7 @@ private:
 
     LogStore& m_store;
     const DrawerSettings& m_ns;
+    GreenBar m_bar;
     LogBrowseFilter m_filter;
     std::vector<LogColumn> m_columns;
     std::vector<LogRow> m_rows;
@@ -192,7 +189,7 @@ void LogBrowse::build()
     m_lookup->setObjectName(QStringLiteral("CALLLOOKUP:FILTERCAT"));
     m_lookup->setToolTip(QStringLiteral(" Select filter"));
     m_lookup->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Plus));
-    m_lookup->setEnabled(bool(logBrowseServices().categoryLookup));
+    m_lookup->setEnabled(bool(logServices().categoryLookup));
     m_filterOff = new QPushButton(QStringLiteral("-"));
     m_filterOff->setObjectName(QStringLiteral("FILTERCAT:REMOVE"));
     m_filterOff->setToolTip(QStringLiteral("Filter off"));
@@ -212,9 +209,10 @@ void LogBrowse::build()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->hide();
-    m_list->setAlternatingRowColors(true);
     m_list->setShowGrid(false);
     m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->horizontalHeader()->setSectionsClickable(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setModel(m_model.get());
     split->addWidget(m_list);
     auto* lower = new QWidget;
@@ -252,6 +250,7 @@ void LogBrowse::build()
     beginPrompt->setBuddy(m_begin);
     range->addWidget(beginPrompt);
     range->addWidget(m_begin);
+    range->addWidget(calendarButton(m_ctx, m_begin, QStringLiteral("CALLCALENDAR:BEGINDATE")));
     // The four range pages, as a row of choices.
     m_pages = new QButtonGroup(this);
     int id = 0;
@@ -265,6 +264,7 @@ void LogBrowse::build()
     endPrompt->setBuddy(m_end);
     range->addWidget(endPrompt);
     range->addWidget(m_end);
+    range->addWidget(calendarButton(m_ctx, m_end, QStringLiteral("CALLCALENDAR:ENDDATE")));
     range->addStretch();
     top->addLayout(range);
 
@@ -276,12 +276,26 @@ void LogBrowse::build()
     m_change->setObjectName(QStringLiteral("CHANGE"));
     m_delete = new QPushButton(QStringLiteral("&Delete (Alt D)"));
     m_delete->setObjectName(QStringLiteral("DELETE"));
+    m_image = new QPushButton(QStringLiteral("&View image"));
+    m_image->setObjectName(QStringLiteral("IMAGEBUTTON"));
+    m_image->setToolTip(QStringLiteral("View image"));
+    auto* help = new QPushButton(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("HELP"));
+    help->setToolTip(QStringLiteral("Log help"));
+    help->setShortcut(QKeySequence(Qt::Key_F10));
+    help->setEnabled(bool(logServices().help));
+    auto* calculator = new QPushButton(QStringLiteral("Calculator"));
+    calculator->setObjectName(QStringLiteral("CALCULATOR"));
+    calculator->setToolTip(QStringLiteral("Calculator"));
+    calculator->setShortcut(QKeySequence(Qt::Key_F7));
+    calculator->setEnabled(bool(logServices().calculator));
     auto* close = new QPushButton(QStringLiteral("&Close"));
     close->setObjectName(QStringLiteral("CLOSE"));
     close->setToolTip(QStringLiteral("Close window"));
     buttons->addWidget(m_document);
+    buttons->addWidget(m_image);
     buttons->addStretch();
-    for (QPushButton* b : {m_change, m_delete, close})
+    for (QPushButton* b : {m_change, m_delete, help, calculator, close})
         buttons->addWidget(b);
     top->addLayout(buttons);
 
@@ -289,18 +303,25 @@ void LogBrowse::build()
     connect(m_change, &QPushButton::clicked, this, &LogBrowse::pressChange);
     connect(m_delete, &QPushButton::clicked, this, &LogBrowse::pressDelete);
     connect(m_list, &QTableView::doubleClicked, this, &LogBrowse::pressChange);
-    connect(m_document, &QPushButton::clicked, this, [this] {
-        const LogRow* r = rowAt(m_list->currentIndex().row());
-        if (r && !r->log.documentName.trimmed().isEmpty() && logBrowseServices().openDocument)
-            logBrowseServices().openDocument(m_ctx, r->log.documentName, false);
+    connect(m_document, &QPushButton::clicked, this, &LogBrowse::pressDocument);
+    connect(m_image, &QPushButton::clicked, this, &LogBrowse::pressViewImage);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (logServices().help)
+            logServices().help(m_ctx, QStringLiteral("Logs"));
     });
+    connect(calculator, &QPushButton::clicked, this, [this] {
+        if (logServices().calculator)
+            logServices().calculator(formatNumber(qint64(m_drawer), u"N_2"));
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &LogBrowse::listMenu);
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &LogBrowse::sortByColumn);
     connect(m_filterOff, &QPushButton::clicked, this, [this] { setCategoryFilter(0); });
     connect(m_filterCat, &QLineEdit::editingFinished, this, &LogBrowse::typedCategory);
     connect(m_lookup, &QPushButton::clicked, this, [this] {
         m_ctx.request = SelectRecord;
         m_ctx.cat.sysId = m_filter.category;
         QPointer<LogBrowse> self(this);
-        logBrowseServices().categoryLookup(m_ctx, this, [self](int response) {
+        logServices().categoryLookup(m_ctx, this, [self](int response) {
             if (self && response == RequestCompleted)
                 self->setCategoryFilter(self->m_ctx.cat.sysId);
         });
@@ -341,20 +362,21 @@ void LogBrowse::open(int date)
 
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
+    applyGreenBar(m_list, m_ns);
     addMyThread(m_ctx, *this);
     m_registered = true;
+    resize(1000, 560);   // room for every column of the widest set, unless a place was stored
     restoreWindowPlace(this, kProcedure);
-    if (size().width() < 700)
-        resize(820, 520);
     keepOnDesktop();
 
     m_range = openingBrowseRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()), date, m_drawer, &m_page);
     m_pages->button(int(m_page))->setChecked(true);
     show();
     rangeChanged();
-    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
-    for (int i = 0; i < int(m_columns.size()); ++i)
-        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+    // The last column takes the room that is left.
+    const QFontMetrics fm(m_list->font());
+    for (int i = 0; i + 1 < int(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
 }
 
 void LogBrowse::selectPage(RangePage page)
@@ -404,14 +426,14 @@ void LogBrowse::typedCategory()
             setCategoryFilter(id);
         return;
     }
-    if (!logBrowseServices().categoryLookup) {
+    if (!logServices().categoryLookup) {
         setCategoryFilter(0);
         m_filterCat->setFocus();
         return;
     }
     m_ctx.request = SelectRecord;
     QPointer<LogBrowse> self(this);
-    logBrowseServices().categoryLookup(m_ctx, this, [self](int response) {
+    logServices().categoryLookup(m_ctx, this, [self](int response) {
         if (!self)
             return;
         self->setCategoryFilter(response == RequestCompleted ? self->m_ctx.cat.sysId : 0);
@@ -455,7 +477,8 @@ void LogBrowse::showSelected()
     m_change->setVisible(any);
     m_delete->setVisible(any);
     m_filterOff->setVisible(m_filter.category != 0);
-    m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty());
+    m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument);
+    m_image->setEnabled(any && !r->log.imageName.trimmed().isEmpty() && logServices().imageView);
     m_note->setPlainText(any ? r->log.logNote : QString());
     QString desc;
     if (m_filter.category != 0) {
@@ -467,6 +490,72 @@ void LogBrowse::showSelected()
         desc = r->categoryName.trimmed().isEmpty() ? QStringLiteral("-- no category --") : r->categoryName;
     }
     m_filterDesc->setText(desc);
+    sendFollower();
+}
+
+void LogBrowse::sendFollower()
+{
+    // The image view that follows the list hears of a new picture only.
+    const LogRow* r = rowAt(m_list->currentIndex().row());
+    if (m_follower == 0 || !r || !logServices().followImage)
+        return;
+    const QString image = r->log.imageName.trimmed();
+    if (image.isEmpty() || image == m_imageSent)
+        return;
+    m_imageSent = image;
+    logServices().followImage(m_ctx, m_follower, logImageOf(r->log, m_ctx.threadNumber(), m_drawer, 0));
+}
+
+void LogBrowse::pressDocument()
+{
+    const LogRow* r = rowAt(m_list->currentIndex().row());
+    if (r && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument)
+        logServices().openDocument(m_ctx, r->log.documentName.trimmed(), false);
+}
+
+void LogBrowse::pressViewImage()
+{
+    if (const LogRow* r = rowAt(m_list->currentIndex().row()))
+        viewLogImage(m_ctx, logImageOf(r->log, m_ctx.threadNumber(), m_drawer, 0));
+}
+
+void LogBrowse::listMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    QAction* image = menu.addAction(QStringLiteral("&View image (Alt V)"), this, &LogBrowse::pressViewImage);
+    image->setEnabled(m_image->isEnabled());
+    QAction* document = menu.addAction(QStringLiteral("Open docu&ment (Alt M)"), this, &LogBrowse::pressDocument);
+    document->setEnabled(m_document->isEnabled());
+    menu.addSeparator();
+    QAction* change = menu.addAction(QStringLiteral("Ch&ange"), this, &LogBrowse::pressChange);
+    QAction* remove = menu.addAction(QStringLiteral("&Delete"), this, &LogBrowse::pressDelete);
+    change->setEnabled(m_change->isVisible());
+    remove->setEnabled(m_delete->isVisible());
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void LogBrowse::sortByColumn(int column)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    const int field = m_columns[size_t(column)].field;
+    QHeaderView* h = m_list->horizontalHeader();
+    if (m_filter.sortField != field) {
+        m_filter.sortField = field;
+        m_filter.sortDescending = false;
+    } else if (!m_filter.sortDescending) {
+        m_filter.sortDescending = true;
+    } else {
+        m_filter.sortField = 0;   // back to the browse's own order
+        m_filter.sortDescending = false;
+    }
+    if (m_filter.sortField == 0)
+        h->setSortIndicatorShown(false);
+    else {
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(column, m_filter.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    refill();
 }
 
 int LogBrowse::rowCount() const
@@ -504,9 +593,27 @@ void LogBrowse::runLogForm(int request)
     });
 }
 
-void LogBrowse::notify(int code, int, int32_t parameter)
+void LogBrowse::notify(int code, int sender, int32_t parameter)
 {
-    if (code == Notify::FollowImage || code == Notify::UnfollowPostIt || code == Notify::UnfollowImage)
+    if (code == Notify::FollowImage) {
+        // An image view announces itself as the follower; the one it replaces stops following.
+        if (parameter == 0)
+            return;
+        if (m_follower != 0 && m_follower != parameter)
+            sendNotify(m_ctx, m_follower, Notify::UnfollowImage, 0);
+        m_follower = parameter;
+        m_imageSent.clear();
+        sendFollower();
+        return;
+    }
+    if (code == Notify::UnfollowImage) {
+        if (sender == m_follower || sender == 0) {
+            m_follower = 0;
+            m_imageSent.clear();
+        }
+        return;
+    }
+    if (code == Notify::UnfollowPostIt)
         return;
     if (handleNotification(m_ctx, *this, code, parameter, 1) == 1)
         refill();
@@ -528,12 +635,23 @@ void LogBrowse::storeFormat()
     getNSettings(m_ctx.settings, m_drawer);
 }
 
+void LogBrowse::changeEvent(QEvent* e)
+{
+    RegisteredWidget::changeEvent(e);
+    // A minimise from the title bar is undone: the browse stays on the desktop.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); }, Qt::QueuedConnection);
+}
+
 void LogBrowse::closeEvent(QCloseEvent* e)
 {
     if (!m_finished) {
         m_finished = true;
         storeFormat();
         saveWindowPlace(this, kProcedure);
+        if (m_follower != 0)
+            sendNotify(m_ctx, m_follower, Notify::UnfollowImage, 0);
+        m_follower = 0;
         if (m_registered)
             updateThreadQ(m_ctx, *this, WindowEvent::Close);
         m_registered = false;

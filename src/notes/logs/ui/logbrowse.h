@@ -7,6 +7,7 @@
 #include "core/registry/ui/registeredwidget.h"
 #include "notes/logs/logrules.h"
 #include "notes/logs/logstore.h"
+#include "notes/logs/ui/logservices.h"
 
 #include <functional>
 #include <memory>
@@ -24,15 +25,6 @@ namespace kn {
 class Program;
 class LogBrowseModel;
 
-// What the browse reaches beyond itself; an empty entry point leaves its button disabled.
-struct LogBrowseServices {
-    // Brw:Categories in select mode on the browse's context: the choice in ctx.cat, response 1.
-    std::function<void(Context&, QWidget* parent, std::function<void(int)> done)> categoryLookup;
-    std::function<void(Context&, const QString& target, bool isFolder)> openDocument;
-    std::function<void(const QString& drawer)> calculator;
-};
-LogBrowseServices& logBrowseServices();
-
 class LogBrowse final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
@@ -40,6 +32,8 @@ public:
     ~LogBrowse() override;
 
     void notify(int code, int sender, int32_t parameter) override;
+    // The browse is never minimised: the request is refused.
+    void setMinimized(bool) override {}
 
     // The window's state, for its tests.
     const LogBrowseFilter& filter() const { return m_filter; }
@@ -54,10 +48,17 @@ public:
     void setCategoryFilter(int32_t category);
     void pressChange();
     void pressDelete();
+    // "&View image": the selected log's picture in an image view that can follow the list.
+    void pressViewImage();
+    void pressDocument();
+    // A click on a column's header: ascending, then descending, then the browse's own order.
+    void sortByColumn(int column);
+    int32_t imageFollower() const { return m_follower; }
     void refill();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void build();
@@ -68,6 +69,8 @@ private:
     void storeFormat();
     void runLogForm(int request);
     void typedCategory();
+    void sendFollower();
+    void listMenu(const QPoint& at);
 
     int m_drawer = 0;
     bool m_finished = false;
@@ -86,6 +89,9 @@ private:
            *m_totalDollars = nullptr, *m_totalUnits = nullptr, *m_totalUnitsPrompt = nullptr;
     QLineEdit* m_filterCat = nullptr;
     QPushButton *m_filterOff = nullptr, *m_lookup = nullptr, *m_change = nullptr, *m_delete = nullptr, *m_document = nullptr;
+    QPushButton* m_image = nullptr;
+    int32_t m_follower = 0;       // the image view that follows the list (its context), 0 = none
+    QString m_imageSent;          // the picture it was sent last
     QDateEdit *m_begin = nullptr, *m_end = nullptr;
     QButtonGroup* m_pages = nullptr;
     QTableView* m_list = nullptr;

@@ -9,6 +9,9 @@
 #include "core/util/pathhelpers.h"
 #include "notes/logs/logformsession.h"
 #include "notes/logs/logrules.h"
+#include "notes/logs/ui/logservices.h"
+#include "core/look/ui/lookcontrols.h"
+#include "platform/ui/pictureloader.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
@@ -98,7 +101,8 @@ void LogForm::build()
     m_date->setObjectName(QStringLiteral("LOG:LOGDATE"));
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    head->addRow(QStringLiteral("&Log date:"), m_date);
+    m_calendar = calendarButton(m_ctx, m_date, QStringLiteral("CALLCALENDAR"));
+    head->addRow(QStringLiteral("&Log date:"), row({m_date, m_calendar}));
     m_reading = new QLineEdit;
     m_reading->setObjectName(QStringLiteral("LOG:LOGTIME:2"));
     m_reading->setMaxLength(9);
@@ -125,7 +129,7 @@ void LogForm::build()
     findDoc->setObjectName(QStringLiteral("LOOKUPFILE"));
     m_openDocument = new QPushButton(QStringLiteral("Open docu&ment"));
     m_openDocument->setObjectName(QStringLiteral("LOGNOTE:BUTTON"));
-    m_document->setMinimumWidth(220);
+    m_document->setMinimumWidth(260);
     auto* documentPrompt = new QLabel(QStringLiteral("&Document:"));
     documentPrompt->setBuddy(m_document);
     m_documentBox = row({documentPrompt, m_document, findDoc, m_openDocument});
@@ -165,13 +169,37 @@ void LogForm::build()
     im->addRow(QStringLiteral("Default dir:"), new QLabel(logDir));
     m_image = new QLineEdit;
     m_image->setObjectName(QStringLiteral("LOG:IMAGENAME"));
+    m_image->setMinimumWidth(300);
     auto* findImage = new QPushButton(QStringLiteral("..."));
     findImage->setObjectName(QStringLiteral("LOOKUPIMAGE"));
     im->addRow(QStringLiteral("&Picture:"), row({m_image, findImage}));
+    m_copyImage = new QPushButton(QStringLiteral(" Copy image to clipboard"));
+    m_copyImage->setObjectName(QStringLiteral("COPY"));
+    m_copyImage->setToolTip(QStringLiteral("Copy the picture"));
+    im->addRow(row({m_copyImage}));
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("LOGIMAGE"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setMinimumSize(160, 120);
+    m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    im->addRow(m_picture);
     m_tabs->addTab(m_imagePage, QStringLiteral("Image"));
     top->addWidget(m_tabs, 1);
 
     auto* buttons = new QHBoxLayout;
+    m_viewImage = new QPushButton(QStringLiteral("&View image"));
+    m_viewImage->setObjectName(QStringLiteral("IMAGEAPPLICATION"));
+    m_viewImage->setToolTip(QStringLiteral("View image"));
+    m_help = new QPushButton(QStringLiteral("Help"));
+    m_help->setObjectName(QStringLiteral("HELP"));
+    m_help->setToolTip(QStringLiteral("Log help"));
+    m_help->setShortcut(QKeySequence(Qt::Key_F10));
+    m_calculator = new QPushButton(QStringLiteral("Calculator"));
+    m_calculator->setObjectName(QStringLiteral("CALCULATOR"));
+    m_calculator->setToolTip(QStringLiteral("Calculator"));
+    m_calculator->setShortcut(QKeySequence(Qt::Key_F7));
+    for (QPushButton* b : {m_viewImage, m_help, m_calculator})
+        buttons->addWidget(b);
     buttons->addStretch();
     m_ok = new QPushButton(QStringLiteral("&OK"));
     m_ok->setObjectName(QStringLiteral("OK"));
@@ -191,7 +219,7 @@ void LogForm::build()
         showRecord();
     });
     connect(m_document, &QLineEdit::textChanged, this,
-            [this](const QString& t) { m_openDocument->setEnabled(!t.trimmed().isEmpty()); });
+            [this](const QString& t) { m_openDocument->setEnabled(!t.trimmed().isEmpty() && !m_session->viewOnly()); });
     auto pick = [this](QLineEdit* field, const QString& caption) {
         const QString start = expandPath(m_session->drawer().logDir);
         const QString chosen = QFileDialog::getOpenFileName(this, caption, start.isEmpty() ? QDir::homePath() : start,
@@ -199,6 +227,24 @@ void LogForm::build()
         if (!chosen.isEmpty())
             field->setText(shortenPath(chosen));
     };
+    connect(m_image, &QLineEdit::textChanged, this, [this] { showPicture(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { showPicture(); });
+    connect(m_copyImage, &QPushButton::clicked, this, [this] { image2ClipBoard(m_picture, m_image->text().trimmed()); });
+    connect(m_viewImage, &QPushButton::clicked, this, &LogForm::pressViewImage);
+    connect(m_help, &QPushButton::clicked, this, [this] {
+        if (logServices().help)
+            logServices().help(m_ctx, QStringLiteral("Logs"));
+    });
+    connect(m_calculator, &QPushButton::clicked, this, [this] {
+        takeFields();
+        if (logServices().calculator)
+            logServices().calculator(formatNumber(qint64(m_ctx.currentDrawer), u"N_2"));
+    });
+    connect(m_openDocument, &QPushButton::clicked, this, [this] {
+        const QString doc = m_document->text().trimmed();
+        if (!doc.isEmpty() && logServices().openDocument)
+            logServices().openDocument(m_ctx, doc, false);
+    });
     connect(findDoc, &QPushButton::clicked, this, [this, pick] { pick(m_document, QStringLiteral("Select Document or Folder")); });
     connect(findImage, &QPushButton::clicked, this, [this, pick] { pick(m_image, QStringLiteral("Select Image")); });
 }
@@ -258,13 +304,19 @@ bool LogForm::start()
     }
     m_tabs->tabBar()->setVisible(number > 1);
 
+    m_help->setEnabled(bool(logServices().help));
+    m_calculator->setEnabled(bool(logServices().calculator));
+    m_viewImage->setEnabled(bool(logServices().imageView));
     if (m_session->viewOnly()) {
         for (QLineEdit* e : {m_description, m_reading, m_document, m_expense, m_image, m_amount, m_rate})
             e->setReadOnly(true);
         m_date->setReadOnly(true);
         m_time->setReadOnly(true);
         m_note->setReadOnly(true);
-        m_compute->setEnabled(false);
+        for (QPushButton* b : {m_compute, m_calendar, m_copyImage, m_openDocument, m_viewImage, m_help, m_calculator})
+            b->setEnabled(false);
+        for (QWidget* w : m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPFILE")) + m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPIMAGE")))
+            w->setEnabled(false);
         m_ok->setVisible(false);
     }
     setWindowTitle(m_session->caption());
@@ -283,7 +335,7 @@ void LogForm::showRecord()
     m_reading->setText(QString::number(r.logTime));
     m_time->setTime(r.logTime > 0 ? timeFromClock(r.logTime) : QTime(0, 0));
     m_document->setText(r.documentName);
-    m_openDocument->setEnabled(!r.documentName.trimmed().isEmpty());
+    m_openDocument->setEnabled(!r.documentName.trimmed().isEmpty() && !m_session->viewOnly());
     m_billable->setChecked(r.billable == 1);
     m_amount->setText(money(r.elapsedTime));
     m_rate->setText(money(r.rate));
@@ -291,6 +343,44 @@ void LogForm::showRecord()
     m_note->setPlainText(r.logNote);
     m_fixedFont->setChecked(r.fixedFont == 1);
     m_image->setText(r.imageName);
+    showPicture();
+}
+
+void LogForm::showPicture()
+{
+    // The picture is read through the program's picture loader; one that
+    // cannot be read shows the reason in its place. It is read again only
+    // when its name changes.
+    const QString image = m_image->text().trimmed();
+    const bool view = !image.isEmpty() && !m_session->viewOnly() && bool(logServices().imageView);
+    m_viewImage->setEnabled(view);
+    m_copyImage->setEnabled(!image.isEmpty() && !m_session->viewOnly());
+    if (image.isEmpty()) {
+        m_loaded = {};
+        m_loadedName.clear();
+        m_picture->clear();
+        return;
+    }
+    if (image != m_loadedName) {
+        m_loadedName = image;
+        m_loaded = loadPicture(image);
+    }
+    if (!m_loaded.ok()) {
+        m_picture->setPixmap(QPixmap());
+        m_picture->setWordWrap(true);
+        m_picture->setText(m_loaded.error);
+        return;
+    }
+    const QSize room = m_picture->size().expandedTo(QSize(160, 120));
+    m_picture->setPixmap(QPixmap::fromImage(m_loaded.image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void LogForm::pressViewImage()
+{
+    LogFileRecord shown = m_session->log();
+    shown.imageName = m_image->text();
+    shown.description = m_description->text();
+    viewLogImage(m_ctx, logImageOf(shown, m_ctx.threadNumber(), m_ctx.currentDrawer, 1));
 }
 
 bool LogForm::fieldProblem(QWidget* field, const QString& text)

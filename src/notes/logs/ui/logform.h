@@ -7,6 +7,7 @@
 //   kn::openLogForm(ctx, parent, [](int response) { ... });
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
+#include "platform/ui/pictureloader.h"
 
 #include <QDialog>
 
@@ -38,6 +39,9 @@ public:
     void pressOk();
     void pressCancel();
     void pressCompute();
+    // "View image": the log's picture in the image view (not while viewing).
+    void pressViewImage();
+    QLabel* picture() const { return m_picture; }
     LogFormSession& session() { return *m_session; }
 
     QString title() const override { return windowTitle(); }
@@ -56,6 +60,7 @@ protected:
 private:
     void build();
     void showRecord();
+    void showPicture();
     bool takeFields();
     bool fieldProblem(QWidget* field, const QString& text);
     void finish(int response);
@@ -74,7 +79,11 @@ private:
     QCheckBox *m_billable = nullptr, *m_fixedFont = nullptr;
     QPlainTextEdit* m_note = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QPushButton *m_ok = nullptr, *m_compute = nullptr, *m_openDocument = nullptr;
+    QPushButton *m_ok = nullptr, *m_compute = nullptr, *m_openDocument = nullptr, *m_calendar = nullptr;
+    QPushButton *m_copyImage = nullptr, *m_viewImage = nullptr, *m_help = nullptr, *m_calculator = nullptr;
+    QLabel* m_picture = nullptr;
+    QString m_loadedName;
+    LoadedPicture m_loaded;
     QWidget *m_general = nullptr, *m_notePage = nullptr, *m_imagePage = nullptr;
     QWidget *m_moneyBox = nullptr, *m_documentBox = nullptr;
 };

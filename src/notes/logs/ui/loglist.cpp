@@ -5,6 +5,7 @@
 #include "core/registry/context.h"
 #include "core/startup/program.h"
 #include "notes/logs/ui/logform.h"
+#include "notes/logs/ui/logservices.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -48,6 +50,36 @@ int dayOf(const QDateEdit* d)
     return d->date() == d->minimumDate() ? 0 : dayNumberFromDate(d->date());
 }
 
+// A row that sorts by the values its cells show (dates as days, amounts as
+// numbers), kept in each column's sort role.
+constexpr int kSortRole = Qt::UserRole + 1;
+class LogItem final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant a = data(c, kSortRole), b = other.data(c, kSortRole);
+        if (a.typeId() == QMetaType::QString)
+            return a.toString().compare(b.toString(), Qt::CaseInsensitive) < 0;
+        return a.toLongLong() < b.toLongLong();
+    }
+};
+
+QVariant sortValue(const LogRow& r, int field)
+{
+    switch (field) {
+    case FieldDate: return qint64(r.log.logDate) * 10000000 + r.log.logTime;
+    case FieldTime:
+    case FieldReading: return qint64(r.log.logTime);
+    case FieldAmount: return qint64(r.log.elapsedTime);
+    case FieldRate: return qint64(r.log.rate);
+    case FieldExpense: return qint64(r.log.expense);
+    case FieldName: return r.entryName;
+    default: return r.log.description;
+    }
+}
+
 } // namespace
 
 LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidget* parent)
@@ -60,8 +92,10 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     m_endEdit = dateField(QStringLiteral("ENDDATE"));
     range->addWidget(new QLabel(QStringLiteral("From:")));
     range->addWidget(m_beginEdit);
+    range->addWidget(calendarButton(ctx, m_beginEdit, QStringLiteral("CALLCALENDAR:2")));
     range->addWidget(new QLabel(QStringLiteral("To:")));
     range->addWidget(m_endEdit);
+    range->addWidget(calendarButton(ctx, m_endEdit, QStringLiteral("CALLCALENDAR:ENDDATE")));
     range->addStretch();
     top->addLayout(range);
 
@@ -70,6 +104,9 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     m_list->setRootIsDecorated(false);
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicatorShown(false);
     top->addWidget(m_list, 1);
 
     auto* totals = new QHBoxLayout;
@@ -95,17 +132,36 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     for (QPushButton* b : {m_insert, m_change, m_delete})
         buttons->addWidget(b);
     buttons->addStretch();
+    m_viewDocument = new QPushButton(QStringLiteral("View Docu&ment"));
+    m_viewDocument->setObjectName(QStringLiteral("LOGNOTE:BUTTON"));
+    m_viewDocument->setToolTip(QStringLiteral("Open the log's document"));
+    m_viewImage = new QPushButton(QStringLiteral("&View Image"));
+    m_viewImage->setObjectName(QStringLiteral("LOGNOTE:IMAGE"));
+    m_viewImage->setToolTip(QStringLiteral("View the log's picture"));
+    buttons->addWidget(m_viewDocument);
+    buttons->addWidget(m_viewImage);
     top->addLayout(buttons);
 
     connect(m_insert, &QPushButton::clicked, this, [this] { runLogForm(InsertRecord); });
     connect(m_change, &QPushButton::clicked, this, [this] { runLogForm(ChangeRecord); });
     connect(m_delete, &QPushButton::clicked, this, [this] { runLogForm(DeleteRecord); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { runLogForm(ChangeRecord); });
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] {
-        const bool any = m_list->currentItem() != nullptr && !m_viewOnly;
-        m_change->setEnabled(any);
-        m_delete->setEnabled(any);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, &LogListPanel::showButtons);
+    connect(m_viewDocument, &QPushButton::clicked, this, &LogListPanel::viewDocument);
+    connect(m_viewImage, &QPushButton::clicked, this, &LogListPanel::viewImage);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("View Docu&ment (Alt M)"), this, &LogListPanel::viewDocument)->setEnabled(m_viewDocument->isVisible());
+        menu.addAction(QStringLiteral("&View Image (Alt V)"), this, &LogListPanel::viewImage)->setEnabled(m_viewImage->isVisible());
+        menu.addSeparator();
+        if (!m_viewOnly) {
+            menu.addAction(QStringLiteral("&Insert"), this, [this] { runLogForm(InsertRecord); });
+            menu.addAction(QStringLiteral("Ch&ange"), this, [this] { runLogForm(ChangeRecord); })->setEnabled(m_change->isEnabled());
+            menu.addAction(QStringLiteral("&Delete"), this, [this] { runLogForm(DeleteRecord); })->setEnabled(m_delete->isEnabled());
+        }
+        menu.exec(m_list->viewport()->mapToGlobal(at));
     });
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &LogListPanel::sortByColumn);
     auto rangeChanged = [this] {
         m_begin = dayOf(m_beginEdit);
         m_end = dayOf(m_endEdit);
@@ -143,6 +199,7 @@ void LogListPanel::start(int drawer, int logTabNumber, bool viewOnly, std::funct
     m_totalDollars->setVisible(m_ns.logExpense != 1);
     for (QPushButton* b : {m_insert, m_change, m_delete})
         b->setVisible(!viewOnly);
+    applyGreenBar(m_list, m_ns);
     setRange(r.begin, r.end);
 }
 
@@ -165,9 +222,11 @@ void LogListPanel::applyFormat(const QString& format)
     for (const LogColumn& c : m_columns)
         headers << c.header.trimmed();
     m_list->setHeaderLabels(headers);
-    const int cw = QFontMetrics(m_list->font()).averageCharWidth();
+    // The last column takes the room that is left.
+    const QFontMetrics fm(m_list->font());
     for (int i = 0; i < int(m_columns.size()); ++i) {
-        m_list->setColumnWidth(i, dialogUnitsToPixels(m_columns[size_t(i)].width, cw));
+        if (i + 1 < int(m_columns.size()))
+            m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
         m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     }
 }
@@ -213,23 +272,36 @@ void LogListPanel::refill()
     const int32_t keep = m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toInt() : 0;
     m_list->clear();
     QTreeWidgetItem* current = nullptr;
+    QList<QTreeWidgetItem*> items;
     for (const LogRow& r : m_rows) {
-        auto* item = new QTreeWidgetItem(m_list);
+        auto* item = new LogItem;
         item->setData(0, Qt::UserRole, r.log.sysId);
         for (int i = 0; i < int(m_columns.size()); ++i) {
             const LogColumn& c = m_columns[size_t(i)];
             item->setText(i, logCellText(r.log, r.entryName, c, m_ns));
+            item->setData(i, kSortRole, sortValue(r, c.field));
             item->setTextAlignment(i, alignmentOf(c.align));
             if (c.field == FieldDescription && r.log.documentName.trimmed().size() >= 2)
                 item->setIcon(i, iconFor(QStringLiteral("~DocB-16-64.ico")));
         }
         if (r.log.sysId == keep)
             current = item;
+        items << item;
+    }
+    m_list->addTopLevelItems(items);
+    if (m_sortColumn >= 0)
+        m_list->sortItems(m_sortColumn, m_sortOrder);
+    // The rows are coloured by their place once they stand in order.
+    const GreenBar bar = greenBarOf(m_ns);
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        for (int c = 0; c < m_list->columnCount(); ++c) {
+            item->setBackground(c, bar.back(i));
+            item->setForeground(c, bar.text);
+        }
     }
     m_list->setCurrentItem(current ? current : m_list->topLevelItem(0));
-    const bool any = m_list->currentItem() != nullptr && !m_viewOnly;
-    m_change->setEnabled(any);
-    m_delete->setEnabled(any);
+    showButtons();
     m_totalDollars->setText(totalText(m_totals.expense, u"N-13.2"));
     m_totalUnits->setText(totalText(m_totals.span, u"n9.1"));
     if (m_tabNumber > 0 && m_totals.count != m_shownCount && m_setCaption) {
@@ -240,19 +312,67 @@ void LogListPanel::refill()
     QApplication::restoreOverrideCursor();
 }
 
+const LogRow* LogListPanel::currentRow() const
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return nullptr;
+    const int32_t id = item->data(0, Qt::UserRole).toInt();
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [id](const LogRow& r) { return r.log.sysId == id; });
+    return it == m_rows.end() ? nullptr : &*it;
+}
+
+void LogListPanel::showButtons()
+{
+    const LogRow* r = currentRow();
+    m_change->setEnabled(r && !m_viewOnly);
+    m_delete->setEnabled(r && !m_viewOnly);
+    // The view buttons show only while the selected log has what they open.
+    m_viewDocument->setVisible(r && !r->log.documentName.trimmed().isEmpty());
+    m_viewDocument->setEnabled(bool(logServices().openDocument));
+    m_viewImage->setVisible(r && !r->log.imageName.trimmed().isEmpty());
+    m_viewImage->setEnabled(bool(logServices().imageView));
+}
+
+void LogListPanel::viewDocument()
+{
+    const LogRow* r = currentRow();
+    if (r && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument)
+        logServices().openDocument(m_ctx, r->log.documentName.trimmed(), false);
+}
+
+void LogListPanel::viewImage()
+{
+    if (const LogRow* r = currentRow())
+        viewLogImage(m_ctx, logImageOf(r->log, m_ctx.threadNumber(), m_drawer, 1));
+}
+
+void LogListPanel::sortByColumn(int column)
+{
+    // Ascending, then descending, then the list's own order by date.
+    if (column != m_sortColumn) {
+        m_sortColumn = column;
+        m_sortOrder = Qt::AscendingOrder;
+    } else if (m_sortOrder == Qt::AscendingOrder) {
+        m_sortOrder = Qt::DescendingOrder;
+    } else {
+        m_sortColumn = -1;
+    }
+    m_list->header()->setSortIndicatorShown(m_sortColumn >= 0);
+    if (m_sortColumn >= 0)
+        m_list->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+    refill();
+}
+
 void LogListPanel::runLogForm(int request)
 {
     if (m_viewOnly)
         return;
     if (request != InsertRecord) {
-        QTreeWidgetItem* item = m_list->currentItem();
-        if (!item)
+        const LogRow* r = currentRow();
+        if (!r)
             return;
-        const int32_t id = item->data(0, Qt::UserRole).toInt();
-        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [id](const LogRow& r) { return r.log.sysId == id; });
-        if (it == m_rows.end())
-            return;
-        m_ctx.cursors().logFile.rec() = it->log;
+        m_ctx.cursors().logFile.rec() = r->log;
     }
     // The form reads its owner from the context's entry buffer while it opens.
     NotesRecord& buffer = m_ctx.cursors().notes.rec();

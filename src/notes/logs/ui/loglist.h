@@ -37,11 +37,18 @@ public:
     const std::vector<LogRow>& rows() const { return m_rows; }
     QTreeWidget* list() const { return m_list; }
     void setRange(int begin, int end);
+    // The selected log's document and picture ("View Docu&ment", "&View Image").
+    void viewDocument();
+    void viewImage();
+    // A click on a column's header: ascending, then descending, then by date.
+    void sortByColumn(int column);
 
 private:
     void applyFormat(const QString& format);
     QString currentFormat() const;
     void storeFormat();
+    void showButtons();
+    const LogRow* currentRow() const;
 
     Context& m_ctx;
     std::function<int32_t()> m_entryId;
@@ -63,6 +70,9 @@ private:
     QDateEdit *m_beginEdit = nullptr, *m_endEdit = nullptr;
     QLabel *m_totalDollars = nullptr, *m_totalUnits = nullptr, *m_totalUnitsPrompt = nullptr, *m_totalPrompt = nullptr;
     QPushButton *m_insert = nullptr, *m_change = nullptr, *m_delete = nullptr;
+    QPushButton *m_viewDocument = nullptr, *m_viewImage = nullptr;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace kn

@@ -5,8 +5,14 @@
 //   kn::wireLogs(program, services, kn::viewerServices());
 //
 // It fills the main window's logForm (a new log of the selected entry) and
-// logBrowse (the one log browse of the program), the entry form's logForm and
-// the desktop note's add-log button. Any objects with the same members will do.
+// logBrowse (the one log browse of the program), the entry form's logForm,
+// the desktop note's add-log button, and what the log windows reach: the
+// category lookup, documents, the calendar, help and the calculator (the
+// viewers' wiring fills their image view). Any objects with the same members
+// will do.
+#include "calculator/ui/calculatorwindow.h"
+#include "dates/ui/calendarwindow.h"
+#include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
 #include "notes/logs/ui/logform.h"
 #include "notes/ui/noteform.h"
@@ -20,8 +26,14 @@ void wireLogs(Program& program, MainServices& main, ViewerServices& viewers)
     main.logBrowse = [&program](const QString& drawer, const QString& date) { startLogBrowse(program, drawer, date); };
     noteFormServices().logForm = main.logForm;
     viewers.logForm = main.logForm;
-    logBrowseServices().categoryLookup = main.categoryLookup;
-    logBrowseServices().openDocument = main.openDocument;
+    LogServices& logs = logServices();
+    logs.categoryLookup = main.categoryLookup;
+    logs.openDocument = main.openDocument;
+    logs.calendar = [](Context& ctx, QWidget* parent, int date, std::function<void(int)> done) {
+        openCalendar(ctx, parent, date, std::move(done));
+    };
+    logs.help = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };
+    logs.calculator = [&program](const QString& drawer) { startCalculator(program, drawer); };
 }
 
 } // namespace kn

@@ -5,6 +5,7 @@
 #include "notes/logs/ui/logform.h"
 #include "notes/logs/ui/loglist.h"
 #include "notes/logs/logformsession.h"
+#include "notes/logs/ui/logservices.h"
 #include "notes/ui/noteform.h"
 
 #include "core/dictionary/managers.h"
@@ -12,9 +13,17 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "platform/ui/systemcolour.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QAbstractItemModel>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -55,6 +64,7 @@ protected:
         if (ctx)
             program.contexts().end(ctx);
         setMessageHook({});
+        logServices() = LogServices{};
     }
 
     int32_t addEntry(const QString& name, int32_t category = 0)
@@ -67,7 +77,8 @@ protected:
         EXPECT_EQ(m.notes.insert(), DbOk);
         return m.notes.rec().sysId;
     }
-    int32_t addLog(int32_t entry, int date, int32_t reading, int64_t expense = 0, uint8_t billable = 0, int drawer = 1)
+    int32_t addLog(int32_t entry, int date, int32_t reading, int64_t expense = 0, uint8_t billable = 0, int drawer = 1,
+                   const QString& image = {}, const QString& description = {})
     {
         Managers& m = managers(*ctx);
         m.primeLogFor(entry);
@@ -77,7 +88,8 @@ protected:
         r.logTime = reading;
         r.expense = expense;
         r.billable = billable;
-        r.description = QStringLiteral("log %1").arg(reading);
+        r.imageName = image;
+        r.description = description.isEmpty() ? QStringLiteral("log %1").arg(reading) : description;
         EXPECT_EQ(m.logFile.insert(), DbOk);
         return r.sysId;
     }
@@ -89,6 +101,38 @@ protected:
         c.decription = QString::fromLatin1(name);
         c.hidden = hidden;
         program.tables().categories.add(c);
+    }
+    // The entry form changing an entry, with its log list.
+    NoteForm* openEntryForm(int32_t entry)
+    {
+        ctx->cursors().notes.rec().sysId = entry;
+        ctx->request = ChangeRecord;
+        NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+        settle();
+        return form;
+    }
+    // Services that note what the log windows asked of them.
+    void recordServices()
+    {
+        LogServices& s = logServices();
+        s.help = [this](Context&, const QString& doc) { asked << QStringLiteral("help ") + doc; };
+        s.calculator = [this](const QString& drawer) { asked << QStringLiteral("calculator ") + drawer.trimmed(); };
+        s.calendar = [this](Context&, QWidget*, int, std::function<void(int)> done) { done(calendarAnswer); };
+        s.imageView = [this](Context&, const LogImage& b) {
+            asked << QStringLiteral("view %1 %2 %3").arg(QFileInfo(b.imageName).fileName(), b.imageTitle).arg(b.noSync);
+        };
+        s.followImage = [this](Context&, int32_t follower, const LogImage& b) {
+            asked << QStringLiteral("follow %1 %2").arg(follower).arg(QFileInfo(b.imageName).fileName());
+        };
+        s.openDocument = [this](Context&, const QString& target, bool) { asked << QStringLiteral("open ") + target; };
+    }
+    QString picture(const QString& name, Qt::GlobalColor colour)
+    {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.file(name);
+        EXPECT_TRUE(img.save(path));
+        return path;
     }
     template <class W>
     W* open()
@@ -106,17 +150,24 @@ protected:
     Context* ctx = nullptr;
     QStringList shown;
     int answer = 0;
+    QStringList asked;
+    int calendarAnswer = 0;
 };
+
+int columnOf(const QAbstractItemModel* m, const QString& header)
+{
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == header)
+            return c;
+    return -1;
+}
 
 TEST_F(LogsUiTest, EntryFormListAddsChangesAndDeletesLogsThroughTheLogForm)
 {
     const int32_t entry = addEntry(QStringLiteral("Boat"));
     addLog(entry, dateFromParts(3, 1, 2024), 12000, 1050, 1);
-    ctx->cursors().notes.rec().sysId = entry;
-    ctx->request = ChangeRecord;
-    NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+    NoteForm* form = openEntryForm(entry);
     ASSERT_NE(form, nullptr);
-    settle();
     auto* panel = form->findChild<LogListPanel*>();
     auto* tabs = form->findChild<QTabWidget*>();
     ASSERT_NE(panel, nullptr);
@@ -289,6 +340,183 @@ TEST_F(LogsUiTest, ANewLogsDescriptionIsEvaluatedOnlyWhenTheDrawerSaysSo)
         settle();
     }
     EXPECT_EQ(ctx->settings.registry.defaultRate, 0);
+}
+
+TEST_F(LogsUiTest, BrowseSortsByAHeaderShowsPicturesAndReachesItsServices)
+{
+    recordServices();
+    const QString red = picture(QStringLiteral("red.png"), Qt::red), blue = picture(QStringLiteral("blue.png"), Qt::blue);
+    const int32_t boat = addEntry(QStringLiteral("Boat"));
+    addLog(boat, dateFromParts(3, 1, 2024), 0, 0, 0, 1, red, QStringLiteral("Bravo"));
+    addLog(boat, dateFromParts(3, 2, 2024), 0, 0, 0, 1, {}, QStringLiteral("Alpha"));
+    addLog(boat, dateFromParts(3, 3, 2024), 0, 0, 0, 1, blue, QStringLiteral("Charlie"));
+
+    LogBrowse* b = startLogBrowse(program, QStringLiteral("1"), QStringLiteral("0"));
+    ASSERT_NE(b, nullptr);
+    settle();
+    // The green bar: the drawer's two row colours.
+    loadSettings(*ctx);
+    getNSettings(ctx->settings, 1);
+    const QAbstractItemModel* m = b->list()->model();
+    EXPECT_EQ(m->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), resolvedColour(ctx->settings.ns.grb1));
+    EXPECT_EQ(m->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), resolvedColour(ctx->settings.ns.grb2));
+    auto descriptions = [b] {
+        QStringList out;
+        for (int r = 0; r < b->rowCount(); ++r)
+            out << b->rowAt(r)->log.description;
+        return out.join(u',');
+    };
+    // A header click sorts by its column, a second turns the order round, a third gives the browse's order back.
+    const int col = columnOf(b->list()->model(), QStringLiteral("Description"));
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(descriptions(), QStringLiteral("Bravo,Alpha,Charlie"));
+    b->list()->horizontalHeader()->sectionClicked(col);
+    EXPECT_EQ(descriptions(), QStringLiteral("Alpha,Bravo,Charlie"));
+    b->sortByColumn(col);
+    EXPECT_EQ(descriptions(), QStringLiteral("Charlie,Bravo,Alpha"));
+    EXPECT_EQ(m->index(0, col).data(Qt::BackgroundRole).value<QColor>(), resolvedColour(ctx->settings.ns.grb1));
+    b->sortByColumn(col);
+    EXPECT_EQ(descriptions(), QStringLiteral("Bravo,Alpha,Charlie"));
+
+    // "View image" starts a view that may follow the list (no-sync 0).
+    b->list()->selectRow(0);
+    b->pressViewImage();
+    EXPECT_EQ(asked.takeLast(), QStringLiteral("view red.png Bravo 0"));
+    b->list()->selectRow(1);   // no picture: nothing to view
+    EXPECT_FALSE(b->findChild<QPushButton*>(QStringLiteral("IMAGEBUTTON"))->isEnabled());
+    b->pressViewImage();
+    EXPECT_TRUE(asked.isEmpty());
+
+    // A follower hears of each new picture once; a log without one sends nothing.
+    b->list()->selectRow(0);
+    b->notify(Notify::FollowImage, 77, 77);
+    EXPECT_EQ(b->imageFollower(), 77);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("follow 77 red.png")});
+    b->list()->selectRow(1);
+    b->list()->selectRow(0);
+    EXPECT_EQ(asked.size(), 1);
+    b->list()->selectRow(2);
+    EXPECT_EQ(asked.last(), QStringLiteral("follow 77 blue.png"));
+    b->notify(Notify::UnfollowImage, 77, 0);
+    EXPECT_EQ(b->imageFollower(), 0);
+    asked.clear();
+
+    // The calendar buttons: a chosen date replaces the field, none changes nothing.
+    calendarAnswer = dateFromParts(3, 2, 2024);
+    b->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR:BEGINDATE"))->click();
+    EXPECT_EQ(b->filter().begin, calendarAnswer);
+    EXPECT_EQ(b->rowCount(), 2);
+    calendarAnswer = 0;
+    b->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR:ENDDATE"))->click();
+    EXPECT_EQ(b->filter().end, dateFromParts(3, 15, 2024));
+
+    // The browse stays open when asked to minimise.
+    b->setMinimized(true);
+    EXPECT_FALSE(b->isMinimized());
+    b->showMinimized();
+    settle();
+    EXPECT_FALSE(b->isMinimized());
+
+    // Help and the calculator with the drawer.
+    b->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
+    b->findChild<QPushButton*>(QStringLiteral("CALCULATOR"))->click();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("help Logs"), QStringLiteral("calculator 1")}));
+    b->close();
+}
+
+TEST_F(LogsUiTest, EntryFormListAndLogFormShowALogsPictureAndDocument)
+{
+    recordServices();
+    const QString red = picture(QStringLiteral("red.png"), Qt::red);
+    const int32_t entry = addEntry(QStringLiteral("Garden"));
+    addLog(entry, dateFromParts(3, 1, 2024), 0, 0, 0, 1, red, QStringLiteral("Zinnia"));
+    {
+        Managers& m = managers(*ctx);
+        m.primeLogFor(entry);
+        m.logFile.rec().categoryType = 1;
+        m.logFile.rec().logDate = dateFromParts(3, 2, 2024);
+        m.logFile.rec().description = QStringLiteral("Aster");
+        m.logFile.rec().documentName = QStringLiteral("plan.txt");
+        ASSERT_EQ(m.logFile.insert(), DbOk);
+    }
+    NoteForm* form = openEntryForm(entry);
+    ASSERT_NE(form, nullptr);
+    auto* panel = form->findChild<LogListPanel*>();
+    ASSERT_NE(panel, nullptr);
+    auto* viewImage = panel->findChild<QPushButton*>(QStringLiteral("LOGNOTE:IMAGE"));
+    auto* viewDocument = panel->findChild<QPushButton*>(QStringLiteral("LOGNOTE:BUTTON"));
+    ASSERT_TRUE(viewImage && viewDocument);
+
+    // The view buttons show while the selected log has what they open.
+    panel->list()->setCurrentItem(panel->list()->topLevelItem(0));
+    EXPECT_TRUE(viewImage->isVisibleTo(panel));
+    EXPECT_FALSE(viewDocument->isVisibleTo(panel));
+    panel->viewImage();
+    EXPECT_EQ(asked.takeLast(), QStringLiteral("view red.png Zinnia 1"));
+    panel->list()->setCurrentItem(panel->list()->topLevelItem(1));
+    EXPECT_FALSE(viewImage->isVisibleTo(panel));
+    EXPECT_TRUE(viewDocument->isVisibleTo(panel));
+    panel->viewDocument();
+    EXPECT_EQ(asked.takeLast(), QStringLiteral("open plan.txt"));
+
+    // Header clicks: by description, turned round, then by date again.
+    const QString desc = QStringLiteral("Description");
+    int col = -1;
+    for (int c = 0; c < panel->list()->columnCount(); ++c)
+        if (panel->list()->headerItem()->text(c) == desc)
+            col = c;
+    ASSERT_GE(col, 0);
+    auto order = [panel, col]() -> QString {
+        return panel->list()->topLevelItem(0)->text(col) + u',' + panel->list()->topLevelItem(1)->text(col);
+    };
+    EXPECT_EQ(order(), QStringLiteral("Zinnia,Aster"));
+    panel->sortByColumn(col);
+    EXPECT_EQ(order(), QStringLiteral("Aster,Zinnia"));
+    // The bars follow the rows' places, not the logs.
+    const GreenBar bar = greenBarOf(ctx->settings.drawers[0]);
+    EXPECT_EQ(panel->list()->topLevelItem(0)->background(col).color(), bar.odd);
+    EXPECT_EQ(panel->list()->topLevelItem(1)->background(col).color(), bar.even);
+    panel->sortByColumn(col);
+    EXPECT_EQ(order(), QStringLiteral("Zinnia,Aster"));
+    panel->sortByColumn(col);
+    EXPECT_EQ(order(), QStringLiteral("Zinnia,Aster"));
+
+    // The list's calendar: a chosen begin date narrows the list.
+    calendarAnswer = dateFromParts(3, 2, 2024);
+    panel->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR:2"))->click();
+    EXPECT_EQ(panel->rows().size(), 1u);
+
+    // The log form of the pictured log: a preview, "View image" (no following), the calendar.
+    calendarAnswer = 0;
+    panel->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR:2"))->click();
+    EXPECT_EQ(panel->rows().size(), 1u);   // no date chosen: nothing changes
+    panel->setRange(0, 0);
+    panel->list()->setCurrentItem(panel->list()->topLevelItem(0));
+    panel->runLogForm(ChangeRecord);
+    LogForm* log = open<LogForm>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->picture()->pixmap().isNull());
+    log->pressViewImage();
+    EXPECT_EQ(asked.takeLast(), QStringLiteral("view red.png Zinnia 1"));
+    calendarAnswer = dateFromParts(4, 1, 2024);
+    log->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR"))->click();
+    EXPECT_EQ(log->findChild<QDateEdit*>(QStringLiteral("LOG:LOGDATE"))->date(), QDate(2024, 4, 1));
+    log->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
+    EXPECT_EQ(asked.takeLast(), QStringLiteral("help Logs"));
+    log->pressCancel();
+    settle();
+
+    // A view-only form leaves its buttons disabled.
+    ctx->cursors().logFile.rec() = panel->rows()[0].log;
+    ctx->request = ViewRecord;
+    log = openLogForm(*ctx, nullptr, {});
+    ASSERT_NE(log, nullptr);
+    for (const char* name : {"IMAGEAPPLICATION", "HELP", "CALCULATOR", "CALLCALENDAR", "COPY"})
+        EXPECT_FALSE(log->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    log->pressCancel();
+    settle();
+    form->pressClose();
+    settle();
 }
 
 } // namespace
