@@ -7,8 +7,11 @@
 #include "core/startup/paths.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/themefile.h"
+#include "exchange/options/ui/drawerpages.h"
+#include "exchange/options/ui/emailfields.h"
 #include "platform/ui/systemcolour.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
@@ -86,10 +89,9 @@ OptionsWindow::OptionsWindow(Context& ctx, int mode, QWidget* parent) : QDialog(
     setDefaultDrawerLook(s, drawer, true);
     getNSettings(s, drawer);
     m_snapshot = rememberLogLayout(s.ns);
+    loadDrawerPage();
     if (mode == 1)
         showEmailPage();
-    else
-        loadDrawerPage();
 }
 
 void OptionsWindow::build()
@@ -172,6 +174,7 @@ void OptionsWindow::build()
     for (const char* page : {"NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL"}) {
         auto* w = new QWidget(m_tabs);
         w->setObjectName(QLatin1String(page));
+        new QVBoxLayout(w);
         m_tabs->addTab(w, QString());
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
@@ -182,27 +185,36 @@ void OptionsWindow::build()
     m_pages->addWidget(drawerPage);
 
     // The e-mail page.
-    auto* emailPage = new QWidget(m_pages);
-    auto* form = new QFormLayout(emailPage);
-    auto field = [&](QLineEdit*& e, const char* name, const QString& label) {
-        e = new QLineEdit(emailPage);
-        e->setObjectName(QLatin1String(name));
-        attachEditMenu(e);
-        form->addRow(label, e);
-    };
-    field(m_server, "MYSERVER", QStringLiteral("SMTP server:"));
-    field(m_port, "MYEMAILPORT", QStringLiteral("SMTP port:"));
-    field(m_from, "MYFROM", QStringLiteral("From address:"));
-    field(m_helo, "MYHELO", QStringLiteral("HELO name:"));
-    field(m_user, "AUTHUSER", QStringLiteral("SMTP user name:"));
-    const RegistrySettings& r = m_ctx.settings.registry;
-    m_server->setText(r.myServer);
-    m_port->setText(QString::number(r.myEmailPort));
-    m_from->setText(r.myFrom);
-    m_helo->setText(r.myHelo);
-    m_user->setText(r.authUser);
-    m_pages->addWidget(emailPage);
+    m_emailPage = new QWidget(m_pages);
+    m_emailPage->setObjectName(QStringLiteral("EMAIL"));
+    new QVBoxLayout(m_emailPage);
+    m_pages->addWidget(m_emailPage);
+
+    // The builders fill the pages.
+    addPage(makeDrawerPages(*this));   // NOTES and LOG
+    // The program settings pages (DATESAPPS, CONTACTOPS, GLOBAL, EMAIL).
+    addPage(makeEmailFields(*this));
     resize(760, 520);
+}
+
+QWidget* OptionsWindow::page(const QString& name) const
+{
+    if (name == QLatin1String("EMAIL"))
+        return m_emailPage;
+    return m_tabs->findChild<QWidget*>(name);
+}
+
+void OptionsWindow::addPage(std::unique_ptr<OptionsPage> page)
+{
+    if (page)
+        m_builders.push_back(std::move(page));
+}
+
+void OptionsWindow::storeDrawer()
+{
+    takeFields();
+    storeEditedDrawer(m_ctx.settings, m_snapshot);
+    loadDrawerPage();
 }
 
 int OptionsWindow::editedDrawer() const { return m_ctx.settings.ns.id; }
@@ -217,12 +229,11 @@ void OptionsWindow::takeFields()
     s.ns.noTheme = m_noTheme->isChecked() ? 1 : 0;
     if (s.ns.noTheme)
         s.ns.useDefaultColors = 0;
-    RegistrySettings& r = s.registry;
-    r.myServer = m_server->text().trimmed();
-    r.myEmailPort = uint16_t(m_port->text().toUInt());
-    r.myFrom = m_from->text().trimmed();
-    r.myHelo = m_helo->text().trimmed();
-    r.authUser = m_user->text().trimmed();
+    // A value typed into a spin is taken (and brought into its range) first.
+    for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
+        spin->interpretText();
+    for (const auto& page : m_builders)
+        page->take(s);
 }
 
 void OptionsWindow::showDrawer(int drawer)
@@ -277,6 +288,8 @@ void OptionsWindow::loadDrawerPage()
     m_tabs->setTabVisible(4, system);
     setWindowTitle(QStringLiteral("Kestrelon options and utilities - Drawer options - ") + name
                    + QStringLiteral(" -"));
+    for (const auto& page : m_builders)
+        page->load(s);
     prepareWindow(this, s, edited);
 }
 

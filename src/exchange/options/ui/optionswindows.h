@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +22,18 @@ class QTabWidget;
 namespace kn {
 
 class Context;
+
+// A page builder of the options window: it fills one or more of the window's
+// pages (see OptionsWindow::page) once, shows the edited drawer's record and
+// the settings group whenever a drawer page loads, and puts its controls'
+// values back into them (the update step) before the window stores the
+// edited drawer, switches drawer or page, or saves.
+class OptionsPage {
+public:
+    virtual ~OptionsPage() = default;
+    virtual void load(Settings& s) = 0;
+    virtual void take(Settings& s) = 0;
+};
 
 // Win:Config on the caller's context, window-modal to parent; mode 1 opens
 // on the e-mail page. `done` runs once the window closed.
@@ -37,6 +51,16 @@ public:
     int editedDrawer() const;
     bool onEmailPage() const;
     QTabWidget* drawerTabs() const { return m_tabs; }
+    Context& context() const { return m_ctx; }
+
+    // A page for a builder to fill, each with an empty QVBoxLayout: the tabs
+    // of the drawer page "NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL",
+    // and the e-mail page "EMAIL".
+    QWidget* page(const QString& name) const;
+    void addPage(std::unique_ptr<OptionsPage> page);
+    // Config:StoreDrawer: the controls into the buffer, the buffer into its
+    // queue record, and the page shown again from it.
+    void storeDrawer();
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -55,7 +79,8 @@ private:
     QLabel* m_namePrompt = nullptr;
     QCheckBox* m_noTheme = nullptr;
     QList<QPushButton*> m_drawerButtons;
-    QLineEdit *m_server = nullptr, *m_port = nullptr, *m_from = nullptr, *m_helo = nullptr, *m_user = nullptr;
+    QWidget* m_emailPage = nullptr;
+    std::vector<std::unique_ptr<OptionsPage>> m_builders;
 };
 
 // Win:OptionColors: edits `group` on page `tab`; done(0) after OK, done(1)

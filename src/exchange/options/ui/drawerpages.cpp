@@ -1,0 +1,10 @@
+#include "exchange/options/ui/drawerpages.h"
+
+namespace kn {
+
+std::unique_ptr<OptionsPage> makeDrawerPages(OptionsWindow&)
+{
+    return nullptr;
+}
+
+} // namespace kn
