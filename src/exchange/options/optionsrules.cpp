@@ -51,6 +51,11 @@ SaveResult acceptOptions(Settings& s, const LogLayoutSnapshot& snapshot, const S
     return regValuesSave(s, env);
 }
 
+void resetContactFormat(RegistrySettings& r)
+{
+    r.contactBrwFormat.clear();
+}
+
 void discardOptions(Settings& s)
 {
     s.drawers.clear();

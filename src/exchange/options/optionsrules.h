@@ -33,6 +33,10 @@ LogLayoutSnapshot switchEditedDrawer(Settings& s, const LogLayoutSnapshot& snaps
 // asks for it and writes the settings file (only what this context changed).
 SaveResult acceptOptions(Settings& s, const LogLayoutSnapshot& snapshot, const SettingsEnvironment& env);
 
+// Config:ResetContactFormat: the contact list's saved columns are dropped,
+// so it shows its default columns again.
+void resetContactFormat(RegistrySettings& r);
+
 // Cancel: forgets every change; the next load reads the settings file again.
 void discardOptions(Settings& s);
 

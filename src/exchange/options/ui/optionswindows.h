@@ -23,6 +23,18 @@ namespace kn {
 
 class Context;
 
+// What the options and colour windows need from above: Src:CallHelpDoc,
+// which opens the help document of that base name. Empty: the help buttons
+// are disabled.
+struct OptionsServices {
+    std::function<void(Context&, const QString& document)> helpDoc;
+};
+OptionsServices& optionsServices();
+
+// The right-click menu "Cut|Copy|Paste|Delete|Select All" of an entry or a
+// spin of the options window; the chosen item acts on the field's whole value.
+void attachOptionsEditMenu(QWidget* field);
+
 // A page builder of the options window: it fills one or more of the window's
 // pages (see OptionsWindow::page) once, shows the edited drawer's record and
 // the settings group whenever a drawer page loads, and puts its controls'
@@ -55,12 +67,23 @@ public:
 
     // A page for a builder to fill, each with an empty QVBoxLayout: the tabs
     // of the drawer page "NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL",
-    // and the e-mail page "EMAIL".
+    // and the e-mail page "EMAIL"; "HEAD", the row above the tabs, has an
+    // empty QHBoxLayout.
     QWidget* page(const QString& name) const;
     void addPage(std::unique_ptr<OptionsPage> page);
-    // Config:StoreDrawer: the controls into the buffer, the buffer into its
+    // The update step: the controls' values into the buffer and the group; a
+    // value typed into a spin is first brought into the spin's range.
+    void takeFields();
+    // Config:StoreDrawer: the controls into the buffer (unless a handler
+    // changed the buffer after its own update step), the buffer into its
     // queue record, and the page shown again from it.
-    void storeDrawer();
+    void storeDrawer(bool takeFirst = true);
+    // Config:EditColors: the colour window on page `tab` (1..5); after its OK
+    // that page's colours are stored.
+    void editColours(int tab);
+    void pressHelp();
+
+    void done(int result) override;
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -68,16 +91,15 @@ protected:
 private:
     void build();
     void loadDrawerPage();
-    void takeFields();
-    void editColours(int tab);
+    void importExport();
 
     Context& m_ctx;
     LogLayoutSnapshot m_snapshot;
     QStackedWidget* m_pages = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLabel* m_namePrompt = nullptr;
-    QCheckBox* m_noTheme = nullptr;
+    QWidget* m_head = nullptr;
+    QPushButton* m_help = nullptr;
+    int16_t m_contactFormatAtOpen = 0;
     QList<QPushButton*> m_drawerButtons;
     QWidget* m_emailPage = nullptr;
     std::vector<std::unique_ptr<OptionsPage>> m_builders;
@@ -91,6 +113,8 @@ public:
     ColourWindow(const Settings& s, const QString& drawerName, ColourGroup& group, int tab, QWidget* parent);
     void refreshSample();
     QPushButton* colourButton(const char* field) const;
+    // The help button opens this (disabled while empty).
+    void setHelp(std::function<void()> helpDoc);
 
 private:
     void chooseColour(int32_t& field, const QString& caption);
@@ -102,6 +126,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_sample = nullptr;
     QCheckBox *m_borderT = nullptr, *m_noteT = nullptr, *m_uncatT = nullptr;
+    QPushButton* m_help = nullptr;
+    std::function<void()> m_helpDoc;
 };
 
 // Paints a colour button: "T" on a transparent button for -1, else the colour.
