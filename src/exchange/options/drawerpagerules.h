@@ -9,11 +9,12 @@
 
 namespace kn {
 
-// The font size spins and the default expense rate (12 digits, 2 of them
-// decimals, with a sign) keep their values inside these bounds.
+// The font size spins and the default expense rate keep their values inside
+// these bounds. The rate is stored as DECIMAL(9,2): a larger value would read
+// back as 0.
 constexpr int kFontSizeMin = 6;
 constexpr int kFontSizeMax = 16;
-constexpr DecimalCents kRateLimit = 999999999999;   // 9,999,999,999.99
+constexpr DecimalCents kRateLimit = 999999999;   // 9,999,999.99 either side of 0
 
 // The style as words: the weight ("Thin", "Regular", "Bold") followed by the
 // flags (" ,Italic", " ,Italic Underline", ...); 700 + 4096 reads

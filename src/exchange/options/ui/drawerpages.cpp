@@ -63,7 +63,7 @@ struct FontFields {
     int32_t DrawerSettings::*size;
     int32_t DrawerSettings::*style;
     QLabel* sample = nullptr;
-    QSpinBox* sizeSpin = nullptr;
+    BoundSpinBox* sizeSpin = nullptr;
     QLabel* styleText = nullptr;
 };
 
@@ -139,7 +139,7 @@ private:
     QGroupBox* m_unitsAs = nullptr;
     QGroupBox* m_logRange = nullptr;
     QCheckBox *m_logTime = nullptr, *m_logExpense = nullptr, *m_timeIsTenths = nullptr;
-    QDoubleSpinBox* m_rate = nullptr;
+    BoundDoubleSpinBox* m_rate = nullptr;
     QLabel* m_ratePrompt = nullptr;
 };
 
@@ -382,10 +382,9 @@ QGroupBox* DrawerPages::buildFont(QWidget* parent, FontFields& f, const QString&
     choose->setObjectName(QLatin1String(button));
     choose->setToolTip(QStringLiteral("Choose note display font"));
     connect(choose, &QPushButton::clicked, this, [this, &f] { chooseFont(f); });
-    f.sizeSpin = new QSpinBox(group);
+    f.sizeSpin = new BoundSpinBox(group);
     f.sizeSpin->setObjectName(QLatin1String(spin));
     f.sizeSpin->setRange(kFontSizeMin, kFontSizeMax);
-    f.sizeSpin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     f.sizeSpin->setKeyboardTracking(false);
     attachOptionsEditMenu(f.sizeSpin);
     connect(f.sizeSpin, &QSpinBox::valueChanged, this, [this, &f](int size) { showFontSample(f, size); });
@@ -495,14 +494,13 @@ void DrawerPages::buildLog(QWidget* page)
     grid->addLayout(options, 4, 0, 1, 3);
 
     m_ratePrompt = new QLabel(QStringLiteral("Default expense &rate:"), page);
-    m_rate = new QDoubleSpinBox(page);
+    m_rate = new BoundDoubleSpinBox(page);
     m_rate->setObjectName(QStringLiteral("NS:RATE"));
     m_rate->setDecimals(2);
     m_rate->setRange(-double(kRateLimit) / 100.0, double(kRateLimit) / 100.0);
     m_rate->setGroupSeparatorShown(true);
-    m_rate->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     m_rate->setAlignment(Qt::AlignRight);
-    m_rate->setMinimumWidth(m_rate->fontMetrics().horizontalAdvance(QStringLiteral("-9,999,999,999.99")) + 40);
+    m_rate->setMinimumWidth(m_rate->fontMetrics().horizontalAdvance(QStringLiteral("-9,999,999.99")) + 40);
     attachOptionsEditMenu(m_rate);
     m_ratePrompt->setBuddy(m_rate);
     auto* rateRow = new QHBoxLayout;
@@ -649,8 +647,7 @@ void DrawerPages::chooseFont(FontFields& f)
 
 void DrawerPages::pickIcon()
 {
-    const DrawerSettings& ns = settings().ns;
-    if (ns.defaultIcon == 1 || m_defaultIcon->isChecked() || ns.id == kDrawerCount)
+    if (m_defaultIcon->isChecked() || settings().ns.id == kDrawerCount)
         return;
     pickFile(PictureKind::Icon, &DrawerSettings::icon, QStringLiteral("Select the normal icon"),
              QStringLiteral("All Files (*.*);;Icon files (*.ico);;BMP files (*.bmp);;GIF files (*.gif);;JPG files (*.jpg)"));
@@ -658,9 +655,7 @@ void DrawerPages::pickIcon()
 
 void DrawerPages::pickWallpaper()
 {
-    const DrawerSettings& ns = settings().ns;
-    if (ns.noWallpaper == 1 || ns.defaultWallpaper == 1 || m_noWallpaper->isChecked()
-        || m_defaultWallpaper->isChecked())
+    if (m_noWallpaper->isChecked() || m_defaultWallpaper->isChecked())
         return;
     pickFile(PictureKind::Wallpaper, &DrawerSettings::wallpaper, QStringLiteral("Select Wallpaper"),
              QStringLiteral("All Files (*.*);;BMP files (*.bmp);;GIF files (*.gif);;JPG files (*.jpg)"));

@@ -54,6 +54,71 @@ QString colourCss(int32_t colour)
 
 } // namespace
 
+namespace {
+
+// The number in a spin's text without prefix, suffix and blanks.
+QString spinNumber(const QAbstractSpinBox* spin, const QString& prefix, const QString& suffix, QString text)
+{
+    Q_UNUSED(spin);
+    if (!prefix.isEmpty() && text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    if (!suffix.isEmpty() && text.endsWith(suffix))
+        text.chop(suffix.size());
+    return text.trimmed();
+}
+
+} // namespace
+
+BoundSpinBox::BoundSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    setCorrectionMode(CorrectToNearestValue);
+}
+
+QValidator::State BoundSpinBox::validate(QString& text, int& pos) const
+{
+    const QValidator::State state = QSpinBox::validate(text, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    bool ok = false;
+    locale().toLongLong(spinNumber(this, prefix(), suffix(), text), &ok);
+    return ok ? QValidator::Intermediate : state;
+}
+
+void BoundSpinBox::fixup(QString& text) const
+{
+    bool ok = false;
+    const qlonglong v = locale().toLongLong(spinNumber(this, prefix(), suffix(), text), &ok);
+    if (ok)
+        text = prefix() + textFromValue(int(std::clamp<qlonglong>(v, minimum(), maximum()))) + suffix();
+    else
+        QSpinBox::fixup(text);
+}
+
+BoundDoubleSpinBox::BoundDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setCorrectionMode(CorrectToNearestValue);
+}
+
+QValidator::State BoundDoubleSpinBox::validate(QString& text, int& pos) const
+{
+    const QValidator::State state = QDoubleSpinBox::validate(text, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    bool ok = false;
+    locale().toDouble(spinNumber(this, prefix(), suffix(), text), &ok);
+    return ok ? QValidator::Intermediate : state;
+}
+
+void BoundDoubleSpinBox::fixup(QString& text) const
+{
+    bool ok = false;
+    const double v = locale().toDouble(spinNumber(this, prefix(), suffix(), text), &ok);
+    if (ok)
+        text = prefix() + textFromValue(std::clamp(v, minimum(), maximum())) + suffix();
+    else
+        QDoubleSpinBox::fixup(text);
+}
+
 OptionsServices& optionsServices()
 {
     static OptionsServices services;

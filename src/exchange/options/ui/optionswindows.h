@@ -6,6 +6,8 @@
 #include "exchange/options/optionsrules.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +36,23 @@ OptionsServices& optionsServices();
 // The right-click menu "Cut|Copy|Paste|Delete|Select All" of an entry or a
 // spin of the options window; the chosen item acts on the field's whole value.
 void attachOptionsEditMenu(QWidget* field);
+
+// Spins of the options window: a number typed outside the range may be typed,
+// and is brought to the nearest bound, visibly, when the spin takes its text
+// (focus out, Enter, or the window's update step). Use
+// setCorrectionMode(CorrectToNearestValue) as these do.
+class BoundSpinBox : public QSpinBox {
+public:
+    explicit BoundSpinBox(QWidget* parent = nullptr);
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+};
+class BoundDoubleSpinBox : public QDoubleSpinBox {
+public:
+    explicit BoundDoubleSpinBox(QWidget* parent = nullptr);
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+};
 
 // A page builder of the options window: it fills one or more of the window's
 // pages (see OptionsWindow::page) once, shows the edited drawer's record and
