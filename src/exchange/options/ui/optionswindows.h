@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,20 +41,49 @@ void attachOptionsEditMenu(QWidget* field);
 
 // Spins of the options window: a number typed outside the range may be typed,
 // and is brought to the nearest bound, visibly, when the spin takes its text
-// (focus out, Enter, or the window's update step). Use
-// setCorrectionMode(CorrectToNearestValue) as these do.
-class BoundSpinBox : public QSpinBox {
+// (focus out, Enter, or the window's update step).
+template <class Base>
+class BoundSpin : public Base {
 public:
-    explicit BoundSpinBox(QWidget* parent = nullptr);
-    QValidator::State validate(QString& text, int& pos) const override;
-    void fixup(QString& text) const override;
+    using Value = decltype(std::declval<Base>().value());
+    explicit BoundSpin(QWidget* parent = nullptr) : Base(parent)
+    {
+        this->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = Base::validate(text, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        bool ok = false;
+        this->locale().toDouble(number(text), &ok);
+        return ok ? QValidator::Intermediate : state;
+    }
+    void fixup(QString& text) const override
+    {
+        bool ok = false;
+        const double v = this->locale().toDouble(number(text), &ok);
+        if (!ok) {
+            Base::fixup(text);
+            return;
+        }
+        const double bounded = std::clamp(v, double(this->minimum()), double(this->maximum()));
+        text = this->prefix() + this->textFromValue(Value(std::is_integral_v<Value> ? std::round(bounded) : bounded))
+            + this->suffix();
+    }
+
+private:
+    QString number(QString text) const
+    {
+        if (!this->prefix().isEmpty() && text.startsWith(this->prefix()))
+            text.remove(0, this->prefix().size());
+        if (!this->suffix().isEmpty() && text.endsWith(this->suffix()))
+            text.chop(this->suffix().size());
+        return text.trimmed();
+    }
 };
-class BoundDoubleSpinBox : public QDoubleSpinBox {
-public:
-    explicit BoundDoubleSpinBox(QWidget* parent = nullptr);
-    QValidator::State validate(QString& text, int& pos) const override;
-    void fixup(QString& text) const override;
-};
+using BoundSpinBox = BoundSpin<QSpinBox>;
+using BoundDoubleSpinBox = BoundSpin<QDoubleSpinBox>;
 
 // A page builder of the options window: it fills one or more of the window's
 // pages (see OptionsWindow::page) once, shows the edited drawer's record and
