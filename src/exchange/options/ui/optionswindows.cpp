@@ -324,6 +324,15 @@ void OptionsWindow::loadDrawerPage()
         f.setBold(b.drawer == edited);
         m_drawerButtons[i]->setFont(f);
     }
+    // The column is as wide as the widest name in bold, so it never jumps.
+    int widest = 0;
+    for (QPushButton* button : m_drawerButtons) {
+        QFont bold = button->font();
+        bold.setBold(true);
+        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(button->text()) + 24);
+    }
+    for (QPushButton* button : m_drawerButtons)
+        button->setMinimumWidth(widest);
     getNSettings(s, edited);
     const QString name = s.ns.nName.trimmed();
     const bool system = edited == kDrawerCount;
