@@ -1,6 +1,7 @@
 #include "exchange/options/ui/optionswindows.h"
 
 #include "core/look/lookrules.h"
+#include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
@@ -320,6 +321,7 @@ void OptionsWindow::loadDrawerPage()
         const DrawerSettings& d = s.drawers[size_t(b.drawer - 1)];
         m_drawerButtons[i]->setText(d.nName.trimmed());
         m_drawerButtons[i]->setToolTip(d.nName.trimmed() + QLatin1String(b.key));
+        m_drawerButtons[i]->setIcon(iconFor(drawerButtonIcon(d, edited)));
         QFont f = m_drawerButtons[i]->font();
         f.setBold(b.drawer == edited);
         m_drawerButtons[i]->setFont(f);
