@@ -126,7 +126,6 @@ private:
     QGroupBox* m_colourGroup = nullptr;
     std::vector<QPushButton*> m_colourButtons;
     QGroupBox* m_dataGroup = nullptr;
-    QCheckBox* m_hideLog = nullptr;
     QWidget* m_docRow = nullptr;
     QLineEdit* m_docDir = nullptr;
     FontFields m_font{&DrawerSettings::fontName, &DrawerSettings::fontSize, &DrawerSettings::fontStyle};
@@ -297,12 +296,11 @@ void DrawerPages::buildNotes(QWidget* page)
     for (int i = 0; i < 6; ++i) {
         QCheckBox* box = check(m_dataGroup, names[i], QLatin1String(hides[i].first), hides[i].second);
         dg->addWidget(box, i / 2, i % 2);
-        if (hides[i].second == &DrawerSettings::hideLog) {
-            m_hideLog = box;
+        // "Disable log" hides the log tab: the page is stored and shown again.
+        if (hides[i].second == &DrawerSettings::hideLog)
             connect(box, &QCheckBox::clicked, this, [this] { m_w.storeDrawer(); });
-        } else {
+        else
             connect(box, &QCheckBox::clicked, this, [this] { look(); });
-        }
     }
     right->addWidget(m_dataGroup);
 
@@ -321,10 +319,10 @@ void DrawerPages::buildNotes(QWidget* page)
     auto* docImages = check(m_docRow, "NS:DOCDIRIMAGES", QStringLiteral("Images too"), &DrawerSettings::docDirImages);
     connect(docImages, &QCheckBox::clicked, this, [this] { look(); });
     dr->addWidget(docPrompt, 0, 0, 1, 3);
-    dr->addWidget(m_docDir, 1, 0);
-    dr->setColumnStretch(0, 1);
-    dr->addWidget(docPick, 1, 1);
-    dr->addWidget(docImages, 1, 2);
+    dr->addWidget(m_docDir, 1, 0, 1, 3);
+    dr->addWidget(docPick, 2, 0, Qt::AlignLeft);
+    dr->addWidget(docImages, 2, 1, Qt::AlignLeft);
+    dr->setColumnStretch(2, 1);
     right->addWidget(m_docRow);
 
     // Fonts.
