@@ -331,7 +331,8 @@ void OptionsWindow::loadDrawerPage()
     for (QPushButton* button : m_drawerButtons) {
         QFont bold = button->font();
         bold.setBold(true);
-        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(button->text()) + 24);
+        const int text = QFontMetrics(bold).horizontalAdvance(button->text());
+        widest = std::max(widest, text + button->iconSize().width() + 32);
     }
     for (QPushButton* button : m_drawerButtons)
         button->setMinimumWidth(widest);
