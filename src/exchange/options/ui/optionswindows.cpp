@@ -61,44 +61,48 @@ OptionsServices& optionsServices()
     return services;
 }
 
-void attachOptionsEditMenu(QWidget* field)
+void optionsEditMenuAction(QWidget* field, const QString& item)
 {
     auto* spin = qobject_cast<QAbstractSpinBox*>(field);
     auto* edit = spin ? spin->findChild<QLineEdit*>() : qobject_cast<QLineEdit*>(field);
     if (!edit)
         return;
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A spin takes a pasted or emptied text as typed: into its range.
+    auto settle = [spin] {
+        if (spin)
+            spin->interpretText();
+    };
+    if (item == QLatin1String("Paste")) {
+        edit->setText(QApplication::clipboard()->text().trimmed());
+        settle();
+    } else if (item == QLatin1String("Copy") || item == QLatin1String("Cut")) {
+        QApplication::clipboard()->setText(edit->text());
+        if (item == QLatin1String("Cut")) {
+            edit->clear();
+            settle();
+        }
+    } else if (item == QLatin1String("Delete")) {
+        edit->clear();
+        settle();
+    } else if (item == QLatin1String("Select All")) {
+        field->setFocus();
+        edit->selectAll();
+    }
+}
+
+void attachOptionsEditMenu(QWidget* field)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(field);
     if (spin)
-        edit->setContextMenuPolicy(Qt::NoContextMenu);   // the spin's own menu answers
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field, spin, edit](const QPoint& at) {
+        spin->findChild<QLineEdit*>()->setContextMenuPolicy(Qt::NoContextMenu);   // the spin's own menu answers
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint& at) {
         field->setFocus(Qt::MouseFocusReason);
         QMenu menu(field);
         for (const char* item : {"Cut", "Copy", "Paste", "Delete", "Select All"})
             menu.addAction(QLatin1String(item));
-        const QAction* chosen = menu.exec(field->mapToGlobal(at));
-        if (!chosen)
-            return;
-        const QString item = chosen->text();
-        // A spin takes a pasted or emptied text as typed: into its range.
-        auto settle = [spin] {
-            if (spin)
-                spin->interpretText();
-        };
-        if (item == QLatin1String("Paste")) {
-            edit->setText(QApplication::clipboard()->text().trimmed());
-            settle();
-        } else if (item == QLatin1String("Copy") || item == QLatin1String("Cut")) {
-            QApplication::clipboard()->setText(edit->text());
-            if (item == QLatin1String("Cut")) {
-                edit->clear();
-                settle();
-            }
-        } else if (item == QLatin1String("Delete")) {
-            edit->clear();
-            settle();
-        } else {
-            edit->selectAll();
-        }
+        if (const QAction* chosen = menu.exec(field->mapToGlobal(at)))
+            optionsEditMenuAction(field, chosen->text());
     });
 }
 

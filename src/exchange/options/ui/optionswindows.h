@@ -38,6 +38,8 @@ OptionsServices& optionsServices();
 // The right-click menu "Cut|Copy|Paste|Delete|Select All" of an entry or a
 // spin of the options window; the chosen item acts on the field's whole value.
 void attachOptionsEditMenu(QWidget* field);
+// What the menu's item does to the field.
+void optionsEditMenuAction(QWidget* field, const QString& item);
 
 // Spins of the options window: a number typed outside the range may be typed,
 // and is brought to the nearest bound, visibly, when the spin takes its text

@@ -11,7 +11,9 @@
 #include "exchange/options/ui/optionswindows.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -234,6 +236,30 @@ TEST_F(DrawerPages, SpinsKeepTheirRangesVisiblyBeforeOk)
     EXPECT_EQ(d.fontSize, 6);
     EXPECT_EQ(d.fFontSize, 16);
     EXPECT_EQ(d.rate, kn::kRateLimit);
+}
+
+TEST_F(DrawerPages, RightClickMenuItemsActOnTheWholeValue)
+{
+    kn::OptionsWindow* w = open(4);
+    auto* desc = child<QLineEdit>(w, "NS:LOGDESC");
+    auto* size = child<QSpinBox>(w, "NS:FONTSIZE");
+    EXPECT_EQ(desc->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(size->contextMenuPolicy(), Qt::CustomContextMenu);
+    desc->setText(QStringLiteral("Visit"));
+    kn::optionsEditMenuAction(desc, QStringLiteral("Cut"));
+    EXPECT_TRUE(desc->text().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Visit"));
+    kn::optionsEditMenuAction(desc, QStringLiteral("Paste"));
+    EXPECT_EQ(desc->text(), QStringLiteral("Visit"));
+    // A pasted number outside the spin's range lands on its nearest bound.
+    QApplication::clipboard()->setText(QStringLiteral("72"));
+    kn::optionsEditMenuAction(size, QStringLiteral("Paste"));
+    EXPECT_EQ(size->value(), kn::kFontSizeMax);
+    kn::optionsEditMenuAction(size, QStringLiteral("Copy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("16"));
+    kn::optionsEditMenuAction(desc, QStringLiteral("Delete"));
+    EXPECT_TRUE(desc->text().isEmpty());
+    press(w, "CANCELBUTTON");
 }
 
 TEST_F(DrawerPages, PictureTypesAndTimeUnitsAreRefusedWithTheirMessages)
