@@ -5,6 +5,7 @@
 #include "drawers/drawerfixture.h"
 
 #include "core/registry/context.h"
+#include "core/settings/drawerlook.h"
 #include "exchange/options/drawerpagerules.h"
 #include "platform/colour.h"
 #include "exchange/options/ui/drawerpages.h"
@@ -367,4 +368,28 @@ TEST_F(DrawerPages, AChangedContactFormatResetsTheContactColumnsOnClose)
     ctx->settings.registry.contactFormat = ctx->settings.registry.contactFormat == 0 ? 1 : 0;
     press(w, "OKBUTTON");
     EXPECT_TRUE(ctx->settings.registry.contactBrwFormat.isEmpty());
+}
+
+TEST_F(DrawerPages, DefaultColoursComeBackAndKeepTheTypedName)
+{
+    kn::OptionsWindow* w = open(6);
+    auto* defaults = child<QCheckBox>(w, "NS:USEDEFAULTCOLORS");
+    if (defaults->isChecked())
+        defaults->click();
+    EXPECT_TRUE(child<QGroupBox>(w, "COLORGROUP")->isEnabled());
+    ctx->settings.ns.fg = 0x123456;   // a colour of the user's own, stored
+    ctx->settings.ns.noWallpaper = 1;
+    w->storeDrawer(false);
+    child<QLineEdit>(w, "NS:NNAME")->setText(QStringLiteral("Garden"));
+    defaults->click();
+    EXPECT_FALSE(child<QGroupBox>(w, "COLORGROUP")->isEnabled());
+    kn::DrawerSettings expected;
+    kn::applyDrawerColours(expected, 6);
+    EXPECT_EQ(ctx->settings.ns.fg, expected.fg);
+    EXPECT_EQ(ctx->settings.ns.noWallpaper, 0);
+    EXPECT_EQ(ctx->settings.ns.defaultWallpaper, 1);
+    EXPECT_EQ(child<QLineEdit>(w, "NS:NNAME")->text(), QStringLiteral("Garden"));
+    press(w, "OKBUTTON");
+    EXPECT_EQ(stored(6).nName, QStringLiteral("Garden"));
+    EXPECT_EQ(stored(6).useDefaultColors, 1);
 }
