@@ -35,14 +35,14 @@ bool isPictureType(const QString& name)
     return false;
 }
 
-PicturePick pickPicture(PictureKind kind, const QString& previous, const QString& chosen, const QString& themeDir,
+PicturePick pickPicture(PictureField kind, const QString& previous, const QString& chosen, const QString& themeDir,
                         const ThemeQuestion& ask, const QString& currentFolder)
 {
     PicturePick pick{previous};
     if (chosen.trimmed().isEmpty())
         return pick;
     if (!isPictureType(chosen)) {
-        if (kind == PictureKind::Icon) {
+        if (kind == PictureField::Icon) {
             pick.refusal = QStringLiteral("Icon must be of type : PCX ,BMP, GIF, WMF, JPG, or ICO.");
             pick.refusalCaption = QStringLiteral("Unsuported Icon type");
         } else {

@@ -22,7 +22,7 @@ constexpr DecimalCents kRateLimit = 999999999;   // 9,999,999.99 either side of 
 QString fontStyleText(int32_t style);
 
 // The icon and wallpaper pickers.
-enum class PictureKind { Icon, Wallpaper };
+enum class PictureField { Icon, Wallpaper };
 // True when the name's last three letters, in upper case, are ICO, JPG, WMF,
 // GIF, BMP or PCX.
 bool isPictureType(const QString& name);
@@ -35,7 +35,7 @@ struct PicturePick {
 // `chosen` is what the file dialog returned (empty when cancelled). An
 // accepted type is copied into the theme folder (asking before a file there
 // is replaced); a refused type or a failed copy keeps `previous`.
-PicturePick pickPicture(PictureKind kind, const QString& previous, const QString& chosen, const QString& themeDir,
+PicturePick pickPicture(PictureField kind, const QString& previous, const QString& chosen, const QString& themeDir,
                         const ThemeQuestion& ask = {}, const QString& currentFolder = {});
 
 // Config:TimeUnits. With time disabled the unit is time and tenths are off,

@@ -1,6 +1,5 @@
 #include "exchange/options/optionsrules.h"
 
-#include "core/look/lookrules.h"
 #include "core/settings/drawerlook.h"
 #include "exchange/options/drawerpagerules.h"
 
@@ -50,20 +49,6 @@ SaveResult acceptOptions(Settings& s, const LogLayoutSnapshot& snapshot, const S
     setDefaultDrawerLook(s, 0, true, env.resetNoTheme);
     getNSettings(s, edited);
     return regValuesSave(s, env);
-}
-
-QString drawerButtonIcon(const DrawerSettings& d, int edited)
-{
-    if (d.id == 2 || d.id == 8 || d.id == kDrawerCount || d.id == edited || d.id < 1 || d.id > kDrawerCount)
-        return d.icon;
-    if (d.icon.trimmed() != QString::fromUtf16(drawerDefaults(d.id).icon))
-        return d.icon;
-    return QStringLiteral("~Box1") + drawerColourCode(d.id) + QStringLiteral("-32.ico");
-}
-
-void resetContactFormat(RegistrySettings& r)
-{
-    r.contactBrwFormat.clear();
 }
 
 void discardOptions(Settings& s)

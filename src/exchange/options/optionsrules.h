@@ -33,16 +33,6 @@ LogLayoutSnapshot switchEditedDrawer(Settings& s, const LogLayoutSnapshot& snaps
 // asks for it and writes the settings file (only what this context changed).
 SaveResult acceptOptions(Settings& s, const LogLayoutSnapshot& snapshot, const SettingsEnvironment& env);
 
-// The icon of drawer `d`'s button: the appointments, contacts and defaults
-// drawers and the edited drawer show their own icon; another note drawer
-// shows its own icon only when it differs from its default one, else its
-// large box.
-QString drawerButtonIcon(const DrawerSettings& d, int edited);
-
-// Config:ResetContactFormat: the contact list's saved columns are dropped,
-// so it shows its default columns again.
-void resetContactFormat(RegistrySettings& r);
-
 // Cancel: forgets every change; the next load reads the settings file again.
 void discardOptions(Settings& s);
 

@@ -40,26 +40,26 @@ TEST(DrawerPageRules, PicturePickersCheckTheTypeAndCopyIntoTheTheme)
     };
     const QString old = QStringLiteral("~Box2R-16-256.ico");
     // Cancelled: nothing changes, nothing said.
-    PicturePick p = pickPicture(PictureKind::Icon, old, QString(), theme);
+    PicturePick p = pickPicture(PictureField::Icon, old, QString(), theme);
     EXPECT_EQ(p.value, old);
     EXPECT_FALSE(p.changed);
     EXPECT_TRUE(p.refusal.isEmpty());
     // A text file is refused with the picker's own message.
-    p = pickPicture(PictureKind::Wallpaper, old, make(QStringLiteral("notes.txt")), theme);
+    p = pickPicture(PictureField::Wallpaper, old, make(QStringLiteral("notes.txt")), theme);
     EXPECT_EQ(p.value, old);
     EXPECT_EQ(p.refusal, QStringLiteral("Wallpaper must be of type : PCX ,BMP, GIF, WMF, JPG, or ICO."));
     EXPECT_EQ(p.refusalCaption, QStringLiteral("Unsuported wallpaper type"));
-    p = pickPicture(PictureKind::Icon, old, make(QStringLiteral("a.png")), theme);
+    p = pickPicture(PictureField::Icon, old, make(QStringLiteral("a.png")), theme);
     EXPECT_EQ(p.refusalCaption, QStringLiteral("Unsuported Icon type"));
     EXPECT_EQ(p.value, old);
     // Lower case is accepted like upper case, and the file lands in the theme.
-    p = pickPicture(PictureKind::Icon, old, make(QStringLiteral("mine.bmp")), theme);
+    p = pickPicture(PictureField::Icon, old, make(QStringLiteral("mine.bmp")), theme);
     EXPECT_TRUE(p.refusal.isEmpty());
     EXPECT_TRUE(p.changed);
     EXPECT_TRUE(p.value.endsWith(QStringLiteral("mine.bmp")));
     EXPECT_TRUE(QFile::exists(theme + QStringLiteral("/mine.bmp")));
     // A picture that is not there keeps the old one.
-    p = pickPicture(PictureKind::Wallpaper, old, dir.file(QStringLiteral("gone.JPG")), theme);
+    p = pickPicture(PictureField::Wallpaper, old, dir.file(QStringLiteral("gone.JPG")), theme);
     EXPECT_EQ(p.value, old);
     EXPECT_FALSE(p.changed);
 }

@@ -152,17 +152,3 @@ TEST(OptionColours, ChartHasThirtyThreeColoursInFiveColumns)
     EXPECT_EQ(uint32_t(chart[3].colour), 0x80000009u);   // ActiveCaptionText
     EXPECT_EQ(chart[21].colour, 0xCC6600);               // HotTrack 0, 102, 204
 }
-
-TEST(OptionsRules, DrawerButtonIcons)
-{
-    DrawerSettings d;
-    d.id = 3;
-    d.icon = QStringLiteral("~Box2O-16-256.ico");   // its default icon
-    EXPECT_EQ(drawerButtonIcon(d, 1), QStringLiteral("~Box1O-32.ico"));
-    EXPECT_EQ(drawerButtonIcon(d, 3), d.icon);       // the edited drawer
-    d.icon = QStringLiteral("Themes/mine.bmp");
-    EXPECT_EQ(drawerButtonIcon(d, 1), d.icon);
-    d.id = 2;
-    d.icon = QStringLiteral("~Contacts.ico");
-    EXPECT_EQ(drawerButtonIcon(d, 1), d.icon);
-}

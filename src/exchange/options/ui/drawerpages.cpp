@@ -108,7 +108,7 @@ private:
     void look();
     void pickIcon();
     void pickWallpaper();
-    void pickFile(PictureKind kind, QString DrawerSettings::*field, const QString& title, const QString& filters);
+    void pickFile(PictureField kind, QString DrawerSettings::*field, const QString& title, const QString& filters);
     void pickFolder(QLineEdit* field, const QString& title);
     void chooseFont(FontFields& f);
     void afterTimeUnits();
@@ -647,7 +647,7 @@ void DrawerPages::pickIcon()
 {
     if (m_defaultIcon->isChecked() || settings().ns.id == kDrawerCount)
         return;
-    pickFile(PictureKind::Icon, &DrawerSettings::icon, QStringLiteral("Select the normal icon"),
+    pickFile(PictureField::Icon, &DrawerSettings::icon, QStringLiteral("Select the normal icon"),
              QStringLiteral("All Files (*.*);;Icon files (*.ico);;BMP files (*.bmp);;GIF files (*.gif);;JPG files (*.jpg)"));
 }
 
@@ -655,13 +655,13 @@ void DrawerPages::pickWallpaper()
 {
     if (m_noWallpaper->isChecked() || m_defaultWallpaper->isChecked())
         return;
-    pickFile(PictureKind::Wallpaper, &DrawerSettings::wallpaper, QStringLiteral("Select Wallpaper"),
+    pickFile(PictureField::Wallpaper, &DrawerSettings::wallpaper, QStringLiteral("Select Wallpaper"),
              QStringLiteral("All Files (*.*);;BMP files (*.bmp);;GIF files (*.gif);;JPG files (*.jpg)"));
 }
 
 // A picture file into the theme folder and the field; the drawer is stored
 // (and shows the picture) when one was taken.
-void DrawerPages::pickFile(PictureKind kind, QString DrawerSettings::*field, const QString& title,
+void DrawerPages::pickFile(PictureField kind, QString DrawerSettings::*field, const QString& title,
                            const QString& filters)
 {
     m_w.takeFields();

@@ -212,7 +212,6 @@ void OptionsWindow::build()
     for (const char* page : {"NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL"}) {
         auto* w = new QWidget(m_tabs);
         w->setObjectName(QLatin1String(page));
-        new QVBoxLayout(w);
         m_tabs->addTab(w, QString());
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
@@ -225,7 +224,6 @@ void OptionsWindow::build()
     // The e-mail page.
     m_emailPage = new QWidget(m_pages);
     m_emailPage->setObjectName(QStringLiteral("EMAIL"));
-    new QVBoxLayout(m_emailPage);
     m_pages->addWidget(m_emailPage);
 
     // The builders fill the pages.
@@ -260,11 +258,14 @@ void OptionsWindow::importExport()
 
 QWidget* OptionsWindow::page(const QString& name) const
 {
-    if (name == QLatin1String("EMAIL"))
-        return m_emailPage;
     if (name == QLatin1String("HEAD"))
         return m_head;
-    return m_tabs->findChild<QWidget*>(name);
+    QWidget* page = name == QLatin1String("EMAIL") ? m_emailPage : m_tabs->findChild<QWidget*>(name);
+    // A page gets its layout when a builder first asks for it; a page nobody
+    // asked for stays free for a builder that makes its own.
+    if (page && !page->layout())
+        new QVBoxLayout(page);
+    return page;
 }
 
 void OptionsWindow::addPage(std::unique_ptr<OptionsPage> page)
@@ -325,7 +326,7 @@ void OptionsWindow::loadDrawerPage()
         const DrawerSettings& d = s.drawers[size_t(b.drawer - 1)];
         m_drawerButtons[i]->setText(d.nName.trimmed());
         m_drawerButtons[i]->setToolTip(d.nName.trimmed() + QLatin1String(b.key));
-        m_drawerButtons[i]->setIcon(iconFor(drawerButtonIcon(d, edited)));
+        m_drawerButtons[i]->setIcon(iconFor(drawerBoxButtonIcon(b.drawer, d.icon, b.drawer == edited)));
         QFont f = m_drawerButtons[i]->font();
         f.setBold(b.drawer == edited);
         m_drawerButtons[i]->setFont(f);
@@ -406,9 +407,10 @@ void OptionsWindow::pressHelp()
 
 void OptionsWindow::done(int result)
 {
-    // A changed contact list format takes the list's default columns.
+    // A changed contact list format takes the list's default columns, which
+    // it builds from a blank saved layout.
     if (m_ctx.settings.registry.contactFormat != m_contactFormatAtOpen)
-        resetContactFormat(m_ctx.settings.registry);
+        m_ctx.settings.registry.contactBrwFormat.clear();
     QDialog::done(result);
 }
 

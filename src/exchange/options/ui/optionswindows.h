@@ -117,10 +117,10 @@ public:
     QTabWidget* drawerTabs() const { return m_tabs; }
     Context& context() const { return m_ctx; }
 
-    // A page for a builder to fill, each with an empty QVBoxLayout: the tabs
-    // of the drawer page "NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL",
-    // and the e-mail page "EMAIL"; "HEAD", the row above the tabs, has an
-    // empty QHBoxLayout.
+    // A page for a builder to fill, with a QVBoxLayout (made at the first
+    // call): the tabs of the drawer page "NOTES", "LOG", "DATESAPPS",
+    // "CONTACTOPS", "GLOBAL", and the e-mail page "EMAIL"; "HEAD", the row
+    // above the tabs, has a QHBoxLayout.
     QWidget* page(const QString& name) const;
     void addPage(std::unique_ptr<OptionsPage> page);
     // The update step: the controls' values into the buffer and the group; a
