@@ -12,7 +12,7 @@ namespace {
 
 class EmailFields final : public OptionsPage {
 public:
-    explicit EmailFields(QWidget* page)
+    EmailFields(QWidget* page, const Settings& settings)
     {
         auto* form = new QFormLayout;
         auto field = [&](QLineEdit*& e, const char* name, const QString& label) {
@@ -29,9 +29,13 @@ public:
         auto* layout = static_cast<QVBoxLayout*>(page->layout());
         layout->addLayout(form);
         layout->addStretch();
+        show(settings);
     }
 
-    void load(Settings& s) override
+    // The group does not change with the edited drawer: the fields show it once.
+    void load(Settings&) override {}
+
+    void show(const Settings& s)
     {
         const RegistrySettings& r = s.registry;
         m_server->setText(r.myServer);
@@ -59,7 +63,7 @@ private:
 
 std::unique_ptr<OptionsPage> makeEmailFields(OptionsWindow& window)
 {
-    return std::make_unique<EmailFields>(window.page(QStringLiteral("EMAIL")));
+    return std::make_unique<EmailFields>(window.page(QStringLiteral("EMAIL")), window.context().settings);
 }
 
 } // namespace kn

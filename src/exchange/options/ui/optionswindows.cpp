@@ -141,7 +141,6 @@ OptionsWindow::OptionsWindow(Context& ctx, int mode, QWidget* parent) : QDialog(
     setWindowModality(Qt::WindowModal);
     build();
     Settings& s = m_ctx.settings;
-    m_contactFormatAtOpen = s.registry.contactFormat;
     const int drawer = optionsStartDrawer(s, mode);
     setDefaultDrawerLook(s, drawer, true);
     getNSettings(s, drawer);
@@ -403,15 +402,6 @@ void OptionsWindow::pressHelp()
 {
     if (const auto& help = optionsServices().helpDoc)
         help(m_ctx, QStringLiteral("Options"));
-}
-
-void OptionsWindow::done(int result)
-{
-    // A changed contact list format takes the list's default columns, which
-    // it builds from a blank saved layout.
-    if (m_ctx.settings.registry.contactFormat != m_contactFormatAtOpen)
-        m_ctx.settings.registry.contactBrwFormat.clear();
-    QDialog::done(result);
 }
 
 void OptionsWindow::changeEvent(QEvent* e)

@@ -135,8 +135,6 @@ public:
     void editColours(int tab);
     void pressHelp();
 
-    void done(int result) override;
-
 protected:
     void changeEvent(QEvent* e) override;
 
@@ -151,7 +149,6 @@ private:
     QTabWidget* m_tabs = nullptr;
     QWidget* m_head = nullptr;
     QPushButton* m_help = nullptr;
-    int16_t m_contactFormatAtOpen = 0;
     QList<QPushButton*> m_drawerButtons;
     QWidget* m_emailPage = nullptr;
     std::vector<std::unique_ptr<OptionsPage>> m_builders;

@@ -361,15 +361,6 @@ TEST_F(DrawerPages, ColourWindowPageTextsFollowTheScreenTextColourAndHelpNeedsIt
     EXPECT_EQ(border->palette().color(QPalette::WindowText), QColor(0, 255, 0));
 }
 
-TEST_F(DrawerPages, AChangedContactFormatResetsTheContactColumnsOnClose)
-{
-    ctx->settings.registry.contactBrwFormat = QStringLiteral("saved columns");
-    kn::OptionsWindow* w = open(2);
-    ctx->settings.registry.contactFormat = ctx->settings.registry.contactFormat == 0 ? 1 : 0;
-    press(w, "OKBUTTON");
-    EXPECT_TRUE(ctx->settings.registry.contactBrwFormat.isEmpty());
-}
-
 TEST_F(DrawerPages, DefaultColoursComeBackAndKeepTheTypedName)
 {
     kn::OptionsWindow* w = open(6);
