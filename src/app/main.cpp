@@ -153,6 +153,7 @@ int main(int argc, char** argv)
     kn::wireDateTools(services, program, kn::noteFormServices(), &kn::startViewer);
     // The print menu, the help window and every help button.
     kn::wirePrintHelp(program, services, kn::calculatorServices(), kn::threadsViewServices(), kn::noteFormServices());
+    kn::optionsServices().helpDoc = kn::calculatorServices().helpDoc;   // the options and colour windows' help
     // The options window (its email page also opens from the send window).
     services.options = [](kn::Context& ctx, QWidget* parent, kn::Done done) { kn::openOptionsWindow(ctx, parent, 0, [done] { if (done) done(1); }); };
     // A reminder's sound (its desktop note comes from the viewer starts, its

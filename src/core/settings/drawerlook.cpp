@@ -71,6 +71,28 @@ void applyDefaultDayColours(RegistrySettings& r)
     r.notColor = 0xA89473;
 }
 
+QString drawerBoxButtonIcon(int drawer, const QString& drawerIcon, bool current)
+{
+    struct BoxIcons {
+        int drawer;
+        const char16_t* small;
+        const char16_t* big;
+    };
+    static constexpr BoxIcons kBoxIcons[] = {
+        {7, u"~Box2R-16-256.ico", u"~Box1R-32.ico"},  {3, u"~Box2O-16-256.ico", u"~Box1O-32.ico"},
+        {1, u"~Box2Bk-16-256.ico", u"~Box1Bk-32.ico"}, {5, u"~Box2G-16-256.ico", u"~Box1G-32.ico"},
+        {4, u"~Box2B-16-256.ico", u"~Box1B-32.ico"},  {6, u"~Box2P-16-256.ico", u"~Box1P-32.ico"},
+    };
+    for (const BoxIcons& b : kBoxIcons) {
+        if (b.drawer != drawer)
+            continue;
+        if (current || drawerIcon.trimmed().compare(QString::fromUtf16(b.small), Qt::CaseInsensitive) != 0)
+            return drawerIcon;
+        return QString::fromUtf16(b.big);
+    }
+    return drawerIcon;
+}
+
 void setDefaultDrawerLook(Settings& s, int drawer, bool markDefaults,
                           const std::function<void(Settings&, DrawerSettings&)>& resetNoTheme)
 {

@@ -37,6 +37,11 @@ constexpr int32_t kAltRowLighter = 0xF6F6F6;
 
 inline QString noCategoryText() { return QStringLiteral("-- no category --"); }
 
+// The icon a note drawer's button shows: the drawer's own icon when it
+// differs from the drawer's small default box or when the drawer is current,
+// else the big box icon of its colour. Other drawers show their own icon.
+QString drawerBoxButtonIcon(int drawer, const QString& drawerIcon, bool current);
+
 // Gives drawer `drawer` (1..9), or all nine (0), its default icon, wallpaper and
 // colours where the record asks for them, repairs unreadable colour pairs,
 // then checks the day colours and the wheel step. With markDefaults, an icon or

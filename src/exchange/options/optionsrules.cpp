@@ -1,6 +1,7 @@
 #include "exchange/options/optionsrules.h"
 
 #include "core/settings/drawerlook.h"
+#include "exchange/options/drawerpagerules.h"
 
 namespace kn {
 
@@ -13,10 +14,7 @@ void checkLogLayout(DrawerSettings& ns, const LogLayoutSnapshot& snapshot)
 {
     if (ns.timeIsTenths == snapshot.timeIsTenths && ns.unitsAs == snapshot.unitsAs && ns.hideLog == snapshot.hideLog)
         return;
-    ns.formBrwFormat = 0;
-    ns.browseBrwFormat = 0;
-    ns.formFormat.clear();
-    ns.browseFormat.clear();
+    clearLogLayouts(ns);
 }
 
 int optionsStartDrawer(const Settings& s, int mode)

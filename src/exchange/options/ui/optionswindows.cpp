@@ -1,16 +1,23 @@
 #include "exchange/options/ui/optionswindows.h"
 
 #include "core/look/lookrules.h"
+#include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
+#include "core/registry/ui/windowplace.h"
 #include "core/settings/drawerlook.h"
 #include "core/startup/paths.h"
-#include "exchange/email/ui/emailwindows.h"
+#include "exchange/options/drawerpagerules.h"
 #include "exchange/options/themefile.h"
+#include "exchange/options/ui/drawerpages.h"
+#include "exchange/options/ui/emailfields.h"
 #include "exchange/options/ui/programpages.h"
 #include "platform/ui/systemcolour.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -20,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -47,6 +55,57 @@ QString colourCss(int32_t colour)
 }
 
 } // namespace
+
+OptionsServices& optionsServices()
+{
+    static OptionsServices services;
+    return services;
+}
+
+void optionsEditMenuAction(QWidget* field, const QString& item)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(field);
+    auto* edit = spin ? spin->findChild<QLineEdit*>() : qobject_cast<QLineEdit*>(field);
+    if (!edit)
+        return;
+    // A spin takes a pasted or emptied text as typed: into its range.
+    auto settle = [spin] {
+        if (spin)
+            spin->interpretText();
+    };
+    if (item == QLatin1String("Paste")) {
+        edit->setText(QApplication::clipboard()->text().trimmed());
+        settle();
+    } else if (item == QLatin1String("Copy") || item == QLatin1String("Cut")) {
+        QApplication::clipboard()->setText(edit->text());
+        if (item == QLatin1String("Cut")) {
+            edit->clear();
+            settle();
+        }
+    } else if (item == QLatin1String("Delete")) {
+        edit->clear();
+        settle();
+    } else if (item == QLatin1String("Select All")) {
+        field->setFocus();
+        edit->selectAll();
+    }
+}
+
+void attachOptionsEditMenu(QWidget* field)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(field);
+    if (spin)
+        spin->findChild<QLineEdit*>()->setContextMenuPolicy(Qt::NoContextMenu);   // the spin's own menu answers
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint& at) {
+        field->setFocus(Qt::MouseFocusReason);
+        QMenu menu(field);
+        for (const char* item : {"Cut", "Copy", "Paste", "Delete", "Select All"})
+            menu.addAction(QLatin1String(item));
+        if (const QAction* chosen = menu.exec(field->mapToGlobal(at)))
+            optionsEditMenuAction(field, chosen->text());
+    });
+}
 
 void bgColorButton(QPushButton* button, int32_t colour)
 {
@@ -87,10 +146,9 @@ OptionsWindow::OptionsWindow(Context& ctx, int mode, QWidget* parent) : QDialog(
     setDefaultDrawerLook(s, drawer, true);
     getNSettings(s, drawer);
     m_snapshot = rememberLogLayout(s.ns);
+    loadDrawerPage();
     if (mode == 1)
         showEmailPage();
-    else
-        loadDrawerPage();
 }
 
 void OptionsWindow::build()
@@ -112,6 +170,11 @@ void OptionsWindow::build()
         side->addWidget(button);
     }
     side->addStretch();
+    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help->setObjectName(QStringLiteral("HELP:2"));
+    m_help->setToolTip(QStringLiteral("Help"));
+    connect(m_help, &QPushButton::clicked, this, &OptionsWindow::pressHelp);
+    side->addWidget(m_help);
     auto* chart = new QPushButton(QStringLiteral("Colors"), this);
     chart->setObjectName(QStringLiteral("DEFBUT:2"));
     chart->setToolTip(QStringLiteral("Standard Windows Colors"));
@@ -133,41 +196,17 @@ void OptionsWindow::build()
     // The drawer page.
     auto* drawerPage = new QWidget(m_pages);
     auto* dl = new QVBoxLayout(drawerPage);
-    auto* top = new QHBoxLayout;
-    m_namePrompt = new QLabel(QStringLiteral("Drawer name:"), drawerPage);
-    m_name = new QLineEdit(drawerPage);
-    m_name->setObjectName(QStringLiteral("NS:NNAME"));
-    m_name->setMaxLength(36);
-    attachEditMenu(m_name);
+    // The head: the drawer's name, icon and theme switches (filled by the
+    // drawer pages), then the theme button.
+    m_head = new QWidget(drawerPage);
+    m_head->setObjectName(QStringLiteral("HEAD"));
+    auto* top = new QHBoxLayout(m_head);
+    top->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(m_head);
     auto* action = new QPushButton(QStringLiteral("Action"), drawerPage);
     action->setObjectName(QStringLiteral("IMPORTEXPORT"));
     action->setToolTip(QStringLiteral("Import or export the current color settings"));
-    connect(action, &QPushButton::clicked, this, [this] {
-        takeFields();
-        storeEditedDrawer(m_ctx.settings, m_snapshot);
-        QDir().mkpath(appPaths().themePath);
-        ensureDefaultThemes(appPaths().themePath);
-        openThemeWindow(m_ctx.settings, editedDrawer(), appPaths().themePath, this, [w = QPointer(this)] {
-            if (w)
-                w->loadDrawerPage();
-        });
-    });
-    top->addWidget(m_namePrompt);
-    top->addWidget(m_name, 1);
-    top->addWidget(action);
-    dl->addLayout(top);
-    m_noTheme = new QCheckBox(QStringLiteral("No theme (all colors are set by Windows)"), drawerPage);
-    m_noTheme->setObjectName(QStringLiteral("NS:NOTHEME"));
-    dl->addWidget(m_noTheme);
-    auto* colours = new QHBoxLayout;
-    const char* const colourPages[] = {"Browse", "Green bar", "Notes", "Uncategorized", "Screen text"};
-    for (int tab = 1; tab <= 5; ++tab) {
-        auto* b = new QPushButton(QString::fromLatin1(colourPages[tab - 1]) + QStringLiteral("..."), drawerPage);
-        b->setObjectName(QStringLiteral("COLORS%1").arg(tab));
-        connect(b, &QPushButton::clicked, this, [this, tab] { editColours(tab); });
-        colours->addWidget(b);
-    }
-    dl->addLayout(colours);
+    connect(action, &QPushButton::clicked, this, &OptionsWindow::importExport);
     m_tabs = new QTabWidget(drawerPage);
     m_tabs->setObjectName(QStringLiteral("SRED"));
     for (const char* page : {"NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL"}) {
@@ -183,28 +222,69 @@ void OptionsWindow::build()
     m_pages->addWidget(drawerPage);
 
     // The e-mail page.
-    auto* emailPage = new QWidget(m_pages);
-    auto* form = new QFormLayout(emailPage);
-    auto field = [&](QLineEdit*& e, const char* name, const QString& label) {
-        e = new QLineEdit(emailPage);
-        e->setObjectName(QLatin1String(name));
-        attachEditMenu(e);
-        form->addRow(label, e);
-    };
-    field(m_server, "MYSERVER", QStringLiteral("SMTP server:"));
-    field(m_port, "MYEMAILPORT", QStringLiteral("SMTP port:"));
-    field(m_from, "MYFROM", QStringLiteral("From address:"));
-    field(m_helo, "MYHELO", QStringLiteral("HELO name:"));
-    field(m_user, "AUTHUSER", QStringLiteral("SMTP user name:"));
-    const RegistrySettings& r = m_ctx.settings.registry;
-    m_server->setText(r.myServer);
-    m_port->setText(QString::number(r.myEmailPort));
-    m_from->setText(r.myFrom);
-    m_helo->setText(r.myHelo);
-    m_user->setText(r.authUser);
-    m_pages->addWidget(emailPage);
+    m_emailPage = new QWidget(m_pages);
+    m_emailPage->setObjectName(QStringLiteral("EMAIL"));
+    m_pages->addWidget(m_emailPage);
+
+    // The builders fill the pages.
+    addPage(makeDrawerPages(*this));   // NOTES and LOG
+    // The program settings pages (DATESAPPS, CONTACTOPS, GLOBAL, EMAIL).
+    addPage(makeEmailFields(*this));
     fillProgramPages(m_ctx, this);   // the calendar, contact, system and e-mail settings
-    resize(760, 520);
+    top->addStretch();
+    top->addWidget(action);
+    resize(980, 700);
+}
+
+// The theme button: the drawer's look goes to or comes from a theme file.
+void OptionsWindow::importExport()
+{
+    takeFields();
+    Settings& s = m_ctx.settings;
+    s.ns.useDefaultColors = 0;
+    s.ns.defaultWallpaper = 0;
+    storeEditedDrawer(s, m_snapshot);
+    QDir().mkpath(appPaths().themePath);
+    ensureDefaultThemes(appPaths().themePath);
+    openThemeWindow(s, editedDrawer(), appPaths().themePath, this, [w = QPointer(this)] {
+        if (!w)
+            return;
+        Settings& s = w->m_ctx.settings;
+        const int drawer = w->editedDrawer();
+        setDefaultDrawerLook(s, drawer, true, resetNoTheme);
+        w->m_snapshot = rememberLogLayout(s.ns);
+        w->loadDrawerPage();
+    });
+}
+
+QWidget* OptionsWindow::page(const QString& name) const
+{
+    if (name == QLatin1String("HEAD"))
+        return m_head;
+    QWidget* page = name == QLatin1String("EMAIL") ? m_emailPage : m_tabs->findChild<QWidget*>(name);
+    // A page gets its layout when a builder first asks for it; a page nobody
+    // asked for stays free for a builder that makes its own.
+    if (page && !page->layout())
+        new QVBoxLayout(page);
+    return page;
+}
+
+void OptionsWindow::addPage(std::unique_ptr<OptionsPage> page)
+{
+    if (page)
+        m_builders.push_back(std::move(page));
+}
+
+void OptionsWindow::storeDrawer(bool takeFirst)
+{
+    if (takeFirst)
+        takeFields();
+    Settings& s = m_ctx.settings;
+    storeEditedDrawer(s, m_snapshot);
+    // The refresh gives the drawer its default icon, wallpaper and colours
+    // where it asks for them, and the system colours without a theme.
+    setDefaultDrawerLook(s, editedDrawer(), false, resetNoTheme);
+    loadDrawerPage();
 }
 
 int OptionsWindow::editedDrawer() const { return m_ctx.settings.ns.id; }
@@ -214,17 +294,11 @@ bool OptionsWindow::onEmailPage() const { return m_pages->currentIndex() == 1; }
 void OptionsWindow::takeFields()
 {
     Settings& s = m_ctx.settings;
-    if (s.ns.id != kDrawerCount)
-        s.ns.nName = m_name->text();
-    s.ns.noTheme = m_noTheme->isChecked() ? 1 : 0;
-    if (s.ns.noTheme)
-        s.ns.useDefaultColors = 0;
-    RegistrySettings& r = s.registry;
-    r.myServer = m_server->text().trimmed();
-    r.myEmailPort = uint16_t(m_port->text().toUInt());
-    r.myFrom = m_from->text().trimmed();
-    r.myHelo = m_helo->text().trimmed();
-    r.authUser = m_user->text().trimmed();
+    // A value typed into a spin is taken (and brought into its range) first.
+    for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
+        spin->interpretText();
+    for (const auto& page : m_builders)
+        page->take(s);
     if (ProgramPages* p = programPagesOf(this))
         p->take();
 }
@@ -255,19 +329,26 @@ void OptionsWindow::loadDrawerPage()
         const DrawerSettings& d = s.drawers[size_t(b.drawer - 1)];
         m_drawerButtons[i]->setText(d.nName.trimmed());
         m_drawerButtons[i]->setToolTip(d.nName.trimmed() + QLatin1String(b.key));
+        m_drawerButtons[i]->setIcon(iconFor(drawerBoxButtonIcon(b.drawer, d.icon, b.drawer == edited)));
         QFont f = m_drawerButtons[i]->font();
         f.setBold(b.drawer == edited);
         m_drawerButtons[i]->setFont(f);
     }
+    // The column is as wide as the widest name in bold, so it never jumps.
+    int widest = 0;
+    for (QPushButton* button : m_drawerButtons) {
+        QFont bold = button->font();
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(button->text());
+        widest = std::max(widest, text + button->iconSize().width() + 32);
+    }
+    for (QPushButton* button : m_drawerButtons)
+        button->setMinimumWidth(widest);
     getNSettings(s, edited);
     const QString name = s.ns.nName.trimmed();
-    m_name->setText(s.ns.nName);
-    m_noTheme->setChecked(s.ns.noTheme == 1);
     const bool system = edited == kDrawerCount;
     if (system)
         s.ns.defaultIcon = 1;
-    m_name->setVisible(!system);
-    m_namePrompt->setText(system ? QStringLiteral("Drawer name:   ") + name : QStringLiteral("Drawer name:"));
     const bool logShown = s.ns.hideLog == 0;
     const QString n = logShown ? QStringLiteral("3") : QStringLiteral("2");
     m_tabs->setTabText(0, system ? QStringLiteral(" &1 ") + name + u' ' : QStringLiteral(" &1 Notes "));
@@ -281,7 +362,10 @@ void OptionsWindow::loadDrawerPage()
     m_tabs->setTabVisible(4, system);
     setWindowTitle(QStringLiteral("Kestrelon options and utilities - Drawer options - ") + name
                    + QStringLiteral(" -"));
+    for (const auto& page : m_builders)
+        page->load(s);
     prepareWindow(this, s, edited);
+    m_help->setEnabled(bool(optionsServices().helpDoc));
     if (ProgramPages* p = programPagesOf(this))
         p->refresh();
 }
@@ -289,17 +373,18 @@ void OptionsWindow::loadDrawerPage()
 void OptionsWindow::editColours(int tab)
 {
     takeFields();
-    storeEditedDrawer(m_ctx.settings, m_snapshot);
-    auto group = std::make_shared<ColourGroup>(ColourGroup::of(m_ctx.settings.ns));
-    auto* w = new ColourWindow(m_ctx.settings, m_ctx.settings.ns.nName, *group, tab, this);
+    DrawerSettings& ns = m_ctx.settings.ns;
+    ns.transNote = ns.bg == kTransparent ? 1 : 0;
+    auto group = std::make_shared<ColourGroup>(ColourGroup::of(ns));
+    auto* w = new ColourWindow(m_ctx.settings, ns.nName, *group, tab, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    connect(w, &QDialog::finished, this, [this, group](int result) {
+    if (optionsServices().helpDoc)
+        w->setHelp([this] { pressHelp(); });
+    connect(w, &QDialog::finished, this, [this, group, tab](int result) {
         if (result != 0)
             return;
-        group->applyTo(m_ctx.settings.ns);
-        m_ctx.settings.ns.useDefaultColors = 0;
-        storeEditedDrawer(m_ctx.settings, m_snapshot);
-        loadDrawerPage();
+        applyColourTab(*group, tab, m_ctx.settings.ns);
+        storeDrawer(false);
     });
     w->open();
 }
@@ -317,6 +402,12 @@ void OptionsWindow::pressCancel()
 {
     discardOptions(m_ctx.settings);
     reject();
+}
+
+void OptionsWindow::pressHelp()
+{
+    if (const auto& help = optionsServices().helpDoc)
+        help(m_ctx, QStringLiteral("Options"));
 }
 
 void OptionsWindow::changeEvent(QEvent* e)
@@ -382,8 +473,13 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
             grid->addWidget(button, row, 1);
             grid->addWidget(nameLabel, row, 2);
             const QString caption = QLatin1String(b.caption);
-            connect(button, &QPushButton::clicked, this,
-                    [this, field = b.field, caption] { chooseColour(m_group.*field, caption); });
+            const bool tabBack = b.field == &ColourGroup::selectTabBack;
+            connect(button, &QPushButton::clicked, this, [this, field = b.field, caption, tabBack] {
+                chooseColour(m_group.*field, caption);
+                // The sample's selected tab moves so that the new colour shows.
+                if (auto* letters = m_sample->findChild<QTabBar*>(QStringLiteral("LOCATORSHEET")); tabBack && letters)
+                    letters->setCurrentIndex(letters->currentIndex() == 0 ? 1 : 0);
+            });
             ++row;
         }
         if (p == 2) {
@@ -454,6 +550,16 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     root->addWidget(m_sample);
 
     auto* buttons = new QHBoxLayout;
+    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help->setObjectName(QStringLiteral("HELP"));
+    m_help->setToolTip(QStringLiteral("Help (F1 Key)"));
+    m_help->setShortcut(Qt::Key_F1);
+    m_help->setEnabled(false);
+    connect(m_help, &QPushButton::clicked, this, [this] {
+        if (m_helpDoc)
+            m_helpDoc();
+    });
+    buttons->addWidget(m_help);
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
@@ -465,6 +571,12 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     buttons->addWidget(cancel);
     root->addLayout(buttons);
     refreshSample();
+}
+
+void ColourWindow::setHelp(std::function<void()> helpDoc)
+{
+    m_helpDoc = std::move(helpDoc);
+    m_help->setEnabled(bool(m_helpDoc));
 }
 
 QPushButton* ColourWindow::colourButton(const char* field) const
@@ -501,9 +613,21 @@ void ColourWindow::refreshSample()
         b->setEnabled(g.bg != kTransparent);
     if (auto* b = colourButton("BROWSEUNCAT"))
         b->setEnabled(g.browseUncat != kTransparent);
+    // The pages' texts in the screen text colour, at once.
     for (QLabel* l : m_pages->findChildren<QLabel*>())
         if (l->objectName() != QLatin1String("SELECTEDEXAMPLE"))
             l->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss(g.screenText)));
+    // The transparent boxes show their state by their picture.
+    for (QCheckBox* box : {m_borderT, m_noteT, m_uncatT}) {
+        if (!box)
+            continue;
+        const bool checked = box->isChecked();
+        const QString proc = QStringLiteral("OptionColors:CheckState");
+        changeControlProp(box, LookProp::Color, g.bg, proc);
+        changeControlProp(box, LookProp::Icon,
+                          checked ? QStringLiteral("~rndb-16.ico") : QStringLiteral("~rnds-16.ico"), proc);
+        changeControlProp(box, LookProp::FontColor, checked ? 0 : g.screenText, proc);
+    }
     auto back = [](int32_t c) { return c == kTransparent ? QStringLiteral("transparent") : colourCss(c); };
     QString listFont;
     if (!m_listFont.isEmpty())
@@ -536,9 +660,26 @@ void ColourWindow::refreshSample()
 
 // ---- Chart of standard colours -------------------------------------------------
 
+namespace {
+
+// The chart keeps its place and size in the INI file.
+class ColourChart final : public QWidget {
+public:
+    ColourChart() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        saveWindowPlace(this, QStringLiteral("Win:ColorTest"));
+        QWidget::closeEvent(e);
+    }
+};
+
+} // namespace
+
 QWidget* openColourChart()
 {
-    auto* w = new QWidget(nullptr, Qt::Window);
+    auto* w = new ColourChart;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setObjectName(QStringLiteral("ColorTest"));
     w->setWindowTitle(QStringLiteral("Standard Windows Colors"));
@@ -559,6 +700,8 @@ QWidget* openColourChart()
     cancel->setObjectName(QStringLiteral("CANCEL"));
     QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
     root->addWidget(cancel, 0, Qt::AlignRight);
+    restoreWindowPlace(w, QStringLiteral("Win:ColorTest"));
+    keepWindowOnDesktop(w);
     w->show();
     return w;
 }
@@ -592,7 +735,7 @@ QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidg
     path->setReadOnly(true);
     auto* file = new QLineEdit(w);
     file->setObjectName(QStringLiteral("LOC:FILENAME"));
-    attachEditMenu(file);
+    attachOptionsEditMenu(file);
     form->addRow(QStringLiteral("Theme Path:"), path);
     form->addRow(QStringLiteral("&File name:"), file);
     root->addLayout(form);

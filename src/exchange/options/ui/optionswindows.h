@@ -6,9 +6,15 @@
 #include "exchange/options/optionsrules.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +26,78 @@ class QTabWidget;
 namespace kn {
 
 class Context;
+
+// What the options and colour windows need from above: Src:CallHelpDoc,
+// which opens the help document of that base name. Empty: the help buttons
+// are disabled.
+struct OptionsServices {
+    std::function<void(Context&, const QString& document)> helpDoc;
+};
+OptionsServices& optionsServices();
+
+// The right-click menu "Cut|Copy|Paste|Delete|Select All" of an entry or a
+// spin of the options window; the chosen item acts on the field's whole value.
+void attachOptionsEditMenu(QWidget* field);
+// What the menu's item does to the field.
+void optionsEditMenuAction(QWidget* field, const QString& item);
+
+// Spins of the options window: a number typed outside the range may be typed,
+// and is brought to the nearest bound, visibly, when the spin takes its text
+// (focus out, Enter, or the window's update step).
+template <class Base>
+class BoundSpin : public Base {
+public:
+    using Value = decltype(std::declval<Base>().value());
+    explicit BoundSpin(QWidget* parent = nullptr) : Base(parent)
+    {
+        this->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = Base::validate(text, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        bool ok = false;
+        this->locale().toDouble(number(text), &ok);
+        return ok ? QValidator::Intermediate : state;
+    }
+    void fixup(QString& text) const override
+    {
+        bool ok = false;
+        const double v = this->locale().toDouble(number(text), &ok);
+        if (!ok) {
+            Base::fixup(text);
+            return;
+        }
+        const double bounded = std::clamp(v, double(this->minimum()), double(this->maximum()));
+        text = this->prefix() + this->textFromValue(Value(std::is_integral_v<Value> ? std::round(bounded) : bounded))
+            + this->suffix();
+    }
+
+private:
+    QString number(QString text) const
+    {
+        if (!this->prefix().isEmpty() && text.startsWith(this->prefix()))
+            text.remove(0, this->prefix().size());
+        if (!this->suffix().isEmpty() && text.endsWith(this->suffix()))
+            text.chop(this->suffix().size());
+        return text.trimmed();
+    }
+};
+using BoundSpinBox = BoundSpin<QSpinBox>;
+using BoundDoubleSpinBox = BoundSpin<QDoubleSpinBox>;
+
+// A page builder of the options window: it fills one or more of the window's
+// pages (see OptionsWindow::page) once, shows the edited drawer's record and
+// the settings group whenever a drawer page loads, and puts its controls'
+// values back into them (the update step) before the window stores the
+// edited drawer, switches drawer or page, or saves.
+class OptionsPage {
+public:
+    virtual ~OptionsPage() = default;
+    virtual void load(Settings& s) = 0;
+    virtual void take(Settings& s) = 0;
+};
 
 // Win:Config on the caller's context, window-modal to parent; mode 1 opens
 // on the e-mail page. `done` runs once the window closed.
@@ -37,6 +115,25 @@ public:
     int editedDrawer() const;
     bool onEmailPage() const;
     QTabWidget* drawerTabs() const { return m_tabs; }
+    Context& context() const { return m_ctx; }
+
+    // A page for a builder to fill, with a QVBoxLayout (made at the first
+    // call): the tabs of the drawer page "NOTES", "LOG", "DATESAPPS",
+    // "CONTACTOPS", "GLOBAL", and the e-mail page "EMAIL"; "HEAD", the row
+    // above the tabs, has a QHBoxLayout.
+    QWidget* page(const QString& name) const;
+    void addPage(std::unique_ptr<OptionsPage> page);
+    // The update step: the controls' values into the buffer and the group; a
+    // value typed into a spin is first brought into the spin's range.
+    void takeFields();
+    // Config:StoreDrawer: the controls into the buffer (unless a handler
+    // changed the buffer after its own update step), the buffer into its
+    // queue record, and the page shown again from it.
+    void storeDrawer(bool takeFirst = true);
+    // Config:EditColors: the colour window on page `tab` (1..5); after its OK
+    // that page's colours are stored.
+    void editColours(int tab);
+    void pressHelp();
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -44,18 +141,17 @@ protected:
 private:
     void build();
     void loadDrawerPage();
-    void takeFields();
-    void editColours(int tab);
+    void importExport();
 
     Context& m_ctx;
     LogLayoutSnapshot m_snapshot;
     QStackedWidget* m_pages = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLabel* m_namePrompt = nullptr;
-    QCheckBox* m_noTheme = nullptr;
+    QWidget* m_head = nullptr;
+    QPushButton* m_help = nullptr;
     QList<QPushButton*> m_drawerButtons;
-    QLineEdit *m_server = nullptr, *m_port = nullptr, *m_from = nullptr, *m_helo = nullptr, *m_user = nullptr;
+    QWidget* m_emailPage = nullptr;
+    std::vector<std::unique_ptr<OptionsPage>> m_builders;
 };
 
 // Win:OptionColors: edits `group` on page `tab`; done(0) after OK, done(1)
@@ -66,6 +162,8 @@ public:
     ColourWindow(const Settings& s, const QString& drawerName, ColourGroup& group, int tab, QWidget* parent);
     void refreshSample();
     QPushButton* colourButton(const char* field) const;
+    // The help button opens this (disabled while empty).
+    void setHelp(std::function<void()> helpDoc);
 
 private:
     void chooseColour(int32_t& field, const QString& caption);
@@ -77,6 +175,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_sample = nullptr;
     QCheckBox *m_borderT = nullptr, *m_noteT = nullptr, *m_uncatT = nullptr;
+    QPushButton* m_help = nullptr;
+    std::function<void()> m_helpDoc;
 };
 
 // Paints a colour button: "T" on a transparent button for -1, else the colour.

@@ -94,3 +94,35 @@ TEST_F(OptionsWindows, TheChartShowsThirtyThreeColours)
     chart->close();
     ktest::settle();
 }
+
+TEST_F(OptionsWindows, HelpFollowsItsEntryPointAndTheChartKeepsItsPlace)
+{
+    kn::optionsServices().helpDoc = {};
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("HELP:2"))->isEnabled());
+    w->pressCancel();
+    ktest::settle();
+    QStringList opened;
+    kn::optionsServices().helpDoc = [&](kn::Context&, const QString& doc) { opened << doc; };
+    w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    auto* help = w->findChild<QPushButton*>(QStringLiteral("HELP:2"));
+    EXPECT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(opened, QStringList(QStringLiteral("Options")));
+    w->pressCancel();
+    ktest::settle();
+    kn::optionsServices().helpDoc = {};
+
+    QWidget* chart = kn::openColourChart();
+    chart->setGeometry(120, 90, 700, 300);
+    ktest::settle();
+    const QRect place = chart->geometry();
+    chart->close();
+    ktest::settle();
+    chart = kn::openColourChart();
+    ktest::settle();
+    EXPECT_EQ(chart->geometry().topLeft(), place.topLeft());
+    EXPECT_EQ(chart->geometry().size(), place.size());
+    chart->close();
+    ktest::settle();
+}
