@@ -1,7 +1,13 @@
 // Speed of contact import: 100,000 contacts from one CSV file into an empty
-// drawer, beside the sqlite3 shell's ".import" of the same file into a plain
-// table in the same run. The import's target is at most twice the shell's
-// time (the "vs_sqlite3" counter).
+// drawer, beside the sqlite3 shell's ".import" of the same file in the same
+// run. The import's target is at most twice the shell's time into a plain
+// table (the "vs_sqlite3" counter). The shell is also timed putting the same
+// rows into the entries table itself, with its keys, in one transaction
+// ("vs_sqlite3_same_table"): what SQLite alone needs for that table, the
+// floor of any import into it.
+//
+// The import runs as the import window drives it: slices of kImportSliceMs,
+// each one transaction committed with a full sync, as the program stores.
 #include "core/dictionary/storage.h"
 #include "exchange/csv/contactexport.h"
 #include "exchange/csv/contactimport.h"
@@ -10,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <limits>
 
 using namespace kn;
 
@@ -63,34 +71,82 @@ ContactFile& contactFile()
 }
 
 double g_sqliteMs = 0;
+double g_sameTableMs = 0;
 
-void BM_Sqlite3ShellImport100k(benchmark::State& state)
+// Runs the sqlite3 shell on a database with a script; the time it took in ms, -1 on failure.
+double timeShell(const QString& database, const QString& script)
 {
-    const QString file = contactFile().path;
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {database});
+    if (!p.waitForStarted())
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && p.readAllStandardError().isEmpty() ? ms : -1;
+}
+
+QString plainColumns()
+{
     QString columns;
     for (int i = 1; i <= kContactFieldCount; ++i)
         columns += (i > 1 ? QStringLiteral(",") : QString()) + QStringLiteral("c%1 TEXT").arg(i);
+    return columns;
+}
+
+// Times the shell running the script, on a new plain database or on the
+// entries file of a new data directory; returns the mean time in ms.
+double shellBench(benchmark::State& state, const QString& script, bool entriesFile)
+{
     double totalMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         QTemporaryDir dir;
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("plain.db"))});
-        p.waitForStarted();
-        QElapsedTimer t;
-        t.start();
-        const QString script = QStringLiteral("CREATE TABLE plain(") + columns + QStringLiteral(");\n.import --csv --skip 1 ") + file
-            + QStringLiteral(" plain\n");
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(-1);
-        totalMs += double(t.nsecsElapsed()) / 1e6;
-        if (p.exitCode() != 0)
+        if (entriesFile) {
+            Storage storage;
+            storage.open(dir.path());
+        }
+        state.ResumeTiming();
+        const double ms = timeShell(dir.filePath(entriesFile ? QStringLiteral("MyNotes.nkf") : QStringLiteral("plain.db")), script);
+        if (ms < 0)
             state.SkipWithError("sqlite3 failed");
+        totalMs += ms;
     }
-    g_sqliteMs = totalMs / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kContacts);
+    return totalMs / double(state.iterations());
+}
+
+void BM_Sqlite3ShellImport100k(benchmark::State& state)
+{
+    g_sqliteMs = shellBench(state,
+                            QStringLiteral("CREATE TABLE plain(") + plainColumns() + QStringLiteral(");\n.import --csv --skip 1 ")
+                                + contactFile().path + QStringLiteral(" plain\n"),
+                            false);
 }
 BENCHMARK(BM_Sqlite3ShellImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shell reads the file into a temporary table and copies it into the
+// entries table of a new data directory in one transaction: the contact
+// fields, the drawer, the creation day and the note as bytes.
+void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
+{
+    QStringList targets;
+    for (const ContactField& f : contactFieldList())
+        targets << QString::fromLatin1(f.name).mid(4);
+    QStringList sources;
+    for (int i = 1; i < kContactFieldCount; ++i)
+        sources << QStringLiteral("c%1").arg(i);
+    sources << QStringLiteral("CAST(c%1 AS BLOB)").arg(kContactFieldCount);
+    const QString script = QStringLiteral("CREATE TEMP TABLE plain(") + plainColumns() + QStringLiteral(");\n.import --csv --skip 1 ")
+        + contactFile().path + QStringLiteral(" plain\nBEGIN;\nINSERT INTO Notes(NDate,CREATEDON,NOWEEKENDS,")
+        + targets.join(QLatin1Char(',')) + QStringLiteral(") SELECT 2,82000,'1',") + sources.join(QLatin1Char(','))
+        + QStringLiteral(" FROM plain;\nCOMMIT;\n");
+    g_sameTableMs = shellBench(state, script, true);
+}
+BENCHMARK(BM_Sqlite3ShellSameTable100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ContactImport100k(benchmark::State& state)
 {
@@ -114,7 +170,7 @@ void BM_ContactImport100k(benchmark::State& state)
             setup.setPicture(c, QString::fromLatin1(contactFieldList()[size_t(c)].defaultPicture));
         ContactImportRun run(storage, reader, setup, 82000);
         run.start();
-        while (run.step(5000)) {
+        while (run.step(std::numeric_limits<int>::max(), kImportSliceMs)) {
         }
         totalMs += double(t.nsecsElapsed()) / 1e6;
         added = run.counts().added;
@@ -123,6 +179,8 @@ void BM_ContactImport100k(benchmark::State& state)
     state.counters["added"] = double(added);
     if (g_sqliteMs > 0)
         state.counters["vs_sqlite3"] = totalMs / double(state.iterations()) / g_sqliteMs;
+    if (g_sameTableMs > 0)
+        state.counters["vs_sqlite3_same_table"] = totalMs / double(state.iterations()) / g_sameTableMs;
 }
 BENCHMARK(BM_ContactImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

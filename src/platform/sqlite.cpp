@@ -1,5 +1,7 @@
 #include "platform/sqlite.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -94,6 +96,42 @@ void SqlStatement::bind(const std::vector<SqlValue>& values)
     }
 }
 
+void SqlStatement::bindInt(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+
+void SqlStatement::bindText(int index, QStringView value)
+{
+    if (index < 1)
+        return;
+    if (m_texts.size() < size_t(index))
+        m_texts.resize(size_t(index));
+    QByteArray& buffer = m_texts[size_t(index - 1)];
+    // A UTF-16 unit becomes at most three UTF-8 bytes.
+    const qsizetype most = value.size() * 3;
+    if (buffer.size() < most)
+        buffer.resize(most);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* start = buffer.data();
+    char* end = start ? utf8.appendToBuffer(start, value) : start;
+    sqlite3_bind_text(m_stmt, index, start ? start : "", int(end - start), SQLITE_STATIC);
+}
+
+void SqlStatement::bindBlob(int index, const QByteArray& value)
+{
+    sqlite3_bind_blob(m_stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bindValue(int index, const SqlValue& value)
+{
+    if (const auto* n = std::get_if<int64_t>(&value))
+        bindInt(index, *n);
+    else if (const auto* t = std::get_if<QString>(&value))
+        bindText(index, *t);
+    else if (const auto* b = std::get_if<QByteArray>(&value))
+        bindBlob(index, *b);
+    else
+        sqlite3_bind_null(m_stmt, index);
+}
+
 int SqlStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -148,10 +186,12 @@ bool SqlTransaction::commit()
     if (!m_open)
         return false;
     const bool ok = m_nested ? m_db.exec(QStringLiteral("RELEASE ") + m_name) : m_db.exec(QStringLiteral("COMMIT"));
-    if (ok)
+    if (ok) {
         m_open = false;
-    else
+    } else {
+        m_error = m_db.errorText();
         rollback();
+    }
     return ok;
 }
 

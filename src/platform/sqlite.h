@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,14 @@ public:
 
     // Resets the statement and binds the values to ?1.. in order.
     void bind(const std::vector<SqlValue>& values);
+    // Binds one value to ?index (1-based) without touching the others, for a
+    // statement run many times over with a few values changed; reset() first
+    // when it has been stepped. A text's UTF-8 form is kept in a buffer of the
+    // statement that is reused, so binding row after row allocates nothing.
+    void bindInt(int index, int64_t value);
+    void bindText(int index, QStringView value);
+    void bindBlob(int index, const QByteArray& value);
+    void bindValue(int index, const SqlValue& value);
     // Steps once: 1 a row is ready, 0 done, -1 error (see the database's error).
     int step();
     void reset();
@@ -75,6 +84,7 @@ public:
 private:
     SqlDatabase& m_db;
     sqlite3_stmt* m_stmt;
+    std::vector<QByteArray> m_texts;   // UTF-8 of the texts bound with bindText, by index
 };
 
 // Begins a transaction (a savepoint when one is already open) and rolls it back
@@ -87,11 +97,14 @@ public:
     SqlTransaction& operator=(const SqlTransaction&) = delete;
     bool ok() const { return m_open; }
     bool commit();
+    // SQLite's message when commit() failed (the rollback after it leaves none).
+    const QString& errorText() const { return m_error; }
     void rollback();
 
 private:
     SqlDatabase& m_db;
     QString m_name;
+    QString m_error;
     bool m_open = false;
     bool m_nested = false;
 };

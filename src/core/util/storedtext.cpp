@@ -58,9 +58,7 @@ QByteArray encodeStoredText(const QString& text)
 
 bool isValidUtf8(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    return !utf8.hasError();
+    return bytes.isValidUtf8();
 }
 
 QString decodeStoredText(const QByteArray& bytes)

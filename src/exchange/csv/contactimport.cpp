@@ -6,6 +6,8 @@
 #include "core/util/texthelpers.h"
 #include "platform/daynumber.h"
 
+#include <QElapsedTimer>
+
 namespace kn {
 
 namespace {
@@ -240,9 +242,63 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
 
 ContactImportRun::ContactImportRun(Storage& storage, CsvReader& reader, const ImportSetup& setup, int today)
     : m_storage(storage), m_reader(reader), m_setup(setup), m_today(today),
-      m_find(storage, NotesRecord::def(), QStringLiteral("Notes3")),
-      m_add(storage, NotesRecord::def(), QStringLiteral("Notes3"))
+      m_find(storage, NotesRecord::def(), QStringLiteral("Notes3"))
 {
+}
+
+ContactImportRun::~ContactImportRun()
+{
+    if (!m_cacheSize.isEmpty())
+        m_storage.db().exec(QStringLiteral("PRAGMA ") + QLatin1String(NotesRecord::def().schema) + QStringLiteral(".cache_size=")
+                            + m_cacheSize);
+}
+
+bool ContactImportRun::prepareStatements()
+{
+    const auto& def = NotesRecord::def();
+    if (!m_insert || m_generation != m_storage.generation()) {
+        m_generation = m_storage.generation();
+        const int autoField = def.autonumberField();
+        QString cols, marks;
+        int param = 0;
+        m_insertParam.fill(0);
+        for (size_t i = 0; i < def.fields.size(); ++i) {
+            if (int(i) == autoField)
+                continue;
+            cols += QLatin1String(def.fields[i].name) + QLatin1Char(',');
+            marks += QStringLiteral("?,");
+            ++param;
+            for (int t = 0; t < kContactFieldCount; ++t) {
+                const QLatin1String name(contactFieldList()[size_t(t)].name);
+                if (name.mid(name.indexOf(QLatin1Char(':')) + 1).compare(QLatin1String(def.fields[i].name), Qt::CaseInsensitive) == 0)
+                    m_insertParam[size_t(t)] = param;
+            }
+        }
+        const QString table = qualifiedTable(def);
+        m_insert = m_storage.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + cols
+                                          + QStringLiteral("Pending) VALUES(") + marks + QStringLiteral("0)"));
+        m_duplicate = m_storage.db().prepare(QStringLiteral("SELECT SysID, NName FROM ") + table
+                                             + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=?"
+                                                              " ORDER BY NDate, NName, rowid"));
+    }
+    if (!m_insert || !m_duplicate) {
+        m_insert = m_duplicate = nullptr;
+        return false;
+    }
+    // What a new contact holds besides its fields, bound once a slice: the
+    // statements are shared, and other work may have used them between slices.
+    NotesRecord base;
+    notesDefaults(base);
+    base.nDate = 2;
+    base.category = m_setup.options.category;
+    base.createdOn = m_today;
+    m_insert->reset();
+    const int autoField = def.autonumberField();
+    int param = 0;
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        if (int(i) != autoField)
+            m_insert->bindValue(++param, fieldValue(base, def.fields[i]));
+    return true;
 }
 
 void ContactImportRun::countBytes(qint64 bytes)
@@ -255,6 +311,19 @@ void ContactImportRun::countBytes(qint64 bytes)
 
 void ContactImportRun::start()
 {
+    // A page cache that holds a slice's changed pages, so a slice writes them
+    // once at its commit instead of spilling them (with a sync) on the way.
+    if (m_cacheSize.isEmpty()) {
+        const QString pragma = QStringLiteral("PRAGMA ") + QLatin1String(NotesRecord::def().schema) + QStringLiteral(".cache_size");
+        if (SqlStatement* st = m_storage.db().prepare(pragma); st && st->step() == 1) {
+            const int64_t pages = st->columnInt(0);
+            st->reset();
+            if (pages > -32768 && pages < 8192) {
+                m_cacheSize = QString::number(pages);
+                m_storage.db().exec(pragma + QStringLiteral("=-32768"));
+            }
+        }
+    }
     m_reader.rewind();
     // The header is the first line only, whatever it holds.
     if (m_setup.options.stripHeader) {
@@ -281,18 +350,42 @@ bool ContactImportRun::readLine()
     }
 }
 
-bool ContactImportRun::step(int maxLines)
+bool ContactImportRun::step(int maxLines, int maxMs)
 {
     if (m_done)
         return false;
+    QElapsedTimer clock;
+    clock.start();
+    const ImportCounts before = m_counts;
     SqlTransaction tx(m_storage.db());
+    bool failed = !tx.ok() || !prepareStatements();
+    QString error = failed ? m_storage.db().errorText() : QString();
     const qint64 startLines = m_linesRead;
-    while (m_haveLine && m_linesRead - startLines < maxLines) {
+    while (!failed && m_haveLine && m_linesRead - startLines < maxLines && (maxMs <= 0 || clock.elapsed() < maxMs)) {
         store();
+        // A failure that undid the transaction ends the slice: nothing after
+        // it may be stored outside the transaction.
+        if (!m_storage.db().inTransaction()) {
+            failed = true;
+            error = m_storage.lastErrorText();
+            break;
+        }
         m_haveLine = readLine();
     }
-    if (!tx.commit() && m_firstError.isEmpty())
-        m_firstError = m_storage.db().errorText();
+    if (!failed && !tx.commit()) {
+        failed = true;
+        error = tx.errorText();
+    }
+    if (failed) {
+        // Nothing of this slice is stored: its lines count for nothing, and
+        // the run stops with the storage's error.
+        m_stopError = error.isEmpty() ? QStringLiteral("the storage failed") : error;
+        if (m_firstError.isEmpty())
+            m_firstError = m_stopError;
+        m_counts = before;
+        m_done = true;
+        return false;
+    }
     if (!m_haveLine) {
         m_done = true;
         m_percent = 100;
@@ -304,24 +397,45 @@ bool ContactImportRun::findDuplicate(const QString& name)
 {
     // Ids of the contacts of that display name in the import category, in
     // key order; the key ignores case, the names must be the same as written.
-    const QString sql = QStringLiteral("SELECT SysID, NName FROM ") + qualifiedTable(NotesRecord::def())
-        + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=? ORDER BY NDate, NName, rowid");
-    SqlStatement* st = m_storage.db().prepare(sql);
-    if (!st)
-        return false;
-    st->bind({name, int64_t(m_setup.options.category)});
+    m_duplicate->reset();
+    m_duplicate->bindText(1, name);
+    m_duplicate->bindInt(2, m_setup.options.category);
     int64_t id = 0;
-    while (st->step() == 1) {
-        if (st->columnText(1) == name) {
-            id = st->columnInt(0);
+    while (m_duplicate->step() == 1) {
+        if (m_duplicate->columnText(1) == name) {
+            id = m_duplicate->columnInt(0);
             break;
         }
     }
-    st->reset();
+    m_duplicate->reset();
     if (id == 0)
         return false;
     m_find.rec().sysId = int32_t(id);
     return m_find.fetch(SysIdKey) == DbOk;
+}
+
+int ContactImportRun::addContact(bool& wholeNote)
+{
+    NotesRecord& s = m_staged.rec;
+    m_insert->reset();
+    for (int t = 0; t < kContactFieldCount; ++t) {
+        const int param = m_insertParam[size_t(t)];
+        if (t == CfNote) {
+            wholeNote = setContactNoteText(s, noteWithBreaks(m_staged.note));
+            m_insert->bindBlob(param, s.nNote);
+        } else {
+            m_insert->bindText(param, leftWholeCharacters(contactFieldValue(s, t), contactFieldList()[size_t(t)].stored));
+        }
+    }
+    const int rc = m_insert->step();
+    if (rc < 0) {
+        const int code = m_storage.fail(DbFailed, QStringLiteral("Notes3: ") + m_storage.db().errorText());
+        m_insert->reset();
+        return code;
+    }
+    m_insert->reset();
+    m_storage.clearError();
+    return DbOk;
 }
 
 void ContactImportRun::store()
@@ -329,17 +443,9 @@ void ContactImportRun::store()
     const NotesRecord& s = m_staged.rec;
     const QString name = s.nName.trimmed();
     if (!findDuplicate(name)) {
-        NotesRecord& r = m_add.rec();
-        r = NotesRecord();
-        notesDefaults(r);
-        r.nDate = 2;
-        r.category = m_setup.options.category;
-        for (int t = 0; t < kContactFieldCount; ++t)
-            if (t != CfNote)
-                setContactFieldValue(r, t, contactFieldValue(s, t));
-        const bool whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
-        r.createdOn = m_today;
-        countWrite(m_add.add(), m_counts.added, whole);
+        bool whole = true;
+        const int rc = addContact(whole);
+        countWrite(rc, m_counts.added, whole);
         return;
     }
     if (m_setup.options.noUpdate) {
@@ -411,7 +517,8 @@ QString importResultCaption(bool cancelled)
     return cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Completed");
 }
 
-QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines)
+QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines,
+                         const QString& stopError)
 {
     QString text;
     if (counts.added > 0 || counts.updated > 0) {
@@ -436,6 +543,9 @@ QString importResultText(const ImportCounts& counts, bool cancelled, const QList
         text += QStringLiteral("||A quoted field was not closed on line ") + lines.join(QStringLiteral(", "))
             + QStringLiteral("; it was read to the end of its line.");
     }
+    if (!stopError.isEmpty())
+        text += QStringLiteral("||The import stopped: contacts could not be stored (") + stopError
+            + QStringLiteral("). The contacts counted above were stored.");
     return text;
 }
 

@@ -4,7 +4,9 @@
 // options, and the run that turns each line into a new contact, an update of
 // the contact of the same display name and category, or a skipped line. The
 // run stores its lines in slices, each slice one transaction, so a window can
-// show progress and offer Cancel between slices.
+// show progress and offer Cancel between slices; a slice ends after a number
+// of lines or of milliseconds, so its commit is paid a few times a second
+// however fast the lines go.
 #include "core/dictionary/cursor.h"
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/csvfile.h"
@@ -60,6 +62,10 @@ private:
     void refreshValues(CsvReader& reader);
 };
 
+// How long a slice of an import in a window runs before it commits and lets
+// the window paint its progress and answer Cancel.
+inline constexpr int kImportSliceMs = 250;
+
 struct ImportCounts {
     qint64 added = 0;
     qint64 updated = 0;
@@ -82,12 +88,17 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
 class ContactImportRun {
 public:
     ContactImportRun(Storage& storage, CsvReader& reader, const ImportSetup& setup, int today);
+    ~ContactImportRun();
+    ContactImportRun(const ContactImportRun&) = delete;
+    ContactImportRun& operator=(const ContactImportRun&) = delete;
 
     // Rewinds the file, drops the header line when asked and reads the first line.
     void start();
     // Stores up to maxLines lines (blank-name lines count) in one
-    // transaction; false once the file is done.
-    bool step(int maxLines);
+    // transaction, ending it early once maxMs milliseconds have passed (0 =
+    // no time limit); false once the file is done or the storage failed. The
+    // counts take a slice's lines only when its commit succeeded.
+    bool step(int maxLines, int maxMs = 0);
     bool finished() const { return m_done; }
 
     int percent() const { return m_percent; }
@@ -95,6 +106,8 @@ public:
     qint64 linesRead() const { return m_linesRead; }
     const ImportCounts& counts() const { return m_counts; }
     const QString& firstError() const { return m_firstError; }
+    // The storage's error when a slice could not be stored and the run stopped.
+    const QString& stopError() const { return m_stopError; }
 
 private:
     bool readLine();
@@ -103,12 +116,21 @@ private:
     void countWrite(int result, qint64& written, bool wholeNote);
     void countBytes(qint64 bytes);
     bool findDuplicate(const QString& name);
+    // A new contact from the staged line through one prepared statement.
+    int addContact(bool& wholeNote);
+    bool prepareStatements();
 
     Storage& m_storage;
     CsvReader& m_reader;
     const ImportSetup& m_setup;
     int m_today;
-    Cursor<NotesRecord> m_find, m_add;
+    Cursor<NotesRecord> m_find;
+    SqlStatement* m_insert = nullptr;     // every column of a new contact, bound per line
+    SqlStatement* m_duplicate = nullptr;  // contacts of a display name in the import category
+    std::array<int, kContactFieldCount> m_insertParam{};   // parameter of each contact field
+    NotesRecord m_template;               // what every new contact holds besides its fields
+    int m_generation = -1;
+    QString m_cacheSize;                  // the entries file's page cache before the run
     StagedContact m_staged;
     bool m_haveLine = false;
     bool m_done = false;
@@ -117,6 +139,7 @@ private:
     int m_percent = 0;
     ImportCounts m_counts;
     QString m_firstError;
+    QString m_stopError;
 };
 
 // ---- Texts ------------------------------------------------------------------
@@ -125,6 +148,8 @@ private:
 QString askDuplicatesText(bool noUpdate, const QString& categoryName);
 // The closing message: caption and text.
 QString importResultCaption(bool cancelled);
-QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines = {});
+// A run stopped by the storage is reported with its error (stopError).
+QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines = {},
+                         const QString& stopError = {});
 
 } // namespace kn

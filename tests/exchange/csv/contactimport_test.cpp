@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 using namespace kn;
@@ -18,13 +20,7 @@ protected:
     ImportCounts run(const QByteArray& bytes, const std::function<void(ImportSetup&)>& assign, int slice = 1000,
                      int stopAfterSlices = -1)
     {
-        const QString path = dir.file(QStringLiteral("in.csv"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
-        EXPECT_TRUE(reader.open(path));
-        EXPECT_TRUE(setup.build(reader));
+        open(bytes);
         assign(setup);
         ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
         importer.start();
@@ -34,6 +30,27 @@ protected:
                 break;
         finished = importer.finished();
         return importer.counts();
+    }
+
+    // Writes the bytes as a file, opens it and builds the columns.
+    void open(const QByteArray& bytes)
+    {
+        const QString path = dir.file(QStringLiteral("in.csv"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_TRUE(reader.open(path));
+        EXPECT_TRUE(setup.build(reader));
+    }
+
+    // A file of display names "Name0", "Name1", ..., one a line.
+    static QByteArray names(int count)
+    {
+        QByteArray file;
+        for (int i = 0; i < count; ++i)
+            file += "Name" + QByteArray::number(i) + "\r\n";
+        return file;
     }
 
     std::vector<NotesRecord> contacts()
@@ -279,10 +296,7 @@ TEST_F(ContactImport, DuplicatesAreMergedByTheRule)
 
 TEST_F(ContactImport, CancelHalfwayKeepsWhatWasAddedAndSaysSo)
 {
-    QByteArray file;
-    for (int i = 0; i < 100; ++i)
-        file += "Name" + QByteArray::number(i) + "\r\n";
-    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
+    const ImportCounts n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
     EXPECT_FALSE(finished);
     EXPECT_EQ(n.added, 50);
     EXPECT_EQ(contacts().size(), 50u);
@@ -290,6 +304,56 @@ TEST_F(ContactImport, CancelHalfwayKeepsWhatWasAddedAndSaysSo)
     const QString text = importResultText(n, true);
     EXPECT_TRUE(text.startsWith(q("Import was cancelled."))) << text.toStdString();
     EXPECT_TRUE(text.contains(q("Contacts Added = 50")));
+}
+
+// Slices that end by time are whole transactions too: Cancel after any of
+// them reports exactly the contacts stored.
+TEST_F(ContactImport, SlicesByTimeReportWhatTheyStored)
+{
+    open(names(300));
+    setup.assign(CfNName, 0);
+    ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
+    importer.start();
+    importer.step(std::numeric_limits<int>::max(), 1);
+    EXPECT_EQ(qint64(contacts().size()), importer.counts().added);
+    while (importer.step(std::numeric_limits<int>::max(), 1000)) {
+    }
+    EXPECT_TRUE(importer.finished());
+    EXPECT_EQ(importer.counts().added, 300);
+    EXPECT_EQ(contacts().size(), 300u);
+}
+
+// A slice whose commit fails stores nothing and counts nothing: the counts
+// are the contacts of the slices before it, and the run stops saying why.
+TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
+{
+    open(names(40));
+    setup.assign(CfNName, 0);
+    ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
+    importer.start();
+    ASSERT_TRUE(importer.step(10));
+
+    // Another program reads the entries file meanwhile, so the commit cannot write it.
+    SqlDatabase other;
+    ASSERT_TRUE(other.open(dir.file(QStringLiteral("MyNotes.nkf"))));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN")));
+    SqlStatement* read = other.prepare(QStringLiteral("SELECT count(*) FROM Notes"));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->step(), 1);
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral("PRAGMA busy_timeout=0")));
+    EXPECT_FALSE(importer.step(10));
+    read->reset();
+    ASSERT_TRUE(other.exec(QStringLiteral("COMMIT")));
+    program.storage().db().exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+
+    EXPECT_TRUE(importer.finished());
+    EXPECT_FALSE(importer.stopError().isEmpty());
+    EXPECT_EQ(importer.counts().added, 10);
+    EXPECT_EQ(importer.counts().skipped, 0);
+    EXPECT_EQ(contacts().size(), 10u);
+    const QString text = importResultText(importer.counts(), false, {}, importer.stopError());
+    EXPECT_TRUE(text.contains(q("Contacts Added = 10"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("The import stopped: contacts could not be stored"))) << text.toStdString();
 }
 
 TEST_F(ContactImport, ResultAndQuestionTexts)

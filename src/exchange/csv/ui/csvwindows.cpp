@@ -9,7 +9,6 @@
 #include "platform/daynumber.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace kn {
 
@@ -45,21 +46,10 @@ QPushButton* helpButton(QWidget* parent, Context& ctx)
     return b;
 }
 
-void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>& unclosed)
+void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>& unclosed, const QString& stopError)
 {
-    myMessage(importResultText(counts, cancelled, unclosed), importResultCaption(cancelled), QStringLiteral("Information"));
-}
-
-// How long one slice of a run should take: short enough for the window to answer at once.
-constexpr qint64 kSliceMs = 40;
-
-int nextSlice(int slice, qint64 elapsedMs)
-{
-    if (elapsedMs < kSliceMs / 2 && slice < 20000)
-        return slice * 2;
-    if (elapsedMs > kSliceMs * 2 && slice > 25)
-        return slice / 2;
-    return slice;
+    myMessage(importResultText(counts, cancelled, unclosed, stopError), importResultCaption(cancelled || !stopError.isEmpty()),
+              stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
 
 // Closes a run's progress window without its close counting as Cancel.
@@ -237,7 +227,7 @@ void CsvProgressWindow::reject()
 void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone done, ImportWindow** opened)
 {
     auto nothing = [&] {
-        resultMessage(ImportCounts(), false, {});
+        resultMessage(ImportCounts(), false, {}, QString());
         if (done)
             done();
     };
@@ -553,10 +543,9 @@ void ImportWindow::runSlice()
 {
     if (!m_run)
         return;
-    QElapsedTimer t;
-    t.start();
-    const bool more = m_run->step(m_slice);
-    m_slice = nextSlice(m_slice, t.elapsed());
+    // Each slice commits once: by time, so its sync is paid a few times a
+    // second however many lines that is.
+    const bool more = m_run->step(std::numeric_limits<int>::max(), kImportSliceMs);
     if (m_progress)
         m_progress->setPercent(m_run->percent());
     if (!more) {
@@ -586,7 +575,7 @@ void ImportWindow::finish()
     if (m_reader)
         m_reader->close();
     hide();
-    resultMessage(counts, m_cancelled, unclosed);
+    resultMessage(counts, m_cancelled, unclosed, m_run ? m_run->stopError() : QString());
     CsvDone done = std::move(m_done);
     m_done = nullptr;
     close();

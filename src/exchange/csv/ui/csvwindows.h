@@ -140,7 +140,6 @@ private:
     std::unique_ptr<ContactImportRun> m_run;
     QPointer<CsvProgressWindow> m_progress;
     QTimer* m_timer = nullptr;
-    int m_slice = 200;
     bool m_cancelled = false;
     bool m_finished = false;
     QTreeWidget* m_importList = nullptr;
