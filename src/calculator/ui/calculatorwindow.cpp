@@ -279,6 +279,7 @@ void CalculatorWindow::open()
     m_registered = true;
     m_ctx.currentDrawer = 9;
     restoreWindowPlace(this, kProcedure);
+    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
     keepOnDesktop();
     show();
     m_formula->setFocus();

@@ -150,6 +150,7 @@ TokenPrompt::TokenPrompt(Context& ctx, QWidget* parent, const QString& descripti
     });
     prepareWindow(this, ctx);
     restoreWindowPlace(this, s("Win:PromptTokParm"), parent);
+    keepPlaceOnDesktop(this);
     connect(this, &QDialog::finished, this, [this] { saveWindowPlace(this, s("Win:PromptTokParm")); });
 }
 
@@ -206,6 +207,7 @@ TokenForm::TokenForm(Context& ctx, QWidget* parent, int request, std::function<v
     else
         setWindowTitle(s("Calculator token View only"));
     restoreWindowPlace(this, s("Frm:CalcTokens"), parent);
+    keepPlaceOnDesktop(this);
     refresh();
 }
 
@@ -456,6 +458,7 @@ TokenBrowse::TokenBrowse(Context& ctx, QWidget* parent, Done done) : QDialog(par
     getNSettings(ctx.settings, 9);
     build();
     restoreWindowPlace(this, s("Brw:CalcTokens"), parent);
+    keepPlaceOnDesktop(this);
     refill();
 }
 

@@ -292,7 +292,7 @@ void NoteForm::build()
     }
     const struct { NoteField f; const char* prompt; const char* object; } addr[] = {
         {NoteField::EMail, "E-&mail:", "MYN:EMAIL"},     {NoteField::Address1, "&Address:", "MYN:ADDRESS1"},
-        {NoteField::Address2, "", "MYN:ADDRESS2"},       {NoteField::City, "&City:", "MYN:CITY"},
+        {NoteField::Address2, "", "MYN:ADDRESS2"},       {NoteField::City, "Cit&y:", "MYN:CITY"},
         {NoteField::State, "Sta&te:", "MYN:STATE"},      {NoteField::Zip, "&ZIP:", "MYN:ZIP"},
     };
     for (const auto& a : addr) {
@@ -331,7 +331,7 @@ void NoteForm::build()
     apps->setObjectName(QStringLiteral("APPLICATIONS"));
     auto* ag = new QGridLayout(apps);
     const struct { NoteField f; const char* prompt; const char* object; const char* open; const char* look; } links[] = {
-        {NoteField::Folder, "F&older:", "MYN:FOLDERNAME", "FOLDERBUTTON", "LOOKUPFILE:FOLDER"},
+        {NoteField::Folder, "Fold&er:", "MYN:FOLDERNAME", "FOLDERBUTTON", "LOOKUPFILE:FOLDER"},
         {NoteField::Document, "Docu&ment:", "MYN:DOCUMENTNAME", "DOCUMENTNAME:BUTTON", "LOOKUPFILE:DOCUMENT"},
         {NoteField::Internet, "&Web page:", "MYN:INTERNET", "INTERNET:BUTTON", nullptr},
         {NoteField::Application, "A&pplication:", "MYN:APPNAME", "APPNAME:BUTTON", "LOOKUPFILE:APPLICATION"},
@@ -444,7 +444,7 @@ void NoteForm::build()
     }
     m_popup = new QCheckBox(QStringLiteral("&Pop up the note"));
     m_popup->setObjectName(QStringLiteral("MYN:POPUPNOTE"));
-    m_sound = new QCheckBox(QStringLiteral("Play a s&ound"));
+    m_sound = new QCheckBox(QStringLiteral("P&lay a sound"));
     m_sound->setObjectName(QStringLiteral("MYN:PLAYSOUND"));
     rg->addWidget(m_popup, 1, 2);
     rg->addWidget(m_sound, 2, 2);

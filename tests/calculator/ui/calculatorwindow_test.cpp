@@ -9,10 +9,12 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 #include "platform/picture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,6 +177,22 @@ TEST_F(CalculatorWindowTest, TypedFormulaEqualsMemoriesAndDateView)
     ktest::settle();
     EXPECT_FALSE(program.contexts().find(thread));
     EXPECT_FALSE(program.tables().threadQ.find([&](const ThreadQRecord& r) { return r.threadId == thread; }));
+}
+
+TEST_F(CalculatorWindowTest, AStoredPlacePartlyOffTheScreenComesBackOntoIt)
+{
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        IniFile ini(appPaths().iniPath);
+        ini.putWindowPlace(q("Win:Calculator"), {a.right() - 60, a.bottom() - 40, 300, 200, false});
+        ASSERT_TRUE(ini.sync());
+    }
+    CalculatorWindow* c = startCalculator(program, QString());
+    ASSERT_NE(c, nullptr);
+    EXPECT_LE(c->x() + c->width(), a.right() + 1);
+    EXPECT_LE(c->y() + c->height(), a.bottom() + 1);
+    EXPECT_GE(c->x(), a.left());
+    EXPECT_GE(c->y(), a.top());
 }
 
 TEST_F(CalculatorWindowTest, EachCalculatorHasItsOwnValues)

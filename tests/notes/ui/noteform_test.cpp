@@ -26,8 +26,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QTableView>
 #include <gtest/gtest.h>
+
+// What a key press does before it reaches the focus widget: the window's
+// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 using namespace kn;
 
@@ -350,6 +357,71 @@ TEST_F(NoteFormUiTest, NoteDrawerWithoutContactTabNumbersItsTabsFromOne)
             shown << tabs->tabText(t);
     EXPECT_EQ(shown, QStringList({q(" &1 Applications"), q(" &2 Note"), q(" &3 Image"), q(" &4 Log")}));
     EXPECT_FALSE(form()->field(NoteField::Date)->isVisible());
+}
+
+// The Alt letters of the controls one can see: a letter that two of them share
+// only moves the focus between them instead of pressing the button.
+QStringList visibleMnemonics(QWidget* window)
+{
+    QStringList letters;
+    auto add = [&letters](const QString& text) {
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size() && text[amp + 1] != u'&')
+            letters << text[amp + 1].toUpper();
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            add(b->text());
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+            add(l->text());
+    }
+    return letters;
+}
+
+TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
+{
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    QTabWidget* tabs = f->tabs();
+    for (int t = 0; t < tabs->count(); ++t) {
+        if (!tabs->isTabVisible(t))
+            continue;
+        tabs->setCurrentIndex(t);
+        settle();
+        const QStringList letters = visibleMnemonics(f);
+        EXPECT_EQ(letters.count(q("O")), 1) << tabs->tabText(t).toStdString();
+        EXPECT_EQ(letters.count(q("C")), 1) << tabs->tabText(t).toStdString();
+    }
+
+    // Ticking "Pop up the note" on the reminder tab, then Alt+O saves the entry.
+    set(f, NoteField::Name, "Dentist");
+    tabs->setCurrentIndex(ReminderTab);
+    f->findChild<QCheckBox*>(q("MYN:REMINDER"))->click();
+    auto* popup = f->findChild<QCheckBox*>(q("MYN:POPUPNOTE"));
+    ASSERT_NE(popup, nullptr);
+    popup->setFocus();
+    popup->click();
+    settle();
+    ASSERT_TRUE(popup->isChecked());
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
+    settle();
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(f, 0, Qt::Key_O, Qt::AltModifier));
+    // The button shows itself pressed for a moment before it clicks.
+    QElapsedTimer waited;
+    waited.start();
+    while (form() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    ASSERT_FALSE(notesTable().ids.empty());
+    const NotesRecord saved = stored(notesTable().ids.back());
+    EXPECT_EQ(saved.nName, q("Dentist"));
+    EXPECT_EQ(saved.popupNote, 1);
 }
 
 TEST_F(NoteFormUiTest, FieldRulesOnTheForm)

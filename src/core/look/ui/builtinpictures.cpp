@@ -199,7 +199,7 @@ const StemIcon kStems[] = {
     {QLatin1String("Check"), themed("object-select-symbolic"), QLatin1String("G")},
     {QLatin1String("Cancel"), themed("window-close-symbolic"), QLatin1String("R")},
     {QLatin1String("Close"), themed("window-close-symbolic"), QLatin1String("R")},
-    {QLatin1String("OK"), themed("object-select-symbolic"), QLatin1String("G")},
+    {QLatin1String("OK"), own("ok.svg"), QLatin1String("G")},
     {QLatin1String("Help"), themed("help-browser-symbolic"), QLatin1String("B")},
     {QLatin1String("FlagSearch"), themed("edit-find-symbolic"), {}},
     {QLatin1String("FlagAdd"), themed("bookmark-new-symbolic"), {}},
@@ -491,7 +491,12 @@ QIcon iconFor(const QString& name)
     if (n.startsWith(u'~'))
         return builtinIcon(n);
     const LoadedPicture p = loadPicture(n);
-    return p.ok() ? QIcon(QPixmap::fromImage(p.image)) : QIcon();
+    if (p.ok())
+        return QIcon(QPixmap::fromImage(p.image));
+    // A bare name ("OK.ICO") that is no file on disk is one of the program's own.
+    if (!n.contains(u'/'))
+        return builtinIcon(u'~' + n);
+    return {};
 }
 
 QIcon desktopThemeIcon(const QString& themeName, const QColor& tint)

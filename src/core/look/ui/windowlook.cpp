@@ -989,6 +989,12 @@ void setButtonIcons(QWidget* window, const Look& look)
             lookTrace(proc, t.startsWith(QLatin1String(" = =")) ? controlTraceName(w) + t : t);
         if (c.icon)
             changeControlProp(w, LookProp::Icon, *c.icon, proc);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->icon().isNull()) {
+            // A button keeps the picture it was named with ("OK.ICO").
+            const QString named = controlProp(w, LookProp::Icon).toString();
+            if (!named.trimmed().isEmpty())
+                b->setIcon(iconFor(named));
+        }
         if (c.altA)
             changeControlProp(w, LookProp::Key, QKeySequence(Qt::ALT | Qt::Key_A), proc);
     }

@@ -67,8 +67,14 @@ void keepPlaceOnDesktop(QWidget* window)
         return;
     // A window that was never shown has no frame yet: its title bar and
     // borders are reckoned from the style.
-    const QRect client = window->geometry();
+    QRect client = window->geometry();
     QRect frame = window->frameGeometry();
+    // A window shown for the first time grows to what its layout needs.
+    if (!window->isVisible()) {
+        const QSize grown = client.size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+        frame.setSize(frame.size() + grown - client.size());
+        client.setSize(grown);
+    }
     if (frame == client) {
         const int border = 4;
         const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);

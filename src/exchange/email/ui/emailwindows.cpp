@@ -199,6 +199,7 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
     build();
     prepareWindow(this, m_ctx);
     restoreWindowPlace(this, QStringLiteral("SendTheEMail"), parent);
+    keepPlaceOnDesktop(this);
     keepWindowOnDesktop(this);
 }
 
@@ -602,6 +603,7 @@ BulkEmailWindow::BulkEmailWindow(Context& ctx, QWidget* parent, std::optional<QS
     connect(m_run.get(), &BulkEmailRun::closeRequested, this, [this] { postWindowClose(this); });
     prepareWindow(this, m_ctx);
     restoreWindowPlace(this, QStringLiteral("Win:BulkEmail"), parent);
+    keepPlaceOnDesktop(this);
     keepWindowOnDesktop(this);
 }
 
@@ -732,6 +734,7 @@ MailSubjectWindow::MailSubjectWindow(Context& ctx, QWidget* parent, const QStrin
     connect(cancel, &QPushButton::clicked, this, &MailSubjectWindow::pressCancel);
     prepareWindow(this, m_ctx);
     restoreWindowPlace(this, QStringLiteral("Win:GetMailSubject"), parent);
+    keepPlaceOnDesktop(this);
     keepWindowOnDesktop(this);
 }
 

@@ -117,12 +117,14 @@ struct SampleWindow : QDialog {
         ok->setStatusTip(QStringLiteral("~ok.ico"));
         cancel = new QPushButton(QStringLiteral("Cancel"), this);
         cancel->setProperty("kn_Icon", QStringLiteral("CLOSE.ICO"));
+        accept = new QPushButton(QStringLiteral("Accept"), this);
+        accept->setProperty("kn_Icon", QStringLiteral("OK.ICO"));
         change = new QPushButton(QStringLiteral("Change"), this);
         change->setToolTip(QStringLiteral("Change the entry"));
         change->setStatusTip(QStringLiteral("IPREFIX"));
         help = new QPushButton(QStringLiteral("Help"), this);
         help->setToolTip(QStringLiteral("NOFIXHelp topics"));
-        for (QPushButton* b : {ok, cancel, change, help})
+        for (QPushButton* b : {ok, cancel, accept, change, help})
             buttons->addWidget(b);
         grid->addLayout(buttons, 7, 0, 1, 2);
         resize(420, 560);
@@ -136,7 +138,7 @@ struct SampleWindow : QDialog {
     QStandardItemModel model;
     QTableView* list;
     ListHeaderView* header;
-    QPushButton *ok, *cancel, *change, *help;
+    QPushButton *ok, *cancel, *accept, *change, *help;
 };
 
 QString iconOf(QWidget* w) { return controlProp(w, LookProp::Icon).toString(); }
@@ -201,6 +203,10 @@ TEST(WindowLook, ControlsButtonsAndKeys)
     EXPECT_TRUE(w.ok->isFlat());
     EXPECT_EQ(iconOf(w.ok), QStringLiteral("~CheckG-16-64.ico"));
     EXPECT_EQ(iconOf(w.cancel), QStringLiteral("~CancelR-16-64.ico"));
+    EXPECT_FALSE(w.cancel->icon().isNull());
+    // A button named with the program's "OK.ICO" shows it like Cancel shows its own.
+    EXPECT_EQ(iconOf(w.accept), QStringLiteral("OK.ICO"));
+    EXPECT_FALSE(w.accept->icon().isNull());
     EXPECT_EQ(iconOf(w.change), QStringLiteral("~AddBkEdit-16-64.ico"));
     EXPECT_EQ(w.change->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
 
