@@ -186,24 +186,6 @@ SunPageValues sunPageValues(QDate localDate, QTime localTime, QDate gmtDate, QTi
     return v;
 }
 
-QString fontStyleWords(int32_t style)
-{
-    const int32_t weight = style % 4096;
-    QString words = weight == 100 ? QStringLiteral("Thin")
-        : weight == 400           ? QStringLiteral("Regular")
-        : weight == 700           ? QStringLiteral("Bold")
-                                  : QString();
-    switch (style - weight) {
-    case 4096: words += QStringLiteral(" ,Italic"); break;
-    case 8192: words += QStringLiteral(" ,Underline"); break;
-    case 16384: words += QStringLiteral(" ,Strikeout"); break;
-    case 12288: words += QStringLiteral(" ,Italic Underline"); break;
-    case 20480: words += QStringLiteral(" ,Italic Strikeout"); break;
-    default: break;
-    }
-    return words;
-}
-
 void resetContactFormat(RegistrySettings& r)
 {
     r.contactBrwFormat.clear();

@@ -105,11 +105,6 @@ struct SunPageValues {
 SunPageValues sunPageValues(const QDateTime& now);
 SunPageValues sunPageValues(QDate localDate, QTime localTime, QDate gmtDate, QTime gmtTime);
 
-// A font style in words: the weight ("Thin", "Regular", "Bold") and what the
-// rest of the style adds (" ,Italic", " ,Underline", " ,Strikeout",
-// " ,Italic Underline", " ,Italic Strikeout"); 700 + 4096 reads "Bold ,Italic".
-QString fontStyleWords(int32_t style);
-
 // The contact list's saved column layout back to its default, which the list
 // takes from a blank layout.
 void resetContactFormat(RegistrySettings& r);

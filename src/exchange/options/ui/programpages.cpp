@@ -10,6 +10,7 @@
 #include "core/startup/ui/selectcolor.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
+#include "exchange/options/drawerpagerules.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
@@ -672,7 +673,7 @@ void ProgramPages::fontSamples()
     f.setUnderline(fs.underline);
     f.setStrikeOut(fs.strikeOut);
     m_listFont->setFont(f);
-    m_listFontStyle->setText(fontStyleWords(r.lNoteFontStyle));
+    m_listFontStyle->setText(fontStyleText(r.lNoteFontStyle));
 }
 
 // ---- Sound -------------------------------------------------------------------------
