@@ -1,6 +1,7 @@
 // The time-range picker's rules.
 #include "dates/timerange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -146,10 +147,14 @@ bool TimeRange::shiftMinus()
 
 bool TimeRange::shiftPlus()
 {
-    if (m_end > 8604001)
+    // The later of the two times decides: with no end (0) a begin at 23:59
+    // would otherwise move past midnight. A time not set stays unset.
+    if (std::max(m_begin, m_end) > 8604001)
         return false;
-    m_begin = (m_begin + 45000) / kTimeStep * kTimeStep + 1;
-    m_end = (m_end + 45000) / kTimeStep * kTimeStep + 1;
+    if (m_begin > 0)
+        m_begin = (m_begin + 45000) / kTimeStep * kTimeStep + 1;
+    if (m_end > 0)
+        m_end = (m_end + 45000) / kTimeStep * kTimeStep + 1;
     update();
     return true;
 }

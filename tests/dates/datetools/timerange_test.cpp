@@ -78,6 +78,18 @@ TEST(TimeRange, ShiftsStopAtMidnight)
     EXPECT_TRUE(late.shiftPlus());
     EXPECT_EQ(late.end(), hm(23, 55));
     EXPECT_FALSE(late.shiftPlus());
+    // No end: the begin alone decides, and the end stays unset.
+    TimeRange open(hm(23, 59), 0);
+    EXPECT_FALSE(open.shiftPlus());
+    EXPECT_EQ(open.begin(), hm(23, 59));
+    EXPECT_EQ(open.end(), 0);
+    TimeRange morning(hm(9, 0), 0);
+    EXPECT_TRUE(morning.shiftPlus());
+    EXPECT_EQ(morning.begin(), hm(9, 5));
+    EXPECT_EQ(morning.end(), 0);
+    EXPECT_TRUE(morning.shiftMinus());
+    EXPECT_EQ(morning.begin(), hm(9, 0));
+    EXPECT_EQ(morning.end(), 0);
 }
 
 TEST(TimeRange, SmallRangeAndClearedRangeHelpLines)
