@@ -358,6 +358,15 @@ bool CalculatorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // "=" typed at the end of the formula evaluates it, as on a desk
     // calculator; elsewhere it is a comparison and is typed.
+    // Shift+Delete is the Clear button's key; the formula would take it as
+    // its own Cut (which, with nothing selected, does nothing).
+    if (watched == m_formula && event->type() == QEvent::ShortcutOverride) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == m_formula && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         const QTextCursor c = m_formula->textCursor();

@@ -152,6 +152,11 @@ TEST_F(CalculatorWindowTest, TypedFormulaEqualsMemoriesAndDateView)
     click(c, "OK");
     click(c, "DOLLARFORMAT");
     EXPECT_EQ(text(c, "RESULT"), q("$1,234.57"));
+    // Shift+Delete in the formula is left to the Clear button's shortcut.
+    QKeyEvent shiftDelete(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(c->formula(), &shiftDelete);
+    EXPECT_FALSE(shiftDelete.isAccepted());
+    EXPECT_EQ(c->findChild<QPushButton*>(q("CLEAR"))->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     click(c, "CLEAR");
     EXPECT_TRUE(c->formula()->toPlainText().isEmpty());
     EXPECT_EQ(text(c, "RESULT"), QString());
