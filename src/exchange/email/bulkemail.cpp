@@ -132,7 +132,7 @@ BulkEmailRun::Start BulkEmailRun::prepare()
         if (m_handedOver)
             m_singleMessage = buildHandedOver();
         else {
-            const NotesRecord& e = m_ctx.cursors().notes.rec();
+            const NotesRecord& e = m_currentEntry ? *m_currentEntry : m_ctx.cursors().notes.rec();
             m_singleMessage = buildFor(e.firstName, e.lastName, e.eMail);
         }
         m_currentTo = m_singleMessage->shownTo;

@@ -61,6 +61,9 @@ public:
     // One timer step; the run's own timer calls it.
     void tick();
     void setTickInterval(int ms) { m_interval = ms; }
+    // Single mode: the entry the message goes to, when the send window took it
+    // at its opening (its caller's list may select another one meanwhile).
+    void setCurrentEntry(const NotesRecord& e) { m_currentEntry = e; }
 
     // Pause / Re-Start.
     void togglePause();
@@ -122,6 +125,7 @@ private:
     Context& m_ctx;
     EmailTags m_tags;
     std::optional<QString> m_handedOver;
+    std::optional<NotesRecord> m_currentEntry;
     std::unique_ptr<SmtpSender> m_sender;
     Cursor<NotesRecord> m_view;
     QTimer m_timer;

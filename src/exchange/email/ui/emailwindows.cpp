@@ -172,6 +172,10 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
     if (ownContext) {
         m_ownCtx = &ctx;
         m_handedOver = recipient.left(500);
+    } else {
+        // The entry whose recipient the To field shows: a single message goes
+        // to it, even when the caller's list moves on while this window is open.
+        m_openingEntry = ctx.cursors().notes.rec();
     }
     setObjectName(QStringLiteral("SendTheEMail"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -470,6 +474,8 @@ void SendEmailWindow::pressSend()
         if (!stopped)
             w->close();
     });
+    if (!m_handedOver)
+        m_bulk->run().setCurrentEntry(m_openingEntry);
     m_bulk->start();
 }
 

@@ -99,6 +99,7 @@ private:
     QPointer<Context> m_ownCtx;   // the context this window started, ended with it
     Program* m_program;
     std::optional<QString> m_handedOver;
+    NotesRecord m_openingEntry;   // the caller's entry when the window opened
     QString m_userFolder;
     bool m_closing = false;
     QPointer<BulkEmailWindow> m_bulk;

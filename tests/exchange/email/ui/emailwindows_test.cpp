@@ -215,6 +215,36 @@ TEST_F(EmailWindows, ASendGoesOutAndThePasswordIsWrittenNowhere)
     EXPECT_GE(files, 2);   // the settings file and the window places at least
 }
 
+TEST_F(EmailWindows, ASingleMessageGoesToTheEntryTheWindowOpenedFor)
+{
+    serve({});
+    contact(q("Ann"), q("Lee"), q("ann@example.com"), false);
+    contact(q("Bob"), q("Ray"), q("bob@example.com"), false);
+    kn::NotesRecord& current = ctx->cursors().notes.rec();
+    current.firstName = q("Ann");
+    current.lastName = q("Lee");
+    current.eMail = q("ann@example.com");
+    auto* w = kn::sendTheEMail(*ctx, nullptr, q("02"), q("Ann Lee <ann@example.com>"));
+    // The main window's list refills behind the open window and selects another entry.
+    current.firstName = q("Bob");
+    current.lastName = q("Ray");
+    current.eMail = q("bob@example.com");
+    w->show();
+    w->subject()->setText(q("Hello"));
+    w->message()->setPlainText(q("Just you."));
+    w->pressSend();
+    ASSERT_NE(w->bulkWindow(), nullptr);
+    kn::BulkEmailWindow* bulk = w->bulkWindow();
+    bulk->run().setTickInterval(1);
+    ASSERT_TRUE(waitFor([&] { return bulk->run().allSent(); }));
+    bulk->close();
+    settle();
+    const auto mails = server.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0][QLatin1String("rcpt_tos")].toArray().at(0).toString(), q("ann@example.com"));
+    EXPECT_EQ(mails[0][QLatin1String("text")].toString(), q("Ann Lee,\n\nJust you.\n"));
+}
+
 TEST_F(EmailWindows, ClosingWhileSendingAsksAndNoKeepsSending)
 {
     serve({});
