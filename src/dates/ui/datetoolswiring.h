@@ -83,7 +83,10 @@ void wireDateTools(MainServices& services, Program& program, FormServices& form,
             form(ctx, parent, {QString(), date, 0}, std::move(done));
         };
     dv.openDocument = services.openDocument;
-    dv.sendEmail = services.sendEmail;
+    // The day view's send window runs on a context of its own with the
+    // recipient handed over, as the entry form's does: the main window's
+    // variant would build the message from the day view's empty buffer.
+    dv.sendEmail = form.sendEmail ? form.sendEmail : services.sendEmail;
     dv.mailSubject = services.mailSubject;
     dv.postIt = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'P'), e, 0); };
     dv.imageView = [startViewer](Context& ctx, const NotesRecord& e) { startViewer(ctx, QChar(u'I'), e, 0); };

@@ -204,6 +204,21 @@ TEST_F(DayViewTest, EmailButtonHandsOnTheRecipientQuoted)
                                   QStringLiteral("send 8 \"Lunch, Ann\" <ann@example.com>")}));
 }
 
+TEST_F(DayViewTest, WiredEmailButtonOpensTheSendWindowOfItsOwnContext)
+{
+    // The program's wiring order: the main window's e-mail (on its own
+    // context), the entry form's (a context of its own), then the date tools.
+    MainWindowServices services;
+    NoteFormServices form;
+    QStringList calls;
+    services.sendEmail = [&](Context&, QWidget*, const QString&, const QString& to) { calls << QStringLiteral("main ") + to; };
+    form.sendEmail = [&](Context&, QWidget*, const QString&, const QString& to) { calls << QStringLiteral("own ") + to; };
+    wireDateTools(services, program, form, &startViewer);
+    ASSERT_TRUE(bool(dayViewServices().sendEmail));
+    dayViewServices().sendEmail(*ctx, nullptr, QStringLiteral("08"), QStringLiteral("Ann <ann@example.com>"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("own Ann <ann@example.com>")});
+}
+
 TEST_F(DayViewTest, DesktopNoteAndImageViewFollowTheDayView)
 {
     const int d = day(2024, 3, 13);
