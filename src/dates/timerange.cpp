@@ -11,6 +11,9 @@ namespace kn {
 namespace {
 constexpr int32_t kGrab = 48000;   // 8 minutes either side of an end
 int32_t roundToStep(int32_t t) { return (t + 15000) / kTimeStep * kTimeStep + 1; }
+// A typed time of this day: 23:58 and 23:59 stay on 23:59 instead of rounding
+// into the next day (24:00, which reads 00:00).
+int32_t typedStep(int32_t t) { return std::min(roundToStep(t), kLastStepEnd); }
 } // namespace
 
 int32_t TimeRange::timeAt(double unit)
@@ -121,17 +124,23 @@ void TimeRange::mouseUp(double unit, bool)
 
 void TimeRange::typedBegin(int32_t t)
 {
-    m_begin = t > 0 ? roundToStep(t) : 0;
-    if (m_begin > 0 && m_end > 0 && std::abs(m_begin - m_end) < kTimeStep)
-        m_begin = m_end - kTimeStep;
+    m_begin = t > 0 ? typedStep(t) : 0;
+    if (m_begin > 0 && m_end > 0 && std::abs(m_begin - m_end) < kTimeStep) {
+        // Five minutes before the end; at midnight the end gives way instead.
+        m_begin = std::max(m_end - kTimeStep, 1);
+        m_end = std::max(m_end, m_begin + kTimeStep);
+    }
     update();
 }
 
 void TimeRange::typedEnd(int32_t t)
 {
-    m_end = t > 0 ? roundToStep(t) : 0;
-    if (m_begin > 0 && m_end > 0 && std::abs(m_begin - m_end) < kTimeStep)
-        m_end = m_begin + kTimeStep;
+    m_end = t > 0 ? typedStep(t) : 0;
+    if (m_begin > 0 && m_end > 0 && std::abs(m_begin - m_end) < kTimeStep) {
+        // Five minutes after the begin; at 23:59 the begin gives way instead.
+        m_end = std::min(m_begin + kTimeStep, kLastStepEnd);
+        m_begin = std::min(m_begin, m_end - kTimeStep);
+    }
     update();
 }
 

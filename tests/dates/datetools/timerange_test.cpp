@@ -66,6 +66,18 @@ TEST(TimeRange, TypedTimesGoToFiveMinuteSteps)
     EXPECT_EQ(r.begin(), hm(10, 55));
     r.typedEnd(hm(10, 56));
     EXPECT_EQ(r.end(), hm(11, 0));
+    // Late times stay on the day: 23:58 and 23:59 are 23:59, never 24:00.
+    TimeRange late;
+    late.typedBegin(hm(23, 59));
+    EXPECT_EQ(late.begin(), hm(23, 59));
+    late.typedEnd(hm(23, 58));
+    EXPECT_EQ(late.end(), hm(23, 59));
+    EXPECT_EQ(late.begin(), hm(23, 54));   // five minutes before the end
+    TimeRange early;
+    early.typedEnd(hm(0, 0));
+    early.typedBegin(hm(0, 1));
+    EXPECT_EQ(early.begin(), hm(0, 0));
+    EXPECT_EQ(early.end(), hm(0, 5));
 }
 
 TEST(TimeRange, ShiftsStopAtMidnight)
