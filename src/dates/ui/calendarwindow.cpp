@@ -242,6 +242,9 @@ void CalendarWindow::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Down: m_month.moveDays(7); break;
     case Qt::Key_PageUp: ctrl ? m_month.moveYears(-1) : m_month.moveMonths(-1); break;
     case Qt::Key_PageDown: ctrl ? m_month.moveYears(1) : m_month.moveMonths(1); break;
+    // The keys the step buttons' tips name: < and > a month, with Ctrl a year.
+    case Qt::Key_Less: ctrl ? m_month.moveYears(-1) : m_month.moveMonths(-1); break;
+    case Qt::Key_Greater: ctrl ? m_month.moveYears(1) : m_month.moveMonths(1); break;
     case Qt::Key_Home: m_month.goTo(m_month.startDate()); break;
     default: QDialog::keyPressEvent(e); return;
     }

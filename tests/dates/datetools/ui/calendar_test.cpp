@@ -58,6 +58,15 @@ TEST_F(CalendarTest, KeysPageMonthsAndYears)
     EXPECT_EQ(w.month().shownMonth(), 1);
     key(w, Qt::Key_Home);
     EXPECT_EQ(w.month().workingDate(), day(2024, 1, 31));
+    // The keys the step buttons' tips name.
+    key(w, Qt::Key_Greater);
+    EXPECT_EQ(w.month().workingDate(), day(2024, 2, 29));
+    key(w, Qt::Key_Greater, Qt::ControlModifier);
+    EXPECT_EQ(w.month().workingDate(), day(2025, 2, 28));
+    key(w, Qt::Key_Less, Qt::ControlModifier);
+    key(w, Qt::Key_Less);
+    EXPECT_EQ(w.month().workingDate(), day(2024, 1, 28));
+    key(w, Qt::Key_Home);
     int chosen = -1;
     QObject::connect(&w, &CalendarWindow::chosen, [&](int d) { chosen = d; });
     key(w, Qt::Key_Return);
