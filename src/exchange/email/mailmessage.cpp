@@ -161,8 +161,9 @@ QString readSignature(const QString& path, bool* loaded)
 QString buildBody(const QString& greeting, const QString& text, const QString& signature, bool withSignature)
 {
     QString body = greeting.trimmed();
-    if (withSignature)
-        body = body + QStringLiteral("\n\n") + text.trimmed() + QStringLiteral("\n\n") + signature.trimmed();
+    if (withSignature)   // without a greeting the text opens the message, as without a signature
+        body = (body.isEmpty() ? QString() : body + QStringLiteral("\n\n")) + text.trimmed() + QStringLiteral("\n\n")
+            + signature.trimmed();
     else if (!body.isEmpty())
         body = body + QStringLiteral("\n\n") + text.trimmed();
     else

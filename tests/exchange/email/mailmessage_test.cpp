@@ -72,6 +72,8 @@ TEST(MailMessage, BodiesTakeTheGreetingTextAndSignatureWithLfLineEnds)
     EXPECT_EQ(kn::buildBody(q("Ann Lee,"), q(" Hi\r\n\r\nthere\r\n "), QString(), false), q("Ann Lee,\n\nHi\n\nthere"));
     EXPECT_EQ(kn::buildBody(QString(), q("a\n\rb\rc"), QString(), false), q("a\nb\nc"));
     EXPECT_EQ(kn::buildBody(q("X,"), q("Text"), q("-- \nSig  "), true), q("X,\n\nText\n\n-- \nSig"));
+    // An address that carries its own name gives no greeting: no blank lines open the message.
+    EXPECT_EQ(kn::buildBody(QString(), q("Text"), q("Sig"), true), q("Text\n\nSig"));
     EXPECT_EQ(kn::buildBody(QString(), QString(20000, QLatin1Char('a')), QString(), false).size(), kn::kBodyLimit);
 
     const kn::Recipient plain = kn::recipientOf(q(" Ann "), q("Lee"), q("ann@example.com "));
