@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -261,6 +262,12 @@ void AppointmentsBrowse::build()
         refresh();
     });
     connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
+    // Enter on a row changes it, as a double-click does; no button of the
+    // window is the default one that Enter would press.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), m_list, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { runUpdate(ChangeRecord); });
+    }
     lay->addWidget(m_list, 1);
 
     m_rootDates = new QCheckBox(QStringLiteral(" &Show repeating base dates only"), this);
@@ -280,6 +287,7 @@ void AppointmentsBrowse::build()
         auto* cal = new QPushButton(QStringLiteral("..."), this);
         cal->setObjectName(QStringLiteral("CALLCALENDAR:") + name);
         cal->setToolTip(QStringLiteral("Select a date"));
+        cal->setAutoDefault(false);
         cal->setEnabled(bool(appointmentsServices().calendar));
         connect(cal, &QPushButton::clicked, this, [this, begin] { callCalendar(begin); });
         connect(edit, &QDateEdit::editingFinished, this, [this, edit, begin] {
@@ -310,6 +318,7 @@ void AppointmentsBrowse::build()
     after->setObjectName(QStringLiteral("DAYSOLD:PROMPT:2"));
     auto* oldNotes = new QPushButton(QStringLiteral("Purge old dates"), this);
     oldNotes->setObjectName(QStringLiteral("OLDNOTES"));
+    oldNotes->setAutoDefault(false);
     connect(oldNotes, &QPushButton::clicked, this, &AppointmentsBrowse::askPurge);
     purge->addWidget(before);
     purge->addWidget(m_daysToPurge);

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -135,6 +136,29 @@ TEST_F(AppointmentsBrowseTest, BaseOnlyAndDeleteOfABaseKeepsTheSeries)
     EXPECT_EQ(browse->model().row(0)->nDate, dn({2024, 3, 5}));
     EXPECT_EQ(browse->model().row(1)->sysId, newBase);
     EXPECT_TRUE(seriesDates(newBase).empty());
+}
+
+TEST_F(AppointmentsBrowseTest, EnterOnARowChangesItAndPressesNoOtherButton)
+{
+    addEntry(dn({2024, 3, 5}), QStringLiteral("Dentist"));
+    open();
+    ASSERT_EQ(rows(), 1);
+    browse->list()->selectRow(0);
+    // Enter would press a default button: there is none (not the calendars, not the purge).
+    for (QPushButton* b : browse->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+    QShortcut* enter = nullptr;
+    for (QShortcut* sc : browse->list()->findChildren<QShortcut*>())
+        if (sc->key() == QKeySequence(Qt::Key_Return) && sc->context() == Qt::WidgetShortcut)
+            enter = sc;
+    ASSERT_NE(enter, nullptr);
+    emit enter->activated();
+    settle();
+    auto* form = browse->findChild<NoteForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle().left(6), QStringLiteral("Change"));
+    form->close();
+    settle();
 }
 
 TEST_F(AppointmentsBrowseTest, PurgeAskedAndRunWithProgress)
