@@ -231,6 +231,7 @@ TimePickWindow::TimePickWindow(Context& ctx, QWidget* parent, TimePickValues val
     cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
     for (QPushButton* b : {minus, plus, clear, ok, cancel})
         b->setAutoDefault(false);
+    ok->setDefault(true);   // "press enter to save changes", as the help line says
     buttons->addWidget(minus);
     buttons->addWidget(plus);
     buttons->addWidget(clear);

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -334,7 +335,10 @@ TEST_F(DayViewTest, PickerTypedRangeOkAndClear)
     emit w.endEdit()->editingFinished();
     TimePickValues got;
     QObject::connect(&w, &TimePickWindow::accepted, [&](const TimePickValues& v) { got = v; });
-    w.pressOk();
+    // Enter saves the changes, as the help line says.
+    w.show();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
     EXPECT_EQ(got.date, d);
     EXPECT_EQ(got.begin, hm(9, 0));
     EXPECT_EQ(got.end, hm(10, 0));
