@@ -16,7 +16,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QMenu>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -39,22 +38,12 @@ namespace {
 const QString kProcedure = QStringLiteral("Brw:LogFile");
 constexpr int kPageRows = 200;
 
-QDateEdit* dateField(const QString& name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    d->setMinimumDate(QDate(1800, 1, 1));
-    return d;
-}
-
 } // namespace
 
 // The list's rows, read page by page as the view asks for more.
 class LogBrowseModel final : public QAbstractTableModel {
 public:
-    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns), m_bar(greenBarOf(ns)) {}
+    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns) {}
 
     void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns)
     {
@@ -99,14 +88,10 @@ public:
                 return iconFor(QStringLiteral("~DocB-16-64.ico"));
             return {};
         // The name wears its category's colours; the other columns the green bar.
-        case Qt::ForegroundRole:
-            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
-                return QColor(colourFromStored(r->categoryFore));
-            return m_bar.text;
-        case Qt::BackgroundRole:
-            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
-                return QColor(colourFromStored(r->categoryBack));
-            return m_bar.back(index.row());
+        case Qt::ForegroundRole: return coloursOf(*r, c, index.row()).text;
+        case Qt::BackgroundRole: return coloursOf(*r, c, index.row()).back;
+        case kSelectedTextRole: return coloursOf(*r, c, index.row()).selectedText;
+        case kSelectedBackRole: return coloursOf(*r, c, index.row()).selectedBack;
         default: return {};
         }
     }
@@ -118,11 +103,14 @@ public:
     }
 
 private:
-    static QRgb colourFromStored(int32_t bgr) { return qRgb(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
+    LogCellColours coloursOf(const LogRow& r, const LogColumn& c, int row) const
+    {
+        return c.field == FieldName ? nameCellColours(m_ns, row, r.categoryId, r.categoryFore, r.categoryBack)
+                                    : barCellColours(m_ns, row);
+    }
 
     LogStore& m_store;
     const DrawerSettings& m_ns;
-    GreenBar m_bar;
     LogBrowseFilter m_filter;
     std::vector<LogColumn> m_columns;
     std::vector<LogRow> m_rows;
@@ -203,6 +191,7 @@ void LogBrowse::build()
 
     auto* split = new QSplitter(Qt::Vertical);
     split->setObjectName(QStringLiteral("SPLITREGION"));
+    split->setHandleWidth(6);
     m_list = new QTableView;
     m_list->setObjectName(QStringLiteral("OLDBROWSELIST"));
     m_list->setToolTip(QStringLiteral("Browsing the LogFile file"));
@@ -244,8 +233,8 @@ void LogBrowse::build()
     top->addWidget(split, 1);
 
     auto* range = new QHBoxLayout;
-    m_begin = dateField(QStringLiteral("BEGINDATE"));
-    m_end = dateField(QStringLiteral("ENDDATE"));
+    m_begin = new LogDateField(m_ctx, QStringLiteral("BEGINDATE"), false);
+    m_end = new LogDateField(m_ctx, QStringLiteral("ENDDATE"), false);
     auto* beginPrompt = new QLabel(QStringLiteral("&Begin Date:"));
     beginPrompt->setBuddy(m_begin);
     range->addWidget(beginPrompt);
@@ -333,13 +322,13 @@ void LogBrowse::build()
         m_range.rememberedYear = m_range.rememberedMonth = 0;
         rangeChanged();
     });
-    connect(m_begin, &QDateEdit::dateChanged, this, [this](QDate d) {
+    connect(m_begin, &LogDateField::dayChanged, this, [this](int d) {
         if (!m_busy)
-            setBeginDate(dayNumberFromDate(d));
+            setBeginDate(d);
     });
-    connect(m_end, &QDateEdit::dateChanged, this, [this](QDate d) {
+    connect(m_end, &LogDateField::dayChanged, this, [this](int d) {
         if (!m_busy)
-            setEndDate(dayNumberFromDate(d));
+            setEndDate(d);
     });
 }
 
@@ -363,6 +352,7 @@ void LogBrowse::open(int date)
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     applyGreenBar(m_list, m_ns);
+    colourSplitter(findChild<QSplitter*>(QStringLiteral("SPLITREGION")), m_ns);
     addMyThread(m_ctx, *this);
     m_registered = true;
     resize(1000, 560);   // room for every column of the widest set, unless a place was stored
@@ -400,8 +390,8 @@ void LogBrowse::rangeChanged()
 {
     applyRangeRule(m_range, m_page);
     m_busy = true;
-    m_begin->setDate(dateFromDayNumber(m_range.begin));
-    m_end->setDate(dateFromDayNumber(m_range.end));
+    m_begin->setDay(m_range.begin);
+    m_end->setDay(m_range.end);
     m_busy = false;
     refill();
 }

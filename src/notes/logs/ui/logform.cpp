@@ -17,7 +17,6 @@
 #include "platform/picture.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -97,10 +96,7 @@ void LogForm::build()
     m_description->setObjectName(QStringLiteral("LOG:DESCRIPTION"));
     m_description->setMaxLength(36);
     head->addRow(QStringLiteral("Descri&ption:"), m_description);
-    m_date = new QDateEdit;
-    m_date->setObjectName(QStringLiteral("LOG:LOGDATE"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    m_date = new LogDateField(m_ctx, QStringLiteral("LOG:LOGDATE"), false);
     m_calendar = calendarButton(m_ctx, m_date, QStringLiteral("CALLCALENDAR"));
     head->addRow(QStringLiteral("&Log date:"), row({m_date, m_calendar}));
     m_reading = new QLineEdit;
@@ -331,7 +327,7 @@ void LogForm::showRecord()
 {
     const LogFileRecord& r = m_session->log();
     m_description->setText(r.description);
-    m_date->setDate(r.logDate > 0 ? dateFromDayNumber(r.logDate) : QDate());
+    m_date->setDay(r.logDate);
     m_reading->setText(QString::number(r.logTime));
     m_time->setTime(r.logTime > 0 ? timeFromClock(r.logTime) : QTime(0, 0));
     m_document->setText(r.documentName);
@@ -399,7 +395,9 @@ bool LogForm::takeFields()
 {
     LogFileRecord& r = m_session->log();
     r.description = m_description->text();
-    r.logDate = m_date->date().isValid() ? dayNumberFromDate(m_date->date()) : 0;
+    if (!m_date->commit())
+        return false;
+    r.logDate = m_date->day();
     if (m_reading->isVisibleTo(this)) {
         bool ok = false;
         const qlonglong v = m_reading->text().trimmed().toLongLong(&ok);

@@ -15,7 +15,6 @@
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +25,7 @@ class QTimeEdit;
 namespace kn {
 
 class LogFormSession;
+class LogDateField;
 
 class LogForm final : public QDialog, public RegisteredWindow, public NotifyTarget {
     Q_OBJECT
@@ -74,7 +74,7 @@ private:
     QLabel *m_readingPrompt = nullptr, *m_timePrompt = nullptr;
     QLineEdit *m_description = nullptr, *m_reading = nullptr, *m_document = nullptr, *m_image = nullptr;
     QLineEdit *m_amount = nullptr, *m_rate = nullptr, *m_expense = nullptr;
-    QDateEdit* m_date = nullptr;
+    LogDateField* m_date = nullptr;
     QTimeEdit* m_time = nullptr;
     QCheckBox *m_billable = nullptr, *m_fixedFont = nullptr;
     QPlainTextEdit* m_note = nullptr;

@@ -10,7 +10,6 @@
 #include "platform/picture.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,22 +31,6 @@ Qt::Alignment alignmentOf(QChar a)
     if (a == u'C')
         return Qt::AlignCenter;
     return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QDateEdit* dateField(const QString& name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    d->setMinimumDate(QDate(1800, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));   // the minimum shows blank: no date
-    return d;
-}
-
-int dayOf(const QDateEdit* d)
-{
-    return d->date() == d->minimumDate() ? 0 : dayNumberFromDate(d->date());
 }
 
 // A row that sorts by the values its cells show (dates as days, amounts as
@@ -88,8 +71,8 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     setObjectName(QStringLiteral("LOG"));
     auto* top = new QVBoxLayout(this);
     auto* range = new QHBoxLayout;
-    m_beginEdit = dateField(QStringLiteral("BEGINDATE"));
-    m_endEdit = dateField(QStringLiteral("ENDDATE"));
+    m_beginEdit = new LogDateField(ctx, QStringLiteral("BEGINDATE"), true);
+    m_endEdit = new LogDateField(ctx, QStringLiteral("ENDDATE"), true);
     range->addWidget(new QLabel(QStringLiteral("From:")));
     range->addWidget(m_beginEdit);
     range->addWidget(calendarButton(ctx, m_beginEdit, QStringLiteral("CALLCALENDAR:2")));
@@ -163,12 +146,12 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     });
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &LogListPanel::sortByColumn);
     auto rangeChanged = [this] {
-        m_begin = dayOf(m_beginEdit);
-        m_end = dayOf(m_endEdit);
+        m_begin = m_beginEdit->day();
+        m_end = m_endEdit->day();
         refill();
     };
-    connect(m_beginEdit, &QDateEdit::dateChanged, this, rangeChanged);
-    connect(m_endEdit, &QDateEdit::dateChanged, this, rangeChanged);
+    connect(m_beginEdit, &LogDateField::dayChanged, this, rangeChanged);
+    connect(m_endEdit, &LogDateField::dayChanged, this, rangeChanged);
 }
 
 LogListPanel::~LogListPanel()
@@ -206,8 +189,8 @@ void LogListPanel::start(int drawer, int logTabNumber, bool viewOnly, std::funct
 void LogListPanel::setRange(int begin, int end)
 {
     m_busy = true;
-    m_beginEdit->setDate(begin ? dateFromDayNumber(begin) : m_beginEdit->minimumDate());
-    m_endEdit->setDate(end ? dateFromDayNumber(end) : m_endEdit->minimumDate());
+    m_beginEdit->setDay(begin);
+    m_endEdit->setDay(end);
     m_busy = false;
     m_begin = begin;
     m_end = end;
@@ -292,12 +275,14 @@ void LogListPanel::refill()
     if (m_sortColumn >= 0)
         m_list->sortItems(m_sortColumn, m_sortOrder);
     // The rows are coloured by their place once they stand in order.
-    const GreenBar bar = greenBarOf(m_ns);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const LogCellColours colours = barCellColours(m_ns, i);
         for (int c = 0; c < m_list->columnCount(); ++c) {
-            item->setBackground(c, bar.back(i));
-            item->setForeground(c, bar.text);
+            item->setBackground(c, colours.back);
+            item->setForeground(c, colours.text);
+            item->setData(c, kSelectedTextRole, colours.selectedText);
+            item->setData(c, kSelectedBackRole, colours.selectedBack);
         }
     }
     m_list->setCurrentItem(current ? current : m_list->topLevelItem(0));

@@ -500,7 +500,7 @@ TEST_F(LogsUiTest, EntryFormListAndLogFormShowALogsPictureAndDocument)
     EXPECT_EQ(asked.takeLast(), QStringLiteral("view red.png Zinnia 1"));
     calendarAnswer = dateFromParts(4, 1, 2024);
     log->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR"))->click();
-    EXPECT_EQ(log->findChild<QDateEdit*>(QStringLiteral("LOG:LOGDATE"))->date(), QDate(2024, 4, 1));
+    EXPECT_EQ(log->findChild<LogDateField*>(QStringLiteral("LOG:LOGDATE"))->day(), dateFromParts(4, 1, 2024));
     log->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
     EXPECT_EQ(asked.takeLast(), QStringLiteral("help Logs"));
     log->pressCancel();
