@@ -161,7 +161,9 @@ void LogForm::build()
     m_tabs->addTab(m_notePage, QStringLiteral("Note"));
 
     m_imagePage = new QWidget;
-    auto* im = new QFormLayout(m_imagePage);
+    auto* imagePage = new QVBoxLayout(m_imagePage);
+    auto* im = new QFormLayout;
+    imagePage->addLayout(im);
     im->addRow(QStringLiteral("Default dir:"), new QLabel(logDir));
     m_image = new QLineEdit;
     m_image->setObjectName(QStringLiteral("LOG:IMAGENAME"));
@@ -178,7 +180,8 @@ void LogForm::build()
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(160, 120);
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    im->addRow(m_picture);
+    m_picture->installEventFilter(this);
+    imagePage->addWidget(m_picture, 1);   // the picture takes the room the page gains
     m_tabs->addTab(m_imagePage, QStringLiteral("Image"));
     top->addWidget(m_tabs, 1);
 
@@ -367,8 +370,27 @@ void LogForm::showPicture()
         m_picture->setText(m_loaded.error);
         return;
     }
-    const QSize room = m_picture->size().expandedTo(QSize(160, 120));
-    m_picture->setPixmap(QPixmap::fromImage(m_loaded.image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    scalePicture();
+}
+
+void LogForm::scalePicture()
+{
+    // Scaled from the picture as read, to the control's size in device
+    // pixels, so it stays sharp; the control's size never follows the pixmap.
+    if (!m_loaded.ok() || m_loaded.image.isNull())
+        return;
+    const qreal ratio = m_picture->devicePixelRatioF();
+    const QSize room = m_picture->contentsRect().size().expandedTo(QSize(16, 16)) * ratio;
+    QPixmap shown = QPixmap::fromImage(m_loaded.image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    m_picture->setPixmap(shown);
+}
+
+bool LogForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_picture && e->type() == QEvent::Resize)
+        scalePicture();
+    return QDialog::eventFilter(watched, e);
 }
 
 void LogForm::pressViewImage()

@@ -56,11 +56,13 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build();
     void showRecord();
     void showPicture();
+    void scalePicture();
     bool takeFields();
     bool fieldProblem(QWidget* field, const QString& text);
     void finish(int response);
