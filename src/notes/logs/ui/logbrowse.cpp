@@ -470,16 +470,21 @@ void LogBrowse::showSelected()
     m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument);
     m_image->setEnabled(any && !r->log.imageName.trimmed().isEmpty() && logServices().imageView);
     m_note->setPlainText(any ? r->log.logNote : QString());
+    // The category in its colours: the filter's, else the selected log's.
     QString desc;
+    std::optional<CategoryRecord> cat;
+    const int32_t catId = m_filter.category != 0 ? m_filter.category : (any ? r->categoryId : 0);
+    if (catId != 0)
+        cat = m_ctx.program().tables().categories.find([catId](const CategoryRecord& c) { return c.sysId == catId; });
     if (m_filter.category != 0) {
-        const auto c = m_ctx.program().tables().categories.find([id = m_filter.category](const CategoryRecord& c) { return c.sysId == id; });
-        desc = c ? c->decription : QString();
+        desc = cat ? cat->decription : QString();
     } else if (!any) {
         desc = QStringLiteral("-- No records --");
     } else {
         desc = r->categoryName.trimmed().isEmpty() ? QStringLiteral("-- no category --") : r->categoryName;
     }
     m_filterDesc->setText(desc);
+    showCategoryColours(m_filterDesc, Look::of(m_ctx.settings, m_drawer), cat ? &*cat : nullptr);
     sendFollower();
 }
 

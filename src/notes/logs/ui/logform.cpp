@@ -322,6 +322,10 @@ bool LogForm::start()
     showRecord();
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
+    // The category and the entry's name in the category's colours.
+    const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
+    showCategoryColours(m_category, look, cat ? &*cat : nullptr);
+    showCategoryColours(m_entryName, look, cat ? &*cat : nullptr);
     restoreWindowPlace(this, kProcedure, parentWidget());
     return true;
 }

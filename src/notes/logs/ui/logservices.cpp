@@ -4,6 +4,7 @@
 #include "core/dictionary/records.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/settings/settings.h"
 #include "notes/logs/logrules.h"
@@ -150,6 +151,19 @@ LogCellColours nameCellColours(const DrawerSettings& ns, int row, int32_t catego
     if (ns.browseUncat != kTransparent)
         c.back = c.selectedBack = resolvedColour(ns.browseUncat);
     return c;
+}
+
+void showCategoryColours(QWidget* control, const Look& look, const CategoryRecord* category)
+{
+    LookBox* box = makeBox(control, look, {});
+    if (category && category->foreColor != category->backColor) {
+        setCategoryColor(control, *category);
+        setCategoryBoxColors(box, *category, look);
+        return;
+    }
+    changeControlProp(control, LookProp::Trn, true, QStringLiteral("SetCategoryColor"));
+    changeControlProp(control, LookProp::FontColor, look.ns.browseUncatF, QStringLiteral("SetCategoryColor"));
+    setUncatBoxColors(box, look);
 }
 
 void colourSplitter(QSplitter* splitter, const DrawerSettings& ns)

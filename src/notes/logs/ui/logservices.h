@@ -18,7 +18,9 @@ class QSplitter;
 
 namespace kn {
 
+struct CategoryRecord;
 struct DrawerSettings;
+struct Look;
 struct LogFileRecord;
 struct LogColumn;
 
@@ -84,6 +86,12 @@ LogCellColours barCellColours(const DrawerSettings& ns, int row);
 // NS:BROWSEUNCATF on NS:BROWSEUNCAT, where a transparent NS:BROWSEUNCAT lets
 // the bar (or, selected, NS:BROWSEGRIDF) show.
 LogCellColours nameCellColours(const DrawerSettings& ns, int row, int32_t categoryId, int32_t fore, int32_t back);
+
+// A text on its frame box in a category's colours: the category's text colour
+// over its back colour. Without a category (or with one whose two colours are
+// the same, which would hide the text) NS:BROWSEUNCATF on the uncategorised
+// box colours.
+void showCategoryColours(QWidget* control, const Look& look, const CategoryRecord* category);
 
 // The splitter bar of a log window: filled NS:FG with a line of NS:BG, the two
 // exchanged while the mouse button is down on it.
