@@ -5,6 +5,7 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
@@ -99,6 +100,10 @@ public:
     {
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section < int(m_columns.size()))
             return m_columns[size_t(section)].header.trimmed();
+        if (o == Qt::Horizontal && role == Qt::TextAlignmentRole && section < int(m_columns.size())) {
+            const QChar a = m_columns[size_t(section)].headerAlign;
+            return int((a == u'C' ? Qt::AlignHCenter : a == u'R' ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
         return QAbstractTableModel::headerData(section, o, role);
     }
 
@@ -470,6 +475,9 @@ void LogBrowse::showSelected()
     m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument);
     m_image->setEnabled(any && !r->log.imageName.trimmed().isEmpty() && logServices().imageView);
     m_note->setPlainText(any ? r->log.logNote : QString());
+    // The text in the note font or the fixed font, with the log's scroll bars.
+    setNoteFont(m_note, Look::of(m_ctx.settings, m_drawer), any && r->log.fixedFont == 1, 3);
+    setScrollButtons(m_note, any && r->log.udScroll == 1, any && r->log.lrScroll == 1, nullptr, true, nullptr, true);
     // The category in its colours: the filter's, else the selected log's.
     QString desc;
     std::optional<CategoryRecord> cat;

@@ -110,6 +110,7 @@ void LogForm::build()
     m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
     m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
     m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
+    m_timePrompt->setBuddy(m_time);
     head->addRow(m_timePrompt, m_time);
     top->addLayout(head);
 
@@ -156,8 +157,19 @@ void LogForm::build()
     m_note->setObjectName(QStringLiteral("LOG:LOGNOTE"));
     m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
     m_fixedFont->setObjectName(QStringLiteral("LOG:FIXEDFONT"));
+    // The two scroll toggles (LOG:LRSCROLL, LOG:UDSCROLL) beside the fixed-font box.
+    m_lscroll = new QPushButton(QStringLiteral("↔"));
+    m_lscroll->setObjectName(QStringLiteral("LSCROLL"));
+    m_lscroll->setToolTip(QStringLiteral("Left / Right scroll bar"));
+    m_uscroll = new QPushButton(QStringLiteral("↕"));
+    m_uscroll->setObjectName(QStringLiteral("USCROLL"));
+    m_uscroll->setToolTip(QStringLiteral("Up / Down scroll bar"));
+    for (QPushButton* b : {m_lscroll, m_uscroll}) {
+        b->setCheckable(true);
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 12);
+    }
     n->addWidget(m_note, 1);
-    n->addWidget(m_fixedFont);
+    n->addWidget(row({m_fixedFont, m_lscroll, m_uscroll}));
     m_tabs->addTab(m_notePage, QStringLiteral("Note"));
 
     m_imagePage = new QWidget;
@@ -212,6 +224,10 @@ void LogForm::build()
     connect(m_ok, &QPushButton::clicked, this, &LogForm::pressOk);
     connect(cancel, &QPushButton::clicked, this, &LogForm::pressCancel);
     connect(m_compute, &QPushButton::clicked, this, &LogForm::pressCompute);
+    // The text's font and scroll bars follow the fixed-font box and the toggles at once.
+    connect(m_fixedFont, &QCheckBox::toggled, this, [this] { showNoteLook(); });
+    connect(m_lscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
+    connect(m_uscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
     connect(m_billable, &QCheckBox::clicked, this, [this](bool on) {
         takeFields();
         m_session->billableTicked(on);
@@ -312,6 +328,8 @@ bool LogForm::start()
         m_date->setReadOnly(true);
         m_time->setReadOnly(true);
         m_note->setReadOnly(true);
+        m_lscroll->setEnabled(false);
+        m_uscroll->setEnabled(false);
         for (QPushButton* b : {m_compute, m_calendar, m_copyImage, m_openDocument, m_viewImage, m_help, m_calculator})
             b->setEnabled(false);
         for (QWidget* w : m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPFILE")) + m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPIMAGE")))
@@ -345,8 +363,17 @@ void LogForm::showRecord()
     m_expense->setText(money(r.expense));
     m_note->setPlainText(r.logNote);
     m_fixedFont->setChecked(r.fixedFont == 1);
+    m_lscroll->setChecked(r.lrScroll == 1);
+    m_uscroll->setChecked(r.udScroll == 1);
+    showNoteLook();
     m_image->setText(r.imageName);
     showPicture();
+}
+
+void LogForm::showNoteLook()
+{
+    setNoteFont(m_note, Look::of(m_ctx.settings, m_ctx.currentDrawer), m_fixedFont->isChecked(), 3);
+    setScrollButtons(m_note, m_uscroll->isChecked(), m_lscroll->isChecked(), nullptr, true, nullptr, true);
 }
 
 void LogForm::showPicture()
@@ -459,6 +486,8 @@ bool LogForm::takeFields()
     r.imageName = m_image->text();
     r.logNote = m_note->toPlainText();
     r.fixedFont = m_fixedFont->isChecked() ? 1 : 0;
+    r.lrScroll = m_lscroll->isChecked() ? 1 : 0;
+    r.udScroll = m_uscroll->isChecked() ? 1 : 0;
     return true;
 }
 

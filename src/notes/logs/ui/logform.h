@@ -63,6 +63,7 @@ private:
     void showRecord();
     void showPicture();
     void scalePicture();
+    void showNoteLook();
     bool takeFields();
     bool fieldProblem(QWidget* field, const QString& text);
     void finish(int response);
@@ -82,6 +83,7 @@ private:
     QPlainTextEdit* m_note = nullptr;
     QTabWidget* m_tabs = nullptr;
     QPushButton *m_ok = nullptr, *m_compute = nullptr, *m_openDocument = nullptr, *m_calendar = nullptr;
+    QPushButton *m_lscroll = nullptr, *m_uscroll = nullptr;
     QPushButton *m_copyImage = nullptr, *m_viewImage = nullptr, *m_help = nullptr, *m_calculator = nullptr;
     QLabel* m_picture = nullptr;
     QString m_loadedName;

@@ -139,8 +139,8 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
         menu.addSeparator();
         if (!m_viewOnly) {
             menu.addAction(QStringLiteral("&Insert"), this, [this] { runLogForm(InsertRecord); });
-            menu.addAction(QStringLiteral("Ch&ange"), this, [this] { runLogForm(ChangeRecord); })->setEnabled(m_change->isEnabled());
-            menu.addAction(QStringLiteral("&Delete"), this, [this] { runLogForm(DeleteRecord); })->setEnabled(m_delete->isEnabled());
+            menu.addAction(QStringLiteral("Ch&ange"), this, [this] { runLogForm(ChangeRecord); })->setEnabled(currentRow() != nullptr);
+            menu.addAction(QStringLiteral("&Delete"), this, [this] { runLogForm(DeleteRecord); })->setEnabled(currentRow() != nullptr);
         }
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
@@ -210,7 +210,7 @@ void LogListPanel::applyFormat(const QString& format)
     for (int i = 0; i < int(m_columns.size()); ++i) {
         if (i + 1 < int(m_columns.size()))
             m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
-        m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
+        m_list->headerItem()->setTextAlignment(i, alignmentOf(m_columns[size_t(i)].headerAlign));
     }
 }
 
@@ -310,8 +310,9 @@ const LogRow* LogListPanel::currentRow() const
 void LogListPanel::showButtons()
 {
     const LogRow* r = currentRow();
-    m_change->setEnabled(r && !m_viewOnly);
-    m_delete->setEnabled(r && !m_viewOnly);
+    // Change and delete show only while there is a log to change.
+    m_change->setVisible(r && !m_viewOnly);
+    m_delete->setVisible(r && !m_viewOnly);
     // The view buttons show only while the selected log has what they open.
     m_viewDocument->setVisible(r && !r->log.documentName.trimmed().isEmpty());
     m_viewDocument->setEnabled(bool(logServices().openDocument));
