@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +55,46 @@ QWidget* row(std::initializer_list<QWidget*> widgets)
     return box;
 }
 
+// The log's time: the arrows on the minutes move by the time step
+// (TIMESTEP minutes), from the start of the step the time is in.
+class StepTimeEdit final : public QTimeEdit {
+public:
+    int stepMinutes = 1;
+    void stepBy(int steps) override
+    {
+        if (stepMinutes <= 1 || currentSection() != MinuteSection) {
+            QTimeEdit::stepBy(steps);
+            return;
+        }
+        const int minutes = time().hour() * 60 + time().minute();
+        const int start = minutes - minutes % stepMinutes;
+        const int next = (steps > 0 || minutes == start ? start + steps * stepMinutes : start + (steps + 1) * stepMinutes);
+        setTime(QTime(0, 0).addSecs(qint64(((next % 1440) + 1440) % 1440) * 60));
+    }
+};
+
 } // namespace
+
+QString logFileStart(LogFileKind kind, const QString& current, const DrawerSettings& ns, const RegistrySettings& registry)
+{
+    auto folder = [](const QString& path, QStandardPaths::StandardLocation fallback) {
+        const QString expanded = expandPath(path.trimmed());
+        if (!path.trimmed().isEmpty() && QFileInfo(expanded).isDir())
+            return expanded;
+        const QString standard = QStandardPaths::writableLocation(fallback);
+        return QFileInfo(standard).isDir() ? standard : QDir::homePath();
+    };
+    if (kind == LogFileKind::Document) {
+        // The dialog follows the current document.
+        const QString doc = expandPath(current.trimmed());
+        if (!current.trimmed().isEmpty() && QFileInfo::exists(doc))
+            return doc;
+        return folder(ns.logDir, QStandardPaths::DocumentsLocation);
+    }
+    if (!ns.logDir.trimmed().isEmpty() && ns.logDirImages == 1)
+        return folder(ns.logDir, QStandardPaths::PicturesLocation);
+    return folder(registry.defaultImageDir, QStandardPaths::PicturesLocation);
+}
 
 LogForm* openLogForm(Context& ctx, QWidget* caller, std::function<void(int)> done)
 {
@@ -106,7 +148,7 @@ void LogForm::build()
     m_high->setObjectName(QStringLiteral("DISPLAYHIGH"));
     m_readingPrompt = new QLabel(QStringLiteral("Hours:"));
     head->addRow(m_readingPrompt, row({m_reading, m_high}));
-    m_time = new QTimeEdit;
+    m_time = new StepTimeEdit;
     m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
     m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
     m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
@@ -235,12 +277,23 @@ void LogForm::build()
     });
     connect(m_document, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_openDocument->setEnabled(!t.trimmed().isEmpty() && !m_session->viewOnly()); });
-    auto pick = [this](QLineEdit* field, const QString& caption) {
-        const QString start = expandPath(m_session->drawer().logDir);
-        const QString chosen = QFileDialog::getOpenFileName(this, caption, start.isEmpty() ? QDir::homePath() : start,
-                                                            QStringLiteral("All Files (*.*)"));
-        if (!chosen.isEmpty())
-            field->setText(shortenPath(chosen));
+    // A window-modal file dialog; the chosen name is stored relative to the program folder.
+    auto pick = [this](QLineEdit* field, const QString& caption, const QString& start) {
+        if (m_fileDialog)
+            m_fileDialog->close();
+        auto* d = new QFileDialog(this, caption, start);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setObjectName(QStringLiteral("FILEDIALOG"));
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setNameFilter(QStringLiteral("All Files (*)"));
+        if (QFileInfo(start).isFile())
+            d->selectFile(start);
+        connect(d, &QFileDialog::fileSelected, this, [field = QPointer<QLineEdit>(field)](const QString& chosen) {
+            if (field && !chosen.isEmpty())
+                field->setText(shortenPath(chosen));
+        });
+        m_fileDialog = d;
+        d->open();
     };
     connect(m_image, &QLineEdit::textChanged, this, [this] { showPicture(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { showPicture(); });
@@ -260,8 +313,14 @@ void LogForm::build()
         if (!doc.isEmpty() && logServices().openDocument)
             logServices().openDocument(m_ctx, doc, false);
     });
-    connect(findDoc, &QPushButton::clicked, this, [this, pick] { pick(m_document, QStringLiteral("Select Document or Folder")); });
-    connect(findImage, &QPushButton::clicked, this, [this, pick] { pick(m_image, QStringLiteral("Select Image")); });
+    connect(findDoc, &QPushButton::clicked, this, [this, pick] {
+        pick(m_document, QStringLiteral("Select Document or Folder"),
+             logFileStart(LogFileKind::Document, m_document->text(), m_session->drawer(), m_ctx.settings.registry));
+    });
+    connect(findImage, &QPushButton::clicked, this, [this, pick] {
+        pick(m_image, QStringLiteral("Select Image"),
+             logFileStart(LogFileKind::Image, m_image->text(), m_session->drawer(), m_ctx.settings.registry));
+    });
 }
 
 bool LogForm::start()
@@ -306,6 +365,7 @@ bool LogForm::start()
     m_time->setVisible(time);
     if (m_ctx.settings.registry.timeStep > 1)
         m_time->setCurrentSectionIndex(1);
+    static_cast<StepTimeEdit*>(m_time)->stepMinutes = std::max(1, int(m_ctx.settings.registry.timeStep));
     m_moneyBox->setVisible(ns.logExpense != 1);
     m_documentBox->setVisible(ns.logDocument != 1);
     m_tabs->setTabVisible(0, !(ns.logExpense == 1 && ns.logDocument == 1));

@@ -10,6 +10,7 @@
 #include "platform/ui/pictureloader.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -90,7 +91,15 @@ private:
     LoadedPicture m_loaded;
     QWidget *m_general = nullptr, *m_notePage = nullptr, *m_imagePage = nullptr;
     QWidget *m_moneyBox = nullptr, *m_documentBox = nullptr;
+    QPointer<QWidget> m_fileDialog;
 };
+
+// Where the log form's file dialogs start: a document at the current
+// document, else in the drawer's log folder, else in the documents folder; a
+// picture in the log folder when the drawer keeps its pictures there, else in
+// the program's picture folder, else in the pictures folder.
+enum class LogFileKind { Document, Image };
+QString logFileStart(LogFileKind kind, const QString& current, const DrawerSettings& ns, const RegistrySettings& registry);
 
 // Opens the form; null when it did not open (a delete is done then, or the
 // form was refused: done has had its answer).

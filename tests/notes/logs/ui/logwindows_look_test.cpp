@@ -19,7 +19,12 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTimeEdit>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -412,6 +417,105 @@ TEST_F(LogWindowsLookTest, PreviewFollowsTheFormsSize)
     form->resize(640, 560);
     EXPECT_EQ(fits(), small);
     form->pressCancel();
+    settle();
+}
+
+TEST_F(LogWindowsLookTest, FileDialogsStartWhereTheDrawerKeepsItsFiles)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("logs"));
+    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
+    const QString logs = dir.file(QStringLiteral("logs")), pictures = dir.file(QStringLiteral("pictures"));
+    const QString doc = dir.file(QStringLiteral("logs/plan.txt"));
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString standardPictures = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).isDir()
+        ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+        : QDir::homePath();
+    struct Case {
+        LogFileKind kind;
+        QString current, logDir;
+        uint8_t logDirImages;
+        QString imageDir, start;
+    } cases[] = {
+        {LogFileKind::Document, doc, logs, 0, {}, doc},                                  // follows the document
+        {LogFileKind::Document, QStringLiteral("gone.txt"), logs, 0, {}, logs},          // else the log folder
+        {LogFileKind::Image, {}, logs, 1, pictures, logs},                               // pictures kept with the logs
+        {LogFileKind::Image, {}, logs, 0, pictures, pictures},                           // else the program's picture folder
+        {LogFileKind::Image, {}, {}, 1, {}, standardPictures},                           // else the pictures folder
+        {LogFileKind::Image, {}, {}, 0, dir.file(QStringLiteral("none")), standardPictures},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        DrawerSettings ns;
+        ns.logDir = c.logDir;
+        ns.logDirImages = c.logDirImages;
+        RegistrySettings r;
+        r.defaultImageDir = c.imageDir;
+        EXPECT_EQ(logFileStart(c.kind, c.current, ns, r), c.start);
+    }
+}
+
+TEST_F(LogWindowsLookTest, LogFormNoteTimeStepAndHeaders)
+{
+    ctx->settings.registry.timeStep = 15;
+    const int32_t entry = addEntry(QStringLiteral("Boat"));
+    addLog(entry, dateFromParts(3, 1, 2024), QStringLiteral("Trip"));
+    ctx->cursors().logFile.rec() = managers(*ctx).logFile.rec();
+    ctx->cursors().logFile.rec().logTime = 10 * 360000 + 7 * 6000 + 1;   // 10:07
+    ctx->cursors().logFile.rec().lrScroll = ctx->cursors().logFile.rec().udScroll = 0;
+    ctx->request = ChangeRecord;
+    LogForm* form = openLogForm(*ctx, nullptr, {});
+    ASSERT_NE(form, nullptr);
+
+    // The minutes step by the time step, from the step the time is in.
+    auto* time = form->findChild<QTimeEdit*>(QStringLiteral("LOG:LOGTIME"));
+    ASSERT_NE(time, nullptr);
+    time->stepBy(1);
+    EXPECT_EQ(time->time(), QTime(10, 15));
+    time->stepBy(-1);
+    EXPECT_EQ(time->time(), QTime(10, 0));
+    time->setTime(QTime(10, 7));
+    time->stepBy(-1);
+    EXPECT_EQ(time->time(), QTime(10, 0));
+
+    // The text's font and scroll bars follow the fixed-font box and the toggles, and OK keeps them.
+    auto* note = form->findChild<QPlainTextEdit*>(QStringLiteral("LOG:LOGNOTE"));
+    auto* lscroll = form->findChild<QPushButton*>(QStringLiteral("LSCROLL"));
+    auto* uscroll = form->findChild<QPushButton*>(QStringLiteral("USCROLL"));
+    ASSERT_TRUE(note && lscroll && uscroll);
+    EXPECT_EQ(note->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(note->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    lscroll->click();
+    uscroll->click();
+    form->findChild<QCheckBox*>(QStringLiteral("LOG:FIXEDFONT"))->click();
+    EXPECT_EQ(note->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(note->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(note->font().styleHint(), QFont::Monospace);
+    form->pressOk();
+    settle();
+    const std::vector<LogRow> stored = LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].log.lrScroll, 1);
+    EXPECT_EQ(stored[0].log.udScroll, 1);
+    EXPECT_EQ(stored[0].log.fixedFont, 1);
+    EXPECT_EQ(stored[0].log.logTime, 10 * 360000 + 1);
+
+    // The entry form's list: headers aligned as the layout gives them.
+    ctx->cursors().notes.rec().sysId = entry;
+    ctx->request = ChangeRecord;
+    NoteForm* entryForm = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+    settle();
+    ASSERT_NE(entryForm, nullptr);
+    QTreeWidget* tree = entryForm->findChild<LogListPanel*>()->list();
+    std::map<QString, int> align;
+    for (int c = 0; c < tree->columnCount(); ++c)
+        align[tree->headerItem()->text(c)] = tree->headerItem()->textAlignment(c) & Qt::AlignHorizontal_Mask;
+    EXPECT_EQ(align[QStringLiteral("Date")], int(Qt::AlignHCenter));
+    EXPECT_EQ(align[QStringLiteral("Description")], int(Qt::AlignLeft));
+    EXPECT_EQ(align[QStringLiteral("Expense")], int(Qt::AlignLeft));
+    EXPECT_EQ(align[QStringLiteral("Amount")], int(Qt::AlignHCenter));
+    entryForm->pressClose();
     settle();
 }
 
