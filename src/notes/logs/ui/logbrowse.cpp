@@ -240,6 +240,8 @@ void LogBrowse::build()
     auto* range = new QHBoxLayout;
     m_begin = new LogDateField(m_ctx, QStringLiteral("BEGINDATE"), false);
     m_end = new LogDateField(m_ctx, QStringLiteral("ENDDATE"), false);
+    m_begin->setEnterStays(true);
+    m_end->setEnterStays(true);
     auto* beginPrompt = new QLabel(QStringLiteral("&Begin Date:"));
     beginPrompt->setBuddy(m_begin);
     range->addWidget(beginPrompt);

@@ -73,6 +73,8 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     auto* range = new QHBoxLayout;
     m_beginEdit = new LogDateField(ctx, QStringLiteral("BEGINDATE"), true);
     m_endEdit = new LogDateField(ctx, QStringLiteral("ENDDATE"), true);
+    m_beginEdit->setEnterStays(true);
+    m_endEdit->setEnterStays(true);
     range->addWidget(new QLabel(QStringLiteral("From:")));
     range->addWidget(m_beginEdit);
     range->addWidget(calendarButton(ctx, m_beginEdit, QStringLiteral("CALLCALENDAR:2")));
@@ -88,6 +90,7 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(false);
     top->addWidget(m_list, 1);
@@ -205,13 +208,26 @@ void LogListPanel::applyFormat(const QString& format)
     for (const LogColumn& c : m_columns)
         headers << c.header.trimmed();
     m_list->setHeaderLabels(headers);
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        m_list->headerItem()->setTextAlignment(i, alignmentOf(m_columns[size_t(i)].headerAlign));
+    applyWidths();
+}
+
+void LogListPanel::applyWidths()
+{
+    // In the list's own font, which the window's look may set later (the
+    // widths follow it then, so a stored width reads back as it was left).
     // The last column takes the room that is left.
     const QFontMetrics fm(m_list->font());
-    for (int i = 0; i < int(m_columns.size()); ++i) {
-        if (i + 1 < int(m_columns.size()))
-            m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
-        m_list->headerItem()->setTextAlignment(i, alignmentOf(m_columns[size_t(i)].headerAlign));
-    }
+    for (int i = 0; i + 1 < int(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
+}
+
+bool LogListPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_list && e->type() == QEvent::FontChange && !m_columns.empty())
+        applyWidths();
+    return QWidget::eventFilter(watched, e);
 }
 
 QString LogListPanel::currentFormat() const

@@ -43,8 +43,12 @@ public:
     // A click on a column's header: ascending, then descending, then by date.
     void sortByColumn(int column);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void applyFormat(const QString& format);
+    void applyWidths();
     QString currentFormat() const;
     void storeFormat();
     void showButtons();

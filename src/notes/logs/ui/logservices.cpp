@@ -304,7 +304,7 @@ void LogDateField::keyPressEvent(QKeyEvent* e)
         return;
     }
     // Enter takes the typed date first; a refused one keeps the window's default button from acting.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !commit()) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (!commit() || m_enterStays)) {
         e->accept();
         return;
     }

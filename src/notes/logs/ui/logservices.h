@@ -127,6 +127,9 @@ public:
     bool paste(const QString& text);
     // "Cut", "Copy", "Paste", "Delete" or "Select All", as the right-click menu does it.
     void editMenuAction(const QString& item);
+    // A range field: Enter takes the date and goes no further (it does not
+    // press the window's default button).
+    void setEnterStays(bool stays) { m_enterStays = stays; }
 
 signals:
     // The user changed the date (typing, a paste, the menu, the calendar).
@@ -145,6 +148,7 @@ private:
     Context& m_ctx;
     bool m_blankAllowed = false;
     bool m_refusing = false;
+    bool m_enterStays = false;
     int m_day = 0;
 };
 

@@ -520,3 +520,37 @@ TEST_F(LogWindowsLookTest, LogFormNoteTimeStepAndHeaders)
 }
 
 } // namespace
+
+namespace {
+
+// The entry form's list keeps the widths it was left with, in the drawer's list font.
+TEST_F(LogWindowsLookTest, EntryFormListWidthsReadBackAsTheyWereLeft)
+{
+    ctx->settings.registry.lNoteFontName = QStringLiteral("DejaVu Sans");
+    ctx->settings.registry.lNoteFontSize = 14;
+    saveSettings(*ctx);
+    const int32_t entry = addEntry(QStringLiteral("Boat"));
+    addLog(entry, dateFromParts(3, 1, 2024), QStringLiteral("Trip"));
+    auto widths = [&](bool widen) {
+        ctx->cursors().notes.rec().sysId = entry;
+        ctx->request = ChangeRecord;
+        NoteForm* form = openNoteForm(*ctx, nullptr, QString(), 1, 0);
+        settle();
+        EXPECT_NE(form, nullptr);
+        QTreeWidget* tree = form->findChild<LogListPanel*>()->list();
+        EXPECT_EQ(tree->font().pointSize(), 14);
+        if (widen)
+            tree->setColumnWidth(2, tree->columnWidth(2) + 60);
+        std::vector<int> w;
+        for (int c = 0; c + 1 < tree->columnCount(); ++c)
+            w.push_back(tree->columnWidth(c));
+        form->pressClose();
+        settle();
+        return w;
+    };
+    const std::vector<int> first = widths(true);
+    EXPECT_EQ(widths(false), first);
+    EXPECT_EQ(widths(false), first);
+}
+
+} // namespace
