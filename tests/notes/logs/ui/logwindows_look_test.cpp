@@ -129,13 +129,16 @@ void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QApplication::sendEvent(w, &press);
 }
 
-// The colour most of a cell's right end shows (its text stays at the left).
+// The colour most of a cell's end away from its text shows (the right end of
+// a left-aligned cell, the left end of a right-aligned one).
 QColor cellBack(QAbstractItemView* list, const QModelIndex& index)
 {
     const QImage shot = list->viewport()->grab().toImage();
     const QRect r = list->visualRect(index).intersected(shot.rect());
+    const bool right = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+    const int from = right ? r.left() + 2 : r.right() - 6;
     std::map<QRgb, int> seen;
-    for (int x = r.right() - 6; x <= r.right() - 2; ++x)
+    for (int x = from; x <= from + 4; ++x)
         for (int y = r.top() + 2; y <= r.bottom() - 2; ++y)
             ++seen[shot.pixel(x, y)];
     const auto most = std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; });
@@ -369,10 +372,10 @@ TEST_F(LogWindowsLookTest, SelectedRowsShowTheirColours)
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     tree->setCurrentItem(tree->topLevelItem(1));
     settle();
-    const int last = tree->columnCount() - 1;
+    const int date = 0;   // right-aligned
     auto cell = [tree](int row, int col) { return tree->model()->index(row, col); };
-    EXPECT_EQ(cellBack(tree, cell(1, last)), resolvedColour(ns.browseGridF));
-    EXPECT_EQ(cellBack(tree, cell(0, last)), resolvedColour(ns.grb1));
+    EXPECT_EQ(cellBack(tree, cell(1, date)), resolvedColour(ns.browseGridF));
+    EXPECT_EQ(cellBack(tree, cell(0, date)), resolvedColour(ns.grb1));
     EXPECT_EQ(cell(1, 0).data(kSelectedTextRole).value<QColor>(), resolvedColour(ns.browseGrid));
     form->pressClose();
     settle();
