@@ -175,12 +175,9 @@ void LogForm::build()
     g->addRow(m_documentBox);
     m_billable = new QCheckBox(QStringLiteral(" &Billable"));
     m_billable->setObjectName(QStringLiteral("LOG:BILLABLE"));
-    m_amount = new QLineEdit;
-    m_amount->setObjectName(QStringLiteral("LOG:ELAPSEDTIME"));
-    m_rate = new QLineEdit;
-    m_rate->setObjectName(QStringLiteral("LOG:RATE"));
-    m_expense = new QLineEdit;
-    m_expense->setObjectName(QStringLiteral("LOG:EXPENSE"));
+    m_amount = new LogNumberField(QStringLiteral("LOG:ELAPSEDTIME"), QStringLiteral("N_7.2"));
+    m_rate = new LogNumberField(QStringLiteral("LOG:RATE"), QStringLiteral("N-12.2"));
+    m_expense = new LogNumberField(QStringLiteral("LOG:EXPENSE"), QStringLiteral("N-12.2"));
     m_compute = new QPushButton(QStringLiteral("Compute"));
     m_compute->setObjectName(QStringLiteral("COMPUTEEXPENSE"));
     m_moneyBox = new QWidget;
@@ -266,6 +263,8 @@ void LogForm::build()
     connect(m_ok, &QPushButton::clicked, this, &LogForm::pressOk);
     connect(cancel, &QPushButton::clicked, this, &LogForm::pressCancel);
     connect(m_compute, &QPushButton::clicked, this, &LogForm::pressCompute);
+    for (QLineEdit* e : {m_description, m_document, m_image})
+        attachLogEditMenu(e);
     // The text's font and scroll bars follow the fixed-font box and the toggles at once.
     connect(m_fixedFont, &QCheckBox::toggled, this, [this] { showNoteLook(); });
     connect(m_lscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });

@@ -192,8 +192,39 @@ int logColumnPixels(const LogColumn& column, const QFontMetrics& metrics, const 
 }
 
 namespace {
+
 const QString kDatePicture = QStringLiteral("D17b");
+
+// The right-click menu of a log field; the chosen item goes to `act`.
+void showEditMenu(QLineEdit* field, const QPoint& globalPos, const std::function<void(const QString&)>& act)
+{
+    QMenu menu(field);
+    for (const char* item : {"Cut", "Copy", "Paste", "Delete", "Select All"}) {
+        QAction* a = menu.addAction(QString::fromLatin1(item));
+        a->setEnabled(!field->isReadOnly() || item == std::string_view("Copy") || item == std::string_view("Select All"));
+    }
+    if (QAction* a = menu.exec(globalPos))
+        act(a->text());
 }
+
+// What a menu item does to a field's whole value; Paste is the field's own.
+void plainMenuAction(QLineEdit* field, const QString& item, const std::function<void(const QString&)>& paste)
+{
+    if (item == QLatin1String("Copy") || item == QLatin1String("Cut"))
+        QGuiApplication::clipboard()->setText(field->text());
+    if (item == QLatin1String("Select All")) {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+    if (field->isReadOnly())
+        return;
+    if (item == QLatin1String("Cut") || item == QLatin1String("Delete"))
+        field->clear();
+    else if (item == QLatin1String("Paste"))
+        paste(QGuiApplication::clipboard()->text());
+}
+
+} // namespace
 
 LogDateField::LogDateField(Context& ctx, const QString& name, bool blankAllowed)
     : m_ctx(ctx), m_blankAllowed(blankAllowed)
@@ -311,15 +342,10 @@ void LogDateField::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
+
 void LogDateField::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu menu(this);
-    for (const char* item : {"Cut", "Copy", "Paste", "Delete", "Select All"}) {
-        QAction* a = menu.addAction(QString::fromLatin1(item));
-        a->setEnabled(!isReadOnly() || item == std::string_view("Copy") || item == std::string_view("Select All"));
-    }
-    if (QAction* a = menu.exec(e->globalPos()))
-        editMenuAction(a->text());
+    showEditMenu(this, e->globalPos(), [this](const QString& item) { editMenuAction(item); });
     e->accept();
 }
 
@@ -331,6 +357,45 @@ void LogDateField::dropEvent(QDropEvent* e)
         return;
     }
     QLineEdit::dropEvent(e);
+}
+
+
+LogNumberField::LogNumberField(const QString& name, const QString& picture) : m_picture(picture)
+{
+    setObjectName(name);
+}
+
+void LogNumberField::editMenuAction(const QString& item)
+{
+    plainMenuAction(this, item, [this](const QString& pasted) {
+        const auto v = deformatNumber(pasted.trimmed(), m_picture);
+        if (!v || pasted.trimmed().isEmpty()) {
+            QString shown = pasted.simplified();
+            if (shown.size() > 40)
+                shown = shown.left(40) + QStringLiteral("...");
+            myMessage(QStringLiteral("\"%1\" is not a number.").arg(shown), QStringLiteral("Warning"),
+                      QStringLiteral("Information"), MessageButton::Ok);
+            setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        setText(v->toString());
+    });
+}
+
+void LogNumberField::contextMenuEvent(QContextMenuEvent* e)
+{
+    showEditMenu(this, e->globalPos(), [this](const QString& item) { editMenuAction(item); });
+    e->accept();
+}
+
+void attachLogEditMenu(QLineEdit* field)
+{
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint& at) {
+        showEditMenu(field, field->mapToGlobal(at), [field](const QString& item) {
+            plainMenuAction(field, item, [field](const QString& pasted) { field->setText(pasted.left(field->maxLength())); });
+        });
+    });
 }
 
 QPushButton* calendarButton(Context& ctx, LogDateField* field, const QString& name)

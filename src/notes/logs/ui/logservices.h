@@ -152,6 +152,26 @@ private:
     int m_day = 0;
 };
 
+// A money field of the log form: its right-click menu is
+// "Cut|Copy|Paste|Delete|Select All", and a paste is read as a number through
+// the field's picture ("$1,234.50" and "(12.5)" are numbers); text that is
+// not a number is refused with a message and the field keeps its value.
+class LogNumberField final : public QLineEdit {
+    Q_OBJECT
+public:
+    LogNumberField(const QString& name, const QString& picture);
+    void editMenuAction(const QString& item);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    QString m_picture;
+};
+
+// The same menu on a text field: a paste replaces the whole value.
+void attachLogEditMenu(QLineEdit* field);
+
 // A calendar button beside a date field ("Select date"): the calendar starts
 // at the field's date (0 when it is blank) and a chosen date replaces it.
 QPushButton* calendarButton(Context& ctx, LogDateField* field, const QString& name);

@@ -254,12 +254,27 @@ TEST_F(LogWindowsLookTest, LogFormTakesAPastedDateAndRefusesAWrongOne)
     EXPECT_EQ(date->day(), dateFromParts(3, 1, 2024));
     QApplication::clipboard()->setText(QStringLiteral("April 2, 2024"));
     date->editMenuAction(QStringLiteral("Paste"));
+
+    // The money fields read a paste as a number; other text is refused and the value stays.
+    auto* amount = form->findChild<LogNumberField*>(QStringLiteral("LOG:ELAPSEDTIME"));
+    ASSERT_NE(amount, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral(" $1,234.5 "));
+    amount->editMenuAction(QStringLiteral("Paste"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1234.50"));
+    shown.clear();
+    QApplication::clipboard()->setText(QStringLiteral("ten"));
+    amount->editMenuAction(QStringLiteral("Paste"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Warning: \"ten\" is not a number.")});
+    EXPECT_EQ(amount->text(), QStringLiteral("1234.50"));
+    amount->editMenuAction(QStringLiteral("Copy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1234.50"));
     form->pressOk();
     settle();
     const std::vector<LogRow> stored = LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].log.sysId, id);
     EXPECT_EQ(stored[0].log.logDate, dateFromParts(4, 2, 2024));
+    EXPECT_EQ(stored[0].log.elapsedTime, 123450);
 }
 
 TEST_F(LogWindowsLookTest, BrowseDateFieldsTakePastedDates)
