@@ -131,7 +131,9 @@ void LogForm::build()
     m_category->setObjectName(QStringLiteral("CAT:DECRIPTION"));
     m_entryName = new QLabel;
     m_entryName->setObjectName(QStringLiteral("MYN:NNAME"));
-    head->addRow(m_drawerName);
+    m_typeImage = new QLabel;
+    m_typeImage->setObjectName(QStringLiteral("TYPEIMAGE"));
+    head->addRow(m_typeImage, m_drawerName);
     head->addRow(QStringLiteral("Category"), m_category);
     head->addRow(QStringLiteral("Note name:"), m_entryName);
     m_description = new QLineEdit;
@@ -401,6 +403,7 @@ bool LogForm::start()
     prepareWindow(this, m_ctx);
     // The category and the entry's name in the category's colours.
     const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
+    m_typeImage->setPixmap(windowIcon().pixmap(24, 24));   // the drawer's icon
     showCategoryColours(m_category, look, cat ? &*cat : nullptr);
     showCategoryColours(m_entryName, look, cat ? &*cat : nullptr);
     restoreWindowPlace(this, kProcedure, parentWidget());

@@ -87,6 +87,7 @@ private:
     QPushButton *m_lscroll = nullptr, *m_uscroll = nullptr;
     QPushButton *m_copyImage = nullptr, *m_viewImage = nullptr, *m_help = nullptr, *m_calculator = nullptr;
     QLabel* m_picture = nullptr;
+    QLabel* m_typeImage = nullptr;
     QString m_loadedName;
     LoadedPicture m_loaded;
     QWidget *m_general = nullptr, *m_notePage = nullptr, *m_imagePage = nullptr;
