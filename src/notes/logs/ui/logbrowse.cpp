@@ -44,7 +44,7 @@ constexpr int kPageRows = 200;
 // The list's rows, read page by page as the view asks for more.
 class LogBrowseModel final : public QAbstractTableModel {
 public:
-    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns) {}
+    LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns), m_bar(greenBarOf(ns)) {}
 
     void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns)
     {
@@ -116,6 +116,7 @@ private:
 
     LogStore& m_store;
     const DrawerSettings& m_ns;
+    GreenBar m_bar;
     LogBrowseFilter m_filter;
     std::vector<LogColumn> m_columns;
     std::vector<LogRow> m_rows;
