@@ -17,6 +17,7 @@
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
 #include "support/testsupport.h"
+#include "notes/logs/ui/logwindowsfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,20 +44,10 @@ using ktest::settle;
 
 namespace {
 
-class LogWindowsLookTest : public ::testing::Test {
+class LogWindowsLookTest : public LogWindowsFixture {
 protected:
-    void SetUp() override
+    void setUpDrawer(DrawerSettings& d) override
     {
-        setMessageHook([this](const MessageRequest& r) {
-            shown << r.caption + QStringLiteral(": ") + r.text;
-            return messageUnattendedAnswer(r);
-        });
-        appPaths().dataPath = dir.path();
-        appPaths().iniPath = dir.file(QStringLiteral("Kestrelon.ini"));
-        ASSERT_TRUE(program.openData(dir.path()));
-        ctx = program.contexts().start();
-        loadSettings(*ctx);
-        DrawerSettings& d = ctx->settings.drawers[0];
         d.logRange = QStringLiteral("A");
         // Colours apart from each other, so each shows which rule painted a cell.
         d.noTheme = 0;
@@ -69,30 +60,6 @@ protected:
         d.browseUncatF = 0x00202020;
         d.fg = 0x000000FF;
         d.bg = 0x0000FF00;
-        saveSettings(*ctx);
-        ctx->currentDrawer = 1;
-        getNSettings(ctx->settings, 1);
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        settle();
-        if (ctx)
-            program.contexts().end(ctx);
-        setMessageHook({});
-        logServices() = LogServices{};
-    }
-
-    int32_t addEntry(const QString& name, int32_t category = 0)
-    {
-        Managers& m = managers(*ctx);
-        m.notes.primeRecord();
-        m.notes.rec().nName = name;
-        m.notes.rec().nDate = 1;
-        m.notes.rec().category = category;
-        EXPECT_EQ(m.notes.insert(), DbOk);
-        return m.notes.rec().sysId;
     }
     int32_t addLog(int32_t entry, int date, const QString& description, const QString& image = {})
     {
@@ -106,21 +73,6 @@ protected:
         EXPECT_EQ(m.logFile.insert(), DbOk);
         return r.sysId;
     }
-    template <class W>
-    W* open()
-    {
-        settle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* x = qobject_cast<W*>(w); x && x->isVisible())
-                return x;
-        return nullptr;
-    }
-
-    ktest::TempDataDir dir;
-    ManualClock clock{QDateTime(QDate(2024, 3, 15), QTime(10, 7, 31))};
-    Program program{&clock};
-    Context* ctx = nullptr;
-    QStringList shown;
 };
 
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
