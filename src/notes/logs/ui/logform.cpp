@@ -2,6 +2,7 @@
 // leave, the expense button, the document and image fields, and the write.
 #include "notes/logs/ui/logform.h"
 
+#include "core/look/lookrules.h"
 #include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
@@ -199,15 +200,15 @@ void LogForm::build()
     m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
     m_fixedFont->setObjectName(QStringLiteral("LOG:FIXEDFONT"));
     // The two scroll toggles (LOG:LRSCROLL, LOG:UDSCROLL) beside the fixed-font box.
-    m_lscroll = new QPushButton(QStringLiteral("↔"));
+    m_lscroll = new QPushButton;
     m_lscroll->setObjectName(QStringLiteral("LSCROLL"));
     m_lscroll->setToolTip(QStringLiteral("Left / Right scroll bar"));
-    m_uscroll = new QPushButton(QStringLiteral("↕"));
+    m_uscroll = new QPushButton;
     m_uscroll->setObjectName(QStringLiteral("USCROLL"));
     m_uscroll->setToolTip(QStringLiteral("Up / Down scroll bar"));
     for (QPushButton* b : {m_lscroll, m_uscroll}) {
         b->setCheckable(true);
-        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 12);
+        b->setFlat(true);
     }
     n->addWidget(m_note, 1);
     n->addWidget(row({m_fixedFont, m_lscroll, m_uscroll}));
@@ -436,6 +437,9 @@ void LogForm::showNoteLook()
 {
     setNoteFont(m_note, Look::of(m_ctx.settings, m_ctx.currentDrawer), m_fixedFont->isChecked(), 3);
     setScrollButtons(m_note, m_uscroll->isChecked(), m_lscroll->isChecked(), nullptr, true, nullptr, true);
+    // The toggles show their state by their icons.
+    changeControlProp(m_lscroll, LookProp::Icon, scrollToggleIcon(false, m_lscroll->isChecked()));
+    changeControlProp(m_uscroll, LookProp::Icon, scrollToggleIcon(true, m_uscroll->isChecked()));
 }
 
 void LogForm::showPicture()
