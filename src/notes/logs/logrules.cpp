@@ -141,6 +141,9 @@ std::vector<LogColumn> parseLogFormat(const QString& format)
         c.indent = m.captured(3).toInt();
         c.resizable = !m.captured(4).isEmpty();
         c.header = m.captured(6);
+        if (!m.captured(7).isEmpty())
+            c.headerAlign = m.captured(7).at(0);
+        c.headerIndent = m.captured(8).toInt();
         c.picture = m.captured(9);
         // A column without a field shows the one after the previous column's
         // field and its four colours.
@@ -156,7 +159,7 @@ QString logFormatText(const std::vector<LogColumn>& columns)
     QString s;
     for (const LogColumn& c : columns)
         s += QString::number(c.width) + c.align + u'(' + QString::number(c.indent) + u')' + (c.resizable ? QStringLiteral("|") : QString())
-            + QStringLiteral("M*~") + c.header + QStringLiteral("~@") + c.picture + QStringLiteral("@#") + QString::number(c.field) + u'#';
+            + QStringLiteral("M*~") + c.header + u'~' + c.headerAlign + u'(' + QString::number(c.headerIndent) + QStringLiteral(")@") + c.picture + QStringLiteral("@#") + QString::number(c.field) + u'#';
     return s;
 }
 

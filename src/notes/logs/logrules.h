@@ -47,6 +47,8 @@ struct LogColumn {
     QChar align = u'L';      // 'L', 'R', 'C'
     int indent = 0;
     QString header;
+    QChar headerAlign = u'L';   // the header's own alignment ('L' when the format gives none)
+    int headerIndent = 0;
     QString picture;
     int field = 1;           // 1 date, 6 time, 11 reading, 16 amount, 21 rate, 26 expense, 31 description, 37 name
     bool resizable = true;

@@ -5,6 +5,7 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
@@ -16,7 +17,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QMenu>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -38,16 +38,6 @@ namespace {
 
 const QString kProcedure = QStringLiteral("Brw:LogFile");
 constexpr int kPageRows = 200;
-
-QDateEdit* dateField(const QString& name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    d->setMinimumDate(QDate(1800, 1, 1));
-    return d;
-}
 
 } // namespace
 
@@ -99,14 +89,10 @@ public:
                 return iconFor(QStringLiteral("~DocB-16-64.ico"));
             return {};
         // The name wears its category's colours; the other columns the green bar.
-        case Qt::ForegroundRole:
-            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
-                return QColor(colourFromStored(r->categoryFore));
-            return m_bar.text;
-        case Qt::BackgroundRole:
-            if (c.field == FieldName && r->categoryId != 0 && r->categoryFore != r->categoryBack)
-                return QColor(colourFromStored(r->categoryBack));
-            return m_bar.back(index.row());
+        case Qt::ForegroundRole: return coloursOf(*r, c, index.row()).text;
+        case Qt::BackgroundRole: return coloursOf(*r, c, index.row()).back;
+        case kSelectedTextRole: return coloursOf(*r, c, index.row()).selectedText;
+        case kSelectedBackRole: return coloursOf(*r, c, index.row()).selectedBack;
         default: return {};
         }
     }
@@ -114,11 +100,19 @@ public:
     {
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section < int(m_columns.size()))
             return m_columns[size_t(section)].header.trimmed();
+        if (o == Qt::Horizontal && role == Qt::TextAlignmentRole && section < int(m_columns.size())) {
+            const QChar a = m_columns[size_t(section)].headerAlign;
+            return int((a == u'C' ? Qt::AlignHCenter : a == u'R' ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
         return QAbstractTableModel::headerData(section, o, role);
     }
 
 private:
-    static QRgb colourFromStored(int32_t bgr) { return qRgb(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
+    LogCellColours coloursOf(const LogRow& r, const LogColumn& c, int row) const
+    {
+        return c.field == FieldName ? nameCellColours(m_ns, row, r.categoryId, r.categoryFore, r.categoryBack)
+                                    : barCellColours(m_ns, row);
+    }
 
     LogStore& m_store;
     const DrawerSettings& m_ns;
@@ -203,6 +197,7 @@ void LogBrowse::build()
 
     auto* split = new QSplitter(Qt::Vertical);
     split->setObjectName(QStringLiteral("SPLITREGION"));
+    split->setHandleWidth(6);
     m_list = new QTableView;
     m_list->setObjectName(QStringLiteral("OLDBROWSELIST"));
     m_list->setToolTip(QStringLiteral("Browsing the LogFile file"));
@@ -244,8 +239,10 @@ void LogBrowse::build()
     top->addWidget(split, 1);
 
     auto* range = new QHBoxLayout;
-    m_begin = dateField(QStringLiteral("BEGINDATE"));
-    m_end = dateField(QStringLiteral("ENDDATE"));
+    m_begin = new LogDateField(m_ctx, QStringLiteral("BEGINDATE"), false);
+    m_end = new LogDateField(m_ctx, QStringLiteral("ENDDATE"), false);
+    m_begin->setEnterStays(true);
+    m_end->setEnterStays(true);
     auto* beginPrompt = new QLabel(QStringLiteral("&Begin Date:"));
     beginPrompt->setBuddy(m_begin);
     range->addWidget(beginPrompt);
@@ -333,13 +330,13 @@ void LogBrowse::build()
         m_range.rememberedYear = m_range.rememberedMonth = 0;
         rangeChanged();
     });
-    connect(m_begin, &QDateEdit::dateChanged, this, [this](QDate d) {
+    connect(m_begin, &LogDateField::dayChanged, this, [this](int d) {
         if (!m_busy)
-            setBeginDate(dayNumberFromDate(d));
+            setBeginDate(d);
     });
-    connect(m_end, &QDateEdit::dateChanged, this, [this](QDate d) {
+    connect(m_end, &LogDateField::dayChanged, this, [this](int d) {
         if (!m_busy)
-            setEndDate(dayNumberFromDate(d));
+            setEndDate(d);
     });
 }
 
@@ -363,6 +360,7 @@ void LogBrowse::open(int date)
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     applyGreenBar(m_list, m_ns);
+    colourSplitter(findChild<QSplitter*>(QStringLiteral("SPLITREGION")), m_ns);
     addMyThread(m_ctx, *this);
     m_registered = true;
     resize(1000, 560);   // room for every column of the widest set, unless a place was stored
@@ -400,8 +398,8 @@ void LogBrowse::rangeChanged()
 {
     applyRangeRule(m_range, m_page);
     m_busy = true;
-    m_begin->setDate(dateFromDayNumber(m_range.begin));
-    m_end->setDate(dateFromDayNumber(m_range.end));
+    m_begin->setDay(m_range.begin);
+    m_end->setDay(m_range.end);
     m_busy = false;
     refill();
 }
@@ -480,16 +478,24 @@ void LogBrowse::showSelected()
     m_document->setEnabled(any && !r->log.documentName.trimmed().isEmpty() && logServices().openDocument);
     m_image->setEnabled(any && !r->log.imageName.trimmed().isEmpty() && logServices().imageView);
     m_note->setPlainText(any ? r->log.logNote : QString());
+    // The text in the note font or the fixed font, with the log's scroll bars.
+    setNoteFont(m_note, Look::of(m_ctx.settings, m_drawer), any && r->log.fixedFont == 1, 3);
+    setScrollButtons(m_note, any && r->log.udScroll == 1, any && r->log.lrScroll == 1, nullptr, true, nullptr, true);
+    // The category in its colours: the filter's, else the selected log's.
     QString desc;
+    std::optional<CategoryRecord> cat;
+    const int32_t catId = m_filter.category != 0 ? m_filter.category : (any ? r->categoryId : 0);
+    if (catId != 0)
+        cat = m_ctx.program().tables().categories.find([catId](const CategoryRecord& c) { return c.sysId == catId; });
     if (m_filter.category != 0) {
-        const auto c = m_ctx.program().tables().categories.find([id = m_filter.category](const CategoryRecord& c) { return c.sysId == id; });
-        desc = c ? c->decription : QString();
+        desc = cat ? cat->decription : QString();
     } else if (!any) {
         desc = QStringLiteral("-- No records --");
     } else {
         desc = r->categoryName.trimmed().isEmpty() ? QStringLiteral("-- no category --") : r->categoryName;
     }
     m_filterDesc->setText(desc);
+    showCategoryColours(m_filterDesc, Look::of(m_ctx.settings, m_drawer), cat ? &*cat : nullptr);
     sendFollower();
 }
 

@@ -14,7 +14,6 @@
 
 class QLabel;
 class QLineEdit;
-class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QButtonGroup;
@@ -92,7 +91,7 @@ private:
     QPushButton* m_image = nullptr;
     int32_t m_follower = 0;       // the image view that follows the list (its context), 0 = none
     QString m_imageSent;          // the picture it was sent last
-    QDateEdit *m_begin = nullptr, *m_end = nullptr;
+    LogDateField *m_begin = nullptr, *m_end = nullptr;
     QButtonGroup* m_pages = nullptr;
     QTableView* m_list = nullptr;
     QPlainTextEdit* m_note = nullptr;

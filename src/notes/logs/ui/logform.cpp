@@ -2,6 +2,7 @@
 // leave, the expense button, the document and image fields, and the write.
 #include "notes/logs/ui/logform.h"
 
+#include "core/look/lookrules.h"
 #include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
@@ -17,9 +18,11 @@
 #include "platform/picture.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +56,46 @@ QWidget* row(std::initializer_list<QWidget*> widgets)
     return box;
 }
 
+// The log's time: the arrows on the minutes move by the time step
+// (TIMESTEP minutes), from the start of the step the time is in.
+class StepTimeEdit final : public QTimeEdit {
+public:
+    int stepMinutes = 1;
+    void stepBy(int steps) override
+    {
+        if (stepMinutes <= 1 || currentSection() != MinuteSection) {
+            QTimeEdit::stepBy(steps);
+            return;
+        }
+        const int minutes = time().hour() * 60 + time().minute();
+        const int start = minutes - minutes % stepMinutes;
+        const int next = (steps > 0 || minutes == start ? start + steps * stepMinutes : start + (steps + 1) * stepMinutes);
+        setTime(QTime(0, 0).addSecs(qint64(((next % 1440) + 1440) % 1440) * 60));
+    }
+};
+
 } // namespace
+
+QString logFileStart(LogFileKind kind, const QString& current, const DrawerSettings& ns, const RegistrySettings& registry)
+{
+    auto folder = [](const QString& path, QStandardPaths::StandardLocation fallback) {
+        const QString expanded = expandPath(path.trimmed());
+        if (!path.trimmed().isEmpty() && QFileInfo(expanded).isDir())
+            return expanded;
+        const QString standard = QStandardPaths::writableLocation(fallback);
+        return QFileInfo(standard).isDir() ? standard : QDir::homePath();
+    };
+    if (kind == LogFileKind::Document) {
+        // The dialog follows the current document.
+        const QString doc = expandPath(current.trimmed());
+        if (!current.trimmed().isEmpty() && QFileInfo::exists(doc))
+            return doc;
+        return folder(ns.logDir, QStandardPaths::DocumentsLocation);
+    }
+    if (!ns.logDir.trimmed().isEmpty() && ns.logDirImages == 1)
+        return folder(ns.logDir, QStandardPaths::PicturesLocation);
+    return folder(registry.defaultImageDir, QStandardPaths::PicturesLocation);
+}
 
 LogForm* openLogForm(Context& ctx, QWidget* caller, std::function<void(int)> done)
 {
@@ -90,17 +132,16 @@ void LogForm::build()
     m_category->setObjectName(QStringLiteral("CAT:DECRIPTION"));
     m_entryName = new QLabel;
     m_entryName->setObjectName(QStringLiteral("MYN:NNAME"));
-    head->addRow(m_drawerName);
+    m_typeImage = new QLabel;
+    m_typeImage->setObjectName(QStringLiteral("TYPEIMAGE"));
+    head->addRow(m_typeImage, m_drawerName);
     head->addRow(QStringLiteral("Category"), m_category);
     head->addRow(QStringLiteral("Note name:"), m_entryName);
     m_description = new QLineEdit;
     m_description->setObjectName(QStringLiteral("LOG:DESCRIPTION"));
     m_description->setMaxLength(36);
     head->addRow(QStringLiteral("Descri&ption:"), m_description);
-    m_date = new QDateEdit;
-    m_date->setObjectName(QStringLiteral("LOG:LOGDATE"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+    m_date = new LogDateField(m_ctx, QStringLiteral("LOG:LOGDATE"), false);
     m_calendar = calendarButton(m_ctx, m_date, QStringLiteral("CALLCALENDAR"));
     head->addRow(QStringLiteral("&Log date:"), row({m_date, m_calendar}));
     m_reading = new QLineEdit;
@@ -110,10 +151,11 @@ void LogForm::build()
     m_high->setObjectName(QStringLiteral("DISPLAYHIGH"));
     m_readingPrompt = new QLabel(QStringLiteral("Hours:"));
     head->addRow(m_readingPrompt, row({m_reading, m_high}));
-    m_time = new QTimeEdit;
+    m_time = new StepTimeEdit;
     m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
     m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
     m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
+    m_timePrompt->setBuddy(m_time);
     head->addRow(m_timePrompt, m_time);
     top->addLayout(head);
 
@@ -136,12 +178,9 @@ void LogForm::build()
     g->addRow(m_documentBox);
     m_billable = new QCheckBox(QStringLiteral(" &Billable"));
     m_billable->setObjectName(QStringLiteral("LOG:BILLABLE"));
-    m_amount = new QLineEdit;
-    m_amount->setObjectName(QStringLiteral("LOG:ELAPSEDTIME"));
-    m_rate = new QLineEdit;
-    m_rate->setObjectName(QStringLiteral("LOG:RATE"));
-    m_expense = new QLineEdit;
-    m_expense->setObjectName(QStringLiteral("LOG:EXPENSE"));
+    m_amount = new LogNumberField(QStringLiteral("LOG:ELAPSEDTIME"), QStringLiteral("N_7.2"));
+    m_rate = new LogNumberField(QStringLiteral("LOG:RATE"), QStringLiteral("N-12.2"));
+    m_expense = new LogNumberField(QStringLiteral("LOG:EXPENSE"), QStringLiteral("N-12.2"));
     m_compute = new QPushButton(QStringLiteral("Compute"));
     m_compute->setObjectName(QStringLiteral("COMPUTEEXPENSE"));
     m_moneyBox = new QWidget;
@@ -160,12 +199,25 @@ void LogForm::build()
     m_note->setObjectName(QStringLiteral("LOG:LOGNOTE"));
     m_fixedFont = new QCheckBox(QStringLiteral(" Fi&xed pitch font"));
     m_fixedFont->setObjectName(QStringLiteral("LOG:FIXEDFONT"));
+    // The two scroll toggles (LOG:LRSCROLL, LOG:UDSCROLL) beside the fixed-font box.
+    m_lscroll = new QPushButton;
+    m_lscroll->setObjectName(QStringLiteral("LSCROLL"));
+    m_lscroll->setToolTip(QStringLiteral("Left / Right scroll bar"));
+    m_uscroll = new QPushButton;
+    m_uscroll->setObjectName(QStringLiteral("USCROLL"));
+    m_uscroll->setToolTip(QStringLiteral("Up / Down scroll bar"));
+    for (QPushButton* b : {m_lscroll, m_uscroll}) {
+        b->setCheckable(true);
+        b->setFlat(true);
+    }
     n->addWidget(m_note, 1);
-    n->addWidget(m_fixedFont);
+    n->addWidget(row({m_fixedFont, m_lscroll, m_uscroll}));
     m_tabs->addTab(m_notePage, QStringLiteral("Note"));
 
     m_imagePage = new QWidget;
-    auto* im = new QFormLayout(m_imagePage);
+    auto* imagePage = new QVBoxLayout(m_imagePage);
+    auto* im = new QFormLayout;
+    imagePage->addLayout(im);
     im->addRow(QStringLiteral("Default dir:"), new QLabel(logDir));
     m_image = new QLineEdit;
     m_image->setObjectName(QStringLiteral("LOG:IMAGENAME"));
@@ -182,7 +234,8 @@ void LogForm::build()
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(160, 120);
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    im->addRow(m_picture);
+    m_picture->installEventFilter(this);
+    imagePage->addWidget(m_picture, 1);   // the picture takes the room the page gains
     m_tabs->addTab(m_imagePage, QStringLiteral("Image"));
     top->addWidget(m_tabs, 1);
 
@@ -213,6 +266,12 @@ void LogForm::build()
     connect(m_ok, &QPushButton::clicked, this, &LogForm::pressOk);
     connect(cancel, &QPushButton::clicked, this, &LogForm::pressCancel);
     connect(m_compute, &QPushButton::clicked, this, &LogForm::pressCompute);
+    for (QLineEdit* e : {m_description, m_document, m_image})
+        attachLogEditMenu(e);
+    // The text's font and scroll bars follow the fixed-font box and the toggles at once.
+    connect(m_fixedFont, &QCheckBox::toggled, this, [this] { showNoteLook(); });
+    connect(m_lscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
+    connect(m_uscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
     connect(m_billable, &QCheckBox::clicked, this, [this](bool on) {
         takeFields();
         m_session->billableTicked(on);
@@ -220,12 +279,23 @@ void LogForm::build()
     });
     connect(m_document, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_openDocument->setEnabled(!t.trimmed().isEmpty() && !m_session->viewOnly()); });
-    auto pick = [this](QLineEdit* field, const QString& caption) {
-        const QString start = expandPath(m_session->drawer().logDir);
-        const QString chosen = QFileDialog::getOpenFileName(this, caption, start.isEmpty() ? QDir::homePath() : start,
-                                                            QStringLiteral("All Files (*.*)"));
-        if (!chosen.isEmpty())
-            field->setText(shortenPath(chosen));
+    // A window-modal file dialog; the chosen name is stored relative to the program folder.
+    auto pick = [this](QLineEdit* field, const QString& caption, const QString& start) {
+        if (m_fileDialog)
+            m_fileDialog->close();
+        auto* d = new QFileDialog(this, caption, start);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setObjectName(QStringLiteral("FILEDIALOG"));
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setNameFilter(QStringLiteral("All Files (*)"));
+        if (QFileInfo(start).isFile())
+            d->selectFile(start);
+        connect(d, &QFileDialog::fileSelected, this, [field = QPointer<QLineEdit>(field)](const QString& chosen) {
+            if (field && !chosen.isEmpty())
+                field->setText(shortenPath(chosen));
+        });
+        m_fileDialog = d;
+        d->open();
     };
     connect(m_image, &QLineEdit::textChanged, this, [this] { showPicture(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { showPicture(); });
@@ -245,8 +315,14 @@ void LogForm::build()
         if (!doc.isEmpty() && logServices().openDocument)
             logServices().openDocument(m_ctx, doc, false);
     });
-    connect(findDoc, &QPushButton::clicked, this, [this, pick] { pick(m_document, QStringLiteral("Select Document or Folder")); });
-    connect(findImage, &QPushButton::clicked, this, [this, pick] { pick(m_image, QStringLiteral("Select Image")); });
+    connect(findDoc, &QPushButton::clicked, this, [this, pick] {
+        pick(m_document, QStringLiteral("Select Document or Folder"),
+             logFileStart(LogFileKind::Document, m_document->text(), m_session->drawer(), m_ctx.settings.registry));
+    });
+    connect(findImage, &QPushButton::clicked, this, [this, pick] {
+        pick(m_image, QStringLiteral("Select Image"),
+             logFileStart(LogFileKind::Image, m_image->text(), m_session->drawer(), m_ctx.settings.registry));
+    });
 }
 
 bool LogForm::start()
@@ -291,6 +367,7 @@ bool LogForm::start()
     m_time->setVisible(time);
     if (m_ctx.settings.registry.timeStep > 1)
         m_time->setCurrentSectionIndex(1);
+    static_cast<StepTimeEdit*>(m_time)->stepMinutes = std::max(1, int(m_ctx.settings.registry.timeStep));
     m_moneyBox->setVisible(ns.logExpense != 1);
     m_documentBox->setVisible(ns.logDocument != 1);
     m_tabs->setTabVisible(0, !(ns.logExpense == 1 && ns.logDocument == 1));
@@ -313,6 +390,8 @@ bool LogForm::start()
         m_date->setReadOnly(true);
         m_time->setReadOnly(true);
         m_note->setReadOnly(true);
+        m_lscroll->setEnabled(false);
+        m_uscroll->setEnabled(false);
         for (QPushButton* b : {m_compute, m_calendar, m_copyImage, m_openDocument, m_viewImage, m_help, m_calculator})
             b->setEnabled(false);
         for (QWidget* w : m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPFILE")) + m_tabs->findChildren<QPushButton*>(QStringLiteral("LOOKUPIMAGE")))
@@ -323,6 +402,11 @@ bool LogForm::start()
     showRecord();
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
+    // The category and the entry's name in the category's colours.
+    const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
+    m_typeImage->setPixmap(windowIcon().pixmap(24, 24));   // the drawer's icon
+    showCategoryColours(m_category, look, cat ? &*cat : nullptr);
+    showCategoryColours(m_entryName, look, cat ? &*cat : nullptr);
     restoreWindowPlace(this, kProcedure, parentWidget());
     return true;
 }
@@ -331,7 +415,7 @@ void LogForm::showRecord()
 {
     const LogFileRecord& r = m_session->log();
     m_description->setText(r.description);
-    m_date->setDate(r.logDate > 0 ? dateFromDayNumber(r.logDate) : QDate());
+    m_date->setDay(r.logDate);
     m_reading->setText(QString::number(r.logTime));
     m_time->setTime(r.logTime > 0 ? timeFromClock(r.logTime) : QTime(0, 0));
     m_document->setText(r.documentName);
@@ -342,8 +426,20 @@ void LogForm::showRecord()
     m_expense->setText(money(r.expense));
     m_note->setPlainText(r.logNote);
     m_fixedFont->setChecked(r.fixedFont == 1);
+    m_lscroll->setChecked(r.lrScroll == 1);
+    m_uscroll->setChecked(r.udScroll == 1);
+    showNoteLook();
     m_image->setText(r.imageName);
     showPicture();
+}
+
+void LogForm::showNoteLook()
+{
+    setNoteFont(m_note, Look::of(m_ctx.settings, m_ctx.currentDrawer), m_fixedFont->isChecked(), 3);
+    setScrollButtons(m_note, m_uscroll->isChecked(), m_lscroll->isChecked(), nullptr, true, nullptr, true);
+    // The toggles show their state by their icons.
+    changeControlProp(m_lscroll, LookProp::Icon, scrollToggleIcon(false, m_lscroll->isChecked()));
+    changeControlProp(m_uscroll, LookProp::Icon, scrollToggleIcon(true, m_uscroll->isChecked()));
 }
 
 void LogForm::showPicture()
@@ -371,8 +467,27 @@ void LogForm::showPicture()
         m_picture->setText(m_loaded.error);
         return;
     }
-    const QSize room = m_picture->size().expandedTo(QSize(160, 120));
-    m_picture->setPixmap(QPixmap::fromImage(m_loaded.image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    scalePicture();
+}
+
+void LogForm::scalePicture()
+{
+    // Scaled from the picture as read, to the control's size in device
+    // pixels, so it stays sharp; the control's size never follows the pixmap.
+    if (!m_loaded.ok() || m_loaded.image.isNull())
+        return;
+    const qreal ratio = m_picture->devicePixelRatioF();
+    const QSize room = m_picture->contentsRect().size().expandedTo(QSize(16, 16)) * ratio;
+    QPixmap shown = QPixmap::fromImage(m_loaded.image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    shown.setDevicePixelRatio(ratio);
+    m_picture->setPixmap(shown);
+}
+
+bool LogForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_picture && e->type() == QEvent::Resize)
+        scalePicture();
+    return QDialog::eventFilter(watched, e);
 }
 
 void LogForm::pressViewImage()
@@ -399,7 +514,9 @@ bool LogForm::takeFields()
 {
     LogFileRecord& r = m_session->log();
     r.description = m_description->text();
-    r.logDate = m_date->date().isValid() ? dayNumberFromDate(m_date->date()) : 0;
+    if (!m_date->commit())
+        return false;
+    r.logDate = m_date->day();
     if (m_reading->isVisibleTo(this)) {
         bool ok = false;
         const qlonglong v = m_reading->text().trimmed().toLongLong(&ok);
@@ -435,6 +552,8 @@ bool LogForm::takeFields()
     r.imageName = m_image->text();
     r.logNote = m_note->toPlainText();
     r.fixedFont = m_fixedFont->isChecked() ? 1 : 0;
+    r.lrScroll = m_lscroll->isChecked() ? 1 : 0;
+    r.udScroll = m_uscroll->isChecked() ? 1 : 0;
     return true;
 }
 

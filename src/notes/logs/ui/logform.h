@@ -10,12 +10,12 @@
 #include "platform/ui/pictureloader.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +26,7 @@ class QTimeEdit;
 namespace kn {
 
 class LogFormSession;
+class LogDateField;
 
 class LogForm final : public QDialog, public RegisteredWindow, public NotifyTarget {
     Q_OBJECT
@@ -56,11 +57,14 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build();
     void showRecord();
     void showPicture();
+    void scalePicture();
+    void showNoteLook();
     bool takeFields();
     bool fieldProblem(QWidget* field, const QString& text);
     void finish(int response);
@@ -74,19 +78,29 @@ private:
     QLabel *m_readingPrompt = nullptr, *m_timePrompt = nullptr;
     QLineEdit *m_description = nullptr, *m_reading = nullptr, *m_document = nullptr, *m_image = nullptr;
     QLineEdit *m_amount = nullptr, *m_rate = nullptr, *m_expense = nullptr;
-    QDateEdit* m_date = nullptr;
+    LogDateField* m_date = nullptr;
     QTimeEdit* m_time = nullptr;
     QCheckBox *m_billable = nullptr, *m_fixedFont = nullptr;
     QPlainTextEdit* m_note = nullptr;
     QTabWidget* m_tabs = nullptr;
     QPushButton *m_ok = nullptr, *m_compute = nullptr, *m_openDocument = nullptr, *m_calendar = nullptr;
+    QPushButton *m_lscroll = nullptr, *m_uscroll = nullptr;
     QPushButton *m_copyImage = nullptr, *m_viewImage = nullptr, *m_help = nullptr, *m_calculator = nullptr;
     QLabel* m_picture = nullptr;
+    QLabel* m_typeImage = nullptr;
     QString m_loadedName;
     LoadedPicture m_loaded;
     QWidget *m_general = nullptr, *m_notePage = nullptr, *m_imagePage = nullptr;
     QWidget *m_moneyBox = nullptr, *m_documentBox = nullptr;
+    QPointer<QWidget> m_fileDialog;
 };
+
+// Where the log form's file dialogs start: a document at the current
+// document, else in the drawer's log folder, else in the documents folder; a
+// picture in the log folder when the drawer keeps its pictures there, else in
+// the program's picture folder, else in the pictures folder.
+enum class LogFileKind { Document, Image };
+QString logFileStart(LogFileKind kind, const QString& current, const DrawerSettings& ns, const RegistrySettings& registry);
 
 // Opens the form; null when it did not open (a delete is done then, or the
 // form was refused: done has had its answer).

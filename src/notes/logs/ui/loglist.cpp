@@ -10,7 +10,6 @@
 #include "platform/picture.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,22 +31,6 @@ Qt::Alignment alignmentOf(QChar a)
     if (a == u'C')
         return Qt::AlignCenter;
     return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QDateEdit* dateField(const QString& name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    d->setMinimumDate(QDate(1800, 1, 1));
-    d->setSpecialValueText(QStringLiteral(" "));   // the minimum shows blank: no date
-    return d;
-}
-
-int dayOf(const QDateEdit* d)
-{
-    return d->date() == d->minimumDate() ? 0 : dayNumberFromDate(d->date());
 }
 
 // A row that sorts by the values its cells show (dates as days, amounts as
@@ -88,8 +71,10 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     setObjectName(QStringLiteral("LOG"));
     auto* top = new QVBoxLayout(this);
     auto* range = new QHBoxLayout;
-    m_beginEdit = dateField(QStringLiteral("BEGINDATE"));
-    m_endEdit = dateField(QStringLiteral("ENDDATE"));
+    m_beginEdit = new LogDateField(ctx, QStringLiteral("BEGINDATE"), true);
+    m_endEdit = new LogDateField(ctx, QStringLiteral("ENDDATE"), true);
+    m_beginEdit->setEnterStays(true);
+    m_endEdit->setEnterStays(true);
     range->addWidget(new QLabel(QStringLiteral("From:")));
     range->addWidget(m_beginEdit);
     range->addWidget(calendarButton(ctx, m_beginEdit, QStringLiteral("CALLCALENDAR:2")));
@@ -105,6 +90,7 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(false);
     top->addWidget(m_list, 1);
@@ -156,19 +142,19 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
         menu.addSeparator();
         if (!m_viewOnly) {
             menu.addAction(QStringLiteral("&Insert"), this, [this] { runLogForm(InsertRecord); });
-            menu.addAction(QStringLiteral("Ch&ange"), this, [this] { runLogForm(ChangeRecord); })->setEnabled(m_change->isEnabled());
-            menu.addAction(QStringLiteral("&Delete"), this, [this] { runLogForm(DeleteRecord); })->setEnabled(m_delete->isEnabled());
+            menu.addAction(QStringLiteral("Ch&ange"), this, [this] { runLogForm(ChangeRecord); })->setEnabled(currentRow() != nullptr);
+            menu.addAction(QStringLiteral("&Delete"), this, [this] { runLogForm(DeleteRecord); })->setEnabled(currentRow() != nullptr);
         }
         menu.exec(m_list->viewport()->mapToGlobal(at));
     });
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &LogListPanel::sortByColumn);
     auto rangeChanged = [this] {
-        m_begin = dayOf(m_beginEdit);
-        m_end = dayOf(m_endEdit);
+        m_begin = m_beginEdit->day();
+        m_end = m_endEdit->day();
         refill();
     };
-    connect(m_beginEdit, &QDateEdit::dateChanged, this, rangeChanged);
-    connect(m_endEdit, &QDateEdit::dateChanged, this, rangeChanged);
+    connect(m_beginEdit, &LogDateField::dayChanged, this, rangeChanged);
+    connect(m_endEdit, &LogDateField::dayChanged, this, rangeChanged);
 }
 
 LogListPanel::~LogListPanel()
@@ -206,8 +192,8 @@ void LogListPanel::start(int drawer, int logTabNumber, bool viewOnly, std::funct
 void LogListPanel::setRange(int begin, int end)
 {
     m_busy = true;
-    m_beginEdit->setDate(begin ? dateFromDayNumber(begin) : m_beginEdit->minimumDate());
-    m_endEdit->setDate(end ? dateFromDayNumber(end) : m_endEdit->minimumDate());
+    m_beginEdit->setDay(begin);
+    m_endEdit->setDay(end);
     m_busy = false;
     m_begin = begin;
     m_end = end;
@@ -222,13 +208,26 @@ void LogListPanel::applyFormat(const QString& format)
     for (const LogColumn& c : m_columns)
         headers << c.header.trimmed();
     m_list->setHeaderLabels(headers);
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        m_list->headerItem()->setTextAlignment(i, alignmentOf(m_columns[size_t(i)].headerAlign));
+    applyWidths();
+}
+
+void LogListPanel::applyWidths()
+{
+    // In the list's own font, which the window's look may set later (the
+    // widths follow it then, so a stored width reads back as it was left).
     // The last column takes the room that is left.
     const QFontMetrics fm(m_list->font());
-    for (int i = 0; i < int(m_columns.size()); ++i) {
-        if (i + 1 < int(m_columns.size()))
-            m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
-        m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
-    }
+    for (int i = 0; i + 1 < int(m_columns.size()); ++i)
+        m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
+}
+
+bool LogListPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_list && e->type() == QEvent::FontChange && !m_columns.empty())
+        applyWidths();
+    return QWidget::eventFilter(watched, e);
 }
 
 QString LogListPanel::currentFormat() const
@@ -292,12 +291,14 @@ void LogListPanel::refill()
     if (m_sortColumn >= 0)
         m_list->sortItems(m_sortColumn, m_sortOrder);
     // The rows are coloured by their place once they stand in order.
-    const GreenBar bar = greenBarOf(m_ns);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const LogCellColours colours = barCellColours(m_ns, i);
         for (int c = 0; c < m_list->columnCount(); ++c) {
-            item->setBackground(c, bar.back(i));
-            item->setForeground(c, bar.text);
+            item->setBackground(c, colours.back);
+            item->setForeground(c, colours.text);
+            item->setData(c, kSelectedTextRole, colours.selectedText);
+            item->setData(c, kSelectedBackRole, colours.selectedBack);
         }
     }
     m_list->setCurrentItem(current ? current : m_list->topLevelItem(0));
@@ -325,8 +326,9 @@ const LogRow* LogListPanel::currentRow() const
 void LogListPanel::showButtons()
 {
     const LogRow* r = currentRow();
-    m_change->setEnabled(r && !m_viewOnly);
-    m_delete->setEnabled(r && !m_viewOnly);
+    // Change and delete show only while there is a log to change.
+    m_change->setVisible(r && !m_viewOnly);
+    m_delete->setVisible(r && !m_viewOnly);
     // The view buttons show only while the selected log has what they open.
     m_viewDocument->setVisible(r && !r->log.documentName.trimmed().isEmpty());
     m_viewDocument->setEnabled(bool(logServices().openDocument));

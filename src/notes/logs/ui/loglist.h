@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -17,6 +16,7 @@ class QTreeWidget;
 namespace kn {
 
 class Context;
+class LogDateField;
 
 class LogListPanel final : public QWidget {
     Q_OBJECT
@@ -43,8 +43,12 @@ public:
     // A click on a column's header: ascending, then descending, then by date.
     void sortByColumn(int column);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void applyFormat(const QString& format);
+    void applyWidths();
     QString currentFormat() const;
     void storeFormat();
     void showButtons();
@@ -67,7 +71,7 @@ private:
     std::vector<LogRow> m_rows;
     LogTotals m_totals;
     QTreeWidget* m_list = nullptr;
-    QDateEdit *m_beginEdit = nullptr, *m_endEdit = nullptr;
+    LogDateField *m_beginEdit = nullptr, *m_endEdit = nullptr;
     QLabel *m_totalDollars = nullptr, *m_totalUnits = nullptr, *m_totalUnitsPrompt = nullptr, *m_totalPrompt = nullptr;
     QPushButton *m_insert = nullptr, *m_change = nullptr, *m_delete = nullptr;
     QPushButton *m_viewDocument = nullptr, *m_viewImage = nullptr;

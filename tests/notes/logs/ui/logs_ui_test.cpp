@@ -15,6 +15,7 @@
 #include "platform/daynumber.h"
 #include "platform/ui/systemcolour.h"
 #include "support/testsupport.h"
+#include "notes/logs/ui/logwindowsfixture.h"
 
 #include <QApplication>
 #include <QAbstractItemModel>
@@ -35,47 +36,13 @@ using ktest::settle;
 
 namespace {
 
-class LogsUiTest : public ::testing::Test {
+class LogsUiTest : public LogWindowsFixture {
 protected:
-    void SetUp() override
+    void setUpDrawer(DrawerSettings& d) override
     {
-        setMessageHook([this](const MessageRequest& r) {
-            shown << r.caption + QStringLiteral(": ") + r.text;
-            return answer ? answer : messageUnattendedAnswer(r);
-        });
-        appPaths().dataPath = dir.path();
-        appPaths().iniPath = dir.file(QStringLiteral("Kestrelon.ini"));
-        ASSERT_TRUE(program.openData(dir.path()));
-        ctx = program.contexts().start();
-        loadSettings(*ctx);
-        DrawerSettings& d = ctx->settings.drawers[0];
         d.unitsAs = QStringLiteral("H");
         d.logRange = QStringLiteral("A");
         d.rate = 2500;
-        saveSettings(*ctx);
-        ctx->currentDrawer = 1;
-        getNSettings(ctx->settings, 1);
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        settle();
-        if (ctx)
-            program.contexts().end(ctx);
-        setMessageHook({});
-        logServices() = LogServices{};
-    }
-
-    int32_t addEntry(const QString& name, int32_t category = 0)
-    {
-        Managers& m = managers(*ctx);
-        m.notes.primeRecord();
-        m.notes.rec().nName = name;
-        m.notes.rec().nDate = 1;
-        m.notes.rec().category = category;
-        EXPECT_EQ(m.notes.insert(), DbOk);
-        return m.notes.rec().sysId;
     }
     int32_t addLog(int32_t entry, int date, int32_t reading, int64_t expense = 0, uint8_t billable = 0, int drawer = 1,
                    const QString& image = {}, const QString& description = {})
@@ -134,22 +101,6 @@ protected:
         EXPECT_TRUE(img.save(path));
         return path;
     }
-    template <class W>
-    W* open()
-    {
-        settle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* x = qobject_cast<W*>(w); x && x->isVisible())
-                return x;
-        return nullptr;
-    }
-
-    ktest::TempDataDir dir;
-    ManualClock clock{QDateTime(QDate(2024, 3, 15), QTime(10, 7, 31))};
-    Program program{&clock};
-    Context* ctx = nullptr;
-    QStringList shown;
-    int answer = 0;
     QStringList asked;
     int calendarAnswer = 0;
 };
@@ -500,7 +451,7 @@ TEST_F(LogsUiTest, EntryFormListAndLogFormShowALogsPictureAndDocument)
     EXPECT_EQ(asked.takeLast(), QStringLiteral("view red.png Zinnia 1"));
     calendarAnswer = dateFromParts(4, 1, 2024);
     log->findChild<QPushButton*>(QStringLiteral("CALLCALENDAR"))->click();
-    EXPECT_EQ(log->findChild<QDateEdit*>(QStringLiteral("LOG:LOGDATE"))->date(), QDate(2024, 4, 1));
+    EXPECT_EQ(log->findChild<LogDateField*>(QStringLiteral("LOG:LOGDATE"))->day(), dateFromParts(4, 1, 2024));
     log->findChild<QPushButton*>(QStringLiteral("HELP"))->click();
     EXPECT_EQ(asked.takeLast(), QStringLiteral("help Logs"));
     log->pressCancel();
