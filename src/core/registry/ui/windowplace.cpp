@@ -53,22 +53,6 @@ QScreen* screenOfPlace(QWidget* window)
     return s ? s : QGuiApplication::primaryScreen();
 }
 
-// Moves a window not on the screen yet only as far as its title bar needs to
-// lie on the work area: not above it, and enough of it inside to take hold of.
-void keepTitleBarReachable(QWidget* window)
-{
-    const QScreen* s = screenOfPlace(window);
-    if (!s)
-        return;
-    const ExpectedFrame expected = expectedFrame(window);
-    const QRect a = s->availableGeometry();
-    const QRect& f = expected.frame;
-    const int x = qBound(a.left() - f.width() + kReach, f.left(), a.right() - kReach);
-    const int y = f.top() < a.top() ? a.top() + expected.titleRoom : std::min(f.top(), a.bottom() - kReach);
-    if (QPoint(x, y) != f.topLeft())
-        window->move(x, y);
-}
-
 } // namespace
 
 void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near)
@@ -86,10 +70,10 @@ void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near
         const QSize size = expectedFrame(window).frame.size();
         window->move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    // A place stored on a larger screen, or above this one, comes back with
-    // its title bar on the work area; a window partly off a side stays so.
-    if (!window->isVisible() && !window->isMaximized())
-        keepTitleBarReachable(window);
+    // A place stored on a larger screen, or above this one, comes back on the
+    // work area, title bar and all.
+    if (!window->isVisible())
+        keepPlaceOnDesktop(window);
 }
 
 void centrePlaceOnDesktop(QWidget* window, QWidget* over)

@@ -10,8 +10,8 @@ namespace kn {
 
 // Puts the window at its place in the INI file, or centres it on the screen
 // of `near` (the primary screen when null) when it has none. A window not on
-// the screen yet is then moved only as far as its title bar needs to lie on
-// the work area (a place stored on a larger screen, or above this one).
+// the screen yet then has its place kept on the work area (keepPlaceOnDesktop):
+// a place stored on a larger screen, or above this one, comes back reachable.
 void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr);
 // A window not on the screen yet without a place of its own: centred over
 // `over` (the work area when null or hidden), at the size it grows to, and
