@@ -56,7 +56,7 @@ void showMessages(const QList<TokenMessage>& messages)
 } // namespace
 
 CalculatorWindow::CalculatorWindow(Context& ctx, int drawer)
-    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()),
+    : RegisteredWidget(ctx), m_ctxGuard(&ctx),
       m_session(std::make_unique<CalculatorSession>(ctx.program().clock()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -71,12 +71,7 @@ CalculatorWindow::CalculatorWindow(Context& ctx, int drawer)
 CalculatorWindow::~CalculatorWindow()
 {
     m_session.reset();   // releases the names bound for the formulas
-    if (!m_ctxGuard)
-        return;
-    if (!m_finished && m_registered)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
-    m_program->contexts().end(m_ctxGuard);
+    endOwnContext(m_ctxGuard, this, !m_finished && m_registered);
 }
 
 QWidget* CalculatorWindow::control(const QString& name) const { return findChild<QWidget*>(name); }

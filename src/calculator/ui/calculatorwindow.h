@@ -58,7 +58,6 @@ private:
     void memory2Action(const QString& message);
 
     QPointer<Context> m_ctxGuard;
-    Program* m_program;
     std::unique_ptr<CalculatorSession> m_session;
     int m_openingDrawer = 9;
     bool m_finished = false;

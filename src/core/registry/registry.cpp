@@ -280,6 +280,16 @@ void deleteMyThread(Context& ctx)
         notifyWatcher(ctx);
 }
 
+void endOwnContext(Context* ctx, QObject* window, bool dropRow)
+{
+    if (!ctx)
+        return;
+    if (dropRow)
+        deleteMyThread(*ctx);
+    ctx->removeWindow(window);
+    ctx->program().contexts().end(ctx);
+}
+
 void deleteMyWindow(Context& ctx, int32_t type, int32_t primaryId)
 {
     const int me = ctx.threadNumber();

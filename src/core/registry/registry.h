@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+class QObject;
+
 namespace kn {
 
 class Context;
@@ -107,6 +109,10 @@ void addMyThread(Context& ctx, RegisteredWindow& window);
 void addMyWindow(Context& ctx, RegisteredWindow& window, int32_t type, int32_t primaryId);
 // Removes the calling window's own row.
 void deleteMyThread(Context& ctx);
+// The end of a window that runs on a context of its own, from its destructor:
+// its own row (when dropRow), its place among the context's windows, then the
+// context itself. Nothing when the context has already ended (null).
+void endOwnContext(Context* ctx, QObject* window, bool dropRow);
 // Removes the row (type, 0, primaryId), preferring one of the calling context.
 void deleteMyWindow(Context& ctx, int32_t type, int32_t primaryId);
 // Copies the window's title, position and size (and the context's drawer and

@@ -75,12 +75,7 @@ DesktopNote::DesktopNote(Context& ctx, const ViewerBlock& block)
 
 DesktopNote::~DesktopNote()
 {
-    if (!m_ctxGuard)
-        return;
-    if (!m_finished)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
-    m_program->contexts().end(m_ctxGuard);
+    endOwnContext(m_ctxGuard, this, !m_finished);
 }
 
 const NotesRecord& DesktopNote::entry() const { return m_ctx.cursors().notes.rec(); }

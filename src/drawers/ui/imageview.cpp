@@ -92,7 +92,7 @@ QSize ScaledPicture::show(QLabel* label, const QString& path, int maxWidth, int 
 // ---- The window -------------------------------------------------------------
 
 ImageView::ImageView(Context& ctx, const ViewerBlock& block)
-    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
+    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_block(block)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -103,12 +103,7 @@ ImageView::ImageView(Context& ctx, const ViewerBlock& block)
 
 ImageView::~ImageView()
 {
-    if (!m_ctxGuard)
-        return;
-    if (!m_finished)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
-    m_program->contexts().end(m_ctxGuard);
+    endOwnContext(m_ctxGuard, this, !m_finished);
 }
 
 void ImageView::build()

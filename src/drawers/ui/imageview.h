@@ -82,7 +82,6 @@ protected:
 
 private:
     QPointer<Context> m_ctxGuard;
-    Program* m_program;
     ViewerBlock m_block;
     QString m_path;
     bool m_previousSync = false;

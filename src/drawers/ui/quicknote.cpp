@@ -49,12 +49,7 @@ QuickNote::QuickNote(Context& ctx, int drawer) : RegisteredWidget(ctx), m_ctxGua
 
 QuickNote::~QuickNote()
 {
-    if (!m_ctxGuard)
-        return;
-    if (!m_finished && m_registered)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
-    m_program->contexts().end(m_ctxGuard);
+    endOwnContext(m_ctxGuard, this, !m_finished && m_registered);
 }
 
 QWidget* QuickNote::control(const QString& name) const { return findChild<QWidget*>(name); }

@@ -65,10 +65,9 @@ ThreadsView::ThreadsView(Context& ctx) : RegisteredWidget(ctx), m_ctxGuard(&ctx)
 
 ThreadsView::~ThreadsView()
 {
-    if (!m_ctxGuard)
-        return;
-    finish();
-    m_program->contexts().end(m_ctxGuard);
+    if (m_ctxGuard)
+        finish();
+    endOwnContext(m_ctxGuard, this, false);
 }
 
 QPushButton* ThreadsView::button(const QString& name) const { return findChild<QPushButton*>(name); }

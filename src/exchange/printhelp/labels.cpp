@@ -49,11 +49,18 @@ QPoint labelSheetOrigin(QSize page, int labelsDown, int labelsRight)
             std::clamp(top, 0, std::max(0, page.height() - sheetHeight))};
 }
 
-LabelPlace labelPlace(QPoint origin, int index)
+LabelGrid labelGrid(QSize page, QPoint origin)
 {
-    const int onPage = index % kLabelsPerSheet;
-    return {index / kLabelsPerSheet,
-            QRect(origin.x() + (onPage % kLabelsAcross) * kLabelWidth, origin.y() + (onPage / kLabelsAcross) * kLabelHeight,
+    return {std::clamp((page.width() - origin.x()) / kLabelWidth, 1, kLabelsAcross),
+            std::clamp((page.height() - origin.y()) / kLabelHeight, 1, kLabelsDown)};
+}
+
+LabelPlace labelPlace(QPoint origin, int index, LabelGrid grid)
+{
+    const int perPage = grid.across * grid.down;
+    const int onPage = index % perPage;
+    return {index / perPage,
+            QRect(origin.x() + (onPage % grid.across) * kLabelWidth, origin.y() + (onPage / grid.across) * kLabelHeight,
                   kLabelWidth, kLabelHeight)};
 }
 

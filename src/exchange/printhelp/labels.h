@@ -44,12 +44,21 @@ LabelLines addressLabelLines(const NotesRecord& contact);
 // that all three columns and all ten rows stay on the paper.
 QPoint labelSheetOrigin(QSize page, int labelsDown, int labelsRight);
 
+// The labels a page holds from that corner: the whole sheet, three across and
+// ten down, on Letter or A4; on smaller paper only the columns and rows that
+// fit whole (at least one label), so that no label is cut or lost.
+struct LabelGrid {
+    int across = kLabelsAcross;
+    int down = kLabelsDown;
+};
+LabelGrid labelGrid(QSize page, QPoint origin);
+
 // The page (0 upward) and the cell of the label with this index (0 upward).
 struct LabelPlace {
     int page = 0;
     QRect cell;
 };
-LabelPlace labelPlace(QPoint origin, int index);
+LabelPlace labelPlace(QPoint origin, int index, LabelGrid grid = {});
 // Line n (0..3) of a label cell.
 QRect labelLineRect(const QRect& cell, int line);
 // Sheets needed for this many labels.

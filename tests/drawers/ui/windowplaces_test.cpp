@@ -74,6 +74,48 @@ TEST_F(WindowPlacesTest, AHiddenWindowLeftPartlyOffTheScreenIsPlacedOnIt)
     EXPECT_EQ(larger.pos(), QPoint(40, 30));
 }
 
+TEST_F(WindowPlacesTest, AStoredPlaceAboveTheScreenComesBackWithItsTitleBarOnIt)
+{
+    // Places left on a larger screen, or above this one: each window comes
+    // back with its title bar inside the work area, also when the window
+    // system takes the place given for the client area's corner; one that
+    // fits comes back whole, one that lies on the screen stays where it is.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        WindowPlace place;
+        bool fits, kept;
+    } cases[] = {
+        {{120, -300, 400, 300, false}, true, false},
+        {{-500, -40, 400, 300, false}, true, false},
+        {{area.right() + 200, area.bottom() + 200, 400, 300, false}, true, false},
+        {{area.right() - 300, area.top() + 90, 400, 300, false}, true, false},
+        {{60, -300, area.width() + 300, area.height() + 100, false}, false, false},
+        {{-900, -900, area.width() + 300, 200, false}, false, false},
+        {{area.left() + 30, area.top() + 40, 400, 300, false}, true, true},
+    };
+    for (const Case& c : cases) {
+        IniFile ini(appPaths().iniPath);
+        ini.putWindowPlace(QStringLiteral("Test:Place"), c.place);
+        ini.sync();
+        QWidget w;
+        restoreWindowPlace(&w, QStringLiteral("Test:Place"));
+        const QString where = QString::number(c.place.x) + u',' + QString::number(c.place.y);
+        EXPECT_GE(w.x(), area.left()) << where.toStdString();
+        EXPECT_GE(w.y(), area.top() + 20) << "room for a title bar hung above it " << where.toStdString();
+        EXPECT_LE(w.x(), area.right() - 100) << where.toStdString();
+        EXPECT_LE(w.y(), area.bottom() - 100) << where.toStdString();
+        if (c.fits) {
+            EXPECT_TRUE(area.contains(w.geometry())) << where.toStdString();
+        }
+        if (c.kept) {
+            EXPECT_EQ(w.pos(), QPoint(c.place.x, c.place.y)) << where.toStdString();
+        }
+        w.show();
+        ktest::settle();
+        EXPECT_GE(w.frameGeometry().top(), area.top()) << where.toStdString();
+    }
+}
+
 TEST_F(WindowPlacesTest, TheEntryFormOpensWhereItWasLeftEveryTime)
 {
     MainWindowServices services;
@@ -88,7 +130,7 @@ TEST_F(WindowPlacesTest, TheEntryFormOpensWhereItWasLeftEveryTime)
         ASSERT_NE(form, nullptr);
         ktest::settle();
         if (opening == 0) {
-            form->move(210, 130);
+            form->move(20, 10);   // on the screen, whole
             ktest::settle();
             first = form->frameGeometry();
         } else {

@@ -80,6 +80,34 @@ TEST(LabelSheet, OriginKeepsTheSheetOnThePaper)
     EXPECT_EQ(kn::labelSheets(99999), 3334);
 }
 
+TEST(LabelSheet, ThePageHoldsTheWholeSheetOrTheLabelsThatFitWhole)
+{
+    struct Case {
+        QSize page;
+        int across, down;
+    } cases[] = {
+        {{8500, 11000}, 3, 10},    // Letter
+        {{8267, 11693}, 3, 10},    // A4
+        {{11000, 8500}, 3, 8},     // Letter across: the lower two rows would run off
+        {{5826, 8267}, 2, 8},      // A5
+        {{2000, 900}, 1, 1},       // smaller than a label: one a page
+    };
+    for (const Case& c : cases) {
+        const QPoint origin = kn::labelSheetOrigin(c.page, 0, 0);
+        const kn::LabelGrid grid = kn::labelGrid(c.page, origin);
+        EXPECT_EQ(grid.across, c.across) << c.page.width();
+        EXPECT_EQ(grid.down, c.down) << c.page.width();
+        const int perPage = grid.across * grid.down;
+        EXPECT_EQ(kn::labelPlace(origin, perPage, grid).page, 1);
+        if (c.across * kn::kLabelWidth <= c.page.width() && c.down * kn::kLabelHeight <= c.page.height()) {
+            const kn::LabelPlace last = kn::labelPlace(origin, perPage - 1, grid);
+            EXPECT_EQ(last.page, 0);
+            EXPECT_LE(last.cell.right(), c.page.width());
+            EXPECT_LE(last.cell.bottom(), c.page.height());
+        }
+    }
+}
+
 TEST(LabelCount, WholeNumbersUpToFiveDigits)
 {
     EXPECT_EQ(kn::returnLabelCount(QStringLiteral("35")), 35);

@@ -10,7 +10,50 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kn {
+
+namespace {
+
+// How much of a window larger than the work area stays on it: enough of the
+// title bar to take hold of.
+constexpr int kReach = 120;
+
+// The frame a window has, or will have once it first shows: a window not on
+// the screen yet grows to what its layout needs, and has no frame yet, so its
+// title bar and borders are reckoned from the style. titleRoom is then that
+// title bar's height: the window system may also take the place given as the
+// client area's corner and hang the title bar above it.
+struct ExpectedFrame {
+    QRect frame;
+    int titleRoom = 0;
+};
+
+ExpectedFrame expectedFrame(QWidget* window)
+{
+    QRect client = window->geometry();
+    QRect frame = window->frameGeometry();
+    if (!window->isVisible()) {
+        const QSize grown = client.size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+        frame.setSize(frame.size() + grown - client.size());
+        client.setSize(grown);
+    }
+    if (frame == client) {
+        const int border = 4;
+        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        return {QRect(client.topLeft(), client.size() + QSize(2 * border, title + 2 * border)), title + border};
+    }
+    return {frame, 0};
+}
+
+QScreen* screenOfPlace(QWidget* window)
+{
+    QScreen* s = QGuiApplication::screenAt(window->pos());
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+} // namespace
 
 void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near)
 {
@@ -24,8 +67,23 @@ void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near
         if (place->maximized)
             window->setWindowState(Qt::WindowMaximized);
     } else if (QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen()) {
-        window->move(s->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+        const QSize size = expectedFrame(window).frame.size();
+        window->move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     }
+    // A place stored on a larger screen, or above this one, comes back on the
+    // work area, title bar and all.
+    if (!window->isVisible())
+        keepPlaceOnDesktop(window);
+}
+
+void centrePlaceOnDesktop(QWidget* window, QWidget* over)
+{
+    const QSize size = expectedFrame(window).frame.size();
+    QScreen* s = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    const QPoint centre = over && over->isVisible() ? over->frameGeometry().center()
+                                                    : (s ? s->availableGeometry().center() : QPoint());
+    window->move(centre - QPoint(size.width() / 2, size.height() / 2));
+    keepPlaceOnDesktop(window);
 }
 
 void saveWindowPlace(QWidget* window, const QString& procedure)
@@ -60,31 +118,21 @@ void keepWindowOnDesktop(QWidget* window)
 
 void keepPlaceOnDesktop(QWidget* window)
 {
-    QScreen* s = QGuiApplication::screenAt(window->pos());
-    if (!s)
-        s = QGuiApplication::primaryScreen();
+    QScreen* s = screenOfPlace(window);
     if (!s || window->isMaximized())
         return;
-    // A window that was never shown has no frame yet: its title bar and
-    // borders are reckoned from the style.
-    QRect client = window->geometry();
-    QRect frame = window->frameGeometry();
-    // A window shown for the first time grows to what its layout needs.
-    if (!window->isVisible()) {
-        const QSize grown = client.size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
-        frame.setSize(frame.size() + grown - client.size());
-        client.setSize(grown);
-    }
-    if (frame == client) {
-        const int border = 4;
-        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-        frame = QRect(client.topLeft(), client.size() + QSize(2 * border, title + 2 * border));
-    }
-    const QRect a = s->availableGeometry();
-    if (frame.width() > a.width() || frame.height() > a.height())
-        return;
-    window->move(qBound(a.left(), frame.left(), a.right() - frame.width() + 1),
-                 qBound(a.top(), frame.top(), a.bottom() - frame.height() + 1));
+    const ExpectedFrame expected = expectedFrame(window);
+    const QRect& frame = expected.frame;
+    // A place above the work area comes down by the room for a title bar
+    // hung above it, while the frame is not known.
+    const QRect a = s->availableGeometry().adjusted(0, frame.top() < s->availableGeometry().top() ? expected.titleRoom : 0, 0, 0);
+    // A side that fits lies whole on the work area; a window larger than the
+    // work area keeps its place, as long as its title bar can be reached.
+    const auto bound = [](int at, int length, int first, int last) {
+        return length <= last - first + 1 ? qBound(first, at, last - length + 1) : qBound(first, at, last - kReach);
+    };
+    window->move(bound(frame.left(), frame.width(), a.left(), a.right()),
+                 bound(frame.top(), frame.height(), a.top(), a.bottom()));
 }
 
 void bringWindowToFront(QWidget* window)

@@ -9,15 +9,23 @@ class QWidget;
 namespace kn {
 
 // Puts the window at its place in the INI file, or centres it on the screen
-// of `near` (the primary screen when null) when it has none.
+// of `near` (the primary screen when null) when it has none. A window not on
+// the screen yet then has its place kept on the work area (keepPlaceOnDesktop):
+// a place stored on a larger screen, or above this one, comes back reachable.
 void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr);
+// A window not on the screen yet without a place of its own: centred over
+// `over` (the work area when null or hidden), at the size it grows to, and
+// kept on the work area.
+void centrePlaceOnDesktop(QWidget* window, QWidget* over);
 // Writes the window's normal place and its maximised state to the INI file.
 void saveWindowPlace(QWidget* window, const QString& procedure);
 // Moves a window that lies partly outside the work area back onto it. A
 // window not on the screen yet keeps the place it was given.
 void keepWindowOnDesktop(QWidget* window);
 // The same for a window that is not on the screen yet (hidden in the tray):
-// its place is moved onto the work area when the window fits on it.
+// its place is moved onto the work area when the window fits on it; a larger
+// window keeps its place, moved only as far as its title bar needs to be
+// reachable (never above or left of the work area).
 void keepPlaceOnDesktop(QWidget* window);
 // Restores a minimised window and raises it.
 void bringWindowToFront(QWidget* window);

@@ -133,6 +133,7 @@ QDialog* openOptionsWindow(Context& ctx, QWidget* parent, int mode, std::functio
         if (done)
             done();
     });
+    centrePlaceOnDesktop(w, parent ? parent->window() : nullptr);   // title bar on the screen
     w->open();
     return w;
 }
@@ -386,6 +387,7 @@ void OptionsWindow::editColours(int tab)
         applyColourTab(*group, tab, m_ctx.settings.ns);
         storeDrawer(false);
     });
+    centrePlaceOnDesktop(w, this);   // title bar on the screen
     w->open();
 }
 

@@ -11,6 +11,7 @@
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
 #include "exchange/options/drawerpagerules.h"
+#include "exchange/options/ui/optionswindows.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
@@ -34,56 +35,26 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 
 namespace kn {
 
 namespace {
-
-// Spins that take a typed number outside their range and bring it to the
-// nearest bound when the typing ends (the standard spin refuses the keys).
-template <class Base>
-class BoundSpin final : public Base {
-public:
-    using Base::Base;
-    QValidator::State validate(QString& input, int& pos) const override
-    {
-        const QValidator::State state = Base::validate(input, pos);
-        return state == QValidator::Invalid && typed(input) ? QValidator::Intermediate : state;
-    }
-    void fixup(QString& input) const override
-    {
-        if (const std::optional<double> v = typed(input))
-            input = this->textFromValue(decltype(this->value())(std::clamp<double>(*v, this->minimum(), this->maximum())));
-        else
-            Base::fixup(input);
-    }
-
-private:
-    static std::optional<double> typed(const QString& input)
-    {
-        bool ok = false;
-        const double v = input.trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(v) : std::nullopt;
-    }
-};
 
 QAbstractSpinBox* makeSpin(ProgramNumber n, QWidget* parent)
 {
     const ProgramNumberSpec& s = programNumberSpec(n);
     QAbstractSpinBox* box = nullptr;
     if (s.decimals == 0) {
-        auto* b = new BoundSpin<QSpinBox>(parent);
+        auto* b = new BoundSpinBox(parent);
         b->setRange(int(s.min), int(s.max));
         box = b;
     } else {
-        auto* b = new BoundSpin<QDoubleSpinBox>(parent);
+        auto* b = new BoundDoubleSpinBox(parent);
         b->setDecimals(s.decimals);
         b->setRange(s.min, s.max);
         box = b;
     }
     box->setObjectName(QLatin1String(s.control));
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     box->setMinimumWidth(s.decimals > 0 ? 120 : 80);
     box->setMaximumWidth(s.decimals > 0 ? 130 : 90);
     // The sun graphic adjustment has no edit menu.

@@ -40,19 +40,27 @@ void drawFitted(QPainter& p, const QRect& rect, int line, const QString& text)
 void prepareLabelPrinter(QPrinter& printer)
 {
     printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    keepLabelSheetUpright(printer);
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("Mailing labels"));
 }
 
+void keepLabelSheetUpright(QPrinter& printer)
+{
+    if (printer.pageLayout().orientation() != QPageLayout::Portrait)
+        printer.setPageOrientation(QPageLayout::Portrait);
+}
+
 void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels, int labelsDown, int labelsRight)
 {
+    keepLabelSheetUpright(printer);
     QPainter p;
     if (!p.begin(&printer))
         return;
     const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Inch).size();
     const QSize page(int(paper.width() * 1000), int(paper.height() * 1000));
     const QPoint origin = labelSheetOrigin(page, labelsDown, labelsRight);
+    const LabelGrid grid = labelGrid(page, origin);
     const double scale = printer.resolution() / 1000.0;
     // With the whole paper addressable the painter's origin is the paper's corner.
     const QRectF paperPixels = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -60,7 +68,7 @@ void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels
     const QPointF shift = printer.fullPage() ? QPointF() : paperPixels.topLeft() - printable.topLeft();
     int page0 = 0;
     for (size_t i = 0; i < labels.size(); ++i) {
-        const LabelPlace place = labelPlace(origin, int(i));
+        const LabelPlace place = labelPlace(origin, int(i), grid);
         if (place.page != page0) {
             printer.newPage();
             page0 = place.page;

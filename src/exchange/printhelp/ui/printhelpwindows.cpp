@@ -13,6 +13,7 @@
 #include "exchange/printhelp/sysinfo.h"
 #include "exchange/printhelp/ui/labelprint.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -105,10 +106,7 @@ OwnContextWindow::OwnContextWindow(Program& program, Context& ctx) : RegisteredW
 
 OwnContextWindow::~OwnContextWindow()
 {
-    if (m_registered)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
-    m_program.contexts().end(&m_ctx);
+    endOwnContext(&m_ctx, this, m_registered);
 }
 
 void OwnContextWindow::registerAs(int windowType)
@@ -306,8 +304,13 @@ void PrintReportsWindow::labelsRead(bool cancelled)
         endLabelRun();
         return;
     }
+    keepLabelSheetUpright(*m_printer);
     auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
     preview->setWindowTitle(QStringLiteral("Mailing labels"));
+    // The sheet is always upright: the preview offers no landscape.
+    for (QAction* a : preview->findChildren<QAction*>())
+        if (a->text() == QLatin1String("Portrait") || a->text() == QLatin1String("Landscape"))
+            a->setEnabled(false);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     const int down = m_runDown, right = m_runRight;
     connect(preview, &QPrintPreviewDialog::paintRequested, preview,

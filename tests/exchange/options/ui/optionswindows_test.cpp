@@ -9,10 +9,12 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 namespace {
@@ -63,6 +65,36 @@ TEST_F(OptionsWindows, OkSavesTheEditedDrawersAndCancelForgetsThem)
     EXPECT_EQ(ctx->settings.drawers[2].nName, QStringLiteral("Renamed"));
     EXPECT_NE(ctx->settings.drawers[0].nName, QStringLiteral("Forgotten"));
     EXPECT_NE(ctx->settings.registry.myServer, QStringLiteral("mail.example.org"));
+}
+
+TEST_F(OptionsWindows, TheOptionsAndColourWindowsOpenWithTheirTitleBarOnTheScreen)
+{
+    // Centred over a caller at the top of the screen, the windows would rise
+    // above it; they are placed so that the title bar can be taken hold of.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget caller;
+    caller.resize(area.width() / 2, 200);
+    caller.move(area.topLeft());
+    caller.show();
+    ktest::settle();
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, &caller, 0, {}));
+    ktest::settle();
+    EXPECT_GE(w->frameGeometry().top(), area.top());
+    // Room for a title bar, also where the window system hangs it above the place given.
+    EXPECT_GE(w->geometry().top(), area.top() + 20);
+    EXPECT_GE(w->frameGeometry().left(), area.left());
+    EXPECT_LT(w->frameGeometry().left(), area.right() - 100);
+    w->editColours(1);
+    ktest::settle();
+    auto* colours = w->findChild<kn::ColourWindow*>();
+    ASSERT_TRUE(colours);
+    EXPECT_GE(colours->frameGeometry().top(), area.top());
+    EXPECT_GE(colours->geometry().top(), area.top() + 20);
+    EXPECT_GE(colours->frameGeometry().left(), area.left());
+    EXPECT_LT(colours->frameGeometry().left(), area.right() - 100);
+    colours->reject();
+    w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
+    ktest::settle();
 }
 
 TEST_F(OptionsWindows, ColourWindowTransparentBoxesAndResult)

@@ -1,5 +1,6 @@
 // Labels printed to a real PDF file and read back with pdftotext -bbox: every
-// word inside its label cell and inside the paper, thirty labels a sheet.
+// word inside its label cell and inside the paper, thirty labels a sheet on an
+// upright page whatever orientation was chosen, fewer on small paper.
 #include "exchange/printhelp/ui/labelprint.h"
 #include "support/testsupport.h"
 
@@ -49,8 +50,13 @@ kn::LabelLines label(int n)
             QStringLiteral("Llanfairpwllgwyngyl, WA  98052-") + k};
 }
 
+struct PageSetup {
+    QPageSize::PageSizeId paper = QPageSize::Letter;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
 // Prints the labels and checks every word; returns the number of pages.
-int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right)
+int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right, PageSetup setup = {})
 {
     ktest::TempDataDir dir;
     const QString pdf = dir.file(QStringLiteral("labels.pdf"));
@@ -59,13 +65,21 @@ int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right
         kn::prepareLabelPrinter(printer);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
+        // What the printer set-up may have chosen.
+        printer.setPageSize(QPageSize(setup.paper));
+        printer.setPageOrientation(setup.orientation);
         kn::paintAddressLabels(printer, labels, down, right);
     }
     double pw = 0, ph = 0;
     const std::vector<Word> words = pdfWords(pdf, &pw, &ph);
-    EXPECT_NEAR(pw, 612, 1);   // Letter
-    EXPECT_NEAR(ph, 792, 1);
-    const QPoint origin = kn::labelSheetOrigin(QSize(8500, 11000), down, right);
+    // The paper chosen, always upright.
+    const QSizeF paper = QPageSize(setup.paper).size(QPageSize::Point);
+    EXPECT_NEAR(pw, paper.width(), 1);
+    EXPECT_NEAR(ph, paper.height(), 1);
+    const QSizeF inches = QPageSize(setup.paper).size(QPageSize::Inch);
+    const QSize page(int(inches.width() * 1000), int(inches.height() * 1000));
+    const QPoint origin = kn::labelSheetOrigin(page, down, right);
+    const kn::LabelGrid grid = kn::labelGrid(page, origin);
     int pages = 0;
     int zips = 0;
     for (const Word& w : words) {
@@ -77,7 +91,7 @@ int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right
         // The cell the word's centre lies in holds the whole word.
         const double cx = (w.xMin + w.xMax) / 2 / 72 * 1000, cy = (w.yMin + w.yMax) / 2 / 72 * 1000;
         const int col = int((cx - origin.x()) / kn::kLabelWidth), row = int((cy - origin.y()) / kn::kLabelHeight);
-        EXPECT_TRUE(col >= 0 && col < 3 && row >= 0 && row < 10) << w.text.toStdString();
+        EXPECT_TRUE(col >= 0 && col < grid.across && row >= 0 && row < grid.down) << w.text.toStdString();
         const QRect cell(origin.x() + col * kn::kLabelWidth, origin.y() + row * kn::kLabelHeight, kn::kLabelWidth,
                          kn::kLabelHeight);
         EXPECT_GE(w.xMin / 72 * 1000, cell.left() - 1) << w.text.toStdString();
@@ -88,6 +102,7 @@ int printAndCheck(const std::vector<kn::LabelLines>& labels, int down, int right
             ++zips;
     }
     EXPECT_EQ(zips, int(labels.size())) << "every label shows its ZIP";
+    EXPECT_EQ(pages, (int(labels.size()) + grid.across * grid.down - 1) / (grid.across * grid.down));
     return pages;
 }
 
@@ -104,6 +119,26 @@ TEST(LabelPdf, ThirtyFiveReturnLabelsOnTwoSheetsWithOffsets)
     const std::vector<kn::LabelLines> labels(35, label(9));
     EXPECT_EQ(printAndCheck(labels, -50, 30), 2);
     EXPECT_EQ(printAndCheck(labels, 120, 2000), 2);
+}
+
+TEST(LabelPdf, ALandscapePageSetUpStillPrintsTheWholeUprightSheet)
+{
+    // Thirty-five different labels: each one's ZIP is found whole in its cell.
+    std::vector<kn::LabelLines> labels;
+    for (int i = 1; i <= 35; ++i)
+        labels.push_back(label(i));
+    EXPECT_EQ(printAndCheck(labels, 0, 0, {QPageSize::Letter, QPageLayout::Landscape}), 2);
+    EXPECT_EQ(printAndCheck(labels, -50, 30, {QPageSize::A4, QPageLayout::Landscape}), 2);
+    EXPECT_EQ(printAndCheck(labels, 0, 0, {QPageSize::A4, QPageLayout::Portrait}), 2);
+}
+
+TEST(LabelPdf, PaperSmallerThanTheSheetTakesTheLabelsThatFitWhole)
+{
+    // A5 (5.8 x 8.3 in) holds two columns of eight rows: 35 labels on three pages.
+    std::vector<kn::LabelLines> labels;
+    for (int i = 1; i <= 35; ++i)
+        labels.push_back(label(i));
+    EXPECT_EQ(printAndCheck(labels, 0, 0, {QPageSize::A5, QPageLayout::Landscape}), 3);
 }
 
 } // namespace

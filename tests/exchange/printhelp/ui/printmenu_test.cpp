@@ -3,6 +3,7 @@
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
+#include <QAction>
 #include <QApplication>
 
 #include <QCheckBox>
@@ -162,7 +163,7 @@ TEST_F(PrintMenu, CancelWhileTheLabelsAreReadEndsTheRun)
 }
 
 // The printer set up in the print menu is the one the preview prints on, with
-// the paper and the orientation chosen there.
+// the paper chosen there, always upright.
 TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
 {
     tagged = {addContact("Ann")};
@@ -185,7 +186,16 @@ TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->printer(), w->printer());
     EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
-    EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    // Label stock is fed upright: the sheet keeps its orientation, and the
+    // preview offers no landscape.
+    EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    int orientations = 0;
+    for (const QAction* a : preview->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Landscape") || a->text() == QStringLiteral("Portrait")) {
+            EXPECT_FALSE(a->isEnabled());
+            ++orientations;
+        }
+    EXPECT_EQ(orientations, 2);
     preview->close();
     ktest::settle();
 }
