@@ -85,6 +85,49 @@ void BM_LogBrowseTotals(benchmark::State& state)
 }
 BENCHMARK(BM_LogBrowseTotals)->Unit(benchmark::kMillisecond);
 
+// The totals of one year's page: most entries have logs inside and outside it.
+void BM_LogBrowseTotalsYear(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    LogStore store(f.storage, f.tables);
+    for (auto _ : state) {
+        auto totals = store.browseTotals({3, kFirstDay + 1000, kFirstDay + 1364, 0}, false);
+        benchmark::DoNotOptimize(totals);
+    }
+}
+BENCHMARK(BM_LogBrowseTotalsYear)->Unit(benchmark::kMillisecond);
+
+// Adding 1,000 logs to the drawer, each in a transaction of its own as the log
+// form writes them (argument 1), or all in one (1000); they are taken out
+// again untimed.
+void BM_LogAddThousand(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Cursor<LogFileRecord> logs(f.storage, LogFileRecord::def(), QStringLiteral("LogFile"));
+    const int perTransaction = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; i += perTransaction) {
+            SqlTransaction tx(f.storage.db());
+            for (int j = i; j < i + perTransaction; ++j) {
+                logs.clear();
+                logs.rec().mynSysId = 1 + j % kEntries;
+                logs.rec().categoryType = 3;
+                logs.rec().logDate = kFirstDay + 3000 + j % 30;
+                logs.rec().logTime = 600000 + j;
+                logs.rec().billable = 1;
+                logs.rec().elapsedTime = 150;
+                logs.rec().description = QStringLiteral("Added");
+                logs.add();
+            }
+            tx.commit();
+        }
+        state.PauseTiming();
+        f.storage.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE CATEGORYTYPE = 3 AND LogDate >= %1").arg(kFirstDay + 3000));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogAddThousand)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
