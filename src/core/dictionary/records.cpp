@@ -1,5 +1,7 @@
 #include "core/dictionary/records.h"
 
+#include "core/dictionary/logtotals.h"
+
 namespace kn {
 
 const TableDef<NotesRecord>& NotesRecord::def()
@@ -120,6 +122,8 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
         // The log lists' totals and counts over a drawer and a date range
         // read this index alone.
         {{"TotalsIndex", "CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"}},
+        // The totals of each entry's logs, kept by triggers.
+        {{5, logTotalsSchema}},
     };
     return d;
 }

@@ -87,6 +87,10 @@ class LogTotalsPass {
 public:
     void add(const LogFileRecord& log);
     void add(uint8_t billable, int64_t elapsedHundredths, int64_t expenseHundredths, int32_t logTime);
+    // Many logs at once: how many, the sums of the billable ones, and their
+    // lowest and highest reading other than 0 (0 when they have none).
+    void addGroup(int64_t count, int64_t billedHundredths, int64_t billedExpenseHundredths, int32_t lowReading,
+                  int32_t highReading);
     LogTotals finish(bool tenths) const;
 private:
     int32_t m_count = 0;
