@@ -39,19 +39,22 @@ QString addStatement(const QString& r)
 QString removeStatements(const QString& r)
 {
     const QString group = QStringLiteral("CATEGORYTYPE = %1.CATEGORYTYPE AND MYNSYSID = %1.MYNSYSID").arg(r);
-    // The group's logs still there, read through the entry's key: the drawer
-    // is compared apart (+), or the drawer's keys, which walk every log of the
-    // drawer, look cheaper. The last condition is the entry key's own, so the
-    // key can serve; it leaves out only the blank log of no entry, which the
-    // dates ask for apart.
+    // The group's dates still there, read through the entry's key in date
+    // order: the drawer is compared apart (+), or the drawer's keys, which
+    // walk every log of the drawer, look cheaper. The last condition is the
+    // entry key's own, so the key can serve; it leaves out only the blank log
+    // of no entry, which is asked for apart.
     const QString logs = QStringLiteral(
         "FROM LogFile f WHERE f.MYNSYSID = %1.MYNSYSID AND +f.CATEGORYTYPE = %1.CATEGORYTYPE AND f.Pending = 0 "
         "AND NOT (f.MYNSYSID = 0 AND f.LogDate = 0 AND f.LOGTIME = 0)").arg(r);
     const QString blank = QStringLiteral(
         "(%1.MYNSYSID = 0 AND EXISTS (SELECT 1 FROM LogFile f WHERE f.CATEGORYTYPE = %1.CATEGORYTYPE AND f.Pending = 0 "
         "AND f.LogDate = 0 AND f.MYNSYSID = 0 AND f.LOGTIME = 0))").arg(r);
+    // The group's readings, from the entry-and-reading index in its order.
     const auto reading = [&](const char* agg) {
-        return QStringLiteral("coalesce((SELECT %1(f.LOGTIME) %2 AND f.LOGTIME <> 0), 0)").arg(QLatin1String(agg), logs);
+        return QStringLiteral("coalesce((SELECT %1(f.LOGTIME) FROM LogFile f WHERE f.MYNSYSID = %2.MYNSYSID "
+                              "AND f.CATEGORYTYPE = %2.CATEGORYTYPE AND f.Pending = 0 AND f.LOGTIME <> 0), 0)")
+            .arg(QLatin1String(agg), r);
     };
     const auto date = [&](const char* agg) {
         const QString others = QStringLiteral("(SELECT %1(f.LogDate) %2)").arg(QLatin1String(agg), logs);

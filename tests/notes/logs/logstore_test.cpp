@@ -122,7 +122,7 @@ std::string keptTotals(Storage& s)
 TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKeepTheirLogs)
 {
     // What each version wrote: 3 had neither the totals index nor the kept
-    // totals, 4 the index alone.
+    // totals, 4 the index alone; neither had the entry-and-reading index.
     for (const int version : {3, 4}) {
         SCOPED_TRACE(version);
         ktest::TempDataDir dir;
@@ -131,7 +131,8 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
             ASSERT_TRUE(s.open(dir.path()));
             addLogs(s);
             for (const char* sql : {"DROP TRIGGER logfile.LOG_TotalsOnInsert", "DROP TRIGGER logfile.LOG_TotalsOnDelete",
-                                    "DROP TRIGGER logfile.LOG_TotalsOnUpdate", "DROP TABLE logfile.LogTotals"}) {
+                                    "DROP TRIGGER logfile.LOG_TotalsOnUpdate", "DROP TABLE logfile.LogTotals",
+                                    "DROP INDEX logfile.LOG_EntryReadingIndex"}) {
                 ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
             }
             if (version < 4) {
@@ -146,6 +147,8 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
         EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
         EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_TotalsIndex', 'logfile')")),
                   QStringLiteral("CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_EntryReadingIndex', 'logfile')")),
+                  QStringLiteral("MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"));
         EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) || ',' || sum(EXPENSE) FROM logfile.LogFile")), QStringLiteral("12,12600"));
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
         EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogTotals")), QStringLiteral("12"));
