@@ -76,7 +76,7 @@ int pixelsToDialogUnits(int pixels, int averageCharWidth);
 // The display value of a row's quantity (ENGINEHOURS) with one decimal place.
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns);
 
-// Totals of a list, walked log by log.
+// Totals of a list, walked log by log or a group of logs at a time.
 struct LogTotals {
     int32_t count = 0;
     std::optional<Decimal> amount;    // DECIMAL(9,2); nullopt = too large for the field
