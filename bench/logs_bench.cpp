@@ -85,6 +85,85 @@ void BM_LogBrowseTotals(benchmark::State& state)
 }
 BENCHMARK(BM_LogBrowseTotals)->Unit(benchmark::kMillisecond);
 
+// The totals of one year's page: most entries have logs inside and outside it.
+void BM_LogBrowseTotalsYear(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    LogStore store(f.storage, f.tables);
+    for (auto _ : state) {
+        auto totals = store.browseTotals({3, kFirstDay + 1000, kFirstDay + 1364, 0}, false);
+        benchmark::DoNotOptimize(totals);
+    }
+}
+BENCHMARK(BM_LogBrowseTotalsYear)->Unit(benchmark::kMillisecond);
+
+// Adds 1,000 logs to the drawer, after its last date, perTransaction logs to a
+// transaction (the log form writes one).
+void addThousand(Fixture& f, int perTransaction)
+{
+    Cursor<LogFileRecord> logs(f.storage, LogFileRecord::def(), QStringLiteral("LogFile"));
+    for (int i = 0; i < 1000; i += perTransaction) {
+        SqlTransaction tx(f.storage.db());
+        for (int j = i; j < i + perTransaction; ++j) {
+            logs.clear();
+            logs.rec().mynSysId = 1 + j % kEntries;
+            logs.rec().categoryType = 3;
+            logs.rec().logDate = kFirstDay + 3000 + j % 30;
+            logs.rec().logTime = 600000 + j;
+            logs.rec().billable = 1;
+            logs.rec().elapsedTime = 150;
+            logs.rec().description = QStringLiteral("Added");
+            logs.add();
+        }
+        tx.commit();
+    }
+}
+
+// Deletes those logs one by one, in one transaction: each held its entry's
+// last date and highest reading.
+void deleteThousand(Fixture& f)
+{
+    SqlTransaction tx(f.storage.db());
+    SqlStatement* ids = f.storage.db().prepare(QStringLiteral("SELECT SYSID FROM logfile.LogFile WHERE CATEGORYTYPE = 3 AND LogDate >= ?"));
+    ids->bind({int64_t(kFirstDay + 3000)});
+    std::vector<int64_t> added;
+    while (ids->step() == 1)
+        added.push_back(ids->columnInt(0));
+    ids->reset();
+    SqlStatement* del = f.storage.db().prepare(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = ?"));
+    for (const int64_t id : added) {
+        del->bind({id});
+        del->step();
+        del->reset();
+    }
+    tx.commit();
+}
+
+// Adding 1,000 logs: each in a transaction of its own (argument 1), or all in one (1000).
+void BM_LogAddThousand(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        addThousand(f, int(state.range(0)));
+        state.PauseTiming();
+        deleteThousand(f);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogAddThousand)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_LogDeleteThousand(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        addThousand(f, 1000);
+        state.ResumeTiming();
+        deleteThousand(f);
+    }
+}
+BENCHMARK(BM_LogDeleteThousand)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "core/dictionary/records.h"
 
+#include "core/dictionary/logtotals.h"
+
 namespace kn {
 
 const TableDef<NotesRecord>& NotesRecord::def()
@@ -119,7 +121,12 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
         1,
         // The log lists' totals and counts over a drawer and a date range
         // read this index alone.
-        {{"TotalsIndex", "CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"}},
+        {{"TotalsIndex", "CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"},
+         // An entry's lowest and highest reading in a drawer, which the kept
+         // totals read again when a log that held one goes.
+         {"EntryReadingIndex", "MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"}},
+        // The totals of each entry's logs, kept by triggers.
+        {{5, logTotalsSchema}},
     };
     return d;
 }

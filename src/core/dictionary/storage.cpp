@@ -154,6 +154,11 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     for (const QString& sql : createIndexSql(def))
         if (!m_db.exec(sql))
             return false;
+    for (const SchemaStepDef& step : def.schemaSteps)
+        if (version < step.version)
+            for (const QString& sql : step.statements())
+                if (!m_db.exec(sql))
+                    return false;
     return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(kSchemaVersion));
 }
 

@@ -46,7 +46,9 @@ public:
     //    clean-up at start reads only those, whatever the size of the table.
     // 4: the logs keep an index that holds what their totals read, so the
     //    totals of a drawer's logs never visit the table's rows.
-    static constexpr int kSchemaVersion = 4;
+    // 5: the log file keeps the totals of each entry's logs in each drawer
+    //    (LogTotals), kept up to date by triggers on the logs.
+    static constexpr int kSchemaVersion = 5;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

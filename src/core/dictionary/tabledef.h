@@ -3,6 +3,7 @@
 // record struct) and its keys. The cursors and the schema are built from this.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <variant>
@@ -40,6 +41,14 @@ struct ReadIndexDef {
     const char* columns;  // e.g. "CATEGORYTYPE,Pending,LogDate"
 };
 
+// Statements a table's file runs when it is brought up from a version below
+// `version`: tables kept beside the records, their triggers, their first
+// filling. Each must leave the same result when it runs again.
+struct SchemaStepDef {
+    int version;
+    QStringList (*statements)();
+};
+
 template <class Rec>
 struct TableDef {
     const char* table;       // table name inside its file
@@ -50,6 +59,7 @@ struct TableDef {
     std::vector<KeyDef> keys;
     int schemaVersion = 1;
     std::vector<ReadIndexDef> readIndexes = {};
+    std::vector<SchemaStepDef> schemaSteps = {};
 
     // The autonumbered key's field, or -1.
     int autonumberField() const

@@ -224,22 +224,28 @@ void LogTotalsPass::add(const LogFileRecord& log)
 
 void LogTotalsPass::add(uint8_t billable, int64_t elapsedHundredths, int64_t expenseHundredths, int32_t logTime)
 {
-    ++m_count;
-    if (billable == 1) {
-        auto addTo = [](Decimal& sum, bool& overflow, int64_t units) {
-            const auto v = Decimal::fromUnits(units, 18, 2);
-            const auto s = v ? sum.plus(*v) : std::nullopt;
-            if (s)
-                sum = *s;
-            else
-                overflow = true;
-        };
-        addTo(m_amount, m_amountOverflow, elapsedHundredths);
-        addTo(m_expense, m_expenseOverflow, expenseHundredths);
-    }
-    if (logTime != 0) {
-        m_high = std::max(m_high, logTime);
-        m_low = std::min(m_low, logTime);
+    addGroup(1, billable == 1 ? elapsedHundredths : 0, billable == 1 ? expenseHundredths : 0, logTime, logTime);
+}
+
+void LogTotalsPass::addGroup(int64_t count, int64_t billedHundredths, int64_t billedExpenseHundredths, int32_t lowReading,
+                             int32_t highReading)
+{
+    m_count += int32_t(count);
+    auto addTo = [](Decimal& sum, bool& overflow, int64_t units) {
+        const auto v = Decimal::fromUnits(units, 18, 2);
+        const auto s = v ? sum.plus(*v) : std::nullopt;
+        if (s)
+            sum = *s;
+        else
+            overflow = true;
+    };
+    addTo(m_amount, m_amountOverflow, billedHundredths);
+    addTo(m_expense, m_expenseOverflow, billedExpenseHundredths);
+    for (const int32_t reading : {lowReading, highReading}) {
+        if (reading != 0) {
+            m_high = std::max(m_high, reading);
+            m_low = std::min(m_low, reading);
+        }
     }
 }
 

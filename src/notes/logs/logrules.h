@@ -78,7 +78,7 @@ int pixelsToDialogUnits(int pixels, int averageCharWidth);
 // The display value of a row's quantity (ENGINEHOURS) with one decimal place.
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns);
 
-// Totals of a list, walked log by log.
+// Totals of a list, walked log by log or a group of logs at a time.
 struct LogTotals {
     int32_t count = 0;
     std::optional<Decimal> amount;    // DECIMAL(9,2); nullopt = too large for the field
@@ -89,6 +89,10 @@ class LogTotalsPass {
 public:
     void add(const LogFileRecord& log);
     void add(uint8_t billable, int64_t elapsedHundredths, int64_t expenseHundredths, int32_t logTime);
+    // Many logs at once: how many, the sums of the billable ones, and their
+    // lowest and highest reading other than 0 (0 when they have none).
+    void addGroup(int64_t count, int64_t billedHundredths, int64_t billedExpenseHundredths, int32_t lowReading,
+                  int32_t highReading);
     LogTotals finish(bool tenths) const;
 private:
     int32_t m_count = 0;

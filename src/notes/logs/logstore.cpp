@@ -4,6 +4,7 @@
 // table for the join and the order.
 #include "notes/logs/logstore.h"
 
+#include "core/dictionary/logtotals.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
 
@@ -176,39 +177,117 @@ int LogStore::browseCount(const LogBrowseFilter& filter)
     return n;
 }
 
+bool LogStore::LogSums::add(const LogSums& o)
+{
+    if (__builtin_add_overflow(count, o.count, &count) || __builtin_add_overflow(billed, o.billed, &billed)
+        || __builtin_add_overflow(billedExpense, o.billedExpense, &billedExpense))
+        return false;
+    if (o.lowReading != 0)
+        lowReading = lowReading == 0 ? o.lowReading : std::min(lowReading, o.lowReading);
+    if (o.highReading != 0)
+        highReading = highReading == 0 ? o.highReading : std::max(highReading, o.highReading);
+    return true;
+}
+
+std::optional<LogStore::LogSums> LogStore::logSums(const LogBrowseFilter& filter, const QString& also)
+{
+    std::vector<SqlValue> args;
+    // One pass over the totals index. The sums are exact integers of
+    // hundredths; one too large for 64 bits fails.
+    SqlStatement* st = m_storage.db().prepare(
+        QStringLiteral("SELECT count(*), sum(l.ELAPSEDTIME) FILTER (WHERE l.BILLABLE = 1), "
+                       "sum(l.EXPENSE) FILTER (WHERE l.BILLABLE = 1), min(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0), "
+                       "max(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0) FROM ")
+        + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false) + also);
+    if (!st)
+        return std::nullopt;
+    st->bind(args);
+    std::optional<LogSums> sums;
+    if (st->step() == 1)
+        sums = LogSums{st->columnInt(0), st->columnInt(1), st->columnInt(2), int32_t(st->columnInt(3)), int32_t(st->columnInt(4))};
+    st->reset();
+    return sums;
+}
+
+std::optional<LogStore::LogSums> LogStore::keptSums(const LogBrowseFilter& f)
+{
+    SqlDatabase& db = m_storage.db();
+    // The entries' kept totals, with the browse's category condition.
+    std::vector<SqlValue> args{int64_t(f.drawer)};
+    QString sql = QStringLiteral("SELECT MYNSYSID, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, FIRSTDATE, LASTDATE, "
+                                 "typeof(AMOUNT) = 'integer' AND typeof(EXPENSE) = 'integer' FROM ")
+        + logTotalsTable() + QStringLiteral(" WHERE CATEGORYTYPE = ?");
+    if (f.category != 0) {
+        sql += QStringLiteral(" AND MYNSYSID IN (SELECT SysID FROM ") + qualifiedTable(NotesRecord::def()) + QStringLiteral(" WHERE Category = ?)");
+        args.push_back(int64_t(f.category));
+    } else if (m_anyHidden) {
+        sql += QStringLiteral(" AND MYNSYSID NOT IN temp.kn_loghidden");
+    }
+    SqlStatement* st = db.prepare(sql);
+    if (!st)
+        return std::nullopt;
+    st->bind(args);
+    const bool everyDate = f.begin + f.end == 0;
+    LogSums sums;
+    std::vector<int64_t> partly;   // entries with logs inside the range and outside it
+    bool usable = true;
+    int rc = 0;
+    while (usable && (rc = st->step()) == 1) {
+        const int64_t first = st->columnInt(6), last = st->columnInt(7);
+        if (!everyDate && (last < f.begin || first > f.end))
+            continue;
+        if (!everyDate && (first < f.begin || last > f.end))
+            partly.push_back(st->columnInt(0));
+        else   // a sum past 64 bits is no integer: the logs are then summed one by one
+            usable = st->columnInt(8) != 0
+                && sums.add({st->columnInt(1), st->columnInt(2), st->columnInt(3), int32_t(st->columnInt(4)), int32_t(st->columnInt(5))});
+    }
+    st->reset();
+    if (!usable || rc < 0)
+        return std::nullopt;
+    if (partly.empty())
+        return sums;
+    // Only entries partly in the range: their logs are the range's.
+    if (sums.count == 0)
+        return logSums(f, QString());
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logpartly(id INTEGER PRIMARY KEY)"))
+        || !db.exec(QStringLiteral("DELETE FROM temp.kn_logpartly")))
+        return std::nullopt;
+    SqlStatement* ins = db.prepare(QStringLiteral("INSERT OR IGNORE INTO temp.kn_logpartly VALUES(?)"));
+    if (!ins)
+        return std::nullopt;
+    for (const int64_t id : partly) {
+        ins->reset();
+        ins->bindInt(1, id);
+        if (ins->step() < 0) {
+            ins->reset();
+            return std::nullopt;
+        }
+    }
+    ins->reset();
+    const std::optional<LogSums> rest = logSums(f, QStringLiteral(" AND l.MYNSYSID IN temp.kn_logpartly"));
+    if (!rest || !sums.add(*rest))
+        return std::nullopt;
+    return sums;
+}
+
 std::optional<LogTotals> LogStore::browseTotals(const LogBrowseFilter& filter, bool tenths)
 {
     refreshCategories();
-    std::vector<SqlValue> args;
-    const QString from = QStringLiteral(" FROM ") + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false);
-    // One pass over the totals index: the sums in SQL are exact integers of
-    // hundredths; one too large for 64 bits fails, and the walk below then
-    // finds which total overflowed.
-    SqlStatement* st = m_storage.db().prepare(
-        QStringLiteral("SELECT count(*), sum(l.ELAPSEDTIME) FILTER (WHERE l.BILLABLE = 1), "
-                       "sum(l.EXPENSE) FILTER (WHERE l.BILLABLE = 1), max(l.LOGTIME), "
-                       "min(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0)") + from);
-    if (st) {
-        st->bind(args);
-        const int rc = st->step();
-        if (rc == 1) {
-            LogTotalsPass pass;
-            const int64_t count = st->columnInt(0);
-            if (count > 0) {
-                const int32_t high = int32_t(st->columnInt(3));
-                const int32_t low = st->columnIsNull(4) ? 0 : int32_t(st->columnInt(4));
-                // Two rows carry the sums and the lowest and highest readings.
-                pass.add(1, st->columnInt(1), st->columnInt(2), low);
-                pass.add(0, 0, 0, std::max(high, low));
-            }
-            st->reset();
-            LogTotals t = pass.finish(tenths);
-            t.count = int32_t(count);
-            return t;
-        }
-        st->reset();
+    // The kept totals of the drawer's entries; when they cannot serve, one
+    // pass over the totals index; when a sum there is too large for 64 bits,
+    // the walk below finds which total overflowed.
+    std::optional<LogSums> sums = keptSums(filter);
+    if (!sums)
+        sums = logSums(filter, QString());
+    if (sums) {
+        LogTotalsPass pass;
+        pass.addGroup(sums->count, sums->billed, sums->billedExpense, sums->lowReading, sums->highReading);
+        return pass.finish(tenths);
     }
-    st = m_storage.db().prepare(QStringLiteral("SELECT l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME") + from);
+    std::vector<SqlValue> args;
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME FROM ")
+                                              + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false));
     if (!st) {
         m_error = m_storage.db().errorText();
         return std::nullopt;

@@ -59,6 +59,18 @@ private:
     std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
     QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
 
+    // Totals as SQL sums them: exact 64-bit integers; readings other than 0 (0 = none).
+    struct LogSums {
+        int64_t count = 0, billed = 0, billedExpense = 0;
+        int32_t lowReading = 0, highReading = 0;
+        bool add(const LogSums& other);   // false when a sum went past 64 bits
+    };
+    // The browse's logs summed by SQL, the condition `also` added; nullopt when a sum failed.
+    std::optional<LogSums> logSums(const LogBrowseFilter& filter, const QString& also);
+    // The same from the kept totals of the drawer's entries, with the logs of
+    // entries only partly in the date range summed; nullopt when they cannot serve.
+    std::optional<LogSums> keptSums(const LogBrowseFilter& filter);
+
     Storage& m_storage;
     MemoryTables& m_tables;
     QString m_error;

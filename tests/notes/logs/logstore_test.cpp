@@ -1,14 +1,25 @@
-// The log reads over real SQLite files: a log file of the version before the
-// totals index opens, gains the index and keeps its logs, and the totals of a
-// drawer are read from that index alone, hidden categories left out.
+// The log reads over real SQLite files: log files of earlier versions open,
+// gain the totals index and the kept totals and keep their logs; the totals of
+// a drawer leave hidden categories out; and after a seeded run of writes
+// through the program's managers the kept totals and the browse's totals are
+// what the logs themselves give.
 #include "notes/logs/logstore.h"
 
 #include "core/dictionary/cursor.h"
+#include "core/dictionary/logtotals.h"
+#include "core/dictionary/managers.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
+#include "core/look/message.h"
+#include "core/startup/program.h"
+#include "platform/daynumber.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
 
 using namespace kn;
 
@@ -48,23 +59,103 @@ void addLogs(Storage& s)
     }
 }
 
-TEST(LogStore, ALogFileOfTheVersionBeforeGainsTheTotalsIndexAndKeepsItsLogs)
+// Every row of a query, its columns joined by ',' and the rows by ';'.
+QString rowsOf(Storage& s, const QString& sql)
 {
-    ktest::TempDataDir dir;
-    {
-        Storage s;
-        ASSERT_TRUE(s.open(dir.path()));
-        addLogs(s);
-        // What the version before wrote: no totals index.
-        ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LOG_TotalsIndex")));
-        ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA logfile.user_version=3")));
+    QStringList rows;
+    SqlStatement* st = s.db().prepare(sql);
+    if (!st)
+        return QStringLiteral("<error> ") + s.db().errorText();
+    while (st->step() == 1) {
+        QStringList cols;
+        for (int c = 0; c < st->columnCount(); ++c)
+            cols << st->columnText(c);
+        rows << cols.join(u',');
     }
-    Storage s;
-    ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
-    EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
-    EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_TotalsIndex', 'logfile')")),
-              QStringLiteral("CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"));
-    EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) || ',' || sum(EXPENSE) FROM logfile.LogFile")), QStringLiteral("12,12600"));
+    st->reset();
+    return rows.join(u';');
+}
+
+// The kept totals as the logs give them, summed here log by log, in the kept
+// table's order and columns.
+std::string totalsFromLogs(Storage& s)
+{
+    struct Group {
+        int64_t logs = 0, amount = 0, expense = 0;
+        int64_t low = 0, high = 0, first = 0, last = 0;
+    };
+    std::map<std::pair<int64_t, int64_t>, Group> groups;
+    SqlStatement* st = s.db().prepare(QStringLiteral(
+        "SELECT CATEGORYTYPE, MYNSYSID, BILLABLE, ELAPSEDTIME, EXPENSE, LOGTIME, LogDate FROM logfile.LogFile WHERE Pending = 0"));
+    if (!st)
+        return "<error>";
+    while (st->step() == 1) {
+        auto [it, isNew] = groups.try_emplace({st->columnInt(0), st->columnInt(1)});
+        Group& g = it->second;
+        const int64_t reading = st->columnInt(5), date = st->columnInt(6);
+        ++g.logs;
+        if (st->columnInt(2) == 1) {
+            g.amount += st->columnInt(3);
+            g.expense += st->columnInt(4);
+        }
+        if (reading != 0) {
+            g.low = g.low == 0 ? reading : std::min(g.low, reading);
+            g.high = g.high == 0 ? reading : std::max(g.high, reading);
+        }
+        g.first = isNew ? date : std::min(g.first, date);
+        g.last = isNew ? date : std::max(g.last, date);
+    }
+    st->reset();
+    QStringList rows;
+    for (const auto& [key, g] : groups)
+        rows << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+                    .arg(key.first).arg(key.second).arg(g.logs).arg(g.amount).arg(g.expense).arg(g.low).arg(g.high).arg(g.first).arg(g.last);
+    return rows.join(u';').toStdString();
+}
+
+std::string keptTotals(Storage& s)
+{
+    return rowsOf(s, QStringLiteral("SELECT CATEGORYTYPE, MYNSYSID, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, FIRSTDATE, LASTDATE FROM ")
+                         + logTotalsTable() + QStringLiteral(" ORDER BY CATEGORYTYPE, MYNSYSID")).toStdString();
+}
+
+TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKeepTheirLogs)
+{
+    // What each version wrote: 3 had neither the totals index nor the kept
+    // totals, 4 the index alone; neither had the entry-and-reading index.
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        ktest::TempDataDir dir;
+        {
+            Storage s;
+            ASSERT_TRUE(s.open(dir.path()));
+            addLogs(s);
+            for (const char* sql : {"DROP TRIGGER logfile.LOG_TotalsOnInsert", "DROP TRIGGER logfile.LOG_TotalsOnDelete",
+                                    "DROP TRIGGER logfile.LOG_TotalsOnUpdate", "DROP TABLE logfile.LogTotals",
+                                    "DROP INDEX logfile.LOG_EntryReadingIndex"}) {
+                ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+            }
+            if (version < 4) {
+                ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LOG_TotalsIndex")));
+            }
+            ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA logfile.user_version=%1").arg(version)));
+            // A log written by that version, after the kept totals went.
+            ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE logfile.LogFile SET LOGTIME = 99999, BILLABLE = 1 WHERE SYSID = 12")));
+        }
+        Storage s;
+        ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+        EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_TotalsIndex', 'logfile')")),
+                  QStringLiteral("CATEGORYTYPE,Pending,LogDate,MYNSYSID,BILLABLE,LOGTIME,ELAPSEDTIME,EXPENSE"));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_EntryReadingIndex', 'logfile')")),
+                  QStringLiteral("MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) || ',' || sum(EXPENSE) FROM logfile.LogFile")), QStringLiteral("12,12600"));
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogTotals")), QStringLiteral("12"));
+        // The triggers are back: a write keeps the totals.
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = 12")));
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+    }
 }
 
 TEST(LogStore, TotalsReadTheIndexAloneAndLeaveHiddenCategoriesOut)
@@ -110,6 +201,217 @@ TEST(LogStore, TotalsReadTheIndexAloneAndLeaveHiddenCategoriesOut)
         plan += st->columnText(3) + u'\n';
     st->reset();
     EXPECT_TRUE(plan.contains(QLatin1String("COVERING INDEX LOG_TotalsIndex"))) << plan.toStdString();
+}
+
+// The browse's totals walked here log by log, from the logs and the entries.
+LogTotals totalsWalked(Storage& s, const MemoryTables& tables, const LogBrowseFilter& f, bool tenths)
+{
+    std::set<int64_t> hidden;
+    for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0 && c.hidden != 0; }))
+        hidden.insert(c.sysId);
+    std::map<int64_t, int64_t> categoryOf;
+    SqlStatement* st = s.db().prepare(QStringLiteral("SELECT SysID, Category FROM notes.Notes"));
+    while (st && st->step() == 1)
+        categoryOf[st->columnInt(0)] = st->columnInt(1);
+    if (st)
+        st->reset();
+    LogTotalsPass pass;
+    st = s.db().prepare(QStringLiteral("SELECT MYNSYSID, LogDate, BILLABLE, ELAPSEDTIME, EXPENSE, LOGTIME FROM logfile.LogFile "
+                                       "WHERE Pending = 0 AND CATEGORYTYPE = ?"));
+    st->bind({int64_t(f.drawer)});
+    while (st->step() == 1) {
+        const auto entry = categoryOf.find(st->columnInt(0));
+        const int64_t date = st->columnInt(1);
+        if (f.begin + f.end != 0 && (date < f.begin || date > f.end))
+            continue;
+        if (f.category != 0 ? entry == categoryOf.end() || entry->second != f.category
+                            : entry != categoryOf.end() && hidden.count(entry->second) != 0)
+            continue;
+        pass.add(uint8_t(st->columnInt(2)), st->columnInt(3), st->columnInt(4), int32_t(st->columnInt(5)));
+    }
+    st->reset();
+    return pass.finish(tenths);
+}
+
+std::string totalsText(const LogTotals& t)
+{
+    return QStringLiteral("%1 logs, %2, %3, %4")
+        .arg(t.count)
+        .arg(totalText(t.amount, u"n_12.2"), totalText(t.expense, u"n_12.2"), totalText(t.span, u"n_9.1"))
+        .toStdString();
+}
+
+class KeptLogTotals : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+        setMessageHook([](const MessageRequest& r) { return messageUnattendedAnswer(r); });
+        installDictionary(program.contexts());
+        ctx = program.contexts().start();
+        program.mainThread = ctx->threadNumber();
+        ctx->currentDrawer = 3;
+        m = &managers(*ctx);
+        // Many small transactions: what a crash would keep does not matter here.
+        for (const char* schema : {"main", "notes", "logfile"})
+            program.storage().db().exec(QStringLiteral("PRAGMA %1.synchronous=OFF").arg(QLatin1String(schema)));
+        program.tables().categories.add(CategoryRecord{1, 3, QStringLiteral("Shown"), 0, 0, 0});
+        program.tables().categories.add(CategoryRecord{2, 3, QStringLiteral("Hidden"), 0, 0, 1});
+    }
+    void TearDown() override { setMessageHook({}); }
+
+    int32_t addEntry(int32_t category)
+    {
+        m->notes.rec() = NotesRecord{};
+        m->notes.rec().nDate = 3;
+        m->notes.rec().category = category;
+        m->notes.rec().nName = QStringLiteral("Entry %1").arg(category);
+        EXPECT_EQ(m->notes.insert(), DbOk);
+        return m->notes.rec().sysId;
+    }
+    // The id of a random row of a query of ids, 0 when it has none.
+    int64_t pick(const QString& sql)
+    {
+        const QStringList ids = rowsOf(program.storage(), sql).split(u';', Qt::SkipEmptyParts);
+        return ids.isEmpty() ? 0 : ids.at(int(rng() % uint32_t(ids.size()))).toLongLong();
+    }
+    int fetchLog(int64_t id)
+    {
+        m->logFile.rec().sysId = int32_t(id);
+        return m->logFile.tryFetch(LogSysIdKey);
+    }
+
+    ManualClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
+    ktest::TempDataDir dir;
+    Program program{&clock};
+    Context* ctx = nullptr;
+    Managers* m = nullptr;
+    std::mt19937 rng{17};
+};
+
+TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWhatTheLogsGive)
+{
+    const int year = dateFromParts(1, 1, 2023);
+    Storage& s = program.storage();
+    // Entries of no category, a shown and a hidden one.
+    for (int i = 0; i < 12; ++i)
+        addEntry(i % 3);
+    const auto entry = [&]() { return int32_t(pick(QStringLiteral("SELECT SysID FROM notes.Notes WHERE Pending = 0"))); };
+    // Few dates and readings, so that bounds are shared and moved often.
+    const auto setValues = [&](LogFileRecord& l) {
+        l.logDate = year + int(rng() % 730);
+        l.logTime = rng() % 3 == 0 ? 0 : int32_t(1000 + rng() % 40 * 100);
+        l.billable = uint8_t(rng() % 2);
+        l.elapsedTime = int64_t(rng() % 10000);
+        l.expense = int64_t(rng() % 100000) - 20000;
+    };
+    const auto log = [&]() { return pick(QStringLiteral("SELECT SYSID FROM logfile.LogFile")); };
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t what = rng() % 100;
+        if (what < 40) {   // a new log, primed as the log form does or added at once
+            const bool primed = what < 30;
+            if (primed)
+                ASSERT_EQ(m->primeLogFor(entry()), DbOk);
+            else
+                m->logFile.rec() = LogFileRecord{0, entry(), 3};
+            setValues(m->logFile.rec());
+            ASSERT_EQ(m->logFile.insert(), DbOk);
+        } else if (what < 65) {   // a log changed: moved, re-dated, its values or only its text
+            if (fetchLog(log()) != DbOk)
+                continue;
+            LogFileRecord& l = m->logFile.rec();
+            switch (rng() % 6) {
+            case 0: l.mynSysId = rng() % 4 == 0 ? 9999 : entry(); break;   // 9999: no such entry
+            case 1: l.categoryType = l.categoryType == 3 ? 4 : 3; break;
+            case 2: l.logDate = year + int(rng() % 730); break;
+            case 3: l.billable = uint8_t(1 - l.billable); break;
+            case 4: l.logTime = l.logTime == 0 ? int32_t(1000 + rng() % 40 * 100) : 0; break;
+            default: l.description = QStringLiteral("changed %1").arg(step); break;
+            }
+            ASSERT_EQ(m->logFile.update(), DbOk);
+        } else if (what < 80) {   // a log deleted
+            if (fetchLog(log()) == DbOk) {
+                ASSERT_EQ(m->logFile.remove(), DbOk);
+            }
+        } else if (what < 84) {   // a new log abandoned
+            ASSERT_EQ(m->primeLogFor(entry()), DbOk);
+            ASSERT_EQ(m->logFile.cancelAutoInc(), DbOk);
+        } else if (what < 88) {   // a log left pending, as a crash leaves a new one, and back
+            ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE logfile.LogFile SET Pending = 1 - Pending WHERE SYSID = %1").arg(log())));
+        } else if (what < 89) {   // an entry deleted with its logs
+            m->notes.rec().sysId = entry();
+            ASSERT_EQ(m->relations.deleteEntry(), DbOk);
+            addEntry(int32_t(rng() % 3));
+        } else if (what < 90) {   // an entry gone while its logs stay
+            Cursor<NotesRecord> notes(s, NotesRecord::def(), QStringLiteral("gone"));
+            notes.rec().sysId = entry();
+            ASSERT_EQ(notes.fetch(SysIdKey), DbOk);
+            ASSERT_EQ(notes.remove(), DbOk);
+            addEntry(int32_t(rng() % 3));
+        } else if (what < 91) {   // the blank log of no entry
+            m->logFile.rec() = LogFileRecord{};
+            ASSERT_EQ(m->logFile.insert(), DbOk);
+        }
+        if (step % 100 == 99) {
+            ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
+        }
+    }
+    s.removePendingRecords();
+    EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+    ASSERT_GT(single(s, QStringLiteral("SELECT count(*) FROM logfile.LogFile")).toInt(), 100);
+
+    // The browse's pages: the kept totals for whole entries, the logs for the rest.
+    LogStore store(s, program.tables());
+    const int may = dateFromParts(5, 1, 2024);
+    const LogBrowseFilter pages[] = {
+        {3, 0, 0, 0},                                       // every date
+        {3, dateFromParts(1, 1, 1900), year + 800, 0},      // "Any" as the browse opens it
+        {3, year, year + 364, 0},                           // a year
+        {3, may, may + 30, 0},                              // a month
+        {3, year + 200, year + 200, 0},                     // a day
+        {3, year + 900, year + 930, 0},                     // a month with no logs
+        {3, 0, 0, 1},                                       // a category
+        {3, year, year + 364, 2},                           // the hidden category when asked for
+        {4, 0, 0, 0},                                       // the other drawer
+        {4, may, may + 30, 0},
+        {0, 0, 0, 0},                                       // the blank logs
+    };
+    for (const LogBrowseFilter& f : pages) {
+        SCOPED_TRACE(QStringLiteral("drawer %1, %2..%3, category %4").arg(f.drawer).arg(f.begin).arg(f.end).arg(f.category).toStdString());
+        const auto t = store.browseTotals(f, false);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(totalsText(*t), totalsText(totalsWalked(s, program.tables(), f, false)));
+    }
+    // Without the kept totals the browse sums the logs, to the same totals.
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnInsert")));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnDelete")));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnUpdate")));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TABLE logfile.LogTotals")));
+    for (const LogBrowseFilter& f : {pages[0], pages[3], pages[7]})
+        EXPECT_EQ(totalsText(*store.browseTotals(f, false)), totalsText(totalsWalked(s, program.tables(), f, false)));
+}
+
+TEST_F(KeptLogTotals, SumsTooLargeForTheirFieldsShowTheOverflowMarkAsTheLogsDo)
+{
+    // Billable amounts near the top of 64 bits: a group's kept sum passes
+    // them and the totals then come from the logs, each overflowing.
+    const int32_t a = addEntry(0), b = addEntry(1);
+    const int64_t huge = int64_t(1) << 62;
+    for (const int32_t e : {a, a, b}) {
+        m->logFile.rec() = LogFileRecord{0, e, 3, 1, 80000, 500, huge, 150};
+        ASSERT_EQ(m->logFile.insert(), DbOk);
+    }
+    Storage& s = program.storage();
+    EXPECT_EQ(single(s, QStringLiteral("SELECT typeof(AMOUNT) FROM logfile.LogTotals WHERE MYNSYSID = %1").arg(a)), QStringLiteral("real"));
+    LogStore store(s, program.tables());
+    for (const LogBrowseFilter& f : {LogBrowseFilter{3, 0, 0, 0}, LogBrowseFilter{3, 0, 0, 1}}) {
+        const auto t = store.browseTotals(f, false);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(totalsText(*t), totalsText(totalsWalked(s, program.tables(), f, false)));
+        EXPECT_FALSE(t->amount.has_value());
+        EXPECT_EQ(t->expense->toString(), f.category == 0 ? QStringLiteral("4.50") : QStringLiteral("1.50"));
+    }
 }
 
 } // namespace
