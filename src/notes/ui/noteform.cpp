@@ -266,7 +266,7 @@ void NoteForm::build()
     auto* cg = new QGridLayout(contact);
     const struct { NoteField f; const char* prompt; const char* object; const char* dial; } phones[] = {
         {NoteField::Phone, "&Phone:", "MYN:PHONENUMBER", "SKYPEOUT"},
-        {NoteField::Phone2, "Phone &2:", "MYN:PHONENUMBER2", "SKYPEOUT:PH2"},
+        {NoteField::Phone2, "P&hone 2:", "MYN:PHONENUMBER2", "SKYPEOUT:PH2"},
         {NoteField::Cell, "C&ell:", "MYN:CELLNUMBER", "SKYPEOUT:CELL"},
         {NoteField::Fax, "Fa&x:", "MYN:FAXNUMBER", nullptr},
     };

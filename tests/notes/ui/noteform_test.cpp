@@ -424,6 +424,30 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     EXPECT_EQ(saved.popupNote, 1);
 }
 
+// Alt and a tab's number selects that tab: no control on any tab of a contact
+// or an appointment may take the same digit.
+TEST_F(NoteFormUiTest, TabNumbersAreTheirOwnAltKeys)
+{
+    for (int drawer : {8, 2}) {
+        main->selectDrawer(drawer);
+        press("INSERT");
+        NoteForm* f = form();
+        ASSERT_NE(f, nullptr);
+        QTabWidget* tabs = f->tabs();
+        for (int t = 0; t < tabs->count(); ++t) {
+            if (!tabs->isTabVisible(t))
+                continue;
+            tabs->setCurrentIndex(t);
+            settle();
+            const QStringList letters = visibleMnemonics(f);
+            for (int n = 1; n <= 7; ++n)
+                EXPECT_EQ(letters.count(QString::number(n)), 0) << drawer << " " << tabs->tabText(t).toStdString();
+        }
+        f->pressClose();
+        settle();
+    }
+}
+
 TEST_F(NoteFormUiTest, FieldRulesOnTheForm)
 {
     main->selectDrawer(8);
