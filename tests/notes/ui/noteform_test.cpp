@@ -380,6 +380,21 @@ QStringList visibleMnemonics(QWidget* window)
     return letters;
 }
 
+// The visible Alt letters of each shown tab of the form, by the tab's caption.
+QList<QPair<std::string, QStringList>> mnemonicsOfEachTab(NoteForm* f)
+{
+    QList<QPair<std::string, QStringList>> perTab;
+    QTabWidget* tabs = f->tabs();
+    for (int t = 0; t < tabs->count(); ++t) {
+        if (!tabs->isTabVisible(t))
+            continue;
+        tabs->setCurrentIndex(t);
+        settle();
+        perTab.append({tabs->tabText(t).toStdString(), visibleMnemonics(f)});
+    }
+    return perTab;
+}
+
 TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
 {
     main->selectDrawer(8);
@@ -387,14 +402,9 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     NoteForm* f = form();
     ASSERT_NE(f, nullptr);
     QTabWidget* tabs = f->tabs();
-    for (int t = 0; t < tabs->count(); ++t) {
-        if (!tabs->isTabVisible(t))
-            continue;
-        tabs->setCurrentIndex(t);
-        settle();
-        const QStringList letters = visibleMnemonics(f);
-        EXPECT_EQ(letters.count(q("O")), 1) << tabs->tabText(t).toStdString();
-        EXPECT_EQ(letters.count(q("C")), 1) << tabs->tabText(t).toStdString();
+    for (const auto& [tab, letters] : mnemonicsOfEachTab(f)) {
+        EXPECT_EQ(letters.count(q("O")), 1) << tab;
+        EXPECT_EQ(letters.count(q("C")), 1) << tab;
     }
 
     // Ticking "Pop up the note" on the reminder tab, then Alt+O saves the entry.
@@ -433,16 +443,9 @@ TEST_F(NoteFormUiTest, TabNumbersAreTheirOwnAltKeys)
         press("INSERT");
         NoteForm* f = form();
         ASSERT_NE(f, nullptr);
-        QTabWidget* tabs = f->tabs();
-        for (int t = 0; t < tabs->count(); ++t) {
-            if (!tabs->isTabVisible(t))
-                continue;
-            tabs->setCurrentIndex(t);
-            settle();
-            const QStringList letters = visibleMnemonics(f);
+        for (const auto& [tab, letters] : mnemonicsOfEachTab(f))
             for (int n = 1; n <= 7; ++n)
-                EXPECT_EQ(letters.count(QString::number(n)), 0) << drawer << " " << tabs->tabText(t).toStdString();
-        }
+                EXPECT_EQ(letters.count(QString::number(n)), 0) << drawer << " " << tab;
         f->pressClose();
         settle();
     }
