@@ -490,6 +490,9 @@ void NoteForm::build()
     m_image->setObjectName(QStringLiteral("NOTEIMAGE"));
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setMinimumHeight(120);
+    // The picture fills the room the tab gives it; its own size never widens the form.
+    m_image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_image->installEventFilter(this);
     ig->addWidget(m_image, 1, 0, 1, 3);
     auto* copy = laterButton(QStringLiteral(" Copy image to clipboard"), QStringLiteral("Copy the picture"), true);
     copy->setObjectName(QStringLiteral("COPY"));
@@ -881,11 +884,12 @@ void NoteForm::refreshView()
     if (m_image->property("kn_picture").toString() != image || image.isEmpty()) {
         m_image->setProperty("kn_picture", image);
         m_image->clear();
+        m_picture = QImage();
         if (!image.isEmpty()) {
             const LoadedPicture picture = loadPicture(image);
             if (picture.ok()) {
-                m_image->setPixmap(QPixmap::fromImage(picture.image).scaled(m_image->size().expandedTo(QSize(100, 100)),
-                                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                m_picture = picture.image;
+                showPicture();
             } else {
                 m_image->setWordWrap(true);
                 m_image->setText(picture.error);
@@ -957,8 +961,19 @@ void NoteForm::changeEvent(QEvent* e)
     QDialog::changeEvent(e);
 }
 
+// The picture scaled to fit its place, keeping its proportions. Scaled while
+// hidden, it would take the hidden label's size and show cut off.
+void NoteForm::showPicture()
+{
+    if (m_picture.isNull() || m_image->width() <= 0 || m_image->height() <= 0)
+        return;
+    m_image->setPixmap(QPixmap::fromImage(m_picture.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 bool NoteForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_image && e->type() == QEvent::Resize)
+        showPicture();
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -20,6 +20,7 @@
 #include "notes/noteformsession.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -146,6 +147,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void showPicture();
     void reject() override;
 
 private:
@@ -201,6 +203,7 @@ private:
     QCheckBox* m_sound = nullptr;
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
+    QImage m_picture;   // the whole picture, scaled anew whenever its place changes size
     LogListPanel* m_logPanel = nullptr;
     RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;

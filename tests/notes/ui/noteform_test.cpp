@@ -451,6 +451,37 @@ TEST_F(NoteFormUiTest, TabNumbersAreTheirOwnAltKeys)
     }
 }
 
+// The picture of the image tab fits its place whole, in its own proportions,
+// and follows the form when it is resized.
+TEST_F(NoteFormUiTest, PictureFitsItsPlaceWhole)
+{
+    QImage wide(400, 300, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString file = dir.file(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(file));
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->field(NoteField::ImageName)->setText(file);
+    emit f->field(NoteField::ImageName)->editingFinished();
+    settle();
+    f->tabs()->setCurrentIndex(ImageTab);
+    settle();
+    auto* picture = f->findChild<QLabel*>(q("NOTEIMAGE"));
+    ASSERT_NE(picture, nullptr);
+    for (QSize size : {f->size(), f->size() + QSize(300, 200)}) {
+        f->resize(size);
+        settle();
+        const QSize shown = picture->pixmap().size();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_LE(shown.width(), picture->width());
+        EXPECT_LE(shown.height(), picture->height());
+        EXPECT_TRUE(shown.width() == picture->width() || shown.height() == picture->height());
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.02);
+    }
+}
+
 TEST_F(NoteFormUiTest, FieldRulesOnTheForm)
 {
     main->selectDrawer(8);
