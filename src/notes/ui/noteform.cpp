@@ -212,6 +212,7 @@ void NoteForm::build()
     QLineEdit* until = addEdit(NoteField::TimeUntil, 12);
     until->setObjectName(QStringLiteral("MYN:TIMEUNTIL"));
     untilPrompt->setBuddy(until);
+    m_yieldingPrompts = {{datePrompt, datePrompt->text()}, {startPrompt, startPrompt->text()}, {untilPrompt, untilPrompt->text()}};
     auto* lengthPrompt = new QLabel(QStringLiteral("Length:"));
     m_length = new QLabel;
     m_length->setObjectName(QStringLiteral("DURRATION"));
@@ -518,7 +519,10 @@ void NoteForm::build()
     // Log: the entry's logs, with their own window part.
     m_logPanel = new LogListPanel(m_ctx, [this] { return m_session->rec().sysId; });
     m_tabs->addTab(m_logPanel, noteTabCaption(LogTab));
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { saveFields(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        saveFields();
+        yieldHeadAltKeys();
+    });
     top->addWidget(m_tabs, 1);
 
     // Below the sheet.
@@ -968,6 +972,32 @@ void NoteForm::showPicture()
     if (m_picture.isNull() || m_image->width() <= 0 || m_image->height() <= 0)
         return;
     m_image->setPixmap(QPixmap::fromImage(m_picture.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+// The Date, Start and Until prompts give up their Alt letter while the shown
+// tab has a control of its own on that letter (the reminder's "Send a
+// reminder", the repeat rule's "1st of month" and "Until", the log list's
+// Delete): a letter two visible controls share would only move the focus
+// between them.
+void NoteForm::yieldHeadAltKeys()
+{
+    const auto altLetter = [](const QString& text) {
+        const qsizetype amp = text.indexOf(u'&');
+        return amp >= 0 && amp + 1 < text.size() ? text[amp + 1].toUpper() : QChar();
+    };
+    QString taken;
+    if (QWidget* page = m_tabs->currentWidget()) {
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page))
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                taken += altLetter(b->text());
+            else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+                taken += altLetter(l->text());
+        }
+    }
+    for (const auto& [prompt, text] : m_yieldingPrompts)
+        prompt->setText(taken.contains(altLetter(text)) ? QString(text).remove(u'&') : text);
 }
 
 bool NoteForm::eventFilter(QObject* o, QEvent* e)

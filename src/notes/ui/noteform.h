@@ -25,6 +25,8 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -148,6 +150,7 @@ protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void showPicture();
+    void yieldHeadAltKeys();
     void reject() override;
 
 private:
@@ -204,6 +207,7 @@ private:
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
     QImage m_picture;   // the whole picture, scaled anew whenever its place changes size
+    std::vector<std::pair<QLabel*, QString>> m_yieldingPrompts; // the Date, Start and Until prompts with their own texts
     LogListPanel* m_logPanel = nullptr;
     RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;

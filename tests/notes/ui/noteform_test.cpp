@@ -434,18 +434,26 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     EXPECT_EQ(saved.popupNote, 1);
 }
 
-// Alt and a tab's number selects that tab: no control on any tab of a contact
-// or an appointment may take the same digit.
+// Alt and a tab's number selects that tab: no control on any tab may take the
+// same digit, and no two controls one can see share a letter.
 TEST_F(NoteFormUiTest, TabNumbersAreTheirOwnAltKeys)
 {
-    for (int drawer : {8, 2}) {
+    for (int drawer : {8, 2, 3}) {
         main->selectDrawer(drawer);
         press("INSERT");
         NoteForm* f = form();
         ASSERT_NE(f, nullptr);
-        for (const auto& [tab, letters] : mnemonicsOfEachTab(f))
+        for (const auto& [tab, letters] : mnemonicsOfEachTab(f)) {
             for (int n = 1; n <= 7; ++n)
                 EXPECT_EQ(letters.count(QString::number(n)), 0) << drawer << " " << tab;
+            for (const QString& letter : letters)
+                EXPECT_EQ(letters.count(letter), 1) << drawer << " " << tab << " Alt+" << letter.toStdString();
+            // Date, Start and Until keep their letters where no control of the tab needs them.
+            if (drawer == 8 && tab == " &1 Contact") {
+                for (const char* letter : {"D", "S", "U"})
+                    EXPECT_TRUE(letters.contains(q(letter))) << letter;
+            }
+        }
         f->pressClose();
         settle();
     }
