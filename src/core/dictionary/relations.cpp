@@ -66,9 +66,11 @@ QString referenceErrorText(const QString& table)
 
 bool RelationManager::confirmDelete()
 {
-    return myMessage(QStringLiteral("Are you sure you want to delete the highlighted record?"), QStringLiteral("Confirm Delete"),
-                     {}, MessageButton::Yes | MessageButton::No, MessageButton::Yes)
-        == MessageButton::Yes;
+    MessageRequest q{QStringLiteral("Are you sure you want to delete the highlighted record?"), QStringLiteral("Confirm Delete"),
+                     {}, messageButtons(MessageButton::Yes | MessageButton::No), MessageButton::Yes};
+    // Enter deletes; Escape or the close box keeps the entry.
+    q.closeButton = MessageButton::No;
+    return myMessage(q) == MessageButton::Yes;
 }
 
 int RelationManager::deleteEntry(bool confirm, const std::function<int()>& alsoInside)

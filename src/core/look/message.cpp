@@ -137,6 +137,8 @@ QList<MessageButtonSpec> messageButtonSpecs(const QString& buttons)
 
 int messageCloseAnswer(const MessageRequest& request)
 {
+    if (request.closeButton != 0)
+        return request.closeButton;
     return request.defaultButton;
 }
 

@@ -31,6 +31,10 @@ struct MessageRequest {
     QString buttons;   // empty: "&OK" alone; a plain number: its bits; else "|"-separated labels
     int defaultButton = 0; // the answer when the box is closed without a button
     int style = 0;     // accepted and not used
+    // The answer when the box is closed without a button (Escape, close box)
+    // where that must differ from the default: a delete asked with Yes as
+    // its default answers No when the user backs out. 0: the default button.
+    int closeButton = 0;
 };
 
 // Buttons argument from a set of MessageButton bits.
@@ -72,7 +76,8 @@ struct MessageButtonSpec {
 // The buttons a buttons argument shows, in position order.
 QList<MessageButtonSpec> messageButtonSpecs(const QString& buttons);
 
-// The answer when the box is closed without a button: the default button, 0 when none.
+// The answer when the box is closed without a button: the close button when
+// one is given, else the default button, 0 when none.
 int messageCloseAnswer(const MessageRequest& request);
 
 // The answer given without asking anybody (message log, standard box): the

@@ -126,6 +126,9 @@ void DesktopNote::build()
     // The name and the category stand in rounded boxes: their text keeps clear of the corners.
     m_name->setIndent(4);
     m_category->setIndent(4);
+    // The indent only pads the left; the right end of the text needs the same room.
+    m_name->setContentsMargins(0, 0, 4, 0);
+    m_category->setContentsMargins(0, 0, 4, 0);
     m_category->setMinimumHeight(20);
     second->addWidget(m_dateLine, 1);
     second->addWidget(m_category);

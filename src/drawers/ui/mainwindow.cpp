@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kn {
 
 namespace {
@@ -714,6 +716,16 @@ void MainWindow::build()
     on(u"DELETE", [this] { runUpdate(DeleteRecord); });
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), m_list);
     connect(enter, &QShortcut::activated, this, [this] { runUpdate(ChangeRecord); });
+    // The Insert and Delete keys on the list act as the list's own buttons do
+    // (Delete still asks first); elsewhere in the window they stay the fields' keys.
+    for (const auto& [key, name] : {std::pair{Qt::Key_Insert, u"INSERT"}, std::pair{Qt::Key_Delete, u"DELETE"}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), m_list, nullptr, nullptr, Qt::WidgetShortcut);
+        const QString button = QString::fromUtf16(name);
+        connect(shortcut, &QShortcut::activated, this, [this, button] {
+            if (QWidget* b = control(button); b && b->isVisible() && b->isEnabled())
+                static_cast<QPushButton*>(b)->click();
+        });
+    }
     on(u"FOLDER", [this] {
         if (m_services.openDocument && !m_logic->selected().folderName.trimmed().isEmpty())
             m_services.openDocument(m_ctx, m_logic->selected().folderName, true);

@@ -3,6 +3,8 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/look/ui/helpbutton.h"
+#include "core/look/ui/listheader.h"
+#include "core/look/ui/windowlook.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "drawers/tagging.h"
@@ -155,6 +157,7 @@ bool editTagSetName(Context& ctx, QWidget* parent, bool insert, QString& descrip
     QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     lay->addWidget(box);
+    prepareWindow(&d, ctx);
     if (d.exec() != QDialog::Accepted)
         return false;
     description = edit->text();
@@ -188,7 +191,7 @@ public:
             {u"HELP", u"Help", u"Help\r\n(F1 Key)"},
             {u"SELECT", u"&Select (Alt S)", u"Select tag list"},
             {u"INSERT", u"&Insert (Alt I)", u"Add tag list"},
-            {u"CHANGE", u"&Change (Alt A)", u"Change list name"},
+            {u"CHANGE", u"Ch&ange (Alt A)", u"Change list name"},
             {u"DELETE", u"&Delete (Alt D)", u"Delete tag list"},
             {u"CLOSE", u"&Cancel", u"Close\n(Alt C)"},
         };
@@ -209,6 +212,11 @@ public:
         connect(button(u"CLOSE"), &QPushButton::clicked, this, &QDialog::reject);
         button(u"SELECT")->setVisible(m_mode == SelectRecord);
         resize(520, 320);
+        // The drawer's look, as every window of the drawer has it.
+        installListHeader(m_list);
+        m_list->horizontalHeader()->setStretchLastSection(true);
+        prepareWindow(this, ctx.settings, m_drawer);
+        setListLook(m_list, Look::of(ctx.settings, m_drawer));
         fill(0);
     }
 

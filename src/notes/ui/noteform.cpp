@@ -212,6 +212,7 @@ void NoteForm::build()
     QLineEdit* until = addEdit(NoteField::TimeUntil, 12);
     until->setObjectName(QStringLiteral("MYN:TIMEUNTIL"));
     untilPrompt->setBuddy(until);
+    m_yieldingPrompts = {{datePrompt, datePrompt->text()}, {startPrompt, startPrompt->text()}, {untilPrompt, untilPrompt->text()}};
     auto* lengthPrompt = new QLabel(QStringLiteral("Length:"));
     m_length = new QLabel;
     m_length->setObjectName(QStringLiteral("DURRATION"));
@@ -266,7 +267,7 @@ void NoteForm::build()
     auto* cg = new QGridLayout(contact);
     const struct { NoteField f; const char* prompt; const char* object; const char* dial; } phones[] = {
         {NoteField::Phone, "&Phone:", "MYN:PHONENUMBER", "SKYPEOUT"},
-        {NoteField::Phone2, "Phone &2:", "MYN:PHONENUMBER2", "SKYPEOUT:PH2"},
+        {NoteField::Phone2, "P&hone 2:", "MYN:PHONENUMBER2", "SKYPEOUT:PH2"},
         {NoteField::Cell, "C&ell:", "MYN:CELLNUMBER", "SKYPEOUT:CELL"},
         {NoteField::Fax, "Fa&x:", "MYN:FAXNUMBER", nullptr},
     };
@@ -490,6 +491,9 @@ void NoteForm::build()
     m_image->setObjectName(QStringLiteral("NOTEIMAGE"));
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setMinimumHeight(120);
+    // The picture fills the room the tab gives it; its own size never widens the form.
+    m_image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_image->installEventFilter(this);
     ig->addWidget(m_image, 1, 0, 1, 3);
     auto* copy = laterButton(QStringLiteral(" Copy image to clipboard"), QStringLiteral("Copy the picture"), true);
     copy->setObjectName(QStringLiteral("COPY"));
@@ -515,7 +519,10 @@ void NoteForm::build()
     // Log: the entry's logs, with their own window part.
     m_logPanel = new LogListPanel(m_ctx, [this] { return m_session->rec().sysId; });
     m_tabs->addTab(m_logPanel, noteTabCaption(LogTab));
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { saveFields(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        saveFields();
+        yieldHeadAltKeys();
+    });
     top->addWidget(m_tabs, 1);
 
     // Below the sheet.
@@ -881,11 +888,12 @@ void NoteForm::refreshView()
     if (m_image->property("kn_picture").toString() != image || image.isEmpty()) {
         m_image->setProperty("kn_picture", image);
         m_image->clear();
+        m_picture = QImage();
         if (!image.isEmpty()) {
             const LoadedPicture picture = loadPicture(image);
             if (picture.ok()) {
-                m_image->setPixmap(QPixmap::fromImage(picture.image).scaled(m_image->size().expandedTo(QSize(100, 100)),
-                                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                m_picture = picture.image;
+                showPicture();
             } else {
                 m_image->setWordWrap(true);
                 m_image->setText(picture.error);
@@ -957,8 +965,45 @@ void NoteForm::changeEvent(QEvent* e)
     QDialog::changeEvent(e);
 }
 
+// The picture scaled to fit its place, keeping its proportions. Scaled while
+// hidden, it would take the hidden label's size and show cut off.
+void NoteForm::showPicture()
+{
+    if (m_picture.isNull() || m_image->width() <= 0 || m_image->height() <= 0)
+        return;
+    m_image->setPixmap(QPixmap::fromImage(m_picture.scaled(m_image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+// The Date, Start and Until prompts give up their Alt letter while the shown
+// tab has a control of its own on that letter (the reminder's "Send a
+// reminder", the repeat rule's "1st of month" and "Until", the log list's
+// Delete): a letter two visible controls share would only move the focus
+// between them.
+void NoteForm::yieldHeadAltKeys()
+{
+    const auto altLetter = [](const QString& text) {
+        const qsizetype amp = text.indexOf(u'&');
+        return amp >= 0 && amp + 1 < text.size() ? text[amp + 1].toUpper() : QChar();
+    };
+    QString taken;
+    if (QWidget* page = m_tabs->currentWidget()) {
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page))
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                taken += altLetter(b->text());
+            else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+                taken += altLetter(l->text());
+        }
+    }
+    for (const auto& [prompt, text] : m_yieldingPrompts)
+        prompt->setText(taken.contains(altLetter(text)) ? QString(text).remove(u'&') : text);
+}
+
 bool NoteForm::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == m_image && e->type() == QEvent::Resize)
+        showPicture();
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -20,10 +20,13 @@
 #include "notes/noteformsession.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -146,6 +149,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void showPicture();
+    void yieldHeadAltKeys();
     void reject() override;
 
 private:
@@ -201,6 +206,8 @@ private:
     QCheckBox* m_sound = nullptr;
     QList<QRadioButton*> m_launch;
     QLabel* m_image = nullptr;
+    QImage m_picture;   // the whole picture, scaled anew whenever its place changes size
+    std::vector<std::pair<QLabel*, QString>> m_yieldingPrompts; // the Date, Start and Until prompts with their own texts
     LogListPanel* m_logPanel = nullptr;
     RepeatTab* m_repeatTab = nullptr;
     QPushButton* m_ok = nullptr;

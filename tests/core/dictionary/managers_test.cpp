@@ -39,6 +39,8 @@ protected:
         ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
         setMessageHook([this](const MessageRequest& r) {
             messages << r.caption + QStringLiteral(": ") + r.text;
+            if (closes)
+                return messageCloseAnswer(r);
             return answer ? answer : messageUnattendedAnswer(r);
         });
         installDictionary(program.contexts());
@@ -113,6 +115,7 @@ protected:
     Managers* m = nullptr;
     QStringList messages;
     int answer = 0;
+    bool closes = false; // the user closes every box (Escape) instead of pressing a button
 };
 
 TEST_F(ManagersTest, PrimedEntryIsAddedAtOnceAndCompletedByInsert)
@@ -351,6 +354,12 @@ TEST_F(CascadeTest, ConfirmationAndDirectDeletes)
     EXPECT_NE(wm->relations.deleteEntry(true), DbOk);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Confirm Delete: Are you sure you want to delete the highlighted record?")});
     EXPECT_EQ(entries(), 1);
+    // Escape on the question keeps the entry too, though Enter would delete it.
+    answer = 0;
+    closes = true;
+    EXPECT_NE(wm->relations.deleteEntry(true), DbOk);
+    EXPECT_EQ(entries(), 1);
+    closes = false;
     // A direct delete passes the entry's hook but applies no relation: the logs stay.
     ASSERT_EQ(wm->notes.remove(), DbOk);
     EXPECT_EQ(entries(), 0);

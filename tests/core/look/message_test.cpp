@@ -114,6 +114,11 @@ TEST(MessageButtons, Answers)
     r.defaultButton = 4;
     EXPECT_EQ(messageCloseAnswer(r), 4);
     EXPECT_EQ(messageUnattendedAnswer(r), 4);
+    // A close button of its own answers a close; unattended, the default holds.
+    r.defaultButton = 2;
+    r.closeButton = 4;
+    EXPECT_EQ(messageCloseAnswer(r), 4);
+    EXPECT_EQ(messageUnattendedAnswer(r), 2);
     r = MessageRequest{QStringLiteral("t"), QStringLiteral("c"), {}, QStringLiteral("0")};
     EXPECT_EQ(messageUnattendedAnswer(r), 0);
 }

@@ -338,4 +338,9 @@ TEST_F(DesktopNoteTest, AnEntryWithNothingToTabKeepsItsLinesAtTheirHeight)
     auto* date = static_cast<QLabel*>(note->control(q("DATESTRING")));
     EXPECT_TRUE(date->text().endsWith(formatTime(r.timeUntil, u"T7").trimmed())) << date->text().toStdString();
     EXPECT_GE(date->width(), date->sizeHint().width());
+    // The category's text keeps clear of both rounded ends of its box.
+    auto* category = static_cast<QLabel*>(note->control(q("DESCRIPTION")));
+    const int textWidth = category->fontMetrics().horizontalAdvance(category->text());
+    EXPECT_GE(category->contentsRect().width() - category->indent() - textWidth, 0);
+    EXPECT_GE(category->width() - category->contentsRect().right() - 1, category->indent());
 }

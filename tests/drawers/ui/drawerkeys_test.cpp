@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTableView>
 
 // What a key press does before it reaches the focus widget: the window's
 // shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
@@ -61,6 +62,39 @@ TEST_F(DrawerKeysTest, KeysSwitchTheDrawerAtOnce)
     }
     press(Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(window->logic().selected().nName, q("in notes 2"));
+}
+
+TEST_F(DrawerKeysTest, InsertAndDeleteKeysOnTheListActAsItsButtons)
+{
+    addEntry(3, q("in notes 2"));
+    QList<int> requests;
+    MainWindowServices services;
+    services.entryForm = [&requests](Context& c, QWidget*, const EntryFormArgs&, Done done) {
+        requests << c.request;
+        done(RequestCancelled);
+    };
+    window = std::make_unique<MainWindow>(*ctx, std::move(services));
+    window->start();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    window->selectDrawer(3);
+    QCoreApplication::processEvents();
+    window->list()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(window->list(), 0, Qt::Key_Delete, Qt::NoModifier));
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(window->list(), 0, Qt::Key_Insert, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, (QList<int>{DeleteRecord, InsertRecord}));
+    // Away from the list the keys belong to the focused control.
+    requests.clear();
+    window->setFocus();
+    QWidget* other = window->control(q("INSERT"));
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(qt_sendShortcutOverrideEvent(other, 0, Qt::Key_Delete, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(requests.isEmpty());
 }
 
 TEST_F(DrawerKeysTest, ADisabledDrawerButtonIgnoresItsKey)

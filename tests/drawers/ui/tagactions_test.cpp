@@ -222,6 +222,9 @@ TEST_F(TagActions, BrowseAddsRenamesAndDeletesListsOfTheDrawer)
     ASSERT_TRUE(d);
     auto* table = d->findChild<QTableWidget*>(QStringLiteral("LIST"));
     EXPECT_TRUE(d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->isHidden());   // empty list
+    // Each button answers the Alt key its caption names; Change and Cancel do not share C.
+    EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CHANGE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
     // The name form runs modally: fill it in once it is up.
     const auto answerForm = [d](const QString& text, bool ok) {
         QTimer::singleShot(0, d, [d, text, ok] {

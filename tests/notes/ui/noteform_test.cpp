@@ -380,6 +380,21 @@ QStringList visibleMnemonics(QWidget* window)
     return letters;
 }
 
+// The visible Alt letters of each shown tab of the form, by the tab's caption.
+QList<QPair<std::string, QStringList>> mnemonicsOfEachTab(NoteForm* f)
+{
+    QList<QPair<std::string, QStringList>> perTab;
+    QTabWidget* tabs = f->tabs();
+    for (int t = 0; t < tabs->count(); ++t) {
+        if (!tabs->isTabVisible(t))
+            continue;
+        tabs->setCurrentIndex(t);
+        settle();
+        perTab.append({tabs->tabText(t).toStdString(), visibleMnemonics(f)});
+    }
+    return perTab;
+}
+
 TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
 {
     main->selectDrawer(8);
@@ -387,14 +402,9 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     NoteForm* f = form();
     ASSERT_NE(f, nullptr);
     QTabWidget* tabs = f->tabs();
-    for (int t = 0; t < tabs->count(); ++t) {
-        if (!tabs->isTabVisible(t))
-            continue;
-        tabs->setCurrentIndex(t);
-        settle();
-        const QStringList letters = visibleMnemonics(f);
-        EXPECT_EQ(letters.count(q("O")), 1) << tabs->tabText(t).toStdString();
-        EXPECT_EQ(letters.count(q("C")), 1) << tabs->tabText(t).toStdString();
+    for (const auto& [tab, letters] : mnemonicsOfEachTab(f)) {
+        EXPECT_EQ(letters.count(q("O")), 1) << tab;
+        EXPECT_EQ(letters.count(q("C")), 1) << tab;
     }
 
     // Ticking "Pop up the note" on the reminder tab, then Alt+O saves the entry.
@@ -422,6 +432,62 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     const NotesRecord saved = stored(notesTable().ids.back());
     EXPECT_EQ(saved.nName, q("Dentist"));
     EXPECT_EQ(saved.popupNote, 1);
+}
+
+// Alt and a tab's number selects that tab: no control on any tab may take the
+// same digit, and no two controls one can see share a letter.
+TEST_F(NoteFormUiTest, TabNumbersAreTheirOwnAltKeys)
+{
+    for (int drawer : {8, 2, 3}) {
+        main->selectDrawer(drawer);
+        press("INSERT");
+        NoteForm* f = form();
+        ASSERT_NE(f, nullptr);
+        for (const auto& [tab, letters] : mnemonicsOfEachTab(f)) {
+            for (int n = 1; n <= 7; ++n)
+                EXPECT_EQ(letters.count(QString::number(n)), 0) << drawer << " " << tab;
+            for (const QString& letter : letters)
+                EXPECT_EQ(letters.count(letter), 1) << drawer << " " << tab << " Alt+" << letter.toStdString();
+            // Date, Start and Until keep their letters where no control of the tab needs them.
+            if (drawer == 8 && tab == " &1 Contact") {
+                for (const char* letter : {"D", "S", "U"})
+                    EXPECT_TRUE(letters.contains(q(letter))) << letter;
+            }
+        }
+        f->pressClose();
+        settle();
+    }
+}
+
+// The picture of the image tab fits its place whole, in its own proportions,
+// and follows the form when it is resized.
+TEST_F(NoteFormUiTest, PictureFitsItsPlaceWhole)
+{
+    QImage wide(400, 300, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString file = dir.file(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(file));
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    f->field(NoteField::ImageName)->setText(file);
+    emit f->field(NoteField::ImageName)->editingFinished();
+    settle();
+    f->tabs()->setCurrentIndex(ImageTab);
+    settle();
+    auto* picture = f->findChild<QLabel*>(q("NOTEIMAGE"));
+    ASSERT_NE(picture, nullptr);
+    for (QSize size : {f->size(), f->size() + QSize(300, 200)}) {
+        f->resize(size);
+        settle();
+        const QSize shown = picture->pixmap().size();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_LE(shown.width(), picture->width());
+        EXPECT_LE(shown.height(), picture->height());
+        EXPECT_TRUE(shown.width() == picture->width() || shown.height() == picture->height());
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 4.0 / 3.0, 0.02);
+    }
 }
 
 TEST_F(NoteFormUiTest, FieldRulesOnTheForm)

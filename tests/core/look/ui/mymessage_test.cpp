@@ -173,6 +173,14 @@ TEST_F(MyMessageTest, ClosingWithoutAButtonAnswersTheDefault)
     EXPECT_TRUE(box.button(5)->isDefault());
     box.reject();
     EXPECT_EQ(box.answer(), 4);
+    // A delete question: Enter says Yes, Escape says No.
+    MessageRequest q = request(QStringLiteral("Delete?"), QStringLiteral("6"), 2);
+    q.closeButton = 4;
+    MyMessage ask(q);
+    ask.show();
+    EXPECT_TRUE(ask.button(2)->isDefault());
+    ask.reject();
+    EXPECT_EQ(ask.answer(), 4);
 }
 
 TEST_F(MyMessageTest, WorkerThreadGetsTheBoxOnTheGuiThread)
