@@ -111,6 +111,7 @@ struct TextSet {
 const char* numericSortColumn(int field)
 {
     switch (field) {
+    case FieldDate: return "l.LogDate";
     case FieldTime:
     case FieldReading: return "l.LOGTIME";
     case FieldAmount: return "l.ELAPSEDTIME";
@@ -373,7 +374,10 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
 {
     refreshCategories();
     offset = std::max(offset, 0);
-    if (filter.sortField != 0 && filter.sortField != FieldDate) {
+    // In the date order the index serves the pages near the top; deeper
+    // down, skipping to the page costs more than the kept order.
+    const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
+    if (!dateOrder || offset >= m_indexedDepth) {
         const std::vector<int32_t>* ids = browseOrder(filter);
         if (!ids)
             return {};

@@ -42,14 +42,18 @@ public:
     std::vector<LogRow> entryLogs(int32_t entryId, int begin, int end);
 
     // The browse's rows in its order: date, category name, description. In
-    // the date order a page is read through the drawer-and-date index; sorted
-    // by another column, the order of every listed log is worked out once (log
-    // ids only) and each page reads its own rows by id. That order is kept
-    // while the filter and the sort stay and nothing was written since.
+    // the date order a page near the top is read through the drawer-and-date
+    // index; sorted by another column or deeper down, the order of every
+    // listed log is worked out once (log ids only) and each page reads its
+    // own rows by id. That order is kept while the filter and the sort stay
+    // and nothing was written since.
     std::vector<LogRow> browsePage(const LogBrowseFilter& filter, int offset, int limit);
     int browseCount(const LogBrowseFilter& filter);
     // Drops the kept order, so that the next sorted page orders afresh.
     void forgetBrowseOrder();
+    // How deep in the date order a page is still read through the index (a
+    // test lowers it to see both ways agree).
+    void setIndexedDepth(int rows) { m_indexedDepth = rows; }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -84,6 +88,7 @@ private:
     };
     std::optional<BrowseOrder> m_order;
     size_t m_lastOrderSize = 0;
+    int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included
     bool m_written = false;     // something was written since the kept order was made
 };

@@ -1,7 +1,7 @@
 // The log browse sorted by a column, over real SQLite files: for every
-// sortable column, both ways and under each kind of filter, the pages read one
-// after the other give exactly the order of one plain sorted query over the
-// joined logs; and a log added, changed or deleted, an entry changed or a
+// sortable column and the browse's own order, both ways and under each kind
+// of filter, the pages read one after the other give exactly the order of one
+// plain sorted query over the joined logs; and a log added, changed or deleted, an entry changed or a
 // category hidden after the order was made shows in the next pages.
 #include "notes/logs/logstore.h"
 
@@ -156,6 +156,9 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
         {"the hidden category named by the filter", 1, kFirstDay + 1000, 4},
         {"a deleted category", 1, kFirstDay + 1000, 6},
     };
+    // In the date order the first pages are read through the index and the
+    // later ones through the kept order: both in one list.
+    store.setIndexedDepth(2 * kPage + 5);
     for (const Case& c : cases) {
         for (int field : kSortFields) {
             for (bool down : {false, true}) {
