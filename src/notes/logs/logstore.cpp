@@ -108,6 +108,51 @@ struct TextSet {
     }
 };
 
+// The ranks of the entries' names (NOCASE, when asked for) and of their
+// categories' names, as the browse's joins give them: -1 for an entry that
+// is gone, or for no category (none, or one that is gone).
+struct EntryRanks {
+    std::vector<int32_t> name, category;
+};
+
+std::optional<EntryRanks> rankEntries(SqlDatabase& db, const MemoryTables& tables, const std::vector<int32_t>& entries, bool names)
+{
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT NName, Category FROM ") + qualifiedTable(NotesRecord::def())
+                                  + QStringLiteral(" WHERE SysID = ?"));
+    if (!st)
+        return std::nullopt;
+    QHash<int32_t, QByteArray> categoryNames;
+    for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; }))
+        categoryNames.insert(c.sysId, c.decription.toUtf8());
+    std::vector<QByteArray> nameTexts(entries.size());
+    std::vector<bool> found(entries.size(), false);
+    std::vector<int32_t> category(entries.size(), -1);
+    TextSet categoryTexts;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        st->reset();
+        st->bindInt(1, entries[i]);
+        if (st->step() != 1)
+            continue;
+        found[i] = true;
+        nameTexts[i] = st->columnBlob(0);
+        const auto c = categoryNames.constFind(int32_t(st->columnInt(1)));
+        if (c != categoryNames.cend())
+            category[i] = categoryTexts.add(*c);
+    }
+    st->reset();
+    EntryRanks out;
+    const std::vector<int32_t> categoryRank = textRanks(categoryTexts.texts, false);
+    for (int32_t& c : category)
+        c = c < 0 ? -1 : categoryRank[size_t(c)];
+    out.category = std::move(category);
+    if (names) {
+        out.name = textRanks(nameTexts, true);
+        for (size_t i = 0; i < entries.size(); ++i)
+            out.name[i] = found[i] ? out.name[i] : -1;
+    }
+    return out;
+}
+
 const char* numericSortColumn(int field)
 {
     switch (field) {
@@ -314,42 +359,19 @@ const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
         return nullptr;
     }
 
-    // Each entry's name and its category's name, as the joins give them.
-    QHash<int32_t, QByteArray> categoryNames;
-    for (const CategoryRecord& c : m_tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; }))
-        categoryNames.insert(c.sysId, c.decription.toUtf8());
-    std::vector<QByteArray> names(entries.size());
-    std::vector<int32_t> entryCategory(entries.size(), -1);
-    std::vector<bool> entryFound(entries.size(), false);
-    TextSet categoryTexts;
-    SqlStatement* en = m_storage.db().prepare(QStringLiteral("SELECT NName, Category FROM ") + qualifiedTable(NotesRecord::def())
-                                              + QStringLiteral(" WHERE SysID = ?"));
-    if (!en) {
+    const std::optional<EntryRanks> ranks = rankEntries(m_storage.db(), m_tables, entries, filter.sortField == FieldName);
+    if (!ranks) {
         m_error = m_storage.db().errorText();
         return nullptr;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        en->reset();
-        en->bindInt(1, entries[i]);
-        if (en->step() != 1)
-            continue;
-        entryFound[i] = true;
-        names[i] = en->columnBlob(0);
-        const auto c = categoryNames.constFind(int32_t(en->columnInt(1)));
-        if (c != categoryNames.cend())
-            entryCategory[i] = categoryTexts.add(*c);
-    }
-    en->reset();
-    const std::vector<int32_t> categoryRank = textRanks(categoryTexts.texts, false);
-    const std::vector<int32_t> nameRank = filter.sortField == FieldName ? textRanks(names, true) : std::vector<int32_t>();
     const std::vector<int32_t> descriptionRank = textRanks(descriptions.texts, false);
     const std::vector<int32_t> descriptionNoCase = filter.sortField == FieldDescription ? textRanks(descriptions.texts, true)
                                                                                         : std::vector<int32_t>();
     for (Sorted& r : rows) {
         const auto e = size_t(r.category);
-        r.category = entryCategory[e] < 0 ? -1 : categoryRank[size_t(entryCategory[e])];
+        r.category = ranks->category[e];
         if (filter.sortField == FieldName)
-            r.key = entryFound[e] ? nameRank[e] : -1;
+            r.key = ranks->name[e];
         else if (filter.sortField == FieldDescription)
             r.key = descriptionNoCase[size_t(r.description)];
         r.description = descriptionRank[size_t(r.description)];
