@@ -74,6 +74,32 @@ void BM_LogBrowseFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_LogBrowseFirstPage)->Unit(benchmark::kMillisecond);
 
+// A page of the browse sorted by a column the user clicked: the first page
+// (which orders the whole list) and a page deep in it, by description and by
+// the entry's name; and a page as deep in the browse's own order (field 0).
+// Each iteration of the first-page case starts the order over, as a header
+// click does.
+void sortedPage(benchmark::State& state, int field, bool firstPage)
+{
+    Fixture& f = fixture();
+    LogStore store(f.storage, f.tables);
+    LogBrowseFilter filter = anyPage();
+    filter.sortField = field;
+    const int offset = firstPage ? 0 : 300000;
+    if (!firstPage)
+        benchmark::DoNotOptimize(store.browsePage(filter, offset, 200));   // the order is made once, outside the timing
+    for (auto _ : state) {
+        if (firstPage)
+            store.forgetBrowseOrder();
+        auto rows = store.browsePage(filter, offset, 200);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+void BM_LogBrowseSortedFirstPage(benchmark::State& state) { sortedPage(state, int(state.range(0)), true); }
+void BM_LogBrowseSortedDeepPage(benchmark::State& state) { sortedPage(state, int(state.range(0)), false); }
+BENCHMARK(BM_LogBrowseSortedFirstPage)->Arg(FieldDescription)->Arg(FieldName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogBrowseSortedDeepPage)->Arg(FieldDescription)->Arg(FieldName)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_LogBrowseTotals(benchmark::State& state)
 {
     Fixture& f = fixture();

@@ -155,6 +155,11 @@ QByteArray SqlStatement::columnBlob(int i) const
     const void* p = sqlite3_column_blob(m_stmt, i);
     return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, i)) : QByteArray();
 }
+QByteArrayView SqlStatement::columnBytes(int i) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
 bool SqlStatement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 
 namespace {

@@ -79,6 +79,8 @@ public:
     int64_t columnInt(int i) const;
     QString columnText(int i) const;
     QByteArray columnBlob(int i) const;
+    // A text's UTF-8 bytes in place, valid until the statement steps again.
+    QByteArrayView columnBytes(int i) const;
     bool columnIsNull(int i) const;
 
 private:

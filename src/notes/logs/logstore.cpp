@@ -8,6 +8,11 @@
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <tuple>
+
 namespace kn {
 
 namespace {
@@ -53,30 +58,169 @@ QString fromJoined()
         + qualifiedTable(NotesRecord::def()) + QStringLiteral(" n ON n.SysID = l.MYNSYSID LEFT JOIN temp.kn_logcats c ON c.id = n.Category");
 }
 
+// SQLite's collations over UTF-8: BINARY compares the bytes, NOCASE folds
+// A to Z only, and the shorter of two texts that agree as far as it goes
+// comes first.
+int compareText(const QByteArray& a, const QByteArray& b, bool nocase)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        auto x = uchar(a[i]), y = uchar(b[i]);
+        if (nocase) {
+            x = x >= 'A' && x <= 'Z' ? uchar(x + 32) : x;
+            y = y >= 'A' && y <= 'Z' ? uchar(y + 32) : y;
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Each text's place among the texts under a collation; texts that collate
+// equal share a place.
+std::vector<int32_t> textRanks(const std::vector<QByteArray>& texts, bool nocase)
+{
+    std::vector<int32_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return compareText(texts[size_t(a)], texts[size_t(b)], nocase) < 0; });
+    std::vector<int32_t> rank(texts.size());
+    int32_t r = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || compareText(texts[size_t(order[i - 1])], texts[size_t(order[i])], nocase) != 0)
+            ++r;
+        rank[size_t(order[i])] = r;
+    }
+    return rank;
+}
+
+// Texts gathered once each, by their bytes.
+struct TextSet {
+    QHash<QByteArray, int32_t> index;
+    std::vector<QByteArray> texts;
+    int32_t add(QByteArrayView t)
+    {
+        // Looked up without a copy; a text seen the first time is copied.
+        const auto it = index.constFind(QByteArray::fromRawData(t.data(), t.size()));
+        if (it != index.cend())
+            return *it;
+        texts.push_back(t.toByteArray());
+        return *index.insert(texts.back(), int32_t(texts.size() - 1));
+    }
+};
+
+// The ranks of the entries' names (NOCASE, when asked for) and of their
+// categories' names, as the browse's joins give them: -1 for an entry that
+// is gone, or for no category (none, or one that is gone).
+struct EntryRanks {
+    std::vector<int32_t> name, category;
+};
+
+std::optional<EntryRanks> rankEntries(SqlDatabase& db, const MemoryTables& tables, const std::vector<int32_t>& entries, bool names)
+{
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT NName, Category FROM ") + qualifiedTable(NotesRecord::def())
+                                  + QStringLiteral(" WHERE SysID = ?"));
+    if (!st)
+        return std::nullopt;
+    QHash<int32_t, QByteArray> categoryNames;
+    for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; }))
+        categoryNames.insert(c.sysId, c.decription.toUtf8());
+    std::vector<QByteArray> nameTexts(entries.size());
+    std::vector<bool> found(entries.size(), false);
+    std::vector<int32_t> category(entries.size(), -1);
+    TextSet categoryTexts;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        st->reset();
+        st->bindInt(1, entries[i]);
+        if (st->step() != 1)
+            continue;
+        found[i] = true;
+        nameTexts[i] = st->columnBlob(0);
+        const auto c = categoryNames.constFind(int32_t(st->columnInt(1)));
+        if (c != categoryNames.cend())
+            category[i] = categoryTexts.add(*c);
+    }
+    st->reset();
+    EntryRanks out;
+    const std::vector<int32_t> categoryRank = textRanks(categoryTexts.texts, false);
+    for (int32_t& c : category)
+        c = c < 0 ? -1 : categoryRank[size_t(c)];
+    out.category = std::move(category);
+    if (names) {
+        out.name = textRanks(nameTexts, true);
+        for (size_t i = 0; i < entries.size(); ++i)
+            out.name[i] = found[i] ? out.name[i] : -1;
+    }
+    return out;
+}
+
+const char* numericSortColumn(int field)
+{
+    switch (field) {
+    case FieldDate: return "l.LogDate";
+    case FieldTime:
+    case FieldReading: return "l.LOGTIME";
+    case FieldAmount: return "l.ELAPSEDTIME";
+    case FieldRate: return "l.RATE";
+    case FieldExpense: return "l.EXPENSE";
+    default: return nullptr;
+    }
+}
+
 } // namespace
+
+int64_t LogStore::writesSeen()
+{
+    // The writes of this connection (the temporary tables' included) and the
+    // commits of any other connection to the logs' and the entries' files.
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT total_changes()"));
+    int64_t mark = 0;
+    if (st && st->step() == 1)
+        mark = st->columnInt(0);
+    if (st)
+        st->reset();
+    for (const char* schema : {LogFileRecord::def().schema, NotesRecord::def().schema}) {
+        SqlStatement* v = m_storage.db().prepare(QStringLiteral("PRAGMA ") + QLatin1String(schema) + QStringLiteral(".data_version"));
+        if (v && v->step() == 1)
+            mark = mark * 1000003 + v->columnInt(0);
+        if (v)
+            v->reset();
+    }
+    return mark;
+}
 
 void LogStore::refreshCategories()
 {
     SqlDatabase& db = m_storage.db();
+    // Writes by anyone but this store since it last looked make the kept
+    // order of a sorted browse stale.
+    if (writesSeen() != m_writesSeen)
+        m_written = true;
     db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, hidden INTEGER)"));
     db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_loghidden(id INTEGER PRIMARY KEY)"));
     db.exec(QStringLiteral("DELETE FROM temp.kn_logcats"));
     db.exec(QStringLiteral("DELETE FROM temp.kn_loghidden"));
     m_anyHidden = false;
+    m_categorySum = 0;
     SqlStatement* st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?)"));
-    if (!st)
+    if (!st) {
+        m_writesSeen = writesSeen();
         return;
+    }
     for (const CategoryRecord& c : m_tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; })) {
         st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden)});
         st->step();
         st->reset();
         m_anyHidden = m_anyHidden || c.hidden != 0;
+        // The names order ties and the hidden ones filter: a change to either changes the sum.
+        m_categorySum = m_categorySum * 31 + qHash(c.decription, size_t(c.sysId) * 2 + (c.hidden != 0));
     }
     // The entries of hidden categories, looked up by id for each log: far
     // cheaper than asking the entries again for every log.
     if (m_anyHidden)
         db.exec(QStringLiteral("INSERT OR IGNORE INTO temp.kn_loghidden SELECT h.SysID FROM ") + qualifiedTable(NotesRecord::def())
                 + QStringLiteral(" h JOIN temp.kn_logcats hc ON hc.id = h.Category AND hc.hidden <> 0"));
+    m_writesSeen = writesSeen();
 }
 
 std::vector<LogRow> LogStore::entryLogs(int32_t entryId, int begin, int end)
@@ -137,10 +281,8 @@ QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& a
     return where;
 }
 
-std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offset, int limit)
+QString LogStore::browseOrderBy(const LogBrowseFilter& filter)
 {
-    refreshCategories();
-    std::vector<SqlValue> args;
     // A column the user sorted by comes first; the browse's order breaks its ties.
     QString order;
     switch (filter.sortField) {
@@ -156,8 +298,133 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
     }
     if (!order.isEmpty())
         order += (filter.sortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
-    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true)
-        + QStringLiteral(" ORDER BY ") + order + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID LIMIT ? OFFSET ?");
+    return QStringLiteral(" ORDER BY ") + order + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID");
+}
+
+void LogStore::forgetBrowseOrder()
+{
+    m_order.reset();
+}
+
+const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
+{
+    if (m_order && !m_written && m_order->filter == filter && m_order->categorySum == m_categorySum)
+        return &m_order->ids;
+    m_order.reset();
+    // The same order as the browse's query sorted by the column (the column,
+    // then date, category name, description and id; a missing entry or
+    // category first), worked out here: the logs are read once without a
+    // join, each distinct text is ranked once, and the sort runs on numbers.
+    // Over a range of more than a year the table is read in its own order,
+    // which is far quicker than visiting most of it through the date index.
+    const char* numeric = numericSortColumn(filter.sortField);
+    const bool wide = filter.begin + filter.end == 0 || filter.end - filter.begin > 366;
+    std::vector<SqlValue> args;
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.SYSID, l.MYNSYSID, l.LogDate, l.Description, ")
+                                              + QLatin1String(numeric ? numeric : "0") + QStringLiteral(" FROM ")
+                                              + qualifiedTable(LogFileRecord::def())
+                                              + (wide ? QStringLiteral(" l NOT INDEXED") : QStringLiteral(" l"))
+                                              + browseWhere(filter, args, false));
+    if (!st) {
+        m_error = m_storage.db().errorText();
+        return nullptr;
+    }
+    struct Sorted {
+        int64_t key;              // the column's value or its text's rank
+        int32_t date;
+        int32_t category;         // the rank of its name, -1 = none; until ranked, an index into the entries
+        int32_t description;      // its text, until ranked
+        int32_t id;
+    };
+    std::vector<Sorted> rows;
+    // Room for as many as last time at once: growing a list this long step
+    // by step costs more than reading it.
+    rows.reserve(m_lastOrderSize);
+    TextSet descriptions;
+    QHash<int32_t, int32_t> entryIndex;
+    std::vector<int32_t> entries;
+    st->bind(args);
+    int rc;
+    while ((rc = st->step()) == 1) {
+        const auto entry = int32_t(st->columnInt(1));
+        auto e = entryIndex.constFind(entry);
+        if (e == entryIndex.cend()) {
+            entries.push_back(entry);
+            e = entryIndex.insert(entry, int32_t(entries.size() - 1));
+        }
+        rows.push_back({st->columnInt(4), int32_t(st->columnInt(2)), *e, descriptions.add(st->columnBytes(3)), int32_t(st->columnInt(0))});
+    }
+    st->reset();
+    if (rc < 0) {
+        m_error = m_storage.db().errorText();
+        return nullptr;
+    }
+
+    const std::optional<EntryRanks> ranks = rankEntries(m_storage.db(), m_tables, entries, filter.sortField == FieldName);
+    if (!ranks) {
+        m_error = m_storage.db().errorText();
+        return nullptr;
+    }
+    const std::vector<int32_t> descriptionRank = textRanks(descriptions.texts, false);
+    const std::vector<int32_t> descriptionNoCase = filter.sortField == FieldDescription ? textRanks(descriptions.texts, true)
+                                                                                        : std::vector<int32_t>();
+    for (Sorted& r : rows) {
+        const auto e = size_t(r.category);
+        r.category = ranks->category[e];
+        if (filter.sortField == FieldName)
+            r.key = ranks->name[e];
+        else if (filter.sortField == FieldDescription)
+            r.key = descriptionNoCase[size_t(r.description)];
+        r.description = descriptionRank[size_t(r.description)];
+    }
+    const bool down = filter.sortDescending;
+    std::sort(rows.begin(), rows.end(), [down](const Sorted& a, const Sorted& b) {
+        if (a.key != b.key)
+            return down ? a.key > b.key : a.key < b.key;
+        return std::tie(a.date, a.category, a.description, a.id) < std::tie(b.date, b.category, b.description, b.id);
+    });
+    BrowseOrder order{filter, m_categorySum, {}};
+    order.ids.reserve(rows.size());
+    for (const Sorted& r : rows)
+        order.ids.push_back(r.id);
+    m_lastOrderSize = order.ids.size();
+    m_order = std::move(order);
+    m_written = false;
+    return &m_order->ids;
+}
+
+std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offset, int limit)
+{
+    refreshCategories();
+    offset = std::max(offset, 0);
+    // In the date order the index serves the pages near the top; deeper
+    // down, skipping to the page costs more than the kept order.
+    const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
+    if (!dateOrder || offset >= m_indexedDepth) {
+        const std::vector<int32_t>* ids = browseOrder(filter);
+        if (!ids)
+            return {};
+        std::vector<LogRow> out;
+        SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT ") + kLogColumns + fromJoined() + QStringLiteral(" WHERE l.SYSID = ?"));
+        if (!st) {
+            m_error = m_storage.db().errorText();
+            return out;
+        }
+        const size_t first = std::min(size_t(offset), ids->size());
+        const size_t last = std::min(first + size_t(std::max(limit, 0)), ids->size());
+        out.reserve(last - first);
+        for (size_t i = first; i < last; ++i) {
+            st->reset();
+            st->bindInt(1, (*ids)[i]);
+            if (st->step() == 1)
+                out.push_back(readRow(*st));
+        }
+        st->reset();
+        return out;
+    }
+    std::vector<SqlValue> args;
+    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true) + browseOrderBy(filter)
+        + QStringLiteral(" LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
     return readRows(sql, args);

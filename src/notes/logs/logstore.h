@@ -31,6 +31,7 @@ struct LogBrowseFilter {
     int32_t category = 0;       // 0 = every category that is not hidden
     int sortField = 0;          // a LogField the user sorted by (a header click); 0 = the browse's order
     bool sortDescending = false;
+    bool operator==(const LogBrowseFilter&) const = default;
 };
 
 class LogStore {
@@ -40,9 +41,19 @@ public:
     // An entry's logs by date (then time), within begin..end (both 0 = all).
     std::vector<LogRow> entryLogs(int32_t entryId, int begin, int end);
 
-    // The browse's rows in its order: date, category name, description.
+    // The browse's rows in its order: date, category name, description. In
+    // the date order a page near the top is read through the drawer-and-date
+    // index; sorted by another column or deeper down, the order of every
+    // listed log is worked out once (log ids only) and each page reads its
+    // own rows by id. That order is kept while the filter and the sort stay
+    // and nothing was written since.
     std::vector<LogRow> browsePage(const LogBrowseFilter& filter, int offset, int limit);
     int browseCount(const LogBrowseFilter& filter);
+    // Drops the kept order, so that the next sorted page orders afresh.
+    void forgetBrowseOrder();
+    // How deep in the date order a page is still read through the index (a
+    // test lowers it to see both ways agree).
+    void setIndexedDepth(int rows) { m_indexedDepth = rows; }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -58,6 +69,9 @@ private:
     void refreshCategories();
     std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
     QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
+    static QString browseOrderBy(const LogBrowseFilter& filter);
+    int64_t writesSeen();
+    const std::vector<int32_t>* browseOrder(const LogBrowseFilter& filter);
 
     // Totals as SQL sums them: exact 64-bit integers; readings other than 0 (0 = none).
     struct LogSums {
@@ -75,6 +89,20 @@ private:
     MemoryTables& m_tables;
     QString m_error;
     bool m_anyHidden = false;   // a category is hidden (refreshCategories)
+    size_t m_categorySum = 0;   // what the categories copied for the join were (refreshCategories)
+
+    // The kept order of a sorted browse: the filter and sort it is for, and
+    // the categories it saw.
+    struct BrowseOrder {
+        LogBrowseFilter filter;
+        size_t categorySum = 0;
+        std::vector<int32_t> ids;
+    };
+    std::optional<BrowseOrder> m_order;
+    size_t m_lastOrderSize = 0;
+    int m_indexedDepth = 10000;
+    int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included
+    bool m_written = false;     // something was written since the kept order was made
 };
 
 } // namespace kn

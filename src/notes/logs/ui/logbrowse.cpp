@@ -46,13 +46,21 @@ class LogBrowseModel final : public QAbstractTableModel {
 public:
     LogBrowseModel(LogStore& store, const DrawerSettings& ns) : m_store(store), m_ns(ns), m_bar(greenBarOf(ns)) {}
 
-    void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns)
+    // Reads the list afresh, as far as the row that was selected (which
+    // stays selected by its place).
+    void reset(const LogBrowseFilter& filter, const std::vector<LogColumn>& columns, int keepRow)
     {
         beginResetModel();
         m_filter = filter;
         m_columns = columns;
-        m_rows = m_store.browsePage(m_filter, 0, kPageRows);
-        m_more = m_rows.size() == size_t(kPageRows);
+        m_rows.clear();
+        m_more = true;
+        while (m_more && int(m_rows.size()) <= keepRow) {
+            std::vector<LogRow> more = m_store.browsePage(m_filter, int(m_rows.size()), kPageRows);
+            m_more = more.size() == size_t(kPageRows);
+            for (LogRow& r : more)
+                m_rows.push_back(std::move(r));
+        }
         endResetModel();
     }
     const LogRow* row(int r) const { return r >= 0 && r < int(m_rows.size()) ? &m_rows[size_t(r)] : nullptr; }
@@ -449,7 +457,7 @@ void LogBrowse::refill()
     if (const auto t = m_store.browseTotals(m_filter, m_ns.timeIsTenths == 1))
         m_totals = *t;
     const int keep = m_list->currentIndex().row();
-    m_model->reset(m_filter, m_columns);
+    m_model->reset(m_filter, m_columns, std::max(keep, 0));
     QApplication::restoreOverrideCursor();
     if (m_model->rowCount() > 0)
         m_list->selectRow(std::clamp(keep, 0, m_model->rowCount() - 1));
@@ -594,8 +602,10 @@ void LogBrowse::runLogForm(int request)
     m_ctx.request = uint8_t(request);
     QPointer<LogBrowse> self(this);
     openLogForm(m_ctx, this, [self](int response) {
-        if (self && response == RequestCompleted)
+        if (self && response == RequestCompleted) {
+            self->m_store.forgetBrowseOrder();
             self->refill();
+        }
     });
 }
 
@@ -621,8 +631,11 @@ void LogBrowse::notify(int code, int sender, int32_t parameter)
     }
     if (code == Notify::UnfollowPostIt)
         return;
-    if (handleNotification(m_ctx, *this, code, parameter, 1) == 1)
+    // A log was written elsewhere: a sorted list orders its logs afresh.
+    if (handleNotification(m_ctx, *this, code, parameter, 1) == 1) {
+        m_store.forgetBrowseOrder();
         refill();
+    }
 }
 
 void LogBrowse::storeFormat()

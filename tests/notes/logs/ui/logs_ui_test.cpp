@@ -471,3 +471,58 @@ TEST_F(LogsUiTest, EntryFormListAndLogFormShowALogsPictureAndDocument)
 }
 
 } // namespace
+
+// Sorted by a column past its first page: the selection keeps its place over
+// a refresh, and a log changed or deleted elsewhere moves or leaves the list.
+TEST_F(LogsUiTest, SortedBrowsePagesOnAndFollowsLogsWrittenElsewhere)
+{
+    const int32_t entry = addEntry(QStringLiteral("Truck"));
+    const int first = dateFromParts(1, 1, 2023);
+    for (int i = 0; i < 450; ++i)
+        addLog(entry, first + i % 400, 0, 0, 0, 1, {}, QStringLiteral("Trip %1").arg((i * 7) % 450, 3, 10, QLatin1Char('0')));
+    LogBrowse* b = startLogBrowse(program, QStringLiteral("1"), QStringLiteral("0"));
+    ASSERT_NE(b, nullptr);
+    settle();
+    QAbstractItemModel* m = b->list()->model();
+    const auto readAll = [b, m] {
+        while (m->canFetchMore({}))
+            m->fetchMore({});
+        QStringList out;
+        for (int r = 0; r < b->rowCount(); ++r)
+            out << b->rowAt(r)->log.description;
+        return out;
+    };
+    b->sortByColumn(columnOf(m, QStringLiteral("Description")));
+    QStringList rows = readAll();
+    ASSERT_EQ(rows.size(), 450);
+    EXPECT_EQ(rows.first(), QStringLiteral("Trip 000"));
+    EXPECT_EQ(rows.last(), QStringLiteral("Trip 449"));
+    QStringList sorted = rows;
+    sorted.sort();
+    EXPECT_EQ(rows, sorted);
+
+    // The log first in the list is renamed elsewhere; the program tells the browse.
+    b->list()->selectRow(300);
+    Managers& mg = managers(*ctx);
+    mg.logFile.rec().sysId = b->rowAt(0)->log.sysId;
+    ASSERT_EQ(mg.logFile.tryFetch(SysIdKey), DbOk);
+    mg.logFile.rec().description = QStringLiteral("Trip 999");
+    ASSERT_EQ(mg.logFile.update(), DbOk);
+    b->notify(Notify::Refresh, 0, mg.logFile.rec().sysId);
+    EXPECT_EQ(b->list()->currentIndex().row(), 300);
+    rows = readAll();
+    ASSERT_EQ(rows.size(), 450);
+    EXPECT_EQ(rows.first(), QStringLiteral("Trip 001"));
+    EXPECT_EQ(rows.last(), QStringLiteral("Trip 999"));
+
+    // Deleted elsewhere: the list and its count lose it.
+    mg.logFile.rec().sysId = b->rowAt(449)->log.sysId;
+    ASSERT_EQ(mg.logFile.tryFetch(SysIdKey), DbOk);
+    ASSERT_EQ(mg.logFile.remove(), DbOk);
+    b->notify(Notify::Refresh, 0, 0);
+    rows = readAll();
+    EXPECT_EQ(rows.size(), 449);
+    EXPECT_FALSE(rows.contains(QStringLiteral("Trip 999")));
+    EXPECT_EQ(b->totals().count, 449);
+    b->close();
+}

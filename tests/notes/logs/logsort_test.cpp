@@ -1,0 +1,250 @@
+// The log browse sorted by a column, over real SQLite files: for every
+// sortable column and the browse's own order, both ways and under each kind
+// of filter, the pages read one after the other give exactly the order of one
+// plain sorted query over the joined logs; and a log added, changed or deleted, an entry changed or a
+// category hidden after the order was made shows in the next pages.
+#include "notes/logs/logstore.h"
+
+#include "core/dictionary/cursor.h"
+#include "core/dictionary/memorytables.h"
+#include "core/dictionary/storage.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kn;
+
+namespace {
+
+constexpr int kDrawer = 3;
+constexpr int kFirstDay = 80000;
+constexpr int kPage = 19;   // pages that do not divide the list evenly
+constexpr int32_t kGoneEntry = 14;
+
+class LogSortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(storage.open(dir.path()));
+        // Names that tie under NOCASE and differ in bytes, a hidden one; 6 is
+        // named by entries but does not exist (a deleted category).
+        const char* cats[] = {"Work", "home", "Home", "Secret", "Ärger"};
+        for (int c = 1; c <= 5; ++c)
+            tables.categories.add(CategoryRecord{c, kDrawer, QString::fromUtf8(cats[c - 1]), 0, 0, uint8_t(c == 4)});
+        const char* names[] = {"alpha", "Alpha", "beta", "Beta", "beta", "Gamma", "", "Élan", "élan", "zeta", "Zeta", "mu", "Mu", "gone"};
+        SqlTransaction tx(storage.db());
+        Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+        for (int i = 0; i < 14; ++i) {
+            notes.clear();
+            notes.rec().nDate = kDrawer;
+            notes.rec().category = i % 7;   // 0 = none, 4 = hidden, 6 = deleted
+            notes.rec().nName = QString::fromUtf8(names[i]);
+            ASSERT_EQ(notes.add(), DbOk);
+        }
+        // The last entry is deleted; its logs stay.
+        notes.rec().sysId = kGoneEntry;
+        ASSERT_EQ(notes.fetch(0), DbOk);
+        ASSERT_EQ(notes.remove(), DbOk);
+
+        const char* descriptions[] = {"Oil", "oil", "OIL", "Tyres", "tyres", "", "Ölwechsel", "ölwechsel", "a", "A b", "Zed", "oil "};
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (int i = 0; i < 420; ++i) {
+            logs.clear();
+            LogFileRecord& r = logs.rec();
+            r.mynSysId = int32_t(1 + next(14));
+            r.categoryType = i % 40 == 39 ? kDrawer + 1 : kDrawer;   // a few in another drawer
+            r.logDate = kFirstDay + int32_t(next(600));
+            r.logTime = int32_t(next(5)) * 100;
+            r.elapsedTime = int64_t(next(7)) * 50;
+            r.rate = int64_t(next(4)) * 1000;
+            r.expense = int64_t(next(6)) * 25 - 50;
+            r.description = QString::fromUtf8(descriptions[next(12)]);
+            ASSERT_EQ(logs.add(i % 90 == 45), DbOk);   // a few still pending
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+
+    // The plain query: every listed log joined and sorted in one statement.
+    std::vector<int32_t> expected(const LogBrowseFilter& f)
+    {
+        SqlDatabase& db = storage.db();
+        db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS t_cats(id INTEGER PRIMARY KEY, name TEXT, hidden INTEGER)"));
+        db.exec(QStringLiteral("DELETE FROM temp.t_cats"));
+        for (const CategoryRecord& c : tables.categories.rows([](const CategoryRecord&) { return true; })) {
+            SqlStatement* st = db.prepare(QStringLiteral("INSERT INTO temp.t_cats VALUES(?,?,?)"));
+            st->bind({int64_t(c.sysId), c.decription, int64_t(c.hidden)});
+            st->step();
+            st->reset();
+        }
+        QString column;
+        switch (f.sortField) {
+        case FieldDate: column = QStringLiteral("l.LogDate"); break;
+        case FieldTime:
+        case FieldReading: column = QStringLiteral("l.LOGTIME"); break;
+        case FieldAmount: column = QStringLiteral("l.ELAPSEDTIME"); break;
+        case FieldRate: column = QStringLiteral("l.RATE"); break;
+        case FieldExpense: column = QStringLiteral("l.EXPENSE"); break;
+        case FieldDescription: column = QStringLiteral("l.Description COLLATE NOCASE"); break;
+        case FieldName: column = QStringLiteral("n.NName COLLATE NOCASE"); break;
+        default: break;
+        }
+        if (!column.isEmpty())
+            column += f.sortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", ");
+        QString sql = QStringLiteral("SELECT l.SYSID FROM ") + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l LEFT JOIN ")
+            + qualifiedTable(NotesRecord::def())
+            + QStringLiteral(" n ON n.SysID = l.MYNSYSID LEFT JOIN temp.t_cats c ON c.id = n.Category"
+                             " WHERE l.CATEGORYTYPE = ? AND l.Pending = 0 AND l.LogDate BETWEEN ? AND ?");
+        std::vector<SqlValue> args{int64_t(f.drawer), int64_t(f.begin), int64_t(f.end)};
+        if (f.category != 0) {
+            sql += QStringLiteral(" AND n.Category = ?");
+            args.push_back(int64_t(f.category));
+        } else {
+            sql += QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
+        }
+        sql += QStringLiteral(" ORDER BY ") + column + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID");
+        std::vector<int32_t> out;
+        SqlStatement* st = db.prepare(sql);
+        EXPECT_NE(st, nullptr) << db.errorText().toStdString();
+        if (!st)
+            return out;
+        st->bind(args);
+        while (st->step() == 1)
+            out.push_back(int32_t(st->columnInt(0)));
+        st->reset();
+        return out;
+    }
+
+    // Every page the browse reads, one after the other.
+    std::vector<int32_t> paged(const LogBrowseFilter& f)
+    {
+        std::vector<int32_t> out;
+        for (;;) {
+            const std::vector<LogRow> page = store.browsePage(f, int(out.size()), kPage);
+            for (const LogRow& r : page)
+                out.push_back(r.log.sysId);
+            if (page.size() < size_t(kPage))
+                return out;
+        }
+    }
+
+    ktest::TempDataDir dir;
+    Storage storage;
+    MemoryTables tables;
+    LogStore store{storage, tables};
+    Cursor<LogFileRecord> logs{storage, LogFileRecord::def(), QStringLiteral("LogFile")};
+};
+
+const int kSortFields[] = {0, FieldDate, FieldTime, FieldReading, FieldAmount, FieldRate, FieldExpense, FieldDescription, FieldName};
+
+TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
+{
+    struct Case {
+        const char* what;
+        int begin, end;
+        int32_t category;
+    };
+    const Case cases[] = {
+        {"every date (the table read in its own order)", 1, kFirstDay + 1000, 0},
+        {"a few months (read through the date index)", kFirstDay + 100, kFirstDay + 250, 0},
+        {"one category", 1, kFirstDay + 1000, 2},
+        {"the hidden category named by the filter", 1, kFirstDay + 1000, 4},
+        {"a deleted category", 1, kFirstDay + 1000, 6},
+    };
+    // In the date order the first pages are read through the index and the
+    // later ones through the kept order: both in one list.
+    store.setIndexedDepth(2 * kPage + 5);
+    for (const Case& c : cases) {
+        for (int field : kSortFields) {
+            for (bool down : {false, true}) {
+                if (field == 0 && down)
+                    continue;
+                const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
+                const std::vector<int32_t> want = expected(f);
+                SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending"));
+                ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
+                EXPECT_EQ(paged(f), want);
+                EXPECT_EQ(store.browseCount(f), int(want.size()));
+            }
+        }
+    }
+    // The fixture holds what the order has to get right: a log of a deleted
+    // entry, logs of a hidden category left out, ties in the sorted column.
+    const std::vector<int32_t> all = expected({kDrawer, 1, kFirstDay + 1000, 0, FieldName, false});
+    logs.rec().sysId = all.front();
+    ASSERT_EQ(logs.fetch(0), DbOk);
+    EXPECT_EQ(logs.rec().mynSysId, kGoneEntry);
+}
+
+TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeShowsInTheNextPages)
+{
+    const auto changeLog = [this](int32_t id, const std::function<void(LogFileRecord&)>& change) {
+        logs.rec().sysId = id;
+        ASSERT_EQ(logs.fetch(0), DbOk);
+        change(logs.rec());
+        ASSERT_EQ(logs.put(), DbOk);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::vector<int32_t>& order)> change;
+    };
+    const Case cases[] = {
+        {"a log added", [this](const std::vector<int32_t>&) {
+             logs.clear();
+             logs.rec().mynSysId = 3;
+             logs.rec().categoryType = kDrawer;
+             logs.rec().logDate = kFirstDay + 5;
+             logs.rec().description = QStringLiteral("aaa new");
+             logs.rec().elapsedTime = 999;
+             ASSERT_EQ(logs.add(), DbOk);
+         }},
+        {"a log's description, amount and entry changed", [&](const std::vector<int32_t>& order) {
+             changeLog(order[order.size() / 2], [](LogFileRecord& r) {
+                 r.description = QStringLiteral("zzz changed");
+                 r.elapsedTime = -5;
+                 r.mynSysId = r.mynSysId == 1 ? 3 : 1;
+             });
+         }},
+        {"a log moved to another date", [&](const std::vector<int32_t>& order) {
+             changeLog(order[3], [](LogFileRecord& r) { r.logDate = kFirstDay + 2000; });
+         }},
+        {"a log deleted", [this](const std::vector<int32_t>& order) {
+             logs.rec().sysId = order[kPage + 1];
+             ASSERT_EQ(logs.fetch(0), DbOk);
+             ASSERT_EQ(logs.remove(), DbOk);
+         }},
+        {"an entry renamed and put in or out of the hidden category", [this](const std::vector<int32_t>&) {
+             Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+             notes.rec().sysId = 2;
+             ASSERT_EQ(notes.fetch(0), DbOk);
+             notes.rec().nName = QStringLiteral("Aardvark ") + notes.rec().nName;
+             notes.rec().category = notes.rec().category == 4 ? 1 : 4;
+             ASSERT_EQ(notes.put(), DbOk);
+         }},
+        {"a category hidden or shown again (kept in memory only)", [this](const std::vector<int32_t>&) {
+             CategoryRecord work = *tables.categories.find([](const CategoryRecord& c) { return c.sysId == 1; });
+             work.hidden = work.hidden ? 0 : 1;
+             ASSERT_TRUE(tables.categories.put([](const CategoryRecord& c) { return c.sysId == 1; }, work));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [field, down] : {std::pair{int(FieldDescription), false}, std::pair{int(FieldName), true}, std::pair{int(FieldAmount), false}}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", field " << field);
+            const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, field, down};
+            const std::vector<int32_t> before = paged(f);
+            ASSERT_EQ(before, expected(f));
+            ASSERT_EQ(store.browsePage(f, 0, kPage).size(), size_t(kPage));   // the order is made and kept
+            c.change(before);
+            const std::vector<int32_t> after = expected(f);
+            EXPECT_NE(after, before);
+            EXPECT_EQ(paged(f), after);
+        }
+    }
+}
+
+} // namespace
