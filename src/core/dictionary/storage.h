@@ -46,7 +46,8 @@ public:
     //    clean-up at start reads only those, whatever the size of the table.
     // 4: the logs keep an index that holds what their totals read, so the
     //    totals of a drawer's logs never visit the table's rows.
-    static constexpr int kSchemaVersion = 4;
+    // 6: a numbered key is the row id alone: its separate index is dropped.
+    static constexpr int kSchemaVersion = 6;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();
