@@ -13,6 +13,7 @@
 #include "exchange/csv/contactimport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -207,6 +208,37 @@ void BM_ContactReadAndMap100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
 BENCHMARK(BM_ContactReadAndMap100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file read and cut into records and fields alone.
+void BM_CsvReadFields100k(benchmark::State& state)
+{
+    const QString file = contactFile().path;
+    for (auto _ : state) {
+        CsvReader reader;
+        reader.open(file);
+        QString field;
+        qint64 fields = 0;
+        while (reader.nextLine() > 0)
+            while (reader.nextField(field) != CsvNoField)
+                ++fields;
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetItemsProcessed(state.iterations() * kContacts);
+}
+BENCHMARK(BM_CsvReadFields100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening the file alone: reading its bytes and checking their encoding.
+void BM_CsvOpen100k(benchmark::State& state)
+{
+    const QString file = contactFile().path;
+    for (auto _ : state) {
+        CsvReader reader;
+        reader.open(file);
+        benchmark::DoNotOptimize(reader.size());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+BENCHMARK(BM_CsvOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -46,6 +46,10 @@ QStringList createIndexSql(const TableDef<Rec>& def)
 {
     QStringList out;
     for (const KeyDef& k : def.keys) {
+        // The numbered key is the row id itself (INTEGER PRIMARY KEY): an
+        // index of it would only cost every insert a second write.
+        if (k.autonumber)
+            continue;
         QString cols, empty;
         for (int c : k.components) {
             const auto& f = def.fields[size_t(c)];
@@ -149,6 +153,14 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
         for (const KeyDef& k : def.keys)
             if (!m_db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + schema + QLatin1Char('.') + QLatin1String(def.prefix)
                            + QLatin1Char('_') + QLatin1String(k.name)))
+                return false;
+    }
+    if (version < 6) {
+        // Version 6: the index older versions kept of the numbered key, which is the row id.
+        for (const KeyDef& k : def.keys)
+            if (k.autonumber
+                && !m_db.exec(QStringLiteral("DROP INDEX IF EXISTS ") + schema + QLatin1Char('.') + QLatin1String(def.prefix)
+                              + QLatin1Char('_') + QLatin1String(k.name)))
                 return false;
     }
     for (const QString& sql : createIndexSql(def))

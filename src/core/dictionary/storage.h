@@ -48,7 +48,8 @@ public:
     //    totals of a drawer's logs never visit the table's rows.
     // 5: the log file keeps the totals of each entry's logs in each drawer
     //    (LogTotals), kept up to date by triggers on the logs.
-    static constexpr int kSchemaVersion = 5;
+    // 6: a numbered key is the row id alone: its separate index is dropped.
+    static constexpr int kSchemaVersion = 6;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

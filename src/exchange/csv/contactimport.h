@@ -63,8 +63,11 @@ private:
 };
 
 // How long a slice of an import in a window runs before it commits and lets
-// the window paint its progress and answer Cancel.
-inline constexpr int kImportSliceMs = 250;
+// the window paint its progress and answer Cancel. Every commit rewrites (and
+// first journals) each page the slice changed, and the name keys spread a
+// slice's rows over most of their pages, so longer slices write far less;
+// half a second keeps the window answering.
+inline constexpr int kImportSliceMs = 500;
 
 struct ImportCounts {
     qint64 added = 0;

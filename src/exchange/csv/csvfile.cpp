@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kn {
 
 namespace {
@@ -95,19 +98,60 @@ bool CsvReader::open(const QString& path)
 {
     close();
     m_fileName = path;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_errorNumber = int(f.error());
-        m_errorText = f.errorString();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !checkFile()) {
+        m_errorNumber = int(m_file.error());
+        m_errorText = m_file.errorString();
+        m_file.close();
+        m_buf.clear();
         return false;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_errorNumber = int(f.error());
-        m_errorText = f.errorString();
-        return false;
+    m_open = true;
+    rewind();
+    return true;
+}
+
+// One pass over the file in windows: where an end-of-file mark ends the
+// text, whether it is all valid UTF-8, and a byte-order mark.
+bool CsvReader::checkFile()
+{
+    const qint64 window = std::max<qint64>(m_windowBytes, 8);
+    qint64 offset = 0;
+    m_utf8 = true;
+    for (;;) {
+        m_buf.resize(window);
+        if (!m_file.seek(offset))
+            return false;
+        const qint64 got = m_file.read(m_buf.data(), window);
+        if (got < 0)
+            return false;
+        const char* p = m_buf.constData();
+        qint64 len = got;
+        const void* eof = std::memchr(p, '\x1A', size_t(got));
+        if (eof)
+            len = static_cast<const char*>(eof) - p;
+        const bool last = eof || got < window;
+        if (offset == 0)
+            m_bodyStart = len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        // A character cut by the window's end is checked whole in the next window.
+        qint64 cut = len;
+        if (!last) {
+            qint64 k = len;
+            while (k > len - 3 && (uchar(p[k - 1]) & 0xC0) == 0x80)
+                --k;
+            if (uchar(p[k - 1]) >= 0xC0)
+                cut = k - 1;
+        }
+        if (m_utf8 && !isValidUtf8(QByteArray::fromRawData(p, cut)))
+            m_utf8 = false;
+        if (last) {
+            m_size = offset + len;
+            break;
+        }
+        offset += cut;
     }
-    openBytes(std::move(bytes), path);
+    m_buf.clear();
+    m_bufStart = 0;
     return true;
 }
 
@@ -115,20 +159,24 @@ void CsvReader::openBytes(QByteArray bytes, const QString& name)
 {
     close();
     m_fileName = name;
-    m_data = std::move(bytes);
+    m_buf = std::move(bytes);
     // An end-of-file mark ends the text.
-    const qint64 eof = m_data.indexOf('\x1A');
+    const qint64 eof = m_buf.indexOf('\x1A');
     if (eof >= 0)
-        m_data.truncate(eof);
-    m_bodyStart = m_data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    m_utf8 = isValidUtf8(m_data);
+        m_buf.truncate(eof);
+    m_size = m_buf.size();
+    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_utf8 = isValidUtf8(m_buf);
     m_open = true;
     rewind();
 }
 
 void CsvReader::close()
 {
-    m_data.clear();
+    m_file.close();
+    m_buf.clear();
+    m_bufStart = 0;
+    m_size = 0;
     m_open = false;
     m_errorNumber = 0;
     m_errorText.clear();
@@ -150,36 +198,61 @@ void CsvReader::rewind()
     m_pos = -1;
 }
 
-bool CsvReader::isLineBreak(qint64 i) const
+void CsvReader::ensureWindow(qint64 from, qint64 bytes)
 {
-    const char c = m_data.at(i);
-    return c == '\r' || c == '\n';
+    const qint64 want = std::min(m_size, from + bytes);
+    if (!m_file.isOpen() || (from >= m_bufStart && want <= m_bufStart + m_buf.size()))
+        return;
+    const qint64 len = std::min(m_size - from, std::max(bytes, m_windowBytes));
+    m_buf.resize(len);
+    const qint64 got = m_file.seek(from) ? m_file.read(m_buf.data(), len) : -1;
+    m_bufStart = from;
+    if (got < len) {
+        // The file shrank or failed while being read: its text ends here.
+        m_buf.resize(std::max<qint64>(got, 0));
+        m_size = from + m_buf.size();
+    }
 }
 
 // Finds where the record starting at `start` ends: its content end (before
 // the line break) and where the next record starts; counts the line breaks
-// read inside quoted fields.
-qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
+// read inside quoted fields and notes the lines of unclosed quotes.
+qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, QList<int>& unclosed) const
 {
-    const char* d = m_data.constData();
-    const qint64 n = m_data.size();
-    auto afterBreak = [&](qint64 e) {
-        *contentEnd = e;
+    const char* d = m_buf.constData();
+    const qint64 base = m_bufStart;
+    const qint64 n = m_buf.size();
+    // Past the window's end but not the file's: the window must grow.
+    const bool atEnd = base + n >= m_size;
+    auto more = [&](qint64 i) { return i >= n && !atEnd; };
+    auto noteUnclosed = [&](int line) {
+        if ((unclosed.isEmpty() && (m_unclosed.isEmpty() || m_unclosed.last() < line)) || (!unclosed.isEmpty() && unclosed.last() < line))
+            unclosed.append(line);
+    };
+    // Where the next record starts after a line break at e (or the end).
+    auto afterBreak = [&](qint64 e) -> qint64 {
+        *contentEnd = base + e;
         if (e >= n)
-            return n;
+            return base + n;
+        if (d[e] == '\r' && more(e + 1))
+            return kNeedMore;
         if (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n')
-            return e + 2;
-        return e + 1;
+            return base + e + 2;
+        return base + e + 1;
     };
     auto breakLength = [&](qint64 e) { return (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n') ? 2 : 1; };
     *breaks = 0;
-    qint64 i = start;
+    qint64 i = start - base;
     for (;;) {
+        if (more(i))
+            return kNeedMore;
         if (i >= n || d[i] == '\r' || d[i] == '\n')
             return afterBreak(i);
         if (d[i] != '"') {
             while (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n')
                 ++i;
+            if (more(i))
+                return kNeedMore;
             if (i < n && d[i] == ',')
                 ++i;
             continue;
@@ -190,6 +263,8 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
         while (j < n) {
             const char c = d[j];
             if (c == '"') {
+                if (more(j + 1))
+                    return kNeedMore;
                 if (j + 1 < n && d[j + 1] == '"') {
                     j += 2;
                     continue;
@@ -198,11 +273,15 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
                 break;
             }
             if (c == '\r' || c == '\n') {
+                if (more(j + 1))
+                    return kNeedMore;
                 // Over the line break only when a proper closing quote follows.
                 qint64 q = j + breakLength(j);
                 qint64 found = -1;
                 while (q < n && q - j < kMaxFieldSpan) {
                     if (d[q] == '"') {
+                        if (more(q + 1))
+                            return kNeedMore;
                         if (q + 1 < n && d[q + 1] == '"') {
                             q += 2;
                             continue;
@@ -212,12 +291,14 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
                     }
                     ++q;
                 }
+                if (found < 0 && more(q) && q - j < kMaxFieldSpan)
+                    return kNeedMore;
+                if (found >= 0 && more(found + 1))
+                    return kNeedMore;
                 const bool closes = found >= 0
                     && (found + 1 >= n || d[found + 1] == ',' || d[found + 1] == '\r' || d[found + 1] == '\n');
                 if (!closes) {
-                    const int line = m_nextLineNumber + *breaks;
-                    if (m_unclosed.isEmpty() || m_unclosed.last() < line)
-                        m_unclosed.append(line);
+                    noteUnclosed(m_nextLineNumber + *breaks);
                     return afterBreak(j);
                 }
                 j += breakLength(j);
@@ -226,13 +307,15 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
             }
             ++j;
         }
+        if (more(j))
+            return kNeedMore;
         if (close < 0) {
-            const int line = m_nextLineNumber + *breaks;
-            if (m_unclosed.isEmpty() || m_unclosed.last() < line)
-                m_unclosed.append(line);
+            noteUnclosed(m_nextLineNumber + *breaks);
             return afterBreak(n);
         }
         i = close + 1;
+        if (more(i))
+            return kNeedMore;
         if (i >= n || d[i] == '\r' || d[i] == '\n')
             return afterBreak(i);
         ++i;   // the one character after the closing quote (normally the separator)
@@ -241,14 +324,26 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks)
 
 qint64 CsvReader::nextLine()
 {
-    if (!m_open || m_next >= m_data.size()) {
+    if (!m_open || m_next >= m_size) {
         m_pos = -1;
         return 0;
     }
     const qint64 start = m_next;
     qint64 end = 0;
     int breaks = 0;
-    m_next = scanRecordEnd(start, &end, &breaks);
+    QList<int> unclosed;
+    ensureWindow(start, m_windowBytes / 2);
+    for (;;) {
+        unclosed.clear();
+        const qint64 next = scanRecordEnd(start, &end, &breaks, unclosed);
+        if (next != kNeedMore) {
+            m_next = next;
+            break;
+        }
+        const qint64 have = m_bufStart + m_buf.size() - start;
+        ensureWindow(start, std::max<qint64>(2 * have, 1));
+    }
+    m_unclosed += unclosed;
     m_recStart = start;
     m_recEnd = end;
     m_pos = start;
@@ -272,7 +367,7 @@ qint64 CsvReader::prevLine()
 
 QString CsvReader::decode(qint64 from, qint64 to) const
 {
-    const char* p = m_data.constData() + from;
+    const char* p = m_buf.constData() + (from - m_bufStart);
     const qint64 len = to - from;
     if (m_utf8)
         return QString::fromUtf8(p, len);
@@ -287,52 +382,61 @@ QString CsvReader::decode(qint64 from, qint64 to) const
 
 CsvFieldResult CsvReader::nextField(QString& field)
 {
-    const char* d = m_data.constData();
-    if (m_pos >= 0) {
-        qint64 k = m_pos;
-        while (k < m_recEnd && d[k] == ' ')
+    // The window holds the whole current record.
+    const char* d = m_buf.constData();
+    const qint64 base = m_bufStart;
+    const qint64 recEnd = m_recEnd - base;
+    qint64 pos = m_pos < 0 ? -1 : m_pos - base;
+    if (pos >= 0) {
+        qint64 k = pos;
+        while (k < recEnd && d[k] == ' ')
             ++k;
-        if (k >= m_recEnd)
-            m_pos = -1;
+        if (k >= recEnd)
+            pos = -1;
     }
-    if (m_pos < 0) {
+    if (pos < 0) {
+        m_pos = -1;
         field.clear();
         return CsvNoField;
     }
-    if (d[m_pos] == '"') {
-        qint64 j = m_pos + 1;
+    if (d[pos] == '"') {
+        qint64 j = pos + 1;
         qint64 close = -1;
-        while (j < m_recEnd) {
-            if (d[j] == '"') {
-                if (j + 1 < m_recEnd && d[j + 1] == '"') {
-                    j += 2;
-                    continue;
-                }
-                close = j;
+        bool doubled = false;
+        while (j < recEnd) {
+            const void* q = std::memchr(d + j, '"', size_t(recEnd - j));
+            if (!q) {
+                j = recEnd;
                 break;
             }
-            ++j;
+            j = static_cast<const char*>(q) - d;
+            if (j + 1 < recEnd && d[j + 1] == '"') {
+                doubled = true;
+                j += 2;
+                continue;
+            }
+            close = j;
+            break;
         }
-        if (close >= 0) {
-            field = decode(m_pos + 1, close);
-            m_pos = close + 2 < m_recEnd ? close + 2 : -1;
-            if (close + 2 == m_recEnd)
-                m_pos = -1;
-        } else {
-            field = decode(m_pos + 1, m_recEnd);
-            m_pos = -1;
-        }
-        if (field.contains(QLatin1Char('"')))
+        const qint64 to = close >= 0 ? close : recEnd;
+        bool breaks = false;
+        for (qint64 k = pos + 1; k < to && !breaks; ++k)
+            breaks = d[k] == '\r' || d[k] == '\n';
+        field = decode(base + pos + 1, base + to);
+        m_pos = close >= 0 && close + 2 < recEnd ? base + close + 2 : -1;
+        if (doubled)
             field.replace(QLatin1String("\"\""), QLatin1String("\""));
-        field = normaliseBreaks(std::move(field));
+        if (breaks)
+            field = normaliseBreaks(std::move(field));
         return CsvQuotedField;
     }
-    const qint64 comma = m_data.indexOf(',', m_pos);
-    if (comma >= 0 && comma < m_recEnd) {
-        field = decode(m_pos, comma);
-        m_pos = comma + 1;
+    const void* comma = std::memchr(d + pos, ',', size_t(recEnd - pos));
+    if (comma) {
+        const qint64 c = static_cast<const char*>(comma) - d;
+        field = decode(base + pos, base + c);
+        m_pos = base + c + 1;
     } else {
-        field = decode(m_pos, m_recEnd);
+        field = decode(base + pos, base + recEnd);
         m_pos = -1;
     }
     return CsvPlainField;

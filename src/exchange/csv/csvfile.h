@@ -34,7 +34,11 @@ enum CsvFieldResult { CsvNoField = 0, CsvQuotedField = 1, CsvPlainField = 2 };
 
 class CsvReader {
 public:
-    // Opens and reads the file; false with the error's number and text.
+    // How much of a file is held at once: records are read through a window
+    // that moves along the file, so a large file is never held whole.
+    static constexpr qint64 kWindowBytes = 1 << 20;
+
+    // Opens the file and checks its encoding; false with the error's number and text.
     bool open(const QString& path);
     // Reads the given bytes as the file's content (tests, benchmarks).
     void openBytes(QByteArray bytes, const QString& name = QString());
@@ -44,8 +48,10 @@ public:
     int errorNumber() const { return m_errorNumber; }
     const QString& errorText() const { return m_errorText; }
 
-    qint64 size() const { return m_data.size(); }
+    qint64 size() const { return m_size; }
     bool isUtf8() const { return m_utf8; }
+    // The window's size for files opened after this (tests step it down to a few bytes).
+    void setWindowBytes(qint64 bytes) { m_windowBytes = bytes < 8 ? 8 : bytes; }
 
     // Reads the next record; returns its bytes (line breaks included), 0 at the end.
     qint64 nextLine();
@@ -65,11 +71,21 @@ public:
     const QList<int>& unclosedQuoteLines() const { return m_unclosed; }
 
 private:
-    qint64 scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks);
+    static constexpr qint64 kNeedMore = -1;
+    // Where the record starting at `start` ends (see the .cpp); kNeedMore
+    // when the window ends before the record does.
+    qint64 scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, QList<int>& unclosed) const;
+    // Makes the window hold the file from `from` on, at least `bytes` of it
+    // (less at the end of the file).
+    void ensureWindow(qint64 from, qint64 bytes);
+    bool checkFile();
     QString decode(qint64 from, qint64 to) const;
-    bool isLineBreak(qint64 i) const;
 
-    QByteArray m_data;
+    QFile m_file;                // open while a file is read (none for openBytes)
+    QByteArray m_buf;            // the window: the file's bytes from m_bufStart on
+    qint64 m_bufStart = 0;
+    qint64 m_size = 0;           // the text's bytes (up to an end-of-file mark)
+    qint64 m_windowBytes = kWindowBytes;
     QString m_fileName;
     bool m_open = false;
     bool m_utf8 = true;

@@ -133,4 +133,67 @@ TEST(StorageTest, PendingCleanUpReadsOnlyThePendingRecords)
     EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile")), QStringLiteral("4995")) << "with their logs";
 }
 
+// The numbered key of a table is its row id: no index of its own, in a new
+// data directory or one of version 4, which keeps its rows and their lookups.
+TEST(StorageTest, TheRowIdKeyHasNoIndexOfItsOwn)
+{
+    struct Table {
+        const char* schema;
+        const char* table;
+        const char* index;
+    } const tables[] = {{"notes", "Notes", "MYN_SYSIDKEY"},
+                        {"logfile", "LogFile", "LOG_DydIDKey"},
+                        {"category", "CategoriesDisk", "CATD_SYSIDKEY"},
+                        {"formulas", "CalcTokens", "CAL_SYSIDKEY"}};
+    auto indexCount = [](Storage& st, const Table& t) {
+        return pragma(st, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name='%2'")
+                              .arg(QLatin1String(t.schema), QLatin1String(t.index)));
+    };
+    ktest::TempDataDir dir;
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        for (const Table& t : tables)
+            EXPECT_EQ(indexCount(st, t), QStringLiteral("0")) << t.index << " in a new directory";
+        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+        for (int i = 0; i < 30; ++i) {
+            notes.clear();
+            notes.rec().nDate = 2;
+            notes.rec().nName = QStringLiteral("Contact %1").arg(i);
+            ASSERT_EQ(notes.add(), DbOk);
+        }
+        // What version 4 held: a unique index of each numbered key.
+        for (const Table& t : tables) {
+            const QString column = QLatin1String(std::string_view(t.table) == "LogFile" ? "SYSID" : "SysID");
+            ASSERT_TRUE(st.db().exec(QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3(%4) WHERE NOT (%4=0)")
+                                         .arg(QLatin1String(t.schema), QLatin1String(t.index), QLatin1String(t.table), column)));
+        }
+        for (const char* schema : {"notes", "logfile", "category", "formulas", "tagset", "tagfile", "tagfilep"})
+            ASSERT_TRUE(st.db().exec(QStringLiteral("PRAGMA %1.user_version=4").arg(QLatin1String(schema))));
+    }
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path())) << st.errorText().toStdString();
+    for (const Table& t : tables) {
+        EXPECT_EQ(indexCount(st, t), QStringLiteral("0")) << t.index;
+        EXPECT_EQ(pragma(st, QStringLiteral("PRAGMA %1.user_version").arg(QLatin1String(t.schema))),
+                  QString::number(Storage::kSchemaVersion));
+    }
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM notes.Notes")), QStringLiteral("30"));
+    Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+    notes.rec().sysId = 17;
+    ASSERT_EQ(notes.fetch(SysIdKey), DbOk);
+    EXPECT_EQ(notes.rec().nName, QStringLiteral("Contact 16"));
+    notes.set(SysIdKey);
+    notes.rec().sysId = 28;
+    notes.setFromBuffer();
+    std::vector<int32_t> ids;
+    for (const NotesRecord& r : notes.nextPage(5))
+        ids.push_back(r.sysId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{28, 29, 30}));
+    SqlStatement* plan = st.db().prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT NName FROM notes.Notes WHERE SysID=17"));
+    ASSERT_TRUE(plan && plan->step() == 1);
+    EXPECT_TRUE(plan->columnText(3).contains(QLatin1String("INTEGER PRIMARY KEY"))) << plan->columnText(3).toStdString();
+    plan->reset();
+}
+
 } // namespace

@@ -147,6 +147,68 @@ TEST(CsvReader, EncodingByContent)
     }
 }
 
+// A file is read through a window that moves along it: records, fields,
+// line numbers, unclosed quotes, the encoding and stepping back come out the
+// same whatever the window's size and wherever it cuts a record or a character.
+TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
+{
+    QByteArray tricky = "\xEF\xBB\xBF\"M\xC3\xBCller\",\"a\r\nb\r\nc\",x\r\n"
+                        "a,,b\r\n\"x\"\"y\",z\r\n   \r\n\"open,x\r\n\"\xE2\x82\xAC\",\"\xF0\x9F\x98\x80\"\n"
+                        "lone\rcr\r\n" + QByteArray(40, 'w') + ",\"" + QByteArray(30, 'q') + "\r\n" + QByteArray(30, 'r') + "\"\r\n"
+                        "\"a\"x,b\r\nx,\"abc";
+    QByteArray cp1252 = tricky;
+    cp1252.replace("\xC3\xBC", "\xFC");
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("window.csv"));
+    for (const QByteArray& bytes : {tricky, cp1252, QByteArray(tricky + "\x1A" "after the end mark")}) {
+        CsvReader whole;
+        whole.openBytes(bytes);
+        struct Record {
+            qint64 bytes;
+            int line;
+            std::vector<Field> fields;
+        };
+        auto readAll = [](CsvReader& r) {
+            std::vector<Record> out;
+            for (qint64 n; (n = r.nextLine()) > 0;)
+                out.push_back({n, r.lineNumber(), fieldsOf(r)});
+            return out;
+        };
+        const std::vector<Record> expected = readAll(whole);
+        ASSERT_GT(expected.size(), 8u);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        for (qint64 window : {8, 9, 13, 32, 1 << 20}) {
+            SCOPED_TRACE(window);
+            CsvReader r;
+            r.setWindowBytes(window);
+            ASSERT_TRUE(r.open(path));
+            EXPECT_EQ(r.isUtf8(), whole.isUtf8());
+            EXPECT_EQ(r.size(), whole.size());
+            const std::vector<Record> got = readAll(r);
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(got[i].bytes, expected[i].bytes);
+                EXPECT_EQ(got[i].line, expected[i].line);
+                ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
+                for (size_t k = 0; k < got[i].fields.size(); ++k) {
+                    EXPECT_EQ(got[i].fields[k].kind, expected[i].fields[k].kind);
+                    EXPECT_EQ(got[i].fields[k].text, expected[i].fields[k].text);
+                }
+            }
+            EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
+            EXPECT_EQ(r.prevLine(), expected[expected.size() - 2].bytes);
+            EXPECT_EQ(fieldsOf(r).size(), expected[expected.size() - 2].fields.size());
+            r.rewind();
+            ASSERT_EQ(r.nextLine(), expected[0].bytes);
+            EXPECT_EQ(fieldsOf(r)[0].text, expected[0].fields[0].text);
+        }
+    }
+}
+
 TEST(CsvReader, MissingFileGivesItsError)
 {
     CsvReader r;
