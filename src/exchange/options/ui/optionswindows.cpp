@@ -356,7 +356,8 @@ void OptionsWindow::loadDrawerPage()
     m_tabs->setTabText(1, QStringLiteral(" &2 Log "));
     m_tabs->setTabText(2, QStringLiteral(" &") + n + QStringLiteral(" Appointment options "));
     m_tabs->setTabText(3, QStringLiteral(" &") + n + QStringLiteral(" Contact options "));
-    m_tabs->setTabText(4, QStringLiteral(" &2 System defaults "));
+    // Drawer 9 shows its log tab too: the system page then takes the next number.
+    m_tabs->setTabText(4, QStringLiteral(" &") + n + QStringLiteral(" System defaults "));
     m_tabs->setTabVisible(1, logShown);
     m_tabs->setTabVisible(2, edited == 8);
     m_tabs->setTabVisible(3, edited == 2);

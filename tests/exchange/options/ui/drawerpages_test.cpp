@@ -322,6 +322,11 @@ TEST_F(DrawerPages, SwitchesHideAndShowAndCancelForgets)
     EXPECT_TRUE(child<QCheckBox>(w, "NS:NOWALLPAPER")->isChecked());
     // Drawer 9 lacks the name, default icon, data and document rows.
     w->showDrawer(9);
+    // Its log tab and system page never share an Alt number.
+    EXPECT_EQ(w->drawerTabs()->tabText(4), QStringLiteral(" &2 System defaults "));
+    child<QCheckBox>(w, "NS:HIDELOG")->click();
+    EXPECT_TRUE(w->drawerTabs()->isTabVisible(1));
+    EXPECT_EQ(w->drawerTabs()->tabText(4), QStringLiteral(" &3 System defaults "));
     EXPECT_TRUE(child<QLineEdit>(w, "NS:NNAME")->isHidden());
     EXPECT_TRUE(child<QGroupBox>(w, "DATAGROUP")->isHidden());
     EXPECT_FALSE(child<QLineEdit>(w, "NS:DOCDIR")->isVisibleTo(w));
