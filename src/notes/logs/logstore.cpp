@@ -285,17 +285,12 @@ QString LogStore::browseOrderBy(const LogBrowseFilter& filter)
 {
     // A column the user sorted by comes first; the browse's order breaks its ties.
     QString order;
-    switch (filter.sortField) {
-    case FieldDate: order = QStringLiteral("l.LogDate"); break;
-    case FieldTime:
-    case FieldReading: order = QStringLiteral("l.LOGTIME"); break;
-    case FieldAmount: order = QStringLiteral("l.ELAPSEDTIME"); break;
-    case FieldRate: order = QStringLiteral("l.RATE"); break;
-    case FieldExpense: order = QStringLiteral("l.EXPENSE"); break;
-    case FieldDescription: order = QStringLiteral("l.Description COLLATE NOCASE"); break;
-    case FieldName: order = QStringLiteral("n.NName COLLATE NOCASE"); break;
-    default: break;
-    }
+    if (const char* numeric = numericSortColumn(filter.sortField))
+        order = QLatin1String(numeric);
+    else if (filter.sortField == FieldDescription)
+        order = QStringLiteral("l.Description COLLATE NOCASE");
+    else if (filter.sortField == FieldName)
+        order = QStringLiteral("n.NName COLLATE NOCASE");
     if (!order.isEmpty())
         order += (filter.sortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
     return QStringLiteral(" ORDER BY ") + order + QStringLiteral("l.LogDate, c.name, l.Description, l.SYSID");
