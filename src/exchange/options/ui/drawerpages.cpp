@@ -491,7 +491,7 @@ void DrawerPages::buildLog(QWidget* page)
     options->addStretch();
     grid->addLayout(options, 4, 0, 1, 3);
 
-    m_ratePrompt = new QLabel(QStringLiteral("Default expense &rate:"), page);
+    m_ratePrompt = new QLabel(QStringLiteral("Default expense rat&e:"), page);   // Alt R is the reset button
     m_rate = new BoundDoubleSpinBox(page);
     m_rate->setObjectName(QStringLiteral("NS:RATE"));
     m_rate->setDecimals(2);
