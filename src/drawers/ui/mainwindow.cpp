@@ -1215,8 +1215,9 @@ void MainWindow::updatePanel()
     const DrawerSettings& ns = m_ctx.settings.ns;
     const int drawer = m_ctx.currentDrawer;
 
-    m_appointment->setText(l.appointment);
-    m_filterDesc->setText(l.filterDesc);
+    // Long texts are cut to the window, whole in the tip.
+    setElidedText(m_appointment, l.appointment);
+    setElidedText(m_filterDesc, l.filterDesc);
     {
         QPalette p = m_filterDesc->palette();
         p.setColor(QPalette::Window, resolvedColour(l.categoryBg == -1 ? ns.bg : l.categoryBg));
@@ -1325,7 +1326,7 @@ void MainWindow::refreshDisplay()
     // The followers hear of a new image, entry or working date.
     sendFollowers(m_ctx, followerMailbox(), l.selected(), l.workingDate);
     if (l.rowCount == 0)
-        m_filterDesc->setText(QStringLiteral("-- No Records --"));
+        setElidedText(m_filterDesc, QStringLiteral("-- No Records --"));
     // Closing down, the window has left the registry: a form or the move
     // window closing after it still refills the list, but has no row to update.
     if (!m_reallyClose)

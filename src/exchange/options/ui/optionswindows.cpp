@@ -32,11 +32,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kn {
 
@@ -249,7 +252,10 @@ void OptionsWindow::build()
     fillProgramPages(m_ctx, this);   // the calendar, contact, system and e-mail settings
     top->addStretch();
     top->addWidget(action);
-    resize(980, 700);
+    // Wide enough for every column where the screen allows; a smaller screen
+    // scrolls the pages.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(1100, area.width() - 16), std::min(700, area.height() - 40));
 }
 
 // The theme button: the drawer's look goes to or comes from a theme file.

@@ -40,15 +40,18 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <algorithm>
 #include <map>
@@ -433,6 +436,41 @@ TEST_F(AllWindows, TheCalendarOpensOnItsDateAndEscapeChoosesNoDate)
     EXPECT_EQ(cal->month().workingDate(), day(2024, 3, 13));
     pressEscape(w);
     EXPECT_EQ(chosen, 0);
+}
+
+TEST_F(AllWindows, AMessageBoxShowsItsTextAsTextWithoutMinimiseOrMaximise)
+{
+    MyMessage box({q("One line|and another"), q("Note"), {}, {}, 0, 0}, &host);
+    EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(box.textControl()->frameShape(), QFrame::NoFrame);
+    // Two lines: the scroll toggles show.
+    box.show();
+    ktest::settle();
+    EXPECT_TRUE(box.upDownToggle()->isVisible());
+}
+
+TEST_F(AllWindows, EnterPressesTheDefaultButtonAndEscapeTheCloseButtonOfAPlainWindow)
+{
+    // A window that is not a dialog gets both from its set-up.
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* ok = new QPushButton(q("&OK"), &window);
+    auto* close = new QPushButton(q("&Close"), &window);
+    ok->setDefault(true);
+    ok->move(0, 30);
+    close->move(80, 30);
+    int pressed = 0, closed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+    QObject::connect(close, &QPushButton::clicked, [&closed] { ++closed; });
+    setUpWindow(&window, {});
+    window.show();
+    field->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+    }
+    EXPECT_EQ(pressed, 2);
+    EXPECT_EQ(closed, 1);
 }
 
 } // namespace
