@@ -40,6 +40,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +98,10 @@ protected:
             contact = addEntry(r);
         }
         appointment = addEntry(day(2024, 3, 13), q("Dentist"), 0, 1000 * 360 + 1);
+        csvFile = dir.file(q("contacts.csv"));
+        QFile csv(csvFile);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("\"MYN:FirstName\",\"MYN:LastName\"\r\n\"Ann\",\"Lee\"\r\n");
         host.resize(400, 300);
         host.move(300, 200);
         host.show();
@@ -104,6 +109,7 @@ protected:
     void TearDown() override
     {
         closeAll();
+        csvFileDialogs() = savedDialogs;
         setMessageHook({});
         DrawerFixture::TearDown();
     }
@@ -143,6 +149,8 @@ protected:
 
     std::vector<WindowCase> windowList();
 
+    QString csvFile;
+    CsvFileDialogs savedDialogs = csvFileDialogs();
     QWidget host;
     QStringList messages;
     int32_t contact = 0, appointment = 0;
@@ -169,6 +177,27 @@ std::vector<WindowCase> AllWindows::windowList()
         {"image view", [this] { startImageView(program, block(contact, q("Hale, Vera"))); }, q("Win:ImageView"), true},
         {"threads view", [this] { startThreadsView(program); }, q("Brw:ThreadQ"), true},
         // The categories browse reads its place and never writes it.
+        {"cascade", [&c, this] { showMeWhere(c, WinNewNote, 2, &host); }, q("ShowMeWhere"), true},
+        {"window details",
+         [&c, this] {
+             ThreadQRecord row;
+             row.sysId = 7;
+             row.winTitle = q("Quick note");
+             showThreadDetails(c, row, &host);
+         },
+         q("Frm:ThreadQ"), true},
+        {"timer options",
+         [this] {
+             QuickNote* note = startQuickNote(program, q("2"));
+             openNoteTimerOptions(note->context(), note, {});
+         },
+         {}, true},
+        {"contact import",
+         [&c, this] {
+             csvFileDialogs().chooseImport = [this](QWidget*) { return csvFile; };
+             importData(c, &host, {}, {});
+         },
+         {}, true},
         {"categories browse", [&c, this] { openCategoryLookup(c, &host); }, {}, true},
         {"category form",
          [&c, this] {
@@ -471,6 +500,26 @@ TEST_F(AllWindows, EnterPressesTheDefaultButtonAndEscapeTheCloseButtonOfAPlainWi
     }
     EXPECT_EQ(pressed, 2);
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(AllWindows, ThePrintMenuOpensBesideItsButtonUntilItHasAPlace)
+{
+    host.move(10, 100);   // room beside the button for the menu
+    auto* print = new QPushButton(q("Print"), &host);
+    print->move(20, 20);
+    print->show();
+    ktest::settle();
+    QPointer<QWidget> menu = opened([this, print] { startPrintReports(program, q("2"), print); });
+    ASSERT_TRUE(menu);
+    EXPECT_GE(menu->frameGeometry().left(), print->mapToGlobal(QPoint(print->width(), 0)).x());
+    EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(menu->frameGeometry()));
+    menu->move(30, 40);
+    ktest::settle();
+    const QPoint left = menu->frameGeometry().topLeft();
+    closeAll();
+    menu = opened([this, print] { startPrintReports(program, q("2"), print); });
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->frameGeometry().topLeft(), left);
 }
 
 } // namespace
