@@ -295,7 +295,7 @@ void DrawerPages::buildNotes(QWidget* page)
                                  "NS:HIDEAPPLICATIONS", "NS:HIDEIMAGE", "NS:DISABLEENCRYPTION"};
     for (int i = 0; i < 6; ++i) {
         QCheckBox* box = check(m_dataGroup, names[i], QLatin1String(hides[i].first), hides[i].second);
-        dg->addWidget(box, i / 2, i % 2);
+        dg->addWidget(box, i, 0);   // one column: the page fits a 1024-pixel screen
         // "Disable log" hides the log tab: the page is stored and shown again.
         if (hides[i].second == &DrawerSettings::hideLog)
             connect(box, &QCheckBox::clicked, this, [this] { m_w.storeDrawer(); });
