@@ -3,7 +3,7 @@
 // controls: its place (kept in the INI file under its procedure name and on
 // the work area), Escape and Enter, and its Alt letters.
 //
-//     kn::setUpWindow(this, {.place = "Win:Calculator", .storePlace = true});
+//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick"), .storePlace = true});
 //
 // Escape presses the window's Close or Cancel button (a dialog without one is
 // rejected, as always); Enter in a window that is not a dialog presses its
