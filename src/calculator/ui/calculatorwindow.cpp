@@ -4,6 +4,7 @@
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 
 #include <QCheckBox>
@@ -273,9 +274,7 @@ void CalculatorWindow::open()
     addMyThread(m_ctx, *this);
     m_registered = true;
     m_ctx.currentDrawer = 9;
-    restoreWindowPlace(this, kProcedure);
-    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
     show();
     m_formula->setFocus();
     refreshView();

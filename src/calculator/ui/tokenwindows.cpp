@@ -5,6 +5,7 @@
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "platform/ui/systemcolour.h"
 
@@ -149,8 +150,7 @@ TokenPrompt::TokenPrompt(Context& ctx, QWidget* parent, const QString& descripti
         QDialog::reject();
     });
     prepareWindow(this, ctx);
-    restoreWindowPlace(this, s("Win:PromptTokParm"), parent);
-    keepPlaceOnDesktop(this);
+    setUpWindow(this, {.place = s("Win:PromptTokParm"), .near = parent});
     connect(this, &QDialog::finished, this, [this] { saveWindowPlace(this, s("Win:PromptTokParm")); });
 }
 
@@ -206,8 +206,7 @@ TokenForm::TokenForm(Context& ctx, QWidget* parent, int request, std::function<v
         setWindowTitle(s("  (") + m_rec.description + u')');
     else
         setWindowTitle(s("Calculator token View only"));
-    restoreWindowPlace(this, s("Frm:CalcTokens"), parent);
-    keepPlaceOnDesktop(this);
+    setUpWindow(this, {.place = s("Frm:CalcTokens"), .near = parent});
     refresh();
 }
 
@@ -257,7 +256,7 @@ void TokenForm::build()
     m_leftArrow->setRange(-99, 999);
     m_leftArrow->setValue(m_rec.leftArrow);
     auto* arrowRow = new QHBoxLayout;
-    auto* arrowLabel = new QLabel(s("After insert &reposition cursor left:"));
+    auto* arrowLabel = new QLabel(s("After insert re&position cursor left:"));   // Alt R is the scroll toggle
     arrowLabel->setBuddy(m_leftArrow);
     arrowRow->addWidget(arrowLabel);
     arrowRow->addWidget(m_leftArrow);
@@ -457,8 +456,7 @@ TokenBrowse::TokenBrowse(Context& ctx, QWidget* parent, Done done) : QDialog(par
     m_rememberedSettingsDrawer = ctx.settings.settingsDrawer;
     getNSettings(ctx.settings, 9);
     build();
-    restoreWindowPlace(this, s("Brw:CalcTokens"), parent);
-    keepPlaceOnDesktop(this);
+    setUpWindow(this, {.place = s("Brw:CalcTokens"), .near = parent});
     refill();
 }
 

@@ -6,6 +6,9 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/mymessage.h"
+#include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
+#include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/datehelpers.h"
 #include "core/util/mailrecipient.h"
@@ -13,6 +16,7 @@
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/timepickwindow.h"
 #include "platform/colour.h"
+#include "platform/inifile.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
 
@@ -24,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -42,6 +47,8 @@ namespace {
 constexpr int kSlotColumn = 1;
 constexpr int kCreatedColumn = kSlotColumn + kDaySlots;
 constexpr int kSlotWidth = 15;
+const QString kPlace = QStringLiteral("BRW:DayView");
+constexpr int kReopenWidth = 430;   // dialog units
 constexpr int kNameWidth = 170;
 
 QString dayViewTitle(int32_t date) { return QStringLiteral("Appointments for ") + formatDate(date, u"D4").trimmed(); }
@@ -564,6 +571,11 @@ void DayViewWindow::open()
     m_registered = true;
     fill();
     refresh();
+    // Centred on the screen when no place is stored; the design width, or
+    // the screen's when that is narrower.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        resize(qMin(width(), screen->availableGeometry().width() - 16), height());
+    setUpWindow(this, {.place = kPlace});
     show();
 }
 
@@ -577,6 +589,13 @@ void DayViewWindow::closeEvent(QCloseEvent* e)
     if (m_registered) {
         updateThreadQ(m_ctx, *this, WindowEvent::Close);
         m_closed = true;
+    }
+    // The place is kept, and the width reopens at 430 dialog units.
+    if (isVisible() && !appPaths().iniPath.isEmpty()) {
+        saveWindowPlace(this, kPlace);
+        IniFile ini(appPaths().iniPath);
+        ini.putInteger(kPlace, QStringLiteral("Width"), dialogUnitsToPixelsX(this, kReopenWidth));
+        ini.sync();
     }
     QWidget::closeEvent(e);
 }

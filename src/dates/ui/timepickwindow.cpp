@@ -1,6 +1,7 @@
 // The time-range picker window and the day-phase bar.
 #include "dates/ui/timepickwindow.h"
 
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/util/datehelpers.h"
@@ -338,6 +339,7 @@ void openTimePick(Context& ctx, QWidget* parent, TimePickValues values, const QS
         if (!*answered && *shared)
             (*shared)(false, values);
     });
+    setUpWindow(w, {.place = QStringLiteral("Win:TimePick"), .storePlace = true, .near = parent});
     w->open();
 }
 

@@ -5,6 +5,7 @@
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/startup/ui/selectcolor.h"
 #include "drawers/categories.h"
@@ -85,7 +86,7 @@ CategoriesBrowse::CategoriesBrowse(Context& ctx, QWidget* parent, CategoryDone d
     refill(m_request == SelectRecord ? ctx.cat.sysId : 0);
     if (ctx.settings.loaded())
         prepareWindow(this, ctx.settings, ctx.currentDrawer > 0 ? ctx.currentDrawer : m_drawer);
-    restoreWindowPlace(this, QStringLiteral("Brw:Categories"));
+    setUpWindow(this, {.place = QStringLiteral("Brw:Categories")});
 }
 
 CategoriesBrowse::~CategoriesBrowse()
@@ -361,7 +362,7 @@ bool CategoryForm::start()
     }
     if (m_ctx.settings.loaded())
         prepareWindow(this, m_ctx.settings, m_drawer >= 1 && m_drawer <= 9 ? m_drawer : m_ctx.currentDrawer);
-    restoreWindowPlace(this, QStringLiteral("Frm:Categories"));
+    setUpWindow(this, {.place = QStringLiteral("Frm:Categories")});
     refreshView();
     return true;
 }
@@ -376,7 +377,7 @@ void CategoryForm::build()
     m_heading->setAutoFillBackground(true);
     g->addWidget(m_heading, 0, 0, 1, 4);
 
-    auto* prompt = new QLabel(QStringLiteral("&Description:"));
+    auto* prompt = new QLabel(QStringLiteral("D&escription:"));   // Alt D is "Display alone"
     m_description = new QLineEdit(m_ctx.cat.decription);
     m_description->setObjectName(QStringLiteral("CAT:DECRIPTION"));
     m_description->setMaxLength(25);

@@ -1,5 +1,6 @@
 #include "drawers/ui/desktopnote.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 
 #include "core/look/message.h"
 #include "core/look/ui/lookcontrols.h"
@@ -17,6 +18,7 @@
 #include "platform/inifile.h"
 #include "platform/picture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -287,6 +289,17 @@ void DesktopNote::open()
     checkBoxState(this, look);
     restorePlace();
     show();
+    // Notes opened one after another (reminders that fire together) would
+    // lie exactly on top of each other: each further one steps aside.
+    QList<QPoint> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<DesktopNote*>(w))
+            open << w->frameGeometry().topLeft();
+    const QPoint place = offsetFromOpen(frameGeometry().topLeft(), open);
+    if (place != frameGeometry().topLeft()) {
+        move(place);
+        keepWindowOnDesktop(this);
+    }
     refreshView();
 }
 
@@ -701,9 +714,7 @@ void DesktopNote::edit()
 void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
-    restoreWindowPlace(this, kProcedure);
-    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
 }
 
 void DesktopNote::finish()

@@ -1,5 +1,6 @@
 #include "drawers/ui/imageview.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 
 #include "core/look/message.h"
 #include "core/look/ui/lookcontrols.h"
@@ -291,9 +292,7 @@ void ImageView::editPicture()
 
 void ImageView::restorePlace()
 {
-    restoreWindowPlace(this, kProcedure);
-    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
 }
 
 void ImageView::savePlace()

@@ -2,6 +2,7 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/flowlayout.h"
 #include "core/look/ui/textfit.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
@@ -198,8 +199,8 @@ void MainWindow::build()
     root->setSpacing(4);
 
     // ---- Toolbar --------------------------------------------------------------
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(2);
+    // The toolbar and the bottom row wrap on a narrow screen.
+    auto* bar = new FlowLayout;
     struct Tool {
         const char16_t* name;
         const char16_t* text;
@@ -226,7 +227,6 @@ void MainWindow::build()
         b->setSizePolicy(keep);
         bar->addWidget(b);
     }
-    bar->addSpacing(12);
     QPushButton* appts = button(QStringLiteral("APPOINTMENTS"), QStringLiteral("Dates"), QStringLiteral("Appointments / Dates\n(F8 Key)"));
     appts->setShortcut(Qt::Key_F8);
     clickAtOnce(appts);
@@ -248,7 +248,6 @@ void MainWindow::build()
         connect(b, &QPushButton::clicked, this, [this, drawer] { selectDrawer(drawer); });
         bar->addWidget(b);
     }
-    bar->addStretch(1);
     QPushButton* threads = button(QStringLiteral("SHOWTHREADS"), QStringLiteral("Windows"), QStringLiteral("Open windows"));
     threads->setEnabled(bool(m_services.threadsView));
     bar->addWidget(threads);
@@ -555,8 +554,7 @@ void MainWindow::build()
             {u"UNTAGALL", u"UntagAll", u"Unflag all", u"Unflag All (Ctrl Shift -)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)},
             {u"FLIPALL", u"FlipAll", u"Flip all", u"Flip All (CtrlShift F)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
         };
-        auto* tagRow = new QHBoxLayout;
-        tagRow->setSpacing(2);
+        auto* tagRow = new FlowLayout;
         for (const TagButton& t : tagButtons) {
             QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
             if (!t.key.isEmpty())
@@ -569,7 +567,6 @@ void MainWindow::build()
             });
             tagRow->addWidget(b);
         }
-        tagRow->addStretch(1);
         listLayout->insertLayout(0, tagRow);
         m_list->viewport()->installEventFilter(new TagClickFilter(m_list, [this] {
             if (m_services.tagAction)
@@ -642,13 +639,14 @@ void MainWindow::build()
     });
 
     // ---- Bottom row ------------------------------------------------------------------
-    auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(2);
+    auto* bottom = new FlowLayout;
     m_clock = makeLabel(this, QStringLiteral("THETIME"));
     m_clock->setMinimumWidth(80);
     QPushButton* timeButton = button(QStringLiteral("TIMEBUTTON"), {}, QStringLiteral("Click to change time format"));
     timeButton->setFlat(true);
-    auto* clockStack = new QGridLayout;
+    auto* clockBox = new QWidget(this);
+    auto* clockStack = new QGridLayout(clockBox);
+    clockStack->setContentsMargins(0, 0, 0, 0);
     clockStack->addWidget(m_clock, 0, 0);
     clockStack->addWidget(timeButton, 0, 0);
     timeButton->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
@@ -664,7 +662,7 @@ void MainWindow::build()
         m_clockText.clear();
         tick();
     });
-    bottom->addLayout(clockStack);
+    bottom->addWidget(clockBox);
     m_tagCount = makeLabel(this, QStringLiteral("TAGCOUNTSTR"));
     m_tagCount->setMinimumWidth(100);
     bottom->addWidget(m_tagCount);
@@ -688,7 +686,6 @@ void MainWindow::build()
         b->setShortcut(a.key);
         bottom->addWidget(b);
     }
-    bottom->addStretch(1);
     const Act right2[] = {
         {u"LOADTAGS", u"Load tags", u"Load a saved tag set\n(Ctrl L)", QKeySequence(Qt::CTRL | Qt::Key_L)},
         {u"SAVETAGS", u"Save tags", u"Save the tags\n(Ctrl S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -1218,8 +1215,9 @@ void MainWindow::updatePanel()
     const DrawerSettings& ns = m_ctx.settings.ns;
     const int drawer = m_ctx.currentDrawer;
 
-    m_appointment->setText(l.appointment);
-    m_filterDesc->setText(l.filterDesc);
+    // Long texts are cut to the window, whole in the tip.
+    setElidedText(m_appointment, l.appointment);
+    setElidedText(m_filterDesc, l.filterDesc);
     {
         QPalette p = m_filterDesc->palette();
         p.setColor(QPalette::Window, resolvedColour(l.categoryBg == -1 ? ns.bg : l.categoryBg));
@@ -1328,7 +1326,7 @@ void MainWindow::refreshDisplay()
     // The followers hear of a new image, entry or working date.
     sendFollowers(m_ctx, followerMailbox(), l.selected(), l.workingDate);
     if (l.rowCount == 0)
-        m_filterDesc->setText(QStringLiteral("-- No Records --"));
+        setElidedText(m_filterDesc, QStringLiteral("-- No Records --"));
     // Closing down, the window has left the registry: a form or the move
     // window closing after it still refills the list, but has no row to update.
     if (!m_reallyClose)

@@ -4,6 +4,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
 #include "drawers/tagmanager.h"
 #include "drawers/ui/categoriesbrowse.h"
@@ -132,7 +133,7 @@ MultiTagWindow::MultiTagWindow(Context& ctx, QWidget* parent, MultiTagHooks hook
     m_radio2->setEnabled(moveAllowed);
     connect(m_ok, &QPushButton::clicked, this, &MultiTagWindow::pressOk);
     connect(cancel, &QPushButton::clicked, this, &MultiTagWindow::pressCancel);
-    restoreWindowPlace(this, kMoveProcedure, parent);
+    setUpWindow(this, {.place = kMoveProcedure, .near = parent});
 }
 
 MultiTagWindow::~MultiTagWindow()
@@ -275,7 +276,7 @@ MultiTagDeleteWindow::MultiTagDeleteWindow(Context& ctx, QWidget* parent, ResetG
     m_msg1->setText(multiTagDeleteHeading(m_count));
     connect(m_ok, &QPushButton::clicked, this, &MultiTagDeleteWindow::pressOk);
     connect(cancel, &QPushButton::clicked, this, &MultiTagDeleteWindow::pressCancel);
-    restoreWindowPlace(this, kDeleteProcedure, parent);
+    setUpWindow(this, {.place = kDeleteProcedure, .near = parent});
 }
 
 MultiTagDeleteWindow::~MultiTagDeleteWindow()

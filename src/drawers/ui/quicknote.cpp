@@ -4,6 +4,7 @@
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/util/ui/storedtextedit.h"
 #include "drawers/buttons/ui/notetimerbutton.h"
@@ -165,9 +166,7 @@ void QuickNote::open()
     m_registered = true;
     setWindowTitle(quickNoteCaption(QString(), m_program->clock().now()));
     // The quick note never writes its place; one put in the INI file by hand is used.
-    restoreWindowPlace(this, kProcedure);
-    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
     checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
     show();
     refreshView();

@@ -5,6 +5,7 @@
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "drawers/ui/mainwindow.h"
 #include "platform/ui/systemcolour.h"
@@ -98,7 +99,8 @@ void ThreadsView::build()
         {"TOFRONT", "Dra&wer Display (Alt W)", "Cascade siimlar windows\r\n(Alt W)"},
         {"CASCADE", "Drawer c&ascade (Alt A)", "Cascade siimlar windows\r\n(Alt A)"},
         {"CLOSEALL", "Clos&e all windows (Alt E)", "Close all but the\r\nmain window\r\n(Alt E)"},
-        {"DRAWERCLOSE", "Dra&wer close (Alt W)", "Cascade siimlar windows\r\n(Alt W)"},
+        // Its own key: "Drawer Display" has Alt W.
+        {"DRAWERCLOSE", "Drawer cl&ose (Alt O)", "Cascade siimlar windows\r\n(Alt O)"},
         {"DRAWERICON", "Drawer to icon", "Cascade siimlar windows\r\n(Alt W)"},
     };
     for (const B& b : buttons) {
@@ -183,9 +185,7 @@ void ThreadsView::open()
     m_ctx.threadInfo.wType = WinThreadsView;
     addMyThread(m_ctx, *this);
     m_registered = true;
-    restoreWindowPlace(this, kProcedure);
-    keepPlaceOnDesktop(this);   // not on the screen yet: its place is kept on the work area
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
     show();
     refill();
 }
@@ -440,8 +440,7 @@ CascadeWindow::CascadeWindow(Context& ctx, int32_t type, int32_t drawer, QWidget
     m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-    restoreWindowPlace(this, kCascadeProcedure, parent);
-    keepWindowOnDesktop(this);
+    setUpWindow(this, {.place = kCascadeProcedure, .near = parent});
     m_thisX->setValue(pos().x());
     m_thisY->setValue(pos().y());
 }
@@ -609,7 +608,7 @@ QDialog* showThreadDetails(Context& ctx, const ThreadQRecord& row, QWidget* pare
     buttons->addWidget(close);
     root->addLayout(buttons);
     prepareWindow(d, ctx);
-    restoreWindowPlace(d, kDetailsProcedure, parent);
+    setUpWindow(d, {.place = kDetailsProcedure, .near = parent});
     QObject::connect(d, &QDialog::finished, d, [d, &ctx] {
         saveWindowPlace(d, kDetailsProcedure);
         ctx.response = RequestCompleted;

@@ -3,6 +3,7 @@
 #include "notes/logs/ui/loglist.h"
 #include "notes/buttons/ui/noteformbuttons.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 
 #include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
@@ -1027,7 +1028,7 @@ void NoteForm::notify(int code, int, int32_t parameter)
 
 void NoteForm::restorePlace()
 {
-    restoreWindowPlace(this, kProcedure, m_caller);
+    setUpWindow(this, {.place = kProcedure, .near = m_caller});
 }
 
 void NoteForm::savePlace()

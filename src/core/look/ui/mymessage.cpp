@@ -1,6 +1,7 @@
 #include "core/look/ui/mymessage.h"
 
 #include "core/look/ui/builtinpictures.h"
+#include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 
 #include <QApplication>
@@ -152,6 +153,8 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
     setObjectName(kSection);
     setWindowTitle(request.caption);
     setSizeGripEnabled(false);
+    // A box has a title and a close box, no minimise or maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     // The box in the program's screen font at size 8, the text in the drawer's.
     QFont windowFont = QApplication::font();
@@ -169,6 +172,8 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("LTEXT"));
     m_text->setReadOnly(true);
+    // The message reads as text, not as a field to type in.
+    m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(look.font);
     QPalette textPalette = m_text->palette();
     if (look.text.isValid())
@@ -362,12 +367,9 @@ void MyMessage::place()
             maximize = settings.value(QStringLiteral("Maximize"), 0).toInt() != 0;
         }
     }
-    // Kept on the visible desktop.
-    if (desk.isValid()) {
-        at.setX(std::clamp(at.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - width())));
-        at.setY(std::clamp(at.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - height())));
-    }
+    // Kept on the visible desktop, frame and all.
     move(at);
+    keepPlaceOnDesktop(this);
     if (maximize)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -4,6 +4,7 @@
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
@@ -233,7 +234,7 @@ AppointmentsBrowse::AppointmentsBrowse(Context& ctx, QWidget* parent, std::funct
     ctx.pushWindow(this);
     build();
     prepareWindow(this, ctx.settings, 8);
-    restoreWindowPlace(this, kProcedure, parent);
+    setUpWindow(this, {.place = kProcedure, .near = parent});
     applyRange();
 }
 
@@ -339,7 +340,7 @@ void AppointmentsBrowse::build()
     connectHelpButton(help, m_ctx, QStringLiteral("Options"));
     buttons->addStretch(1);
     QPushButton* insert = button(QStringLiteral("&Insert"), QStringLiteral("INSERT"));
-    m_change = button(QStringLiteral("&Change"), QStringLiteral("CHANGE"));
+    m_change = button(QStringLiteral("Ch&ange"), QStringLiteral("CHANGE"));   // Alt C is Close
     m_delete = button(QStringLiteral("&Delete"), QStringLiteral("DELETE"));
     QPushButton* close = button(QStringLiteral("&Close"), QStringLiteral("CLOSE"));
     const bool form = bool(appointmentsServices().entryForm);

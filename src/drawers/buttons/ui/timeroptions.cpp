@@ -4,6 +4,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/ui/quicknote.h"
@@ -201,6 +202,7 @@ TimerOptionsWindow* openNoteTimerOptions(Context& ctx, QWidget* noteWindow, std:
         if (done)
             done();
     });
+    setUpWindow(w, {.escape = WindowSetup::Escape::CloseBox});
     w->open();
     keepWindowOnDesktop(w);
     return w;

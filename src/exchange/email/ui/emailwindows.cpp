@@ -5,6 +5,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/util/ui/desktoplauncher.h"
 #include "exchange/email/maillink.h"
@@ -202,9 +203,7 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
 
     build();
     prepareWindow(this, m_ctx);
-    restoreWindowPlace(this, QStringLiteral("SendTheEMail"), parent);
-    keepPlaceOnDesktop(this);
-    keepWindowOnDesktop(this);
+    setUpWindow(this, {.place = QStringLiteral("SendTheEMail"), .near = parent});
 }
 
 SendEmailWindow::~SendEmailWindow()
@@ -608,9 +607,7 @@ BulkEmailWindow::BulkEmailWindow(Context& ctx, QWidget* parent, std::optional<QS
     connect(m_run.get(), &BulkEmailRun::changed, this, &BulkEmailWindow::refresh);
     connect(m_run.get(), &BulkEmailRun::closeRequested, this, [this] { postWindowClose(this); });
     prepareWindow(this, m_ctx);
-    restoreWindowPlace(this, QStringLiteral("Win:BulkEmail"), parent);
-    keepPlaceOnDesktop(this);
-    keepWindowOnDesktop(this);
+    setUpWindow(this, {.place = QStringLiteral("Win:BulkEmail"), .near = parent});
 }
 
 BulkEmailWindow::~BulkEmailWindow()
@@ -739,9 +736,7 @@ MailSubjectWindow::MailSubjectWindow(Context& ctx, QWidget* parent, const QStrin
     connect(ok, &QPushButton::clicked, this, &MailSubjectWindow::pressCompose);
     connect(cancel, &QPushButton::clicked, this, &MailSubjectWindow::pressCancel);
     prepareWindow(this, m_ctx);
-    restoreWindowPlace(this, QStringLiteral("Win:GetMailSubject"), parent);
-    keepPlaceOnDesktop(this);
-    keepWindowOnDesktop(this);
+    setUpWindow(this, {.place = QStringLiteral("Win:GetMailSubject"), .near = parent});
 }
 
 MailSubjectWindow::~MailSubjectWindow() { saveWindowPlace(this, QStringLiteral("Win:GetMailSubject")); }

@@ -295,7 +295,7 @@ void DrawerPages::buildNotes(QWidget* page)
                                  "NS:HIDEAPPLICATIONS", "NS:HIDEIMAGE", "NS:DISABLEENCRYPTION"};
     for (int i = 0; i < 6; ++i) {
         QCheckBox* box = check(m_dataGroup, names[i], QLatin1String(hides[i].first), hides[i].second);
-        dg->addWidget(box, i / 2, i % 2);
+        dg->addWidget(box, i, 0);   // one column: the page fits a 1024-pixel screen
         // "Disable log" hides the log tab: the page is stored and shown again.
         if (hides[i].second == &DrawerSettings::hideLog)
             connect(box, &QCheckBox::clicked, this, [this] { m_w.storeDrawer(); });
@@ -491,7 +491,7 @@ void DrawerPages::buildLog(QWidget* page)
     options->addStretch();
     grid->addLayout(options, 4, 0, 1, 3);
 
-    m_ratePrompt = new QLabel(QStringLiteral("Default expense &rate:"), page);
+    m_ratePrompt = new QLabel(QStringLiteral("Default expense rat&e:"), page);   // Alt R is the reset button
     m_rate = new BoundDoubleSpinBox(page);
     m_rate->setObjectName(QStringLiteral("NS:RATE"));
     m_rate->setDecimals(2);

@@ -5,6 +5,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/settings/drawerlook.h"
 #include "core/startup/paths.h"
 #include "exchange/options/drawerpagerules.h"
@@ -31,10 +32,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kn {
 
@@ -121,6 +126,19 @@ void bgColorButton(QPushButton* button, int32_t colour)
 }
 
 // ---- Options window ---------------------------------------------------------
+
+// A page in a scroll area of the window's background: a page taller or
+// wider than a small screen leaves room for the rest and scrolls.
+static QScrollArea* scrolledPage(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
+}
 
 QDialog* openOptionsWindow(Context& ctx, QWidget* parent, int mode, std::function<void()> done)
 {
@@ -211,9 +229,9 @@ void OptionsWindow::build()
     m_tabs = new QTabWidget(drawerPage);
     m_tabs->setObjectName(QStringLiteral("SRED"));
     for (const char* page : {"NOTES", "LOG", "DATESAPPS", "CONTACTOPS", "GLOBAL"}) {
-        auto* w = new QWidget(m_tabs);
+        auto* w = new QWidget;
         w->setObjectName(QLatin1String(page));
-        m_tabs->addTab(w, QString());
+        m_tabs->addTab(scrolledPage(w), QString());
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         takeFields();
@@ -223,9 +241,9 @@ void OptionsWindow::build()
     m_pages->addWidget(drawerPage);
 
     // The e-mail page.
-    m_emailPage = new QWidget(m_pages);
+    m_emailPage = new QWidget;
     m_emailPage->setObjectName(QStringLiteral("EMAIL"));
-    m_pages->addWidget(m_emailPage);
+    m_pages->addWidget(scrolledPage(m_emailPage));
 
     // The builders fill the pages.
     addPage(makeDrawerPages(*this));   // NOTES and LOG
@@ -234,7 +252,10 @@ void OptionsWindow::build()
     fillProgramPages(m_ctx, this);   // the calendar, contact, system and e-mail settings
     top->addStretch();
     top->addWidget(action);
-    resize(980, 700);
+    // Wide enough for every column where the screen allows; a smaller screen
+    // scrolls the pages.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(1100, area.width() - 16), std::min(700, area.height() - 40));
 }
 
 // The theme button: the drawer's look goes to or comes from a theme file.
@@ -703,8 +724,7 @@ QWidget* openColourChart()
     cancel->setObjectName(QStringLiteral("CANCEL"));
     QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
     root->addWidget(cancel, 0, Qt::AlignRight);
-    restoreWindowPlace(w, QStringLiteral("Win:ColorTest"));
-    keepWindowOnDesktop(w);
+    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest")});
     w->show();
     return w;
 }
@@ -744,8 +764,9 @@ QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidg
     root->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), w);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), w);
     ok->setObjectName(QStringLiteral("OKBUTTON"));
+    ok->setDefault(true);   // Enter chooses, as in every other dialog
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), w);
     cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
     buttons->addWidget(ok);

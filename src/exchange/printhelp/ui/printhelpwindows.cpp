@@ -3,6 +3,8 @@
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/registry/context.h"
+#include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/opendocument.h"
@@ -12,6 +14,7 @@
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/sysinfo.h"
 #include "exchange/printhelp/ui/labelprint.h"
+#include "platform/inifile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +45,8 @@
 namespace kn {
 
 namespace {
+
+const QString kPrintPlace = QStringLiteral("Win:PrintReports");
 
 QPointer<PrintReportsWindow>& printMenu()
 {
@@ -348,7 +353,7 @@ PrintReportsWindow::~PrintReportsWindow()
     }
 }
 
-PrintReportsWindow* startPrintReports(Program& program, const QString& drawer)
+PrintReportsWindow* startPrintReports(Program& program, const QString& drawer, QWidget* button)
 {
     if (printMenu()) {
         bringBack(printMenu());
@@ -357,6 +362,13 @@ PrintReportsWindow* startPrintReports(Program& program, const QString& drawer)
     Context* ctx = program.contexts().start();
     auto* w = new PrintReportsWindow(program, *ctx, drawer.trimmed().toInt());
     printMenu() = w;
+    const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kPrintPlace);
+    setUpWindow(w, {.place = kPrintPlace, .storePlace = true});
+    if (!stored && button && button->isVisible()) {
+        // Beside the button that opened it, wholly on the screen.
+        w->move(button->mapToGlobal(QPoint(button->width() + 8, 0)));
+        keepPlaceOnDesktop(w);
+    }
     w->show();
     w->registerAs(WinReportsMenu);
     return w;
@@ -462,6 +474,8 @@ MainHelpWindow* startMainHelp(Program& program)
     Context* ctx = program.contexts().start();
     auto* w = new MainHelpWindow(program, *ctx);
     helpWindow() = w;
+    // Escape leaves as the close box does: the settings changed are not saved.
+    setUpWindow(w, {.escape = WindowSetup::Escape::CloseBox});
     w->show();
     w->registerAs(WinHelp);
     return w;
@@ -542,8 +556,10 @@ private:
 QWidget* showSplash2(int mode, QWidget* parent)
 {
     auto* w = new Splash2(mode, parent);
-    if (mode == 1)
+    if (mode == 1) {
         w->setWindowModality(Qt::WindowModal);
+        setUpWindow(w, {.escape = WindowSetup::Escape::CloseBox});
+    }
     w->show();
     return w;
 }
@@ -579,6 +595,7 @@ QWidget* showUserConfig(QWidget* parent)
     buttons->addWidget(close);
     root->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, w, &QWidget::close);
+    setUpWindow(w, {});
     QObject::connect(copy, &QPushButton::clicked, w, [caption, info] {
         QGuiApplication::clipboard()->setText(systemInfoCopyText(caption, info));
         myMessage(QStringLiteral("You may now paste the information to an email or a text document."),

@@ -88,7 +88,8 @@ private:
     QLineEdit* m_right = nullptr;
     QList<QWidget*> m_countRow, m_alignRows;
 };
-PrintReportsWindow* startPrintReports(Program& program, const QString& drawer);
+// Opens at its stored place, else beside `button` when given.
+PrintReportsWindow* startPrintReports(Program& program, const QString& drawer, QWidget* button = nullptr);
 
 // Win:MainHelp, on a context of its own; a second start brings the first back.
 class MainHelpWindow final : public OwnContextWindow {

@@ -14,6 +14,8 @@
 #include "core/startup/program.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
+#include <QApplication>
+
 namespace kn {
 
 template <class MainServices, class CalculatorServices, class ThreadsServices, class NoteServices>
@@ -23,7 +25,11 @@ void wirePrintHelp(Program& program, MainServices& main, CalculatorServices& cal
     // Notify:ClearTags: the main window frees its tags and shows its list without them.
     printTags() = {main.tags.count, main.tags.isTagged,
                    [&program] { program.contexts().notify(program.mainThread, Notify::ClearTags, 0, 0); }};
-    main.printReports = [&program](const QString& drawer) { startPrintReports(program, drawer); };
+    // The print menu opens beside the Print button of the window that asked for it.
+    main.printReports = [&program](const QString& drawer) {
+        QWidget* window = QApplication::activeWindow();
+        startPrintReports(program, drawer, window ? window->findChild<QWidget*>(QStringLiteral("PRINT")) : nullptr);
+    };
     main.help = [&program] { startMainHelp(program); };
     helpDocEntry() = [](Context& ctx, const QString& doc) { callHelpDoc(ctx, doc); };
     calculator.helpDoc = helpDocEntry();

@@ -9,6 +9,7 @@
 #include "core/look/ui/windowlook.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "notes/logs/ui/logform.h"
 #include "platform/daynumber.h"
@@ -255,7 +256,10 @@ void LogBrowse::build()
     beginPrompt->setBuddy(m_begin);
     range->addWidget(beginPrompt);
     range->addWidget(m_begin);
-    range->addWidget(calendarButton(m_ctx, m_begin, QStringLiteral("CALLCALENDAR:BEGINDATE")));
+    // A date's prompt and its calendar button share one key: it opens the calendar.
+    QPushButton* beginCalendar = calendarButton(m_ctx, m_begin, QStringLiteral("CALLCALENDAR:BEGINDATE"));
+    shareAltKey(beginPrompt, beginCalendar);
+    range->addWidget(beginCalendar);
     // The four range pages, as a row of choices.
     m_pages = new QButtonGroup(this);
     int id = 0;
@@ -269,7 +273,9 @@ void LogBrowse::build()
     endPrompt->setBuddy(m_end);
     range->addWidget(endPrompt);
     range->addWidget(m_end);
-    range->addWidget(calendarButton(m_ctx, m_end, QStringLiteral("CALLCALENDAR:ENDDATE")));
+    QPushButton* endCalendar = calendarButton(m_ctx, m_end, QStringLiteral("CALLCALENDAR:ENDDATE"));
+    shareAltKey(endPrompt, endCalendar);
+    range->addWidget(endCalendar);
     range->addStretch();
     top->addLayout(range);
 
@@ -372,8 +378,7 @@ void LogBrowse::open(int date)
     addMyThread(m_ctx, *this);
     m_registered = true;
     resize(1000, 560);   // room for every column of the widest set, unless a place was stored
-    restoreWindowPlace(this, kProcedure);
-    keepOnDesktop();
+    setUpWindow(this, {.place = kProcedure});
 
     m_range = openingBrowseRange(m_ns.logRange, dayNumberFromDate(m_ctx.program().clock().today()), date, m_drawer, &m_page);
     m_pages->button(int(m_page))->setChecked(true);

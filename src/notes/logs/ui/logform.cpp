@@ -6,6 +6,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/util/pathhelpers.h"
 #include "notes/logs/logformsession.h"
@@ -224,7 +225,7 @@ void LogForm::build()
     m_image->setMinimumWidth(300);
     auto* findImage = new QPushButton(QStringLiteral("..."));
     findImage->setObjectName(QStringLiteral("LOOKUPIMAGE"));
-    im->addRow(QStringLiteral("&Picture:"), row({m_image, findImage}));
+    im->addRow(QStringLiteral("Pict&ure:"), row({m_image, findImage}));   // Alt P is "Description"
     m_copyImage = new QPushButton(QStringLiteral(" Copy image to clipboard"));
     m_copyImage->setObjectName(QStringLiteral("COPY"));
     m_copyImage->setToolTip(QStringLiteral("Copy the picture"));
@@ -407,7 +408,7 @@ bool LogForm::start()
     m_typeImage->setPixmap(windowIcon().pixmap(24, 24));   // the drawer's icon
     showCategoryColours(m_category, look, cat ? &*cat : nullptr);
     showCategoryColours(m_entryName, look, cat ? &*cat : nullptr);
-    restoreWindowPlace(this, kProcedure, parentWidget());
+    setUpWindow(this, {.place = kProcedure, .near = parentWidget()});
     return true;
 }
 

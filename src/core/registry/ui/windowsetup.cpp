@@ -1,0 +1,154 @@
+#include "core/registry/ui/windowsetup.h"
+
+#include "core/registry/ui/windowplace.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kn {
+
+namespace {
+
+// How far a window that would cover another of its kind moves down and right.
+constexpr int kOffsetStep = 24;
+
+QString plainText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(u'&');
+    t.replace(u'\x01', u'&');
+    return t.trimmed();
+}
+
+QAbstractButton* shownButton(QWidget* window, bool (*wanted)(QAbstractButton*))
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(window) && b->isEnabled() && b->window() == window && wanted(b))
+            return b;
+    return nullptr;
+}
+
+// The window's own keys and the writing back of its place.
+class WindowKeeper : public QObject {
+public:
+    WindowKeeper(QWidget* window, const WindowSetup& setup)
+        : QObject(window), m_window(window), m_place(setup.storePlace ? setup.place : QString()),
+          m_close(setup.closeButton), m_escape(setup.escape)
+    {
+        setObjectName(QStringLiteral("kn_windowKeeper"));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != m_window)
+            return false;
+        if ((e->type() == QEvent::Close || e->type() == QEvent::Hide) && !m_place.isEmpty() && m_window->isWindow()
+            && m_window->testAttribute(Qt::WA_WState_Created))
+            saveWindowPlace(m_window, m_place);
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (k->key() == Qt::Key_Escape && m_escape == WindowSetup::Escape::CloseBox) {
+            m_window->close();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && m_escape == WindowSetup::Escape::CloseButton) {
+            QAbstractButton* close = m_close ? m_close.data() : shownButton(m_window, [](QAbstractButton* b) {
+                const QString t = plainText(b->text());
+                const QString name = b->objectName();
+                return t == QStringLiteral("Close") || t == QStringLiteral("Cancel") || name == QStringLiteral("CLOSE")
+                    || name == QStringLiteral("CANCELBUTTON");
+            });
+            if (close && close->isEnabled()) {
+                close->click();
+                return true;
+            }
+            return false;   // a dialog is rejected as always
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !qobject_cast<QDialog*>(m_window)) {
+            if (QAbstractButton* b = shownButton(m_window, [](QAbstractButton* b) {
+                    auto* p = qobject_cast<QPushButton*>(b);
+                    return p && p->isDefault();
+                })) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QString m_place;
+    QPointer<QAbstractButton> m_close;
+    WindowSetup::Escape m_escape;
+};
+
+} // namespace
+
+void setUpWindow(QWidget* window, const WindowSetup& setup)
+{
+    if (!setup.place.isEmpty())
+        restoreWindowPlace(window, setup.place, setup.near);   // kept on the work area
+    // A window set up again (a form opened anew) keeps one keeper.
+    delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
+    new WindowKeeper(window, setup);
+}
+
+QChar altLetter(const QString& text)
+{
+    for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2)) {
+        if (text[i + 1] != u'&')
+            return text[i + 1].toUpper();
+    }
+    return {};
+}
+
+QChar altLetterOf(const QWidget* control)
+{
+    if (const auto* b = qobject_cast<const QAbstractButton*>(control)) {
+        const QChar own = altLetter(b->text());
+        if (!own.isNull())
+            return own;
+        const QString keys = b->shortcut().toString(QKeySequence::PortableText);
+        if (keys.size() == 5 && keys.startsWith(QStringLiteral("Alt+")))
+            return keys[4].toUpper();
+        return {};
+    }
+    if (const auto* l = qobject_cast<const QLabel*>(control); l && l->buddy())
+        return altLetter(l->text());
+    return {};
+}
+
+void shareAltKey(QLabel* prompt, QAbstractButton* button)
+{
+    // A prompt whose buddy is a button presses it on its key; the button's
+    // own key would make the two one ambiguous key.
+    if (altLetterOf(button) == altLetter(prompt->text()) && altLetter(button->text()).isNull())
+        button->setShortcut({});
+    prompt->setBuddy(button);
+    button->setProperty("kn_sharedPrompt", QVariant::fromValue(static_cast<QObject*>(prompt)));
+}
+
+QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open)
+{
+    const auto covers = [&open](QPoint p) {
+        for (const QPoint& o : open)
+            if ((o - p).manhattanLength() < kOffsetStep / 2)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 64 && covers(place); ++i)
+        place += QPoint(kOffsetStep, kOffsetStep);
+    return place;
+}
+
+} // namespace kn

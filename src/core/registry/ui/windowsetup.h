@@ -1,0 +1,55 @@
+#pragma once
+// What every window shares, set up in one call after it has built its
+// controls: its place (kept in the INI file under its procedure name and on
+// the work area), Escape and Enter, and its Alt letters.
+//
+//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick"), .storePlace = true});
+//
+// Escape presses the window's Close or Cancel button (a dialog without one is
+// rejected, as always); Enter in a window that is not a dialog presses its
+// default button. A window whose Escape means something else says so.
+// Enter keeps its meaning in a multi-line text.
+#include <QChar>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace kn {
+
+struct WindowSetup {
+    // The INI section of the window's place: the window opens there, or
+    // centred over `near` when none is stored; kept on the work area.
+    QString place;
+    // The place is written back whenever the window is hidden or closed.
+    bool storePlace = false;
+    QWidget* near = nullptr;
+    // Escape presses this button; by default the shown Close or Cancel button.
+    QAbstractButton* closeButton = nullptr;
+    // What Escape does where it is not the Close or Cancel button: the close
+    // box's work, or the window's own.
+    enum class Escape { CloseButton, CloseBox, Own } escape = Escape::CloseButton;
+};
+
+void setUpWindow(QWidget* window, const WindowSetup& setup);
+
+// The Alt letter of a control's text ("Ch&ange" -> 'A'), upper-cased; null
+// when it has none ("&&" is a plain "&").
+QChar altLetter(const QString& text);
+// The Alt letter a control answers to: a button's, or a prompt's that has a
+// buddy; null for a hidden prompt or one without a buddy.
+QChar altLetterOf(const QWidget* control);
+
+// A prompt and the button beside it that take the same key count as one: the
+// key presses the button.
+void shareAltKey(QLabel* prompt, QAbstractButton* button);
+
+// Where a window opens when it would lie exactly over another window of the
+// same kind (desktop notes, reminder pop-ups): moved down and right by a
+// small step until it covers none of `open`'s places.
+QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open);
+
+} // namespace kn
