@@ -471,6 +471,25 @@ TEST_F(BulkEmail, ConnectionSecurityChoices)
             EXPECT_TRUE(run->fatalError().contains(q(c.error))) << run->fatalError().toStdString();
     }
 
+    // A CA file that holds no certificate is named, not passed over.
+    {
+        SmtpServer srv;
+        ASSERT_TRUE(srv.start(cert.starttls()));
+        ctx->settings.registry.myEmailPort = srv.port;
+        ctx->settings.registry.smtpSecurity = 0;
+        const QString notCa = dir.file(q("notes.txt"));
+        QFile f(notCa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("not a certificate\n") > 0);
+        f.close();
+        ctx->settings.registry.smtpCaFile = notCa;
+        auto run = startRun(*ctx, emailTags());
+        ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && !run->fatalError().isEmpty(); }));
+        EXPECT_EQ(run->fatalError(), q("The CA certificate file in the e-mail settings holds no certificate that could be read: ") + notCa);
+        EXPECT_TRUE(srv.messages().isEmpty());
+        ctx->settings.registry.smtpCaFile = cert.cert;
+    }
+
     // "None" with a user name is refused before anything is sent.
     ctx->settings.registry.smtpSecurity = 3;
     ctx->settings.registry.authUser = q("clerk");

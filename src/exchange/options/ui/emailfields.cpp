@@ -79,10 +79,10 @@ public:
         caLabel->setBuddy(m_caFile);
         form->addRow(caLabel, caRow);
 
-        m_certificate = new QLabel(box);
+        m_certificate = new QLineEdit(box);
         m_certificate->setObjectName(QStringLiteral("SMTPCERTIFICATE"));
-        m_certificate->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_certificate->setWordWrap(true);
+        m_certificate->setReadOnly(true);
+        m_certificate->setPlaceholderText(QStringLiteral("none"));
         m_forget = new QPushButton(QStringLiteral("Fo&rget"), box);
         m_forget->setObjectName(QStringLiteral("SMTPCERTIFICATE:FORGET"));
         m_forget->setToolTip(QStringLiteral("Stop trusting this certificate"));
@@ -90,14 +90,17 @@ public:
         auto* certRow = new QHBoxLayout;
         certRow->addWidget(m_certificate, 1);
         certRow->addWidget(m_forget);
-        form->addRow(QStringLiteral("Trusted certificate (SHA-256):"), certRow);
+        auto* certLabel = new QLabel(QStringLiteral("Trusted certificate (SHA-256):"), box);
+        certLabel->setBuddy(m_certificate);
+        form->addRow(certLabel, certRow);
         return box;
     }
 
     void showCertificate(const QString& fingerprint)
     {
         m_trusted = fingerprint.trimmed();
-        m_certificate->setText(m_trusted.isEmpty() ? QStringLiteral("none") : m_trusted);
+        m_certificate->setText(m_trusted);
+        m_certificate->setCursorPosition(0);
         m_forget->setEnabled(!m_trusted.isEmpty());
     }
 
@@ -134,7 +137,7 @@ private:
     QLineEdit *m_server = nullptr, *m_port = nullptr, *m_from = nullptr, *m_helo = nullptr, *m_user = nullptr;
     QComboBox* m_security = nullptr;
     QLineEdit* m_caFile = nullptr;
-    QLabel* m_certificate = nullptr;
+    QLineEdit* m_certificate = nullptr;
     QPushButton* m_forget = nullptr;
     QString m_trusted;
 };
