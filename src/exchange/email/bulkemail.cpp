@@ -111,10 +111,11 @@ BulkEmailRun::Start BulkEmailRun::prepare()
 
     // What every message needs: the settings, a sender address, readable attachments.
     const SmtpSettings settings = smtpSettingsOf(m_ctx);
-    QString problem = SmtpSender::settingsProblem(settings);
-    if (problem.isEmpty() && settings.tls == SmtpTls::Off && !m_ctx.settings.registry.authUser.trimmed().isEmpty())
-        problem = QStringLiteral("The connection security in the e-mail settings is \"None\", but a user name is set: the password "
-                                 "would go out unencrypted. Choose STARTTLS or TLS from the start, or clear the user name.");
+    // A user name set without its password still rules out an unencrypted connection.
+    SmtpSettings checked = settings;
+    if (checked.user.isEmpty())
+        checked.user = m_ctx.settings.registry.authUser.trimmed();
+    QString problem = SmtpSender::settingsProblem(checked);
     if (problem.isEmpty()) {
         const auto from = parseMailbox(m_ctx.settings.registry.myFrom);
         if (!from)

@@ -231,15 +231,6 @@ QString replyWithCode(const QStringList& lines, long code)
 
 } // namespace
 
-QString certificateFingerprint(const QByteArray& der)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (EVP_Digest(der.constData(), size_t(der.size()), md, &n, EVP_sha256(), nullptr) != 1)
-        return {};
-    return hexFingerprint(md, n);
-}
-
 QString SmtpSender::settingsProblem(const SmtpSettings& s)
 {
     const QString server = s.server.trimmed();
@@ -288,6 +279,10 @@ SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, con
     case CURLE_OPERATION_TIMEDOUT:
         o.kind = SmtpOutcome::Fatal;
         o.error = QStringLiteral("The mail server ") + server + QStringLiteral(" did not answer in time.");
+        if (settings.tls != SmtpTls::Implicit)
+            // A server that speaks TLS from the start waits as silently as one that is gone.
+            o.error += QStringLiteral(" If it expects TLS from the start, choose \"TLS from the start\" as the connection security on "
+                                      "the e-mail page.");
         return o;
     case CURLE_LOGIN_DENIED:
         o.kind = SmtpOutcome::Fatal;

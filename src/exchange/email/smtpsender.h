@@ -60,8 +60,6 @@ struct ServerCertificate {
     QString trustedBefore;    // the fingerprint trusted in the settings, when it differs
 };
 
-// The SHA-256 fingerprint of a DER-encoded certificate, "AB:CD:...".
-QString certificateFingerprint(const QByteArray& der);
 
 struct SmtpMessage {
     int number = 0;           // the caller's number of the message
