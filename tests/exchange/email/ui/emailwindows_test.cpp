@@ -296,6 +296,7 @@ TEST_F(EmailWindows, SavedOptionsForgetThePasswordAndKeepTheSecuritySettings)
     ctx->settings.registry.authUser = q("clerk");
     ctx->settings.registry.authPassword = q("typed-earlier");
     kn::setSessionSmtpPassword(q("typed-earlier"));
+    ctx->settings.registry.smtpCertificate = q("AB:CD:EF");
     kn::emailServices().options = [](kn::Context& c, QWidget* parent, std::function<void()> done) {
         kn::openOptionsWindow(c, parent, 1, std::move(done));
     };
@@ -312,6 +313,8 @@ TEST_F(EmailWindows, SavedOptionsForgetThePasswordAndKeepTheSecuritySettings)
     EXPECT_EQ(security->currentIndex(), 0);
     security->setCurrentIndex(2);
     caFile->setText(q("/etc/ssl/private-ca.pem"));
+    EXPECT_EQ(options->findChild<QLineEdit*>(q("SMTPCERTIFICATE"))->text(), q("AB:CD:EF"));
+    options->findChild<QPushButton*>(q("SMTPCERTIFICATE:FORGET"))->click();
     options->pressOk();
     settle();
 
@@ -320,6 +323,7 @@ TEST_F(EmailWindows, SavedOptionsForgetThePasswordAndKeepTheSecuritySettings)
     EXPECT_TRUE(kn::sessionSmtpPassword().isEmpty());
     EXPECT_EQ(ctx->settings.registry.smtpSecurity, 2);
     EXPECT_EQ(ctx->settings.registry.smtpCaFile, q("/etc/ssl/private-ca.pem"));
+    EXPECT_TRUE(ctx->settings.registry.smtpCertificate.isEmpty());   // no longer trusted
     QFile file(dir.file(kn::settingsFileName()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
