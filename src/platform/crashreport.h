@@ -1,8 +1,10 @@
 #pragma once
 // The crash reporter: a fatal signal writes "GPFReport.log" in the data
-// directory (subject, version, machine and user, backtrace) and ends the
-// process. It never starts the program again by itself.
+// directory (subject, the time of the crash, version, machine and user,
+// backtrace) and ends the process. It never starts the program again by itself.
 #include <QString>
+
+#include <ctime>
 
 namespace kn {
 
@@ -12,7 +14,14 @@ struct CrashReportInfo {
     QString version;
     QString machine;
     QString user;
+    // Where the time of the crash comes from; must be async-signal-safe.
+    // Empty: the system clock.
+    std::time_t (*now)() = nullptr;
 };
+
+// "YYYY-MM-DDThh:mm:ssZ" (UTC) of t into out (at least 21 bytes), without
+// the C library's time functions, so a signal handler may call it.
+void crashDateText(std::time_t t, char* out);
 
 // Installs the handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT.
 void installCrashReporter(const CrashReportInfo& info);

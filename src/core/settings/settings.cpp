@@ -83,6 +83,8 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
     r.useDefaultMail = oneOrZero(r.useDefaultMail);
     if (r.myEmailPort == 0)
         r.myEmailPort = 25;
+    if (r.smtpSecurity > 3)
+        r.smtpSecurity = 0;
 
     if (blank(r.lNoteFontName))
         r.lNoteFontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;

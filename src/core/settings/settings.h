@@ -47,6 +47,9 @@ struct RegistrySettings {
     uint16_t myEmailPort = 0;       // SMTP port
     QString authUser;               // SMTP user name
     QString authPassword;           // SMTP password: never written to the file
+    uint8_t smtpSecurity = 0;       // 0 automatic, 1 STARTTLS, 2 TLS from the start, 3 none
+    QString smtpCertificate;        // SHA-256 fingerprint of the one server certificate trusted
+    QString smtpCaFile;             // certificates trusted besides the system's
     int16_t daysToPurge = 0;        // age in days of the dates the purge removes
     uint8_t useDefaultMail = 0;     // 1 = the desktop's default mail program
     int16_t futureDays = 0;

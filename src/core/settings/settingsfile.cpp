@@ -16,7 +16,7 @@ namespace {
 using R = RegistrySettings;
 using D = DrawerSettings;
 
-const std::array<FieldDef<R>, 51> kRegistryFields{{
+const std::array<FieldDef<R>, 54> kRegistryFields{{
     {"xpsinstead", FieldKind::Byte, 0, &R::xpsInstead},
     {"nohelponstart", FieldKind::Byte, 0, &R::noHelpOnStart},
     {"currentdaycolor", FieldKind::Long, 0, &R::currentDayColor},
@@ -68,6 +68,10 @@ const std::array<FieldDef<R>, 51> kRegistryFields{{
     {"screenfont", FieldKind::CString, 36, &R::screenFont},
     {"timeformat", FieldKind::CString, 6, &R::timeFormat},
     {"sunoffset", FieldKind::Long, 0, &R::sunOffset},
+    // Added later: files without them load with the defaults.
+    {"smtpsecurity", FieldKind::Byte, 0, &R::smtpSecurity},
+    {"smtpcertificate", FieldKind::CString, 96, &R::smtpCertificate},
+    {"smtpcafile", FieldKind::CString, 256, &R::smtpCaFile},
 }};
 
 const std::array<FieldDef<D>, 55> kDrawerFields{{

@@ -7,6 +7,21 @@
 
 namespace kn {
 
+QString visibleText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() < 0x20)
+            out += QChar(0x2400 + c.unicode());   // the control pictures: CR shows as U+240D
+        else if (c.unicode() == 0x7F)
+            out += QChar(0x2421);
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::function<void(SmtpSettings&)>& smtpSettingsAdjuster()
 {
     static std::function<void(SmtpSettings&)> adjuster;
@@ -20,8 +35,20 @@ SmtpSettings smtpSettingsOf(const Context& ctx)
     s.server = r.myServer.trimmed();
     s.port = r.myEmailPort;
     s.helo = r.myHelo.trimmed();
-    s.implicitTls = r.myEmailPort == 465;
-    if (!r.authUser.trimmed().isEmpty() && !r.authPassword.trimmed().isEmpty()) {
+    const bool userSet = !r.authUser.trimmed().isEmpty();
+    switch (r.smtpSecurity) {
+    case 1: s.tls = SmtpTls::StartTls; break;
+    case 2: s.tls = SmtpTls::Implicit; break;
+    case 3: s.tls = SmtpTls::Off; break;
+    default:
+        // TLS from the start on 465; elsewhere STARTTLS when offered, and
+        // required with a user name (a plain relay without log-on still works).
+        s.tls = r.myEmailPort == 465 ? SmtpTls::Implicit : userSet ? SmtpTls::StartTls : SmtpTls::StartTlsIfOffered;
+        break;
+    }
+    s.caFile = r.smtpCaFile.trimmed();
+    s.trustedCertificate = r.smtpCertificate.trimmed();
+    if (userSet && !r.authPassword.trimmed().isEmpty()) {
         s.user = r.authUser.trimmed();
         s.password = r.authPassword.trimmed();
     }
@@ -84,7 +111,11 @@ BulkEmailRun::Start BulkEmailRun::prepare()
 
     // What every message needs: the settings, a sender address, readable attachments.
     const SmtpSettings settings = smtpSettingsOf(m_ctx);
-    QString problem = SmtpSender::settingsProblem(settings);
+    // A user name set without its password still rules out an unencrypted connection.
+    SmtpSettings checked = settings;
+    if (checked.user.isEmpty())
+        checked.user = m_ctx.settings.registry.authUser.trimmed();
+    QString problem = SmtpSender::settingsProblem(checked);
     if (problem.isEmpty()) {
         const auto from = parseMailbox(m_ctx.settings.registry.myFrom);
         if (!from)
@@ -176,9 +207,8 @@ void BulkEmailRun::queueNext()
     if (m_single) {
         const Built b = *m_singleMessage;
         m_singleQueued = true;
-        sendStep(b);
+        sendStep(b);   // counts the message as queued only when it was
         markListDone();
-        m_totalQueued = 1;
         checkAllDone();
         return;
     }
@@ -207,11 +237,13 @@ void BulkEmailRun::nextTagged()
             const QString who = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed()).trimmed();
             const QString name = who.isEmpty() ? e.nName.trimmed() : who;
             if (e.eMail.trimmed().isEmpty())
-                m_notSent << name + QStringLiteral(": no e-mail address");
+                addNotSent(name + QStringLiteral(": no e-mail address"));
             else
-                m_notSent << name + QStringLiteral(": not a valid e-mail address (") + e.eMail.trimmed() + QLatin1Char(')');
+                addNotSent(name + QStringLiteral(": not a valid e-mail address (") + e.eMail.trimmed() + QLatin1Char(')'));
+            // Off the window's counters, but not sent all the same.
             --m_leftToQueue;
             --m_addressesTagged;
+            ++m_skipped;
             continue;
         }
         m_currentTo = b.shownTo;
@@ -220,13 +252,13 @@ void BulkEmailRun::nextTagged()
     }
 }
 
-void BulkEmailRun::sendStep(const Built& built)
+bool BulkEmailRun::sendStep(const Built& built)
 {
     if (!built.to) {
-        m_notSent << built.shownTo + QStringLiteral(": not a valid e-mail address");
+        addNotSent(built.shownTo + QStringLiteral(": not a valid e-mail address"));
         ++m_failedCount;
         m_leftToQueue = std::max(0, m_leftToQueue - 1);
-        return;
+        return false;
     }
     OutgoingMail mail;
     mail.from = m_from;
@@ -239,10 +271,10 @@ void BulkEmailRun::sendStep(const Built& built)
     QString error;
     if (!buildMimeMessage(mail, &data, &error)) {
         myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
-        m_notSent << built.shownTo + QStringLiteral(": ") + error;
+        addNotSent(built.shownTo + QStringLiteral(": ") + error);
         ++m_failedCount;
         --m_leftToQueue;
-        return;
+        return false;
     }
     const int number = m_nextNumber++;
     m_inFlight[number] = built.shownTo;
@@ -255,6 +287,7 @@ void BulkEmailRun::sendStep(const Built& built)
         m_totalQueued = 1;
         m_leftToQueue = 0;
     }
+    return true;
 }
 
 void BulkEmailRun::onSent(int number)
@@ -267,7 +300,7 @@ void BulkEmailRun::onSent(int number)
 
 void BulkEmailRun::onRefused(int number, const QString& error)
 {
-    m_notSent << m_inFlight[number] + QStringLiteral(": ") + error;
+    addNotSent(m_inFlight[number] + QStringLiteral(": ") + error);
     m_inFlight.erase(number);
     ++m_failedCount;
     checkAllDone();
@@ -277,7 +310,7 @@ void BulkEmailRun::onRefused(int number, const QString& error)
 void BulkEmailRun::onFailed(int number, const QString& error)
 {
     m_fatal = error;
-    m_notSent << m_inFlight[number] + QStringLiteral(": not sent");
+    addNotSent(m_inFlight[number] + QStringLiteral(": not sent"));
     m_inFlight.erase(number);
     ++m_failedCount;
     // Nothing more is built: the rest of the list is left unsent.
@@ -285,12 +318,50 @@ void BulkEmailRun::onFailed(int number, const QString& error)
         markListDone();
     m_currentTo = QStringLiteral("Sending stopped");
     emit changed();
+    if (const auto cert = m_sender ? m_sender->untrustedCertificate() : std::nullopt) {
+        askToTrust(error, *cert);
+        return;
+    }
     myMessage(error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
 }
 
+QString certificateQuestion(const QString& error, const ServerCertificate& c)
+{
+    auto when = [](const QDateTime& t) {
+        return t.isValid() ? t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" UTC") : QStringLiteral("unknown");
+    };
+    QString q = error + QStringLiteral("||Subject: ") + c.subject + QStringLiteral("|Issuer: ") + c.issuer
+        + QStringLiteral("|Valid from: ") + when(c.validFrom) + QStringLiteral("|Valid until: ") + when(c.validTo);
+    if (!c.trustedBefore.isEmpty())
+        q += QStringLiteral("||SHA-256 fingerprint trusted before:|") + c.trustedBefore
+            + QStringLiteral("|SHA-256 fingerprint presented now:|") + c.fingerprint;
+    else
+        q += QStringLiteral("||SHA-256 fingerprint:|") + c.fingerprint;
+    q += QStringLiteral("||Trust this one certificate for sending mail? Answer Yes only when the fingerprint matches the one "
+                        "your mail server's administrator gave you.");
+    return q;
+}
+
+void BulkEmailRun::askToTrust(const QString& error, const ServerCertificate& cert)
+{
+    const int answer = myMessage(certificateQuestion(error, cert), QStringLiteral("Untrusted certificate"), QStringLiteral("Question"),
+                                 MessageButton::Yes | MessageButton::No, MessageButton::No);
+    if (answer != MessageButton::Yes || cert.fingerprint.isEmpty())
+        return;
+    // Trusted for later runs: the settings keep this certificate's fingerprint.
+    m_ctx.settings.registry.smtpCertificate = cert.fingerprint;
+    if (!saveSettings(m_ctx).ok)
+        return;
+    m_certificateTrusted = true;
+    m_currentTo = QStringLiteral("Certificate trusted: press Send again");
+    emit changed();
+}
+
+void BulkEmailRun::addNotSent(const QString& line) { m_notSent << visibleText(line); }
+
 void BulkEmailRun::onDropped(int number)
 {
-    m_notSent << m_inFlight[number] + QStringLiteral(": not sent");
+    addNotSent(m_inFlight[number] + QStringLiteral(": not sent"));
     m_inFlight.erase(number);
     ++m_failedCount;
     emit changed();
@@ -306,8 +377,11 @@ void BulkEmailRun::checkAllDone()
     if (!m_single && !m_finished)
         return;   // more tagged contacts to come
     m_allSent = true;
-    m_currentTo = m_failedCount == 0 ? QStringLiteral("All Messages Sent!")
-                                     : QStringLiteral("Finished: %1 sent, %2 not sent").arg(m_completed).arg(m_failedCount);
+    // Contacts skipped for their address count as not sent here: sent and not
+    // sent add up to the contacts tagged when the run began.
+    const int notSent = m_failedCount + m_skipped;
+    m_currentTo = notSent == 0 ? QStringLiteral("All Messages Sent!")
+                               : QStringLiteral("Finished: %1 sent, %2 not sent").arg(m_completed).arg(notSent);
     m_cancelText = QStringLiteral("Close");
     m_finished = true;
     m_pauseVisible = false;
@@ -364,7 +438,7 @@ void BulkEmailRun::stop()
 int BulkEmailRun::progressPercent() const
 {
     if (!m_sender || m_sender->bytesQueued() == 0)
-        return m_allSent ? 100 : 0;
+        return 0;   // nothing went to the server
     return int(m_sender->bytesDone() * 100 / m_sender->bytesQueued());
 }
 

@@ -7,7 +7,10 @@
 //
 // Contacts without a usable address, recipients the server refuses and
 // messages a failed connection left unsent are reported in notSent(), never
-// counted as sent.
+// counted as sent; the closing summary's sent and not-sent numbers add up to
+// the contacts tagged at the start. The progress is the share of the queued
+// bytes dealt with: sent, or refused by the server, so a run that ended with
+// refusals still ends at 100%.
 #include "core/registry/context.h"
 #include "exchange/email/mailmessage.h"
 #include "exchange/email/smtpsender.h"
@@ -31,12 +34,12 @@ struct EmailTags {
     std::function<void()> freeTags;
 };
 
-// Lets tests trust their own mail server's certificate (its caFile) or speak
-// TLS from the first byte; empty in the program.
+// Lets tests shorten the time-out; empty in the program.
 std::function<void(SmtpSettings&)>& smtpSettingsAdjuster();
 
-// The SMTP settings of a context: server, port, HELO, user and, with both a
-// user and a password, the password of this run.
+// The SMTP settings of a context: server, port, HELO, encryption, trusted
+// certificate and CA file, user and, with both a user and a password, the
+// password of this run.
 SmtpSettings smtpSettingsOf(const Context& ctx);
 
 inline constexpr int kMaxQueued = 20;
@@ -93,10 +96,13 @@ public:
     bool pauseVisible() const { return m_pauseVisible; }
     QString cancelText() const { return m_cancelText; }
     int progressPercent() const;
-    // One line per message that did not go out: who, and why.
+    // One line per message that did not go out: who, and why. Control
+    // characters show as their visible pictures (a CR as U+240D).
     QStringList notSent() const { return m_notSent; }
     // The error that stopped sending (connection, log-on, encryption).
     QString fatalError() const { return m_fatal; }
+    // The user trusted the server's certificate after this run stopped on it.
+    bool certificateTrusted() const { return m_certificateTrusted; }
 
 signals:
     void changed();
@@ -113,12 +119,15 @@ private:
     void nextTagged();
     Built buildFor(const QString& firstName, const QString& lastName, const QString& eMail) const;
     Built buildHandedOver() const;
-    void sendStep(const Built& built);
+    // Queues the message; false when it could not be built (reported not sent).
+    bool sendStep(const Built& built);
+    void addNotSent(const QString& line);
     void onSent(int number);
     void onRefused(int number, const QString& error);
     void onFailed(int number, const QString& error);
     void onDropped(int number);
     void checkAllDone();
+    void askToTrust(const QString& error, const ServerCertificate& cert);
     void markListDone();
     void noteTime();
 
@@ -148,6 +157,7 @@ private:
     int m_totalQueued = 0;
     int m_completed = 0;
     int m_failedCount = 0;
+    int m_skipped = 0;          // tagged contacts without a usable address
     int m_nextNumber = 1;
     QDateTime m_begin, m_end;
     qint64 m_elapsed = 0;
@@ -159,6 +169,14 @@ private:
     std::map<int, QString> m_inFlight;   // number -> shown recipient
     QStringList m_notSent;
     QString m_fatal;
+    bool m_certificateTrusted = false;
 };
+
+// The text with every control character shown as its visible picture.
+QString visibleText(const QString& text);
+
+// The question shown for a server certificate that is not trusted: the
+// problem, subject, issuer, dates and fingerprint (both, when it changed).
+QString certificateQuestion(const QString& error, const ServerCertificate& cert);
 
 } // namespace kn

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kn {
 
 namespace {
@@ -23,14 +25,17 @@ bool isPrintableAscii(const QString& s)
 }
 
 // Words of at most 45 UTF-8 bytes each (60 base64 characters, 72 with the
-// "=?UTF-8?B?" frame), cut only between characters.
-QByteArray encodedWords(const QString& text)
+// "=?UTF-8?B?" frame), cut only between characters. The first word is shorter
+// when firstLineUsed characters of its line are taken ("Subject: "), so that
+// no line passes 76 characters.
+QByteArray encodedWords(const QString& text, int firstLineUsed = 0)
 {
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     int start = 0;
     while (start < utf8.size()) {
-        int end = std::min<int>(start + 45, int(utf8.size()));
+        const int room = out.isEmpty() ? std::clamp((76 - firstLineUsed - 12) / 4 * 3, 3, 45) : 45;
+        int end = std::min<int>(start + room, int(utf8.size()));
         while (end < utf8.size() && end > start && (uchar(utf8[end]) & 0xC0) == 0x80)
             --end;   // never begin the next word inside a character
         if (!out.isEmpty())
@@ -118,12 +123,12 @@ QByteArray formatMailbox(const MailAddress& mailbox)
     return name + " <" + address + '>';
 }
 
-QByteArray encodeHeaderText(const QString& text)
+QByteArray encodeHeaderText(const QString& text, int firstLineUsed)
 {
     const QString t = oneLine(text);
     if (isPrintableAscii(t) && !t.contains(QLatin1String("=?")))
         return t.toLatin1();
-    return encodedWords(t);
+    return encodedWords(t, firstLineUsed);
 }
 
 } // namespace kn

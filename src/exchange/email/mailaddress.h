@@ -29,8 +29,10 @@ QByteArray formatMailbox(const MailAddress& mailbox);
 
 // Unstructured header text (a subject): plain when it is printable ASCII, else
 // UTF-8 encoded words, each at most 75 characters, never splitting a character,
-// folded with CRLF and a blank. Line breaks in the text become blanks.
-QByteArray encodeHeaderText(const QString& text);
+// folded with CRLF and a blank. Line breaks in the text become blanks. The
+// first line already holds firstLineUsed characters (the field name): no line
+// of encoded words passes 76 characters.
+QByteArray encodeHeaderText(const QString& text, int firstLineUsed = 0);
 
 // A display name as header text: an atom, a quoted string or encoded words.
 QByteArray encodeDisplayName(const QString& name);

@@ -274,7 +274,7 @@ bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error)
     m += "From: " + formatMailbox(mail.from) + "\r\n";
     m += "To: " + formatMailbox(mail.to) + "\r\n";
     if (!mail.subject.trimmed().isEmpty())
-        m += "Subject: " + encodeHeaderText(mail.subject) + "\r\n";
+        m += "Subject: " + encodeHeaderText(mail.subject, 9) + "\r\n";
     m += "Message-ID: <" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '.'
         + QByteArray::number(mail.date.isValid() ? mail.date.toMSecsSinceEpoch() : 0, 36) + '@' + domain.toLatin1() + ">\r\n";
     m += "MIME-Version: 1.0\r\n";

@@ -2,10 +2,16 @@
 
 #include "exchange/email/mailaddress.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <mutex>
 
@@ -67,6 +73,162 @@ bool validHelo(const QString& helo)
     return re.match(helo).hasMatch();
 }
 
+QString hexFingerprint(const unsigned char* md, unsigned int n)
+{
+    QString out;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (i)
+            out += QLatin1Char(':');
+        out += QStringLiteral("%1").arg(md[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString fingerprintOf(X509* cert)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (X509_digest(cert, EVP_sha256(), md, &n) != 1)
+        return {};
+    return hexFingerprint(md, n);
+}
+
+QString nameText(const X509_NAME* name)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (!bio)
+        return {};
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    const QString text = QString::fromUtf8(data, qsizetype(n));
+    BIO_free(bio);
+    return text;
+}
+
+QDateTime timeOf(const ASN1_TIME* t)
+{
+    struct tm tm {};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
+// What the TLS handshake needs beyond libcurl's own checks, and what it found.
+struct TlsCheck {
+    QByteArray host;
+    QString trusted;            // the fingerprint trusted in the settings
+    QByteArray caFile;
+    X509_STORE* caStore = nullptr;
+    bool caFileUnreadable = false;
+    std::optional<ServerCertificate> refused;
+
+    ~TlsCheck() { X509_STORE_free(caStore); }
+};
+
+void expectHost(X509_STORE_CTX* sc, const TlsCheck& check)
+{
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(sc);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, check.host.constData()) != 1)
+        X509_VERIFY_PARAM_set1_host(param, check.host.constData(), size_t(check.host.size()));
+}
+
+// Replaces OpenSSL's chain check for the connection: the system's
+// certificates, then the chosen CA file, then the one trusted fingerprint.
+// Every check includes the server's name, except the fingerprint's: that
+// certificate was trusted as it is.
+int verifyServer(X509_STORE_CTX* sc, void* user)
+{
+    auto* check = static_cast<TlsCheck*>(user);
+    expectHost(sc, *check);
+    if (X509_verify_cert(sc) == 1)
+        return 1;
+    const int error = X509_STORE_CTX_get_error(sc);
+    int shownError = error;
+    X509* leaf = X509_STORE_CTX_get0_cert(sc);
+    if (!leaf)
+        return 0;
+    if (check->caStore) {
+        X509_STORE_CTX* own = X509_STORE_CTX_new();
+        bool ok = own && X509_STORE_CTX_init(own, check->caStore, leaf, X509_STORE_CTX_get0_untrusted(sc)) == 1
+            && X509_STORE_CTX_set_default(own, "ssl_server") == 1;
+        if (ok) {
+            expectHost(own, *check);
+            ok = X509_verify_cert(own) == 1;
+            if (!ok)
+                shownError = X509_STORE_CTX_get_error(own);   // the user's own CA file says more
+        }
+        X509_STORE_CTX_free(own);
+        if (ok) {
+            X509_STORE_CTX_set_error(sc, X509_V_OK);
+            return 1;
+        }
+    }
+    const QString fingerprint = fingerprintOf(leaf);
+    if (!fingerprint.isEmpty() && fingerprint.compare(check->trusted.trimmed(), Qt::CaseInsensitive) == 0) {
+        X509_STORE_CTX_set_error(sc, X509_V_OK);
+        return 1;
+    }
+    ServerCertificate c;
+    c.fingerprint = fingerprint;
+    c.subject = nameText(X509_get_subject_name(leaf));
+    c.issuer = nameText(X509_get_issuer_name(leaf));
+    c.validFrom = timeOf(X509_get0_notBefore(leaf));
+    c.validTo = timeOf(X509_get0_notAfter(leaf));
+    c.problem = QString::fromUtf8(X509_verify_cert_error_string(shownError));
+    if (!check->trusted.trimmed().isEmpty())
+        c.trustedBefore = check->trusted.trimmed().toUpper();
+    check->refused = c;
+    X509_STORE_CTX_set_error(sc, error);
+    return 0;
+}
+
+CURLcode setUpTls(CURL*, void* sslContext, void* user)
+{
+    auto* check = static_cast<TlsCheck*>(user);
+    if (!check->caFile.isEmpty() && !check->caStore) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store || X509_STORE_load_file(store, check->caFile.constData()) != 1) {
+            X509_STORE_free(store);
+            check->caFileUnreadable = true;
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        check->caStore = store;
+    }
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), verifyServer, check);
+    return CURLE_OK;
+}
+
+// Keeps the server's last reply lines: its own words for a refusal.
+int debugData(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto* lines = static_cast<QStringList*>(user);
+    const QString text = QString::fromUtf8(data, qsizetype(size));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString shown;
+        for (QChar c : line)
+            if (c.isPrint())
+                shown += c;
+        if (!shown.trimmed().isEmpty())
+            *lines << shown.trimmed().left(300);
+    }
+    while (lines->size() > 16)
+        lines->removeFirst();
+    return 0;
+}
+
+// The server's last reply with this code (a QUIT's answer may follow it).
+QString replyWithCode(const QStringList& lines, long code)
+{
+    const QString prefix = QString::number(code);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (lines[i].startsWith(prefix))
+            return lines[i];
+    return {};
+}
+
 } // namespace
 
 QString SmtpSender::settingsProblem(const SmtpSettings& s)
@@ -83,6 +245,11 @@ QString SmtpSender::settingsProblem(const SmtpSettings& s)
         return QStringLiteral("The SMTP port in the e-mail settings is 0.");
     if (!s.helo.trimmed().isEmpty() && !validHelo(s.helo.trimmed()))
         return QStringLiteral("The HELO name in the e-mail settings is not a host name: ") + s.helo.trimmed();
+    if (s.tls == SmtpTls::Off && !s.user.isEmpty())
+        return QStringLiteral("The connection security in the e-mail settings is \"None\", but a user name is set: the password "
+                              "would go out unencrypted. Choose STARTTLS or TLS from the start, or clear the user name.");
+    if (!s.caFile.trimmed().isEmpty() && !QFileInfo(s.caFile.trimmed()).isReadable())
+        return QStringLiteral("The CA certificate file in the e-mail settings could not be read: ") + s.caFile.trimmed();
     return {};
 }
 
@@ -92,7 +259,7 @@ QString SmtpSender::initialisationError()
     return rc == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(rc));
 }
 
-SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings)
+SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings, const QString& serverReply)
 {
     SmtpOutcome o;
     const auto code = CURLcode(curlCode);
@@ -112,15 +279,21 @@ SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, con
     case CURLE_OPERATION_TIMEDOUT:
         o.kind = SmtpOutcome::Fatal;
         o.error = QStringLiteral("The mail server ") + server + QStringLiteral(" did not answer in time.");
+        if (settings.tls != SmtpTls::Implicit)
+            // A server that speaks TLS from the start waits as silently as one that is gone.
+            o.error += QStringLiteral(" If it expects TLS from the start, choose \"TLS from the start\" as the connection security on "
+                                      "the e-mail page.");
         return o;
     case CURLE_LOGIN_DENIED:
         o.kind = SmtpOutcome::Fatal;
-        o.error = QStringLiteral("The mail server ") + server + QStringLiteral(" refused the user name or password") + more + QLatin1Char('.');
+        o.error = QStringLiteral("The mail server ") + server + QStringLiteral(" refused the user name or password")
+            + (serverReply.trimmed().isEmpty() ? more : QStringLiteral(" (") + serverReply.trimmed() + QLatin1Char(')')) + QLatin1Char('.');
         return o;
     case CURLE_USE_SSL_FAILED:
         o.kind = SmtpOutcome::Fatal;
         o.error = QStringLiteral("The mail server ") + server
-            + QStringLiteral(" offers no encrypted connection (STARTTLS), so the password was not sent and no mail went out.");
+            + (settings.user.isEmpty() ? QStringLiteral(" offers no encrypted connection (STARTTLS), which the e-mail settings require, so no mail went out.")
+                                       : QStringLiteral(" offers no encrypted connection (STARTTLS), so the password was not sent and no mail went out."));
         return o;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -143,7 +316,10 @@ SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, con
     case CURLE_QUOTE_ERROR:
         if (replyCode >= 400) {
             o.kind = SmtpOutcome::Refused;
-            o.error = QStringLiteral("refused by the server: ") + QString::number(replyCode) + more;
+            // The server's own words when it gave them ("550 5.1.1 Mailbox unavailable").
+            const QString reply = serverReply.trimmed();
+            o.error = QStringLiteral("refused by the server: ")
+                + (reply.startsWith(QString::number(replyCode)) ? reply : QString::number(replyCode) + more);
             return o;
         }
         break;
@@ -211,9 +387,9 @@ void SmtpSender::finished(int number, qint64 size, const SmtpOutcome& outcome)
     // Runs on the sender's own thread (the windows' thread).
     --m_queued;
     {
-        // The progress bar shows what went out: a refused message adds nothing.
+        // The progress bar shows what was dealt with: sent, or refused by the server.
         std::lock_guard<std::mutex> g(m_lock);
-        if (outcome.kind == SmtpOutcome::Sent)
+        if (outcome.kind != SmtpOutcome::Fatal)
             m_bytesFinished += size;
         m_currentSent = 0;
     }
@@ -221,6 +397,7 @@ void SmtpSender::finished(int number, qint64 size, const SmtpOutcome& outcome)
     case SmtpOutcome::Sent: emit messageSent(number); break;
     case SmtpOutcome::Refused: emit messageRefused(number, outcome.error); break;
     case SmtpOutcome::Fatal: {
+        m_certificate = outcome.certificate;
         emit failed(number, outcome.error);
         std::deque<SmtpMessage> rest;
         {
@@ -241,6 +418,11 @@ void SmtpSender::finished(int number, qint64 size, const SmtpOutcome& outcome)
 void SmtpSender::run()
 {
     CURL* curl = curl_easy_init();
+    // Outlives every connection the handle keeps: OpenSSL holds on to it.
+    TlsCheck check;
+    check.host = m_settings.server.trimmed().toUtf8();
+    check.trusted = m_settings.trustedCertificate;
+    check.caFile = m_settings.caFile.trimmed().toLocal8Bit();
     for (;;) {
         SmtpMessage m;
         {
@@ -257,7 +439,7 @@ void SmtpSender::run()
             outcome.kind = SmtpOutcome::Fatal;
             outcome.error = QStringLiteral("The internal Email application fail to initialize please contact customer support");
         } else {
-            outcome = transfer(curl, m);
+            outcome = transfer(curl, m, &check);
         }
         {
             std::lock_guard<std::mutex> g(m_lock);
@@ -278,16 +460,19 @@ void SmtpSender::run()
         curl_easy_cleanup(curl);
 }
 
-SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m)
+SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
 {
     CURL* curl = static_cast<CURL*>(handle);
+    TlsCheck& check = *static_cast<TlsCheck*>(tls);
+    check.caFileUnreadable = false;
+    check.refused.reset();
     curl_easy_reset(curl);
 
     if (const QString problem = settingsProblem(m_settings); !problem.isEmpty())
         return {SmtpOutcome::Fatal, problem};
 
     QUrl url;
-    url.setScheme(m_settings.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"));
+    url.setScheme(m_settings.tls == SmtpTls::Implicit ? QStringLiteral("smtps") : QStringLiteral("smtp"));
     url.setHost(m_settings.server.trimmed());
     url.setPort(m_settings.port);
     if (!m_settings.helo.trimmed().isEmpty())
@@ -320,11 +505,29 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_settings.timeoutSeconds);
-    // STARTTLS whenever the server offers it; required before a password goes out.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(logOn ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    const QByteArray caFile = m_settings.caFile.toLocal8Bit();
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    // STARTTLS as the settings say; always required before a password goes out.
+    long useSsl = CURLUSESSL_TRY;
+    if (m_settings.tls == SmtpTls::Off)
+        useSsl = CURLUSESSL_NONE;
+    else if (m_settings.tls != SmtpTls::StartTlsIfOffered || logOn)
+        useSsl = CURLUSESSL_ALL;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
+    // The certificate check: libcurl's, with our chain check in OpenSSL's place
+    // (the chosen CA file and the one trusted fingerprint). A library built
+    // without that hook sends nothing rather than trust less.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    // A trusted fingerprint stands for the certificate whatever name it holds;
+    // the name of every other certificate is checked in verifyServer.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, check.trusted.trimmed().isEmpty() ? 2L : 0L);
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, setUpTls) != CURLE_OK
+        || curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &check) != CURLE_OK) {
+        curl_slist_free_all(rcpts);
+        return {SmtpOutcome::Fatal, QStringLiteral("The mail library cannot check server certificates here, so no mail was sent.")};
+    }
+    QStringList serverReplies;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugData);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &serverReplies);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     if (logOn) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
@@ -339,9 +542,28 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m)
     user.fill('\0');
 
     QString detail = QString::fromUtf8(errors);
-    if (!m_settings.password.isEmpty())
+    QString serverReply = replyWithCode(serverReplies, reply);
+    if (!m_settings.password.isEmpty()) {
         detail.replace(m_settings.password, QStringLiteral("****"));
-    return smtpOutcome(int(rc), reply, detail, m_settings);
+        serverReply.replace(m_settings.password, QStringLiteral("****"));
+    }
+    if (rc != CURLE_OK && check.caFileUnreadable)
+        return {SmtpOutcome::Fatal, QStringLiteral("The CA certificate file in the e-mail settings holds no certificate that could be read: ")
+                                        + m_settings.caFile.trimmed()};
+    if (rc != CURLE_OK && check.refused) {
+        SmtpOutcome o;
+        o.kind = SmtpOutcome::Fatal;
+        o.certificate = check.refused;
+        o.error = QStringLiteral("The mail server ") + serverName(m_settings);
+        if (check.refused->trustedBefore.isEmpty())
+            o.error += QStringLiteral(" presented a certificate that is not trusted (") + check.refused->problem
+                + QStringLiteral("), so no mail was sent.");
+        else
+            o.error += QStringLiteral(" presented a different certificate from the one trusted in the e-mail settings (")
+                + check.refused->problem + QStringLiteral("), so no mail was sent.");
+        return o;
+    }
+    return smtpOutcome(int(rc), reply, detail, m_settings, serverReply);
 }
 
 } // namespace kn

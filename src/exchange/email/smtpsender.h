@@ -1,25 +1,42 @@
 #pragma once
 // The program's SMTP client: messages go out one by one on a worker thread of
 // its own, over one connection that libcurl keeps open between them, so the
-// windows stay responsive however slow the server is. Encryption is taken
-// whenever the server offers it (STARTTLS; implicit TLS on port 465), and a
-// password is only ever sent over an encrypted connection: with a password
-// and a server that offers no encryption nothing is sent, and the error says
-// why. The password lives in this object's memory and nowhere else.
+// windows stay responsive however slow the server is. The connection is
+// encrypted as the settings say (TLS from the first byte, STARTTLS required,
+// STARTTLS when offered, or none), and a password is only ever sent over an
+// encrypted connection: with a password and a server that offers no
+// encryption nothing is sent, and the error says why. The password lives in
+// this object's memory and nowhere else.
+//
+// The server's certificate is trusted when the system's certificates, or
+// those of the CA file the user chose, vouch for it and it names the server;
+// or when it is exactly the one certificate the user trusted, recognised by
+// its SHA-256 fingerprint. Any other certificate stops the sending, and the
+// outcome describes it so that the user can decide whether to trust it.
 //
 //   kn::SmtpSender sender(settings);
 //   connect(&sender, &kn::SmtpSender::messageSent, ...);
 //   sender.send({1, from, rcpt, shownTo, mime});
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kn {
+
+// How the connection is encrypted.
+enum class SmtpTls {
+    Implicit,        // TLS from the first byte ("smtps")
+    StartTls,        // STARTTLS, and nothing is sent when the server does not offer it
+    StartTlsIfOffered,   // STARTTLS when offered (a password still needs it)
+    Off,             // plain SMTP; refused with a user name
+};
 
 struct SmtpSettings {
     QString server;
@@ -27,10 +44,22 @@ struct SmtpSettings {
     QString helo;             // the name the client greets with; blank: the machine's
     QString user;             // log on only with both user and password
     QString password;
-    bool implicitTls = false; // TLS from the first byte (port 465)
-    QString caFile;           // certificates to trust; blank: the system's
+    SmtpTls tls = SmtpTls::StartTlsIfOffered;
+    QString caFile;           // certificates trusted besides the system's
+    QString trustedCertificate;   // SHA-256 fingerprint of the one certificate the user trusted
     long timeoutSeconds = 60;
 };
+
+// A server certificate that was not trusted, as the user is shown it.
+struct ServerCertificate {
+    QString fingerprint;      // SHA-256, "AB:CD:..." (95 characters)
+    QString subject;
+    QString issuer;
+    QDateTime validFrom, validTo;   // UTC
+    QString problem;          // why it was not trusted
+    QString trustedBefore;    // the fingerprint trusted in the settings, when it differs
+};
+
 
 struct SmtpMessage {
     int number = 0;           // the caller's number of the message
@@ -45,6 +74,7 @@ struct SmtpOutcome {
     enum Kind { Sent, Refused, Fatal };
     Kind kind = Sent;
     QString error;            // a sentence naming the problem (never the password)
+    std::optional<ServerCertificate> certificate;   // the certificate that was not trusted
 };
 
 class SmtpSender final : public QObject {
@@ -66,6 +96,8 @@ public:
     // Bytes of the queued messages and the share of them already sent.
     qint64 bytesQueued() const { return m_bytesQueued; }
     qint64 bytesDone() const;
+    // The certificate that stopped the sending, when one did; set before `failed`.
+    std::optional<ServerCertificate> untrustedCertificate() const { return m_certificate; }
     // Drops what is still queued and breaks off a transfer under way; the
     // messages dropped are reported through `dropped`.
     void stop();
@@ -81,7 +113,8 @@ signals:
 
 private:
     void run();
-    SmtpOutcome transfer(void* curl, const SmtpMessage& m);
+    // tls: the certificate check, which lives as long as the connection.
+    SmtpOutcome transfer(void* curl, const SmtpMessage& m, void* tls);
     void finished(int number, qint64 size, const SmtpOutcome& outcome);
 
     const SmtpSettings m_settings;
@@ -95,11 +128,14 @@ private:
     bool m_stop = false;
     bool m_halted = false;      // a fatal failure waits for finished() to drop the rest
     qint64 m_currentSent = 0;   // bytes of the transfer under way (under m_lock)
+    std::optional<ServerCertificate> m_certificate;
     std::thread m_thread;
 };
 
 // The outcome of one libcurl transfer, from its result code, the server's
-// last reply code and its error text.
-SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings);
+// last reply code and its error text; serverReply is the server's last reply
+// line (its own words for a refusal).
+SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings,
+                        const QString& serverReply = {});
 
 } // namespace kn

@@ -48,7 +48,14 @@ SaveResult acceptOptions(Settings& s, const LogLayoutSnapshot& snapshot, const S
     const int edited = s.ns.id;
     setDefaultDrawerLook(s, 0, true, env.resetNoTheme);
     getNSettings(s, edited);
-    return regValuesSave(s, env);
+    SaveResult saved = regValuesSave(s, env);
+    if (saved.ok) {
+        // Saved options: the SMTP password is asked for again.
+        s.registry.authPassword.clear();
+        s.base.authPassword.clear();
+        setSessionSmtpPassword(QString());
+    }
+    return saved;
 }
 
 void discardOptions(Settings& s)

@@ -97,9 +97,9 @@ TEST(SettingsFile, FirstStartWritesTheFileInItsShape)
     const pugi::xml_node root = doc.document_element();
     EXPECT_STREQ(root.name(), "Settings");
     const pugi::xml_node group = root.child("group").child("data");
-    EXPECT_EQ(std::distance(group.begin(), group.end()), 51);
+    EXPECT_EQ(std::distance(group.begin(), group.end()), 54);
     EXPECT_STREQ(group.first_child().name(), "xpsinstead");
-    EXPECT_STREQ(group.last_child().name(), "sunoffset");
+    EXPECT_STREQ(group.last_child().name(), "smtpcafile");
     EXPECT_STREQ(group.child_value("nversion"), "180");
     ASSERT_TRUE(group.child("authpassword"));
     EXPECT_STREQ(group.child_value("authpassword"), "");
@@ -487,3 +487,30 @@ TEST(Settings, SmallHelpers)
 }
 
 } // namespace
+
+TEST(SettingsFile, AFileWithoutTheMailSecurityFieldsLoadsWithTheirDefaults)
+{
+    Fixture fx;
+    Settings s = fx.load();
+    s.registry.smtpSecurity = 2;
+    s.registry.smtpCertificate = QStringLiteral("AB:CD");
+    s.registry.smtpCaFile = QStringLiteral("/etc/ca.pem");
+    ASSERT_TRUE(regValuesSave(s, fx.env).ok);
+    EXPECT_EQ(fx.load().registry.smtpSecurity, 2);
+
+    // The same file as an older program wrote it.
+    pugi::xml_document doc;
+    const QByteArray b = fx.bytes(fx.file());
+    ASSERT_TRUE(doc.load_buffer(b.constData(), size_t(b.size())));
+    pugi::xml_node data = doc.child("Settings").child("group").child("data");
+    for (const char* name : {"smtpsecurity", "smtpcertificate", "smtpcafile"})
+        ASSERT_TRUE(data.remove_child(name)) << name;
+    ASSERT_TRUE(doc.save_file(fx.file().toLocal8Bit().constData(), "  ", pugi::format_default, pugi::encoding_latin1));
+    fx.setElement(0, "myserver", "smtp.example.org");
+    const Settings old = fx.load();
+    EXPECT_TRUE(fx.messages.empty());
+    EXPECT_EQ(old.registry.myServer, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(old.registry.smtpSecurity, 0);
+    EXPECT_TRUE(old.registry.smtpCertificate.isEmpty());
+    EXPECT_TRUE(old.registry.smtpCaFile.isEmpty());
+}

@@ -4,6 +4,7 @@
 // password only ever over TLS.
 #include "emailfixture.h"
 
+#include "core/look/message.h"
 #include "platform/trace.h"
 
 #include <QCryptographicHash>
@@ -43,14 +44,14 @@ TEST_F(BulkEmail, BadAndBlankAddressesAreSkippedAndReported)
     EXPECT_EQ(mails[0][QLatin1String("text")].toString(), q("Ann Lee,\n\nSee you on Friday.\n"));
     EXPECT_EQ(run->addressesTagged(), 1);
     EXPECT_EQ(run->transmissionsCompleted(), 1);
-    EXPECT_EQ(run->currentTo(), q("All Messages Sent!"));
+    EXPECT_EQ(run->currentTo(), q("Finished: 1 sent, 2 not sent"));
     EXPECT_EQ(run->notSent(), (QStringList{q("Bad Start: not a valid e-mail address (@example.com)"), q("No Mail: no e-mail address")}));
 }
 
 TEST_F(BulkEmail, EveryTaggedContactGetsItsOwnMessageInOrder)
 {
     serve(TestCertificate::get().starttls());
-    caFile = TestCertificate::get().cert;
+    ctx->settings.registry.smtpCaFile = TestCertificate::get().cert;
     QStringList expected;
     for (int i = 1; i <= 25; ++i) {
         const QString mail = QStringLiteral("c%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
@@ -205,6 +206,7 @@ TEST_F(BulkEmail, ThePasswordGoesOnlyOverTls)
     const QList<Case> cases = {
         {"STARTTLS offered", cert.starttls() + QStringList{q("--auth"), q("clerk"), password}, true, true},
         {"no TLS offered", QStringList{q("--auth"), q("clerk"), password, q("--auth-in-clear")}, false, false},
+        {"a wrong password", cert.starttls() + QStringList{q("--auth"), q("clerk"), q("another")}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,15 +215,20 @@ TEST_F(BulkEmail, ThePasswordGoesOnlyOverTls)
         ctx->settings.registry.myEmailPort = srv.port;
         ctx->settings.registry.authUser = q("clerk");
         ctx->settings.registry.authPassword = password;
-        caFile = cert.cert;
+        ctx->settings.registry.smtpCaFile = cert.cert;
         tags.clear();
         contact(q("A"), q("One"), q("a@example.com"));
         auto run = startRun(*ctx, emailTags());
         ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
-        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); }));
+        // A refused log-on is answered at once, not after the client's time-out.
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); }, 2000));
         EXPECT_EQ(srv.messages().size(), c.delivered ? 1 : 0);
         const QString log = srv.authLog();
-        if (c.tls) {
+        if (c.tls && !c.delivered) {
+            EXPECT_TRUE(log.contains(q("tls=True ok=False"))) << log.toStdString();
+            EXPECT_TRUE(run->fatalError().contains(q("refused the user name or password (535"))) << run->fatalError().toStdString();
+            EXPECT_FALSE(run->fatalError().contains(password));
+        } else if (c.tls) {
             EXPECT_TRUE(log.contains(q("ok=True"))) << log.toStdString();
             EXPECT_FALSE(log.contains(q("tls=False"))) << log.toStdString();
         } else {
@@ -237,10 +244,10 @@ TEST_F(BulkEmail, ImplicitTlsAndAnUntrustedCertificate)
 {
     const TestCertificate& cert = TestCertificate::get();
     serve(cert.implicitTls());
-    implicitTls = true;
+    ctx->settings.registry.smtpSecurity = 2;   // TLS from the start, on a port other than 465
     contact(q("A"), q("One"), q("a@example.com"));
     {
-        caFile = cert.cert;
+        ctx->settings.registry.smtpCaFile = cert.cert;
         auto run = startRun(*ctx, emailTags());
         ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
         ASSERT_TRUE(waitFor([&] { return run->allSent(); }));
@@ -248,11 +255,12 @@ TEST_F(BulkEmail, ImplicitTlsAndAnUntrustedCertificate)
         EXPECT_TRUE(server.messages()[0][QLatin1String("tls")].toBool());
     }
     {
-        caFile.clear();   // the system's certificates do not know the test's own
+        ctx->settings.registry.smtpCaFile.clear();   // the system's certificates do not know the test's own
         auto run = startRun(*ctx, emailTags());
         ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
         ASSERT_TRUE(waitFor([&] { return settled(*run) && !run->fatalError().isEmpty(); }));
-        EXPECT_TRUE(run->fatalError().startsWith(q("The secure connection to the mail server"))) << run->fatalError().toStdString();
+        EXPECT_TRUE(run->fatalError().contains(q("presented a certificate that is not trusted (self-signed certificate)")))
+            << run->fatalError().toStdString();
         EXPECT_EQ(run->transmissionsCompleted(), 0);
         EXPECT_EQ(server.messages().size(), 1);
     }
@@ -340,4 +348,194 @@ TEST_F(BulkEmail, NothingToSendAndSettingsProblemsStopBeforeAnyConnection)
         EXPECT_EQ(messages.messages().last(), q(c.message));
         EXPECT_TRUE(run->finished());
     }
+}
+
+namespace {
+
+// Answers the program's questions and keeps what they asked.
+struct Answers {
+    QList<kn::MessageRequest> asked;
+    int answer = kn::MessageButton::No;
+    Answers()
+    {
+        kn::setMessageHook([this](const kn::MessageRequest& r) {
+            asked << r;
+            return r.buttons.isEmpty() ? kn::MessageButton::Ok : answer;
+        });
+    }
+    ~Answers() { kn::setMessageHook({}); }
+};
+
+} // namespace
+
+TEST_F(BulkEmail, AServerCertificateIsTrustedOnlyByItsFingerprint)
+{
+    const TestCertificate& own = TestCertificate::get();
+    const TestCertificate& other = TestCertificate::get(q("other.example"));
+    contact(q("A"), q("One"), q("a@example.com"));
+    Answers answers;
+    auto sendOnce = [&](SmtpServer& srv) {
+        ctx->settings.registry.myEmailPort = srv.port;
+        auto run = startRun(*ctx, emailTags());
+        EXPECT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+        EXPECT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); }));
+        return run;
+    };
+    SmtpServer srv;
+    ASSERT_TRUE(srv.start(own.starttls()));
+
+    // Not trusted: refused, and the question shows what the user needs to decide.
+    auto run = sendOnce(srv);
+    EXPECT_EQ(srv.messages().size(), 0);
+    ASSERT_EQ(answers.asked.size(), 1);
+    const kn::MessageRequest question = answers.asked[0];
+    EXPECT_EQ(question.caption, q("Untrusted certificate"));
+    EXPECT_EQ(question.defaultButton, kn::MessageButton::No);
+    EXPECT_TRUE(question.text.contains(q("presented a certificate that is not trusted"))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(q("Subject: CN=127.0.0.1"))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(q("|Valid from: 20")) && question.text.contains(q(" UTC|Valid until: 20")))
+        << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(own.fingerprint())) << question.text.toStdString();
+    EXPECT_TRUE(ctx->settings.registry.smtpCertificate.isEmpty());   // "No" trusts nothing
+
+    // Trusted by "Yes": the fingerprint goes into the settings file, and the next run delivers.
+    answers.answer = kn::MessageButton::Yes;
+    run = sendOnce(srv);
+    EXPECT_TRUE(run->certificateTrusted());
+    EXPECT_EQ(ctx->settings.registry.smtpCertificate, own.fingerprint());
+    QFile file(dir.file(kn::settingsFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(own.fingerprint().toLatin1()));
+    answers.asked.clear();
+    run = sendOnce(srv);
+    EXPECT_TRUE(run->allSent());
+    ASSERT_EQ(srv.messages().size(), 1);
+    EXPECT_TRUE(srv.messages()[0][QLatin1String("tls")].toBool());
+    EXPECT_TRUE(answers.asked.isEmpty());
+
+    // A changed certificate is refused again, with both fingerprints.
+    SmtpServer changed;
+    ASSERT_TRUE(changed.start(other.implicitTls()));
+    ctx->settings.registry.smtpSecurity = 2;
+    answers.answer = kn::MessageButton::No;
+    run = sendOnce(changed);
+    EXPECT_EQ(changed.messages().size(), 0);
+    ASSERT_EQ(answers.asked.size(), 1);
+    const QString text = answers.asked[0].text;
+    EXPECT_TRUE(text.contains(q("a different certificate from the one trusted"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("trusted before:|") + own.fingerprint())) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("presented now:|") + other.fingerprint())) << text.toStdString();
+    EXPECT_EQ(ctx->settings.registry.smtpCertificate, own.fingerprint());
+
+    // A CA file vouches for that certificate, but it names another host: still refused.
+    ctx->settings.registry.smtpCaFile = other.cert;
+    answers.asked.clear();
+    run = sendOnce(changed);
+    EXPECT_EQ(changed.messages().size(), 0);
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].text.contains(q("(IP address mismatch)"))) << answers.asked[0].text.toStdString();
+}
+
+TEST_F(BulkEmail, ConnectionSecurityChoices)
+{
+    const TestCertificate& cert = TestCertificate::get();
+    ctx->settings.registry.smtpCaFile = cert.cert;
+    struct Case {
+        const char* name;
+        int security;
+        QStringList options;
+        bool delivered;
+        bool tls;
+        const char* error;
+    };
+    const QList<Case> cases = {
+        {"none, with a server offering STARTTLS", 3, cert.starttls(), true, false, ""},
+        {"automatic, a plain relay without log-on", 0, {}, true, false, ""},
+        {"STARTTLS chosen, not offered", 1, {}, false, false, "offers no encrypted connection (STARTTLS), which the e-mail settings require"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer srv;
+        ASSERT_TRUE(srv.start(c.options));
+        ctx->settings.registry.myEmailPort = srv.port;
+        ctx->settings.registry.smtpSecurity = uint8_t(c.security);
+        tags.clear();
+        contact(q("A"), q("One"), q("a@example.com"));
+        auto run = startRun(*ctx, emailTags());
+        ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); }));
+        ASSERT_EQ(srv.messages().size(), c.delivered ? 1 : 0);
+        if (c.delivered)
+            EXPECT_EQ(srv.messages()[0][QLatin1String("tls")].toBool(), c.tls);
+        else
+            EXPECT_TRUE(run->fatalError().contains(q(c.error))) << run->fatalError().toStdString();
+    }
+
+    // A CA file that holds no certificate is named, not passed over.
+    {
+        SmtpServer srv;
+        ASSERT_TRUE(srv.start(cert.starttls()));
+        ctx->settings.registry.myEmailPort = srv.port;
+        ctx->settings.registry.smtpSecurity = 0;
+        const QString notCa = dir.file(q("notes.txt"));
+        QFile f(notCa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("not a certificate\n") > 0);
+        f.close();
+        ctx->settings.registry.smtpCaFile = notCa;
+        auto run = startRun(*ctx, emailTags());
+        ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && !run->fatalError().isEmpty(); }));
+        EXPECT_EQ(run->fatalError(), q("The CA certificate file in the e-mail settings holds no certificate that could be read: ") + notCa);
+        EXPECT_TRUE(srv.messages().isEmpty());
+        ctx->settings.registry.smtpCaFile = cert.cert;
+    }
+
+    // "None" with a user name is refused before anything is sent.
+    ctx->settings.registry.smtpSecurity = 3;
+    ctx->settings.registry.authUser = q("clerk");
+    ctx->settings.registry.authPassword = q("pw");
+    auto run = startRun(*ctx, emailTags());
+    EXPECT_EQ(run->prepare(), kn::BulkEmailRun::Start::Stopped);
+    EXPECT_TRUE(messages.messages().last().contains(q("is \"None\", but a user name is set"))) << messages.messages().last().toStdString();
+}
+
+TEST_F(BulkEmail, TheClosingCountsAddUpToTheContactsTagged)
+{
+    serve({q("--refuse"), q("refuse")});
+    contact(q("No"), q("Mail"), q(""));
+    contact(q("Crlf"), q("Mail"), q("crlf@example.com\r\nBcc: hidden@example.com"));
+    for (int i = 1; i <= 27; ++i)
+        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+    contact(q("Refused"), q("One"), q("refuse.me@example.com"));
+    auto run = startRun(*ctx, emailTags());
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }));
+
+    EXPECT_EQ(server.messages().size(), 27);
+    // The window's counter leaves the bad addresses out; the summary does not.
+    EXPECT_EQ(run->addressesTagged(), 28);
+    EXPECT_EQ(run->transmissionsCompleted(), 27);
+    EXPECT_EQ(run->currentTo(), q("Finished: 27 sent, 3 not sent"));
+    const QStringList notSent = run->notSent();
+    ASSERT_EQ(notSent.size(), 3);
+    EXPECT_EQ(notSent[0], q("No Mail: no e-mail address"));
+    // A line break held in an address shows as such, not as a new entry.
+    EXPECT_EQ(notSent[1], q("Crlf Mail: not a valid e-mail address (crlf@example.com\u240D\u240ABcc: hidden@example.com)"));
+    // The server's own words for its refusal.
+    EXPECT_EQ(notSent[2].toStdString(), "Refused One <refuse.me@example.com>: refused by the server: 550 5.1.1 Mailbox unavailable");
+    EXPECT_EQ(run->progressPercent(), 100);
+}
+
+TEST_F(BulkEmail, ASingleMessageThatCannotGoIsNotCountedQueued)
+{
+    serve({});
+    ctx->email.to = q("Nobody <not an address>");
+    auto run = startRun(*ctx, emailTags(), ctx->email.to);
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return run->allSent(); }));
+    EXPECT_EQ(run->totalQueued(), 0);
+    EXPECT_EQ(run->transmissionsCompleted(), 0);
+    EXPECT_EQ(run->progressPercent(), 0);
+    EXPECT_EQ(run->currentTo(), q("Finished: 0 sent, 1 not sent"));
+    EXPECT_TRUE(server.messages().isEmpty());
 }

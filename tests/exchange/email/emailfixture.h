@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <map>
 #include <set>
 
 namespace ktest {
@@ -80,24 +81,41 @@ private:
     QProcess m_process;
 };
 
-// A self-signed certificate for 127.0.0.1, made once per test run.
+// Self-signed certificates made for the test run, once per name: "127.0.0.1"
+// names the loopback address; any other name is a certificate that does not.
 struct TestCertificate {
     QString cert, key;
-    static const TestCertificate& get()
+    static const TestCertificate& get(const QString& name = QStringLiteral("127.0.0.1"))
     {
         static QTemporaryDir dir;
-        static TestCertificate c = [] {
-            TestCertificate t;
-            t.cert = dir.filePath(QStringLiteral("cert.pem"));
-            t.key = dir.filePath(QStringLiteral("key.pem"));
-            QProcess::execute(QStringLiteral("openssl"),
-                              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                               QStringLiteral("-nodes"), QStringLiteral("-keyout"), t.key, QStringLiteral("-out"), t.cert,
-                               QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                               QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
-            return t;
-        }();
-        return c;
+        static std::map<QString, TestCertificate> made;
+        auto it = made.find(name);
+        if (it != made.end())
+            return it->second;
+        TestCertificate t;
+        t.cert = dir.filePath(name + QStringLiteral(".cert.pem"));
+        t.key = dir.filePath(name + QStringLiteral(".key.pem"));
+        const QString alt = name == QLatin1String("127.0.0.1") ? QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")
+                                                               : QStringLiteral("subjectAltName=DNS:") + name;
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);   // its progress lines stay out of the test output
+        openssl.start(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                           QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                           QStringLiteral("-keyout"), t.key, QStringLiteral("-out"), t.cert, QStringLiteral("-days"), QStringLiteral("2"),
+                           QStringLiteral("-subj"), QStringLiteral("/CN=") + name, QStringLiteral("-addext"), alt});
+        openssl.waitForFinished(30000);
+        return made.emplace(name, t).first->second;
+    }
+    // The SHA-256 fingerprint as the program shows it ("AB:CD:...").
+    QString fingerprint() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), cert, QStringLiteral("-noout"),
+                                            QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+        p.waitForFinished(10000);
+        const QString out = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        return out.mid(out.indexOf(QLatin1Char('=')) + 1).toUpper();
     }
     QStringList starttls() const { return {QStringLiteral("--starttls"), cert, key}; }
     QStringList implicitTls() const { return {QStringLiteral("--implicit-tls"), cert, key}; }
@@ -114,12 +132,7 @@ protected:
         r.myHelo = QStringLiteral("desk.example.com");
         r.authUser.clear();
         r.authPassword.clear();
-        kn::smtpSettingsAdjuster() = [this](kn::SmtpSettings& s) {
-            s.caFile = caFile;
-            if (implicitTls)
-                s.implicitTls = true;
-            s.timeoutSeconds = 20;
-        };
+        kn::smtpSettingsAdjuster() = [](kn::SmtpSettings& s) { s.timeoutSeconds = 20; };
     }
     void TearDown() override
     {
@@ -177,8 +190,6 @@ protected:
 
     SmtpServer server;
     std::set<int32_t> tags;
-    QString caFile;
-    bool implicitTls = false;
     MessageLogFile messages{dir.file(QStringLiteral("messages.log"))};
 };
 

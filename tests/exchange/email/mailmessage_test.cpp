@@ -114,3 +114,34 @@ TEST(MailMessage, SignaturesAreCutAt5000BytesOnWholeCharacters)
     EXPECT_TRUE(kn::readSignature(dir.filePath(q("none.txt")), &loaded).isEmpty());
     EXPECT_FALSE(loaded);
 }
+
+TEST(MailMessage, NoHeaderLineOfEncodedWordsPasses76Characters)
+{
+    for (const QString& subject : {q("Café crème — ½ price ✓, and a subject long enough to need a second encoded word"),
+                                   QString(30, QChar(0x65E5)), q("é")}) {
+        SCOPED_TRACE(subject.toStdString());
+        kn::OutgoingMail mail;
+        mail.from = {q("Office"), q("office@example.com")};
+        mail.to = {q("Ann"), q("ann@example.com")};
+        mail.subject = subject;
+        mail.body = q("Hi");
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(kn::buildMimeMessage(mail, &data, &error)) << error.toStdString();
+        const QByteArray head = data.left(data.indexOf("\r\n\r\n"));
+        const qsizetype at = head.indexOf("Subject: ");
+        ASSERT_GE(at, 0);
+        QString decoded;
+        for (const QByteArray& line : head.mid(at).split('\n')) {
+            const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+            if (l.startsWith("Subject: ") || l.startsWith(' ')) {
+                EXPECT_LE(l.size(), 76) << l.constData();
+                const QByteArray w = l.mid(l.indexOf("=?UTF-8?B?") + 10).chopped(2);
+                decoded += QString::fromUtf8(QByteArray::fromBase64(w));
+            } else {
+                break;
+            }
+        }
+        EXPECT_EQ(decoded, subject);
+    }
+}

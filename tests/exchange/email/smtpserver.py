@@ -82,7 +82,8 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth is not None \
         and auth_data.login.decode() == auth[0] and auth_data.password.decode() == auth[1]
     log_auth("%s tls=%s ok=%s" % (mechanism, server.transport.get_extra_info("ssl_object") is not None, ok))
-    return AuthResult(success=ok)
+    # Not "handled": aiosmtpd then answers a failed log-on with 535 itself.
+    return AuthResult(success=ok, handled=False)
 
 
 class LoggingSMTP(SMTP):

@@ -54,13 +54,14 @@ TEST(Options, OkWritesTheFileAndOtherContextsSeeItAfterTheirNextLoad)
     ASSERT_TRUE(acceptOptions(s, snap, fx.env).ok);
 
     EXPECT_FALSE(fx.file().contains("s3cret"));
-    EXPECT_EQ(sessionSmtpPassword(), QStringLiteral("s3cret"));   // kept for the run
+    EXPECT_TRUE(s.registry.authPassword.isEmpty());   // asked for again after a save
+    EXPECT_TRUE(sessionSmtpPassword().isEmpty());
     EXPECT_NE(other.drawers[2].nName, QStringLiteral("Renamed"));   // until it loads again
     discardOptions(other);
     regValuesLoad(other, 0, fx.env);
     EXPECT_EQ(other.drawers[2].nName, QStringLiteral("Renamed"));
     EXPECT_EQ(other.registry.myServer, QStringLiteral("smtp.example.org"));
-    EXPECT_EQ(other.registry.authPassword, QStringLiteral("s3cret"));
+    EXPECT_TRUE(other.registry.authPassword.isEmpty());
 }
 
 TEST(Options, CancelLeavesTheFileAndTheNextLoadReadsIt)

@@ -362,10 +362,15 @@ void SendEmailWindow::showSettings()
     options(m_ctx, this, [w = QPointer<SendEmailWindow>(this)] {
         if (!w)
             return;
-        // The changed server, HELO, sender and user show at once.
+        // The changed server, HELO, sender and user show at once; after a
+        // Cancel the settings are read from the file again.
         Context& ctx = w->m_ctx;
+        loadSettings(ctx);
         getNSettings(ctx.settings, ctx.currentDrawer);
         const RegistrySettings& r = ctx.settings.registry;
+        // Saved options forget the password: the next send asks for it.
+        if (r.authPassword.isEmpty())
+            wipeField(w->m_password);
         w->m_server->setText(r.myServer.trimmed());
         w->m_helo->setText(r.myHelo.trimmed());
         w->m_from->setText(r.myFrom.trimmed());
@@ -554,6 +559,7 @@ BulkEmailWindow::BulkEmailWindow(Context& ctx, QWidget* parent, std::optional<QS
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("EMAIL:PROGRESS"));
     m_progress->setRange(0, 100);
+    m_progress->setToolTip(QStringLiteral("The share of the queued mail dealt with: sent, or refused by the server"));
     root->addWidget(progressLabel);
     root->addWidget(m_progress);
     auto* toLabel = new QLabel(QStringLiteral("Current transmission address"), this);

@@ -501,6 +501,8 @@ void ProgramPages::buildEmail(QWidget* page)
     form->addRow(QStringLiteral("&Helo:"), m_helo);
     form->addRow(QStringLiteral("&User Name:"), m_user);
     root->addWidget(smtp);
+    if (auto* security = page->findChild<QGroupBox*>(QStringLiteral("SMTPSECURITYGROUP")))
+        root->addWidget(security);
     root->addWidget(new QLabel(QStringLiteral("The internal mail client requires a connection to your SMTP server."), page));
     auto* note = new QLabel(QStringLiteral("Leave the user name blank when your server needs no log-on. The password is "
                                            "asked for once per run, kept in memory only, and asked for again after "

@@ -7,10 +7,12 @@
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
 #include "exchange/email/ui/emailwindows.h"
+#include "exchange/options/ui/optionswindows.h"
 #include "platform/trace.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,7 +166,7 @@ TEST_F(EmailWindows, ASendGoesOutAndThePasswordIsWrittenNowhere)
     const QString password = q("Very-Secret-77");
     const TestCertificate& cert = TestCertificate::get();
     serve(cert.starttls() + QStringList{q("--auth"), q("clerk"), password});
-    caFile = cert.cert;
+    ctx->settings.registry.smtpCaFile = cert.cert;
     ctx->settings.registry.authUser = q("clerk");
     ctx->settings.registry.authPassword.clear();
     contact(q("Ann"), q("Lee"), q("ann@example.com"));
@@ -286,4 +288,51 @@ TEST_F(EmailWindows, TheMailLinkWindowOpensAnEncodedLinkToTheBareAddress)
     EXPECT_EQ(launcher.opened.size(), 1);   // "Do not send" opens nothing
     kn::setLauncher(nullptr);
     settle();
+}
+
+TEST_F(EmailWindows, SavedOptionsForgetThePasswordAndKeepTheSecuritySettings)
+{
+    serve({});
+    ctx->settings.registry.authUser = q("clerk");
+    ctx->settings.registry.authPassword = q("typed-earlier");
+    kn::setSessionSmtpPassword(q("typed-earlier"));
+    ctx->settings.registry.smtpCertificate = q("AB:CD:EF");
+    kn::emailServices().options = [](kn::Context& c, QWidget* parent, std::function<void()> done) {
+        kn::openOptionsWindow(c, parent, 1, std::move(done));
+    };
+    auto* w = kn::sendTheEMail(*ctx, nullptr, q("08"), q("Ann Lee <ann@example.com>"));
+    w->show();
+    EXPECT_EQ(w->password()->text(), q("typed-earlier"));
+    w->configButton()->click();
+    auto* options = w->findChild<kn::OptionsWindow*>();
+    ASSERT_NE(options, nullptr);
+    // The e-mail page holds the connection security, the CA file and the trusted certificate.
+    auto* security = options->findChild<QComboBox*>(q("SMTPSECURITY"));
+    auto* caFile = options->findChild<QLineEdit*>(q("SMTPCAFILE"));
+    ASSERT_TRUE(security && caFile);
+    EXPECT_EQ(security->currentIndex(), 0);
+    security->setCurrentIndex(2);
+    caFile->setText(q("/etc/ssl/private-ca.pem"));
+    EXPECT_EQ(options->findChild<QLineEdit*>(q("SMTPCERTIFICATE"))->text(), q("AB:CD:EF"));
+    options->findChild<QPushButton*>(q("SMTPCERTIFICATE:FORGET"))->click();
+    options->pressOk();
+    settle();
+
+    EXPECT_TRUE(w->password()->text().isEmpty());
+    EXPECT_TRUE(ctx->settings.registry.authPassword.isEmpty());
+    EXPECT_TRUE(kn::sessionSmtpPassword().isEmpty());
+    EXPECT_EQ(ctx->settings.registry.smtpSecurity, 2);
+    EXPECT_EQ(ctx->settings.registry.smtpCaFile, q("/etc/ssl/private-ca.pem"));
+    EXPECT_TRUE(ctx->settings.registry.smtpCertificate.isEmpty());   // no longer trusted
+    QFile file(dir.file(kn::settingsFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("<smtpsecurity>2</smtpsecurity>")) << saved.constData();
+    EXPECT_FALSE(saved.contains("typed-earlier"));
+
+    // The next send asks for the password.
+    w->pressSend();
+    EXPECT_EQ(messages.messages().last(), q("Password required/A password is required for this user!"));
+    EXPECT_EQ(w->bulkWindow(), nullptr);
+    EXPECT_TRUE(server.messages().isEmpty());
 }
