@@ -519,12 +519,18 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
     }
 }
 
-// A check box's width for the state-picture rule: its laid-out width, or
-// the width it asks for before a layout has placed it.
-int checkWidthUnits(const QCheckBox* box)
+// A check box's width for the state-picture rule, taken once: its placed
+// width, or the width it asks for before a layout has placed it. So a box
+// keeps one look whatever room a layout gives it later.
+int checkWidthUnits(QCheckBox* box)
 {
+    const QVariant kept = box->property("kn_checkWidth");
+    if (kept.isValid())
+        return kept.toInt();
     const int px = box->testAttribute(Qt::WA_Resized) ? box->width() : box->sizeHint().width();
-    return pixelsToDialogUnitsX(box, px);
+    const int units = pixelsToDialogUnitsX(box, px);
+    box->setProperty("kn_checkWidth", units);
+    return units;
 }
 
 // The state look from the colours kept on the box (see checkBoxStateOf).
@@ -532,7 +538,13 @@ void applyCheckState(QCheckBox* box)
 {
     const QString proc = QStringLiteral("Src:CheckBoxState");
     const bool checked = box->isChecked();
-    if (const auto icon = checkBoxStateIcon(checked, checkWidthUnits(box)))
+    // The narrow boxes that keep their own look are the small toggles with a
+    // letter or two; a box with a word (a weekday, a month) takes the state
+    // picture like its neighbours, however close to the limit its width is.
+    QString text = box->text();
+    text.remove(u'&');
+    const int width = text.trimmed().size() > 2 ? qMax(checkWidthUnits(box), 31) : checkWidthUnits(box);
+    if (const auto icon = checkBoxStateIcon(checked, width))
         changeControlProp(box, LookProp::Icon, *icon, proc);
     changeControlProp(box, LookProp::FontColor,
                       box->property(checked ? "kn_checkOn" : "kn_checkOff").toInt(), proc);

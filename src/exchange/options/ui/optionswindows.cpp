@@ -569,7 +569,7 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     text->setObjectName(QStringLiteral("TEXTFIELD"));
     // The sample text in the drawer's note font as it was chosen.
     text->setFont(noteFont(s.ns, false, text->font()));
-    text->setMaximumHeight(60);
+    text->setMaximumHeight(qMax(60, text->fontMetrics().lineSpacing() * 3 + 12));
     sl->addWidget(text, 7, 0, 1, 2);
     root->addWidget(m_sample);
 

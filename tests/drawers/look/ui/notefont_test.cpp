@@ -237,6 +237,9 @@ TEST_F(NoteFontTest, TheEntryFormsSmallerControlsLookAsTheyShould)
     repeat->repeatBox()->click();
     repeat->kindRadio(RepeatAnnual)->click();
     ktest::settle();
+    // Every weekday box has the same look.
+    for (int i = 1; i < 7; ++i)
+        EXPECT_EQ(repeat->dayBox(i)->property("kn_Icon"), repeat->dayBox(0)->property("kn_Icon")) << i;
     for (QCheckBox* b : {repeat->dayBox(1), repeat->weekBox(0), repeat->monthBox(3)}) {
         ASSERT_FALSE(b->isEnabled());
         const QPalette p = b->palette();
@@ -247,3 +250,4 @@ TEST_F(NoteFontTest, TheEntryFormsSmallerControlsLookAsTheyShould)
     ktest::settle();
     noteFormServices() = saved;
 }
+
