@@ -19,11 +19,13 @@
 namespace kn {
 
 // Win:TimePick on an entry buffer: OK puts the date and times into it (never a
-// date of 0) and answers 1; anything else answers 2 and changes nothing.
+// date of 0) and answers 1; anything else answers 2 and changes nothing. The
+// picker is titled with the caller's window caption (the entry form's own).
 inline void pickEntryTimes(Context& ctx, QWidget* parent, NotesRecord& entry, std::function<void(int)> done)
 {
     NotesRecord* target = &entry;
-    openTimePick(ctx, parent, {entry.nDate, entry.time, entry.timeUntil}, entry.nName,
+    const QString caption = parent ? parent->window()->windowTitle() : entry.nName;
+    openTimePick(ctx, parent, {entry.nDate, entry.time, entry.timeUntil}, caption,
                  [target, done = std::move(done)](bool ok, TimePickValues v) {
                      if (ok) {
                          target->nDate = v.date;

@@ -279,17 +279,8 @@ void RepeatTab::showRule()
     if (!s.forceEnabled)
         m_force->setChecked(false);
     m_force->setEnabled(edit && s.forceEnabled);
-
-    // Ticked boxes in black, the others in the drawer's screen-text colour.
-    if (!m_okPressed) {
-        const QColor off = resolvedColour(m_ctx.settings.ns.screenText);
-        for (const QList<QCheckBox*>* group : {&m_days, &m_weeks, &m_months})
-            for (QCheckBox* b : *group) {
-                QPalette p = b->palette();
-                p.setColor(QPalette::WindowText, b->isChecked() ? QColor(Qt::black) : off);
-                b->setPalette(p);
-            }
-    }
+    // The boxes show their state (ticked in black, the others in the screen
+    // text colour, dimmed while disabled) through the window's look.
     m_loading = false;
 }
 

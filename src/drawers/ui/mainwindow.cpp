@@ -3,6 +3,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/flowlayout.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/textfit.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
@@ -1276,6 +1277,7 @@ void MainWindow::updatePanel()
     } else {
         m_note->show();
         m_cryptString->hide();
+        setNoteFont(m_note, Look::of(m_ctx.settings, drawer), e.fixedFont != 0, 3);
         m_note->setPlainText(panelNoteText(e));
     }
     if (l.letterTab >= 0 && l.letterTab != m_letters->currentIndex() && drawer != 8) {

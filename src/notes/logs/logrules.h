@@ -78,6 +78,13 @@ int pixelsToDialogUnits(int pixels, int averageCharWidth);
 // The display value of a row's quantity (ENGINEHOURS) with one decimal place.
 Decimal engineHours(int32_t logTime, const DrawerSettings& ns);
 
+// The tip of a list's money totals: every log is counted, but only billable
+// logs add to the amount and expense totals.
+inline QString billableTotalsTip()
+{
+    return QStringLiteral("Only billable logs count in the amount and expense totals");
+}
+
 // Totals of a list, walked log by log or a group of logs at a time.
 struct LogTotals {
     int32_t count = 0;

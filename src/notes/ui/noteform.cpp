@@ -6,6 +6,7 @@
 #include "core/registry/ui/windowsetup.h"
 
 #include "core/look/message.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "notes/encryption/ui/noteformencryption.h"
 #include "core/startup/paths.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -281,7 +281,8 @@ void NoteForm::build()
         cg->addWidget(l, row, 0);
         cg->addWidget(e, row, 1);
         if (p.dial) {
-            auto* b = laterButton(QStringLiteral("Dial"), QStringLiteral("Set the web page to call the number"), true);
+            // A tip that begins with "Call" gives the button the drawer's call icon.
+            auto* b = laterButton(QStringLiteral("Dial"), QStringLiteral("Call this number: the web page becomes its call link"), true);
             b->setObjectName(QString::fromLatin1(p.dial));
             connect(b, &QPushButton::clicked, this, [this, f = p.f] { m_buttons->dial(f); });
             auto* t = new QLabel;
@@ -316,6 +317,7 @@ void NoteForm::build()
     m_map->setObjectName(QStringLiteral("MAPQUEST:BUTTON"));
     m_email = laterButton(QStringLiteral("E-mail"), QStringLiteral("Send an e-mail"), bool(sv.sendEmail) || bool(sv.mailSubject));
     m_email->setObjectName(QStringLiteral("EMAIL:BUTTON"));
+    m_email->setProperty("kn_Icon", QStringLiteral("~Email.ico"));
     connect(m_addressBlock, &QPushButton::clicked, this, [this] { saveFields(); noteFormServices().addressBlock(m_ctx, this, m_session->rec()); });
     connect(m_map, &QPushButton::clicked, this, [this] { saveFields(); noteFormServices().mapQuest(m_ctx, m_session->rec()); });
     connect(m_email, &QPushButton::clicked, this, [this] { m_buttons->sendEmail(); });
@@ -842,12 +844,11 @@ void NoteForm::refreshView()
     m_encrypted->setVisible(r.encrypt != 0);
     m_unlock->setVisible(r.encrypt != 0);
     m_lock->setVisible(!r.encrypt && !ns.disableEncryption);
-    QFont f = QFontDatabase::systemFont(r.fixedFont ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
-    if (!r.fixedFont && !ns.fontName.isEmpty())
-        f.setFamily(ns.fontName);
-    if (ns.fontSize > 0)
-        f.setPointSize(ns.fontSize);
-    m_note->setFont(f);
+    {
+        Look look = Look::of(m_ctx.settings, m_session->drawer());
+        look.ns = ns;
+        setNoteFont(m_note, look, r.fixedFont != 0, 3);
+    }
     m_note->setLineWrapMode(r.lrScroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     m_note->setVerticalScrollBarPolicy(r.udScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 

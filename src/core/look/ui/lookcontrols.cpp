@@ -8,13 +8,22 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace kn {
 
@@ -36,11 +45,7 @@ void checkBoxState(QWidget* window, const Look& look)
         if (!box || box->isHidden())
             continue;
         lookTrace(proc, QStringLiteral("DO SetStateIcon"));
-        const bool checked = box->isChecked();
-        if (const auto icon = checkBoxStateIcon(checked, pixelsToDialogUnitsX(box, box->width())))
-            changeControlProp(box, LookProp::Icon, *icon, proc);
-        setFontColor(box, checked ? 0 : kTransparent, look);
-        changeControlProp(box, LookProp::Color, look.ns.bg, proc);
+        checkBoxStateOf(box, look);
     }
     lookTrace(proc, QStringLiteral("End of field list"));
 }
@@ -127,27 +132,89 @@ void setUncatBoxColors(LookBox* box, const Look& look)
     changeControlProp(box, LookProp::Color, look.ns.border, QStringLiteral("SetUncatBoxColors"));
 }
 
+QFont noteFont(const DrawerSettings& ns, bool fixedFont, const QFont& base)
+{
+    const QString family = (fixedFont ? ns.fFontName : ns.fontName).trimmed();
+    const int size = fixedFont ? ns.fFontSize : ns.fontSize;
+    const int32_t stored = fixedFont ? ns.fFontStyle : ns.fontStyle;
+    const FontStyle style = fontStyleOf(stored);
+    QFont want = base;
+    if (!family.isEmpty())
+        want.setFamily(family);
+    if (size > 0)
+        want.setPointSize(size);
+    if (stored != 0)
+        want.setWeight(QFont::Weight(std::clamp(style.weight, 1, 1000)));
+    want.setItalic(style.italic);
+    want.setUnderline(style.underline);
+    want.setStrikeOut(style.strikeOut);
+    // A fixed-pitch typeface that is not installed is replaced by one that is.
+    want.setStyleHint(fixedFont ? QFont::Monospace : QFont::AnyStyle);
+    return want;
+}
+
+QFont fontForDialog(const QString& family, int size, int32_t style)
+{
+    DrawerSettings ns;
+    ns.fontName = family;
+    ns.fontSize = size;
+    ns.fontStyle = style;
+    QFont f = noteFont(ns, false, QFont(family.trimmed()));
+    const FontStyle want = fontStyleOf(style);
+    // The installed style with the same slant (italic or oblique), the
+    // nearest weight and the normal width.
+    QString best;
+    int bestDistance = INT_MAX;
+    const QString name = QFontInfo(f).family();
+    for (const QString& st : QFontDatabase::styles(name)) {
+        const QFont face = QFontDatabase::font(name, st, 10);
+        if (face.italic() != want.italic)
+            continue;
+        const int stretch = face.stretch() == QFont::AnyStretch ? QFont::Unstretched : face.stretch();
+        const bool narrowOrWide = st.contains(QLatin1String("Condensed"), Qt::CaseInsensitive)
+            || st.contains(QLatin1String("Narrow"), Qt::CaseInsensitive)
+            || st.contains(QLatin1String("Expanded"), Qt::CaseInsensitive);
+        const int distance = std::abs(face.weight() - want.weight) * 10 + std::abs(stretch - QFont::Unstretched)
+            + (narrowOrWide ? 500 : 0);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = st;
+        }
+    }
+    if (!best.isEmpty())
+        f.setStyleName(best);
+    return f;
+}
+
+int32_t storedFontStyle(const QFont& f)
+{
+    return fontStyleValue({int(f.weight()), f.italic(), f.underline(), f.strikeOut()});
+}
+
+bool chooseFont(QWidget* parent, const QString& title, QFont& font)
+{
+    QFontDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setCurrentFont(fontForDialog(font.family(), font.pointSize(), storedFontStyle(font)));
+    const QFont opened = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QFont chosen = dialog.selectedFont();
+    const bool changed = chosen.family() != opened.family() || chosen.pointSize() != opened.pointSize()
+        || storedFontStyle(chosen) != storedFontStyle(opened);
+    if (changed)
+        font = chosen;
+    return true;
+}
+
 void setNoteFont(QWidget* text, const Look& look, bool fixedFont, int transparency)
 {
     if (!text)
         return;
     const QString proc = QStringLiteral("SetNoteFont");
     const DrawerSettings& ns = look.ns;
-    const QString family = (fixedFont ? ns.fFontName : ns.fontName).trimmed();
-    const int size = fixedFont ? ns.fFontSize : ns.fontSize;
-    const FontStyle style = fontStyleOf(fixedFont ? ns.fFontStyle : ns.fontStyle);
-    QFont f = text->font();
-    QFont want = f;
-    if (!family.isEmpty())
-        want.setFamily(family);
-    if (size > 0)
-        want.setPointSize(size);
-    want.setWeight(QFont::Weight(style.weight));
-    want.setItalic(style.italic);
-    want.setUnderline(style.underline);
-    want.setStrikeOut(style.strikeOut);
-    if (fixedFont)
-        want.setStyleHint(QFont::Monospace);
+    const QFont f = text->font();
+    const QFont want = noteFont(ns, fixedFont, f);
     if (want != f) {
         text->setFont(want);
         changeControlProp(text, LookProp::FontColor, ns.fg, proc);
@@ -192,6 +259,75 @@ void setTabColors(QWidget* window, const Look& look, ColourValue back, bool useD
         if (bar->styleSheet() != css)
             bar->setStyleSheet(css);
     }
+}
+
+namespace {
+
+// The face of a colour button: a child over the button's inside that paints
+// the colour as it is, unaffected by the button's state or style.
+class SwatchFace : public QWidget {
+public:
+    explicit SwatchFace(QAbstractButton* button) : QWidget(button)
+    {
+        setObjectName(QStringLiteral("kn_swatch"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
+        place();
+    }
+    ColourValue colour = kTransparent;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (colour == kTransparent)
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), resolvedColour(colour));
+    }
+
+private:
+    void place()
+    {
+        // Inside the button's frame, so the frame still shows focus and state.
+        const QWidget* b = parentWidget();
+        const int m = qMax(3, qMin(b->width(), b->height()) / 6);
+        setGeometry(b->rect().adjusted(m, m, -m, -m));
+    }
+};
+
+SwatchFace* swatchOf(const QAbstractButton* button)
+{
+    return button ? button->findChild<SwatchFace*>(QStringLiteral("kn_swatch"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+} // namespace
+
+void showColourSwatch(QAbstractButton* button, ColourValue colour)
+{
+    if (!button)
+        return;
+    SwatchFace* face = swatchOf(button);
+    if (!face)
+        face = new SwatchFace(button);
+    if (face->colour != colour)
+        lookTrace(QStringLiteral("BGColorButton"),
+                  QStringLiteral("Change color ") + controlTraceName(button) + u' ' + QString::number(colour));
+    face->colour = colour;
+    button->setText(colour == kTransparent ? QStringLiteral("T") : QString());
+    face->setVisible(colour != kTransparent);
+    face->update();
+}
+
+ColourValue swatchColour(const QAbstractButton* button)
+{
+    const SwatchFace* face = swatchOf(button);
+    return face && !face->isHidden() ? face->colour : kTransparent;
 }
 
 bool image2ClipBoard(QLabel* image, const QString& fileName)

@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QAbstractScrollArea;
+class QFont;
 class QLabel;
 
 namespace kn {
@@ -35,7 +36,28 @@ void setUncatBoxColors(LookBox* box, const Look& look);
 
 // The drawer's note font (or its fixed-pitch font) on a text in the entry
 // text colour; transparency 0 or 1 sets the text's transparency, 3 leaves it.
+// Every window that shows an entry's note text gives it this font.
 void setNoteFont(QWidget* text, const Look& look, bool fixedFont, int transparency);
+// The note font (or the fixed-pitch font) of a drawer record over `base`:
+// typeface, size, weight, italic, underline and strike-out.
+QFont noteFont(const DrawerSettings& ns, bool fixedFont, const QFont& base = QFont());
+// A stored font as the font dialog opens on it: the installed style of the
+// typeface that has the stored weight and slant is named, so the dialog shows
+// the font as it is (it would otherwise fall back to the typeface's first
+// style, "Oblique" for a regular font).
+QFont fontForDialog(const QString& family, int size, int32_t style);
+// The stored style value of a font: weight, italic, underline, strike-out.
+int32_t storedFontStyle(const QFont& f);
+// The font dialog with `title` on `font`; false when cancelled. OK without a
+// change leaves `font` exactly as it was given (also a typeface that is not
+// installed, which the dialog shows as its substitute).
+bool chooseFont(QWidget* parent, const QString& title, QFont& font);
+
+// A colour button shows the colour itself, at full strength whether the
+// button is enabled or not; -1 shows the text "T" on a transparent button.
+void showColourSwatch(QAbstractButton* button, ColourValue colour);
+// The colour a button's swatch shows (-1 when it shows "T" or none).
+ColourValue swatchColour(const QAbstractButton* button);
 
 // Transparent, with the text in the category's colour.
 void setCategoryColor(QWidget* control, const CategoryRecord& category);

@@ -3,6 +3,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/listheader.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/mymessage.h"
 #include "core/look/ui/textfit.h"
 #include "core/registry/context.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -63,14 +65,64 @@ public:
     }
 };
 
-QStyle* stateIconStyle()
+// One style of each kind for the whole program, freed with the application.
+template <class S>
+QStyle* sharedStyle()
 {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new StateIconStyle;
+        style = new S;
         style->setParent(QCoreApplication::instance());
     }
     return style;
+}
+
+QStyle* stateIconStyle() { return sharedStyle<StateIconStyle>(); }
+
+// The style of a dressed (flat, transparent) push button: it stays flat, but
+// the mouse over it raises a frame and the keyboard focus shows a focus frame,
+// so it reads as a button, not as a label.
+class FlatButtonStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == CE_PushButtonBevel && button && (button->features & QStyleOptionButton::Flat)) {
+            const bool enabled = button->state & State_Enabled;
+            if (enabled && (button->state & (State_MouseOver | State_Sunken | State_On))) {
+                QStyleOptionButton raised = *button;
+                raised.features &= ~QStyleOptionButton::Flat;
+                raised.state |= State_Raised;
+                QProxyStyle::drawControl(element, &raised, painter, widget);
+            } else {
+                QProxyStyle::drawControl(element, option, painter, widget);
+            }
+            if (enabled && (button->state & State_HasFocus)) {
+                painter->save();
+                painter->setPen(QPen(button->palette.color(QPalette::Highlight), 1, Qt::DotLine));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRect(QRectF(button->rect.adjusted(2, 2, -2, -2)).adjusted(0.5, 0.5, -0.5, -0.5));
+                painter->restore();
+            }
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+QStyle* flatButtonStyle() { return sharedStyle<FlatButtonStyle>(); }
+
+// The colour a control's text has while it is disabled: halfway between its
+// text colour and the window's background, so disabled reads as disabled in
+// every drawer colour scheme (dark text on light, light on dark, system).
+QColor disabledTextColour(const QWidget* w, const QColor& text)
+{
+    const QWidget* window = w->window();
+    QColor back = window ? window->property("kn_lookBack").value<QColor>() : QColor();
+    if (!back.isValid())
+        back = QApplication::palette().color(QPalette::Active, QPalette::Window);
+    return QColor((text.red() + back.red()) / 2, (text.green() + back.green()) / 2, (text.blue() + back.blue()) / 2);
 }
 
 const char* const kCompanion = "kn_companion";
@@ -157,7 +209,7 @@ void applyColours(QWidget* w)
             w->setAutoFillBackground(fills);
     }
     if (hasProp(w, LookProp::FontColor)) {
-        // The disabled text keeps the style's grey, so a disabled control
+        // A disabled control's text is dimmed towards the background, so it
         // still looks disabled in the drawer's colours.
         const QColor c = resolvedColour(intProp(w, LookProp::FontColor, 0));
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
@@ -165,6 +217,10 @@ void applyColours(QWidget* w)
             pal.setColor(g, QPalette::Text, c);
             pal.setColor(g, QPalette::ButtonText, c);
         }
+        const QColor dim = disabledTextColour(w, c);
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, dim);
+        pal.setColor(QPalette::Disabled, QPalette::Text, dim);
+        pal.setColor(QPalette::Disabled, QPalette::ButtonText, dim);
     }
     if (hasProp(w, LookProp::SelectedColor))
         pal.setColor(QPalette::HighlightedText, resolvedColour(intProp(w, LookProp::SelectedColor, 0)));
@@ -360,9 +416,15 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
     case LookProp::Flat: {
         const bool flat = v.toBool();
         w->setProperty(name.constData(), flat);
-        if (auto* b = qobject_cast<QPushButton*>(w))
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
             b->setFlat(flat);
-        else if (auto* t = qobject_cast<QToolButton*>(w))
+            // A flat button raises a frame under the mouse and shows its focus.
+            if (flat && !b->style()->inherits("QStyleSheetStyle"))
+                b->setStyle(flatButtonStyle());
+            else if (!flat && b->style() == flatButtonStyle())
+                b->setStyle(nullptr);
+            b->setAttribute(Qt::WA_Hover, true);
+        } else if (auto* t = qobject_cast<QToolButton*>(w))
             t->setAutoRaise(flat);
         else if (auto* e = qobject_cast<QLineEdit*>(w))
             e->setFrame(!flat);
@@ -455,6 +517,67 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
             w->update();
         return;
     }
+}
+
+// A check box's width for the state-picture rule, taken once: its placed
+// width, or the width it asks for before a layout has placed it. So a box
+// keeps one look whatever room a layout gives it later.
+int checkWidthUnits(QCheckBox* box)
+{
+    const QVariant kept = box->property("kn_checkWidth");
+    if (kept.isValid())
+        return kept.toInt();
+    const int px = box->testAttribute(Qt::WA_Resized) ? box->width() : box->sizeHint().width();
+    const int units = pixelsToDialogUnitsX(box, px);
+    box->setProperty("kn_checkWidth", units);
+    return units;
+}
+
+// The state look from the colours kept on the box (see checkBoxStateOf).
+void applyCheckState(QCheckBox* box)
+{
+    const QString proc = QStringLiteral("Src:CheckBoxState");
+    const bool checked = box->isChecked();
+    // The narrow boxes that keep their own look are the small toggles with a
+    // letter or two; a box with a word (a weekday, a month) takes the state
+    // picture like its neighbours, however close to the limit its width is.
+    QString text = box->text();
+    text.remove(u'&');
+    const int width = text.trimmed().size() > 2 ? qMax(checkWidthUnits(box), 31) : checkWidthUnits(box);
+    if (const auto icon = checkBoxStateIcon(checked, width))
+        changeControlProp(box, LookProp::Icon, *icon, proc);
+    changeControlProp(box, LookProp::FontColor,
+                      box->property(checked ? "kn_checkOn" : "kn_checkOff").toInt(), proc);
+    changeControlProp(box, LookProp::Color, box->property("kn_checkBack").toInt(), proc);
+}
+
+// A prepared window's check box shows its state from the opening on and
+// after every change, whoever changes it.
+void followCheckState(QCheckBox* box, const Look& look)
+{
+    if (!box->property("kn_checkFollows").toBool()) {
+        box->setProperty("kn_checkFollows", true);
+        QObject::connect(box, &QCheckBox::toggled, box, [box] {
+            if (!box->isHidden())
+                applyCheckState(box);
+        });
+    }
+    if (!box->isHidden())
+        checkBoxStateOf(box, look);
+    else {
+        box->setProperty("kn_checkOn", fontColourFor(look.ns, 0));
+        box->setProperty("kn_checkOff", fontColourFor(look.ns, kTransparent));
+        box->setProperty("kn_checkBack", look.ns.bg);
+    }
+}
+
+// The background the window's texts stand on: the drawer's entry background
+// (its wallpapers are drawn in the same light colour), else the window colour.
+QColor lookBackColour(const Look& look)
+{
+    if (look.ns.id == 0 || look.ns.noTheme || look.ns.bg == kTransparent)
+        return QApplication::palette().color(QPalette::Active, QPalette::Window);
+    return resolvedColour(look.ns.bg);
 }
 
 QString procBox() { return QStringLiteral("MakeBox"); }
@@ -668,7 +791,14 @@ void LookBox::follow(QWidget* control, bool textInset, int inset)
     m_text = textInset;
     m_inset = inset;
     control->installEventFilter(this);
-    stackUnder(control);
+    // The control's ancestor that stands beside the box (the control itself,
+    // or the splitter it is a pane of): the box follows it as well.
+    m_anchor = control;
+    while (m_anchor->parentWidget() && m_anchor->parentWidget() != parentWidget())
+        m_anchor = m_anchor->parentWidget();
+    if (m_anchor != control)
+        m_anchor->installEventFilter(this);
+    stackUnder(m_anchor);
     track();
 }
 
@@ -689,12 +819,12 @@ void LookBox::track()
     }
     setGeometry(r);
     setVisible(!m_control->isHidden());
-    stackUnder(m_control);
+    stackUnder(m_anchor ? m_anchor.data() : m_control.data());
 }
 
 bool LookBox::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == m_control) {
+    if (o == m_control || (o == m_anchor && m_anchor != m_control)) {
         switch (e->type()) {
         case QEvent::Move: case QEvent::Resize: case QEvent::Show: case QEvent::Hide: case QEvent::HideToParent:
         case QEvent::ShowToParent:
@@ -780,8 +910,12 @@ void setWindowFont(QWidget* window, const Look& look, int size)
         window->setFont(f);
     }
     if (look.ns.id != 0) {
+        window->setProperty("kn_lookBack", lookBackColour(look));
         QPalette pal = window->palette();
-        pal.setColor(QPalette::WindowText, resolvedColour(look.ns.screenText));
+        const QColor text = resolvedColour(look.ns.screenText);
+        pal.setColor(QPalette::Active, QPalette::WindowText, text);
+        pal.setColor(QPalette::Inactive, QPalette::WindowText, text);
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, disabledTextColour(window, text));
         window->setPalette(pal);
     }
 }
@@ -806,6 +940,16 @@ void setWindowBackground(QWidget* window, const Look& look)
 void setFontColor(QWidget* control, ColourValue colour, const Look& look)
 {
     changeControlProp(control, LookProp::FontColor, fontColourFor(look.ns, colour), QStringLiteral("SetFontColor"));
+}
+
+void checkBoxStateOf(QCheckBox* box, const Look& look)
+{
+    if (!box)
+        return;
+    box->setProperty("kn_checkOn", fontColourFor(look.ns, 0));
+    box->setProperty("kn_checkOff", fontColourFor(look.ns, kTransparent));
+    box->setProperty("kn_checkBack", look.ns.bg);
+    applyCheckState(box);
 }
 
 void setControlColors(const Look& look, QWidget* control)
@@ -841,7 +985,12 @@ LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
         return existing;
     const QString proc = procBox();
     const DrawerSettings& ns = look.ns;
-    auto* box = new LookBox(control->parentWidget());
+    // A splitter takes every widget made in it as a pane of its own: the box
+    // of a control in a splitter stands beside the splitter instead.
+    QWidget* host = control->parentWidget();
+    while (qobject_cast<QSplitter*>(host) && host->parentWidget())
+        host = host->parentWidget();
+    auto* box = new LookBox(host);
     control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
     if (!o.keepColours) {
         setControlColors(look, control);
@@ -857,6 +1006,9 @@ LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
     changeControlProp(box, LookProp::Color, border, proc);
     changeControlProp(box, LookProp::Round, true, proc);
     box->follow(control, kind == ControlKind::Text, o.inset);
+    // A text in a frame keeps clear of the frame's rounded ends.
+    if (auto* label = qobject_cast<QLabel*>(control); label && label->indent() < 0 && !label->wordWrap())
+        label->setIndent(dialogUnitsToPixelsX(label, 2));
     changeControlProp(control, LookProp::Trn, o.transparent, proc);
     changeControlProp(box, LookProp::Trn, o.transparent, proc);
     if (!o.transparent)
@@ -1073,6 +1225,7 @@ void fixAllControls(QWidget* window, const Look& look)
             changeControlProp(w, LookProp::Skip, true, proc);
             changeControlProp(w, LookProp::Trn, true, proc);
             changeControlProp(w, LookProp::Flat, true, proc);
+            followCheckState(static_cast<QCheckBox*>(w), look);
             break;
         case ControlKind::Line:
             changeControlProp(w, LookProp::Color, ns.border, proc);
@@ -1092,6 +1245,8 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     const bool held = window->isVisible() && window->updatesEnabled();
     if (held)
         window->setUpdatesEnabled(false);
+    if (look.ns.id != 0)
+        window->setProperty("kn_lookBack", lookBackColour(look));
     setWindowBackground(window, look);
     if (look.ns.id != 0 && look.ns.id != 9 && !look.ns.icon.trimmed().isEmpty())
         changeControlProp(window, LookProp::Icon, look.ns.icon, QStringLiteral("PrepareWindow"));
@@ -1102,13 +1257,7 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     // Later message boxes show in this drawer's note font and entry colours.
     if (look.ns.id != 0) {
         MessageLook m;
-        QFont f = window->font();
-        if (!look.ns.fontName.trimmed().isEmpty() && look.ns.fontSize > 0) {
-            f.setFamily(look.ns.fontName.trimmed());
-            f.setPointSize(look.ns.fontSize);
-            f.setWeight(QFont::Weight(fontStyleOf(look.ns.fontStyle).weight));
-        }
-        m.font = f;
+        m.font = noteFont(look.ns, false, window->font());
         if (!look.ns.noTheme) {
             m.text = resolvedColour(look.ns.fg);
             if (look.ns.bg != kTransparent)

@@ -32,6 +32,7 @@
 #include <QWidget>
 
 class QAbstractItemView;
+class QCheckBox;
 class QGroupBox;
 
 namespace kn {
@@ -130,6 +131,7 @@ protected:
 private:
     void track();
     QPointer<QWidget> m_control;
+    QPointer<QWidget> m_anchor;
     bool m_text = false;
     int m_inset = 0;
 };
@@ -194,6 +196,11 @@ void setListLook(QAbstractItemView* list, const Look& look);
 void setControlColors(const Look& look, QWidget* control);
 // colour -1: the drawer's window text colour; with no theme always window text.
 void setFontColor(QWidget* control, ColourValue colour, const Look& look);
+// The state look of one check box: "~rndb-16.ico" ticked, "~rnds-16.ico" not
+// (a box 13 to 30 dialog units wide keeps its own picture), black text when
+// ticked, the window text colour when not, on the entry background. The
+// boxes of a prepared window keep this look after every change of state.
+void checkBoxStateOf(QCheckBox* box, const Look& look);
 void setButtonIcons(QWidget* window, const Look& look);
 // Sets the control's icon to the drawer-coloured stem.
 void setThemedIcon(QWidget* control, const QString& stem, int drawer);

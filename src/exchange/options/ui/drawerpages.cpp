@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,13 +38,7 @@ DrawerPageDialogs& drawerPageDialogs()
         [](QWidget* parent, const QString& title, const QString& folder) {
             return QFileDialog::getExistingDirectory(parent, title, folder);
         },
-        [](QWidget* parent, const QString& title, QFont& font) {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
-            if (ok)
-                font = chosen;
-            return ok;
-        }};
+        [](QWidget* parent, const QString& title, QFont& font) { return chooseFont(parent, title, font); }};
     return dialogs;
 }
 
@@ -632,12 +625,12 @@ void DrawerPages::chooseFont(FontFields& f)
 {
     m_w.takeFields();
     DrawerSettings& ns = settings().ns;
-    QFont font = fontOf(ns.*f.name, ns.*f.size, ns.*f.style);
+    QFont font = fontForDialog(ns.*f.name, ns.*f.size, ns.*f.style);
     if (!drawerPageDialogs().font || !drawerPageDialogs().font(&m_w, QStringLiteral("Choose note display font"), font))
         return;
     ns.*f.name = font.family().left(31);
     ns.*f.size = std::clamp(font.pointSize(), kFontSizeMin, kFontSizeMax);
-    ns.*f.style = fontStyleValue({int(font.weight()), font.italic(), font.underline(), font.strikeOut()});
+    ns.*f.style = storedFontStyle(font);
     const QSignalBlocker hold(f.sizeSpin);
     f.sizeSpin->setValue(ns.*f.size);
     showFontSample(f, ns.*f.size);

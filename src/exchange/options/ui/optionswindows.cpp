@@ -2,6 +2,7 @@
 
 #include "core/look/lookrules.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
@@ -116,13 +117,10 @@ void bgColorButton(QPushButton* button, int32_t colour)
 {
     if (!button)
         return;
-    if (colour == kTransparent) {
-        button->setText(QStringLiteral("T"));
-        button->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
-    } else {
-        button->setText(QString());
-        button->setStyleSheet(QStringLiteral("background: %1;").arg(colourCss(colour)));
-    }
+    showColourSwatch(button, colour);
+    // "T" in black on a transparent button.
+    if (colour == kTransparent)
+        changeControlProp(button, LookProp::FontColor, 0, QStringLiteral("BGColorButton"));
 }
 
 // ---- Options window ---------------------------------------------------------
@@ -569,7 +567,9 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     auto* text = new QPlainTextEdit(QStringLiteral("0123456789 ABCDEFG HIJKLMN OPQRSTU VWXYZ abcdefg hijklmn opqrstu vwxyz"),
                                     m_sample);
     text->setObjectName(QStringLiteral("TEXTFIELD"));
-    text->setMaximumHeight(60);
+    // The sample text in the drawer's note font as it was chosen.
+    text->setFont(noteFont(s.ns, false, text->font()));
+    text->setMaximumHeight(qMax(60, text->fontMetrics().lineSpacing() * 3 + 12));
     sl->addWidget(text, 7, 0, 1, 2);
     root->addWidget(m_sample);
 

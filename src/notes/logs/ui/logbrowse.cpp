@@ -235,6 +235,8 @@ void LogBrowse::build()
     m_totalUnitsPrompt->setObjectName(QStringLiteral("TOTENGINEHOURS:PROMPT"));
     m_totalUnits = new QLabel;
     m_totalUnits->setObjectName(QStringLiteral("TOTENGINEHOURS"));
+    for (QLabel* money : {m_totalTime, m_totalDollars})
+        money->setToolTip(billableTotalsTip());
     lg->addWidget(new QLabel(QStringLiteral("Logs:")), 1, 0);
     lg->addWidget(m_totalLogs, 1, 1);
     lg->addWidget(m_totalTime, 1, 2);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +103,8 @@ LogListPanel::LogListPanel(Context& ctx, std::function<int32_t()> entryId, QWidg
     m_totalUnitsPrompt = new QLabel;
     m_totalUnits = new QLabel;
     m_totalUnits->setObjectName(QStringLiteral("TOTENGINEHOURS"));
+    for (QLabel* money : {m_totalPrompt, m_totalDollars})
+        money->setToolTip(billableTotalsTip());
     for (QWidget* w : {static_cast<QWidget*>(m_totalPrompt), static_cast<QWidget*>(m_totalDollars),
                        static_cast<QWidget*>(m_totalUnitsPrompt), static_cast<QWidget*>(m_totalUnits)})
         totals->addWidget(w);
@@ -219,8 +222,20 @@ void LogListPanel::applyWidths()
     // widths follow it then, so a stored width reads back as it was left).
     // The last column takes the room that is left.
     const QFontMetrics fm(m_list->font());
-    for (int i = 0; i + 1 < int(m_columns.size()); ++i)
-        m_list->setColumnWidth(i, logColumnPixels(m_columns[size_t(i)], fm, m_ns));
+    int needed = 0;
+    for (int i = 0; i + 1 < int(m_columns.size()); ++i) {
+        const int w = logColumnPixels(m_columns[size_t(i)], fm, m_ns);
+        m_list->setColumnWidth(i, w);
+        needed += w;
+    }
+    // The list is never so narrow that the last column (the expense in most
+    // layouts) cuts its values.
+    if (!m_columns.empty()) {
+        LogColumn last = m_columns.back();
+        last.width = 0;
+        needed += logColumnPixels(last, fm, m_ns);
+    }
+    m_list->setMinimumWidth(needed + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width());
 }
 
 bool LogListPanel::eventFilter(QObject* watched, QEvent* e)

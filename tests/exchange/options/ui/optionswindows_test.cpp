@@ -4,6 +4,7 @@
 #include "drawers/drawerfixture.h"
 
 #include "core/registry/context.h"
+#include "core/look/ui/lookcontrols.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "support/testsupport.h"
 
@@ -111,7 +112,7 @@ TEST_F(OptionsWindows, ColourWindowTransparentBoxesAndResult)
     noteBox->setChecked(false);
     EXPECT_EQ(group.bg, kn::kWhite);
     EXPECT_TRUE(w.colourButton("BG")->isEnabled());
-    EXPECT_TRUE(w.colourButton("FG")->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(kn::swatchColour(w.colourButton("FG")), 0x0000FF);
     int result = -1;
     QObject::connect(&w, &QDialog::finished, [&](int r) { result = r; });
     w.findChild<QPushButton*>(QStringLiteral("CANCEL"))->click();
