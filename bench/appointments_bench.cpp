@@ -1,7 +1,9 @@
 // Speed of the appointments browse and the purge of old dates in a temporary
 // data directory of real files: the first page of one month among 20,000
-// dated entries (meant to stay under 10 ms), and a purge of 50,000 old
-// entries with weekly series among them, batch by batch.
+// dated entries (meant to stay under 10 ms), a purge of 50,000 old entries
+// with weekly series among them, and purges of n old dates of one daily
+// series and of n single dates (10,000 of each meant to stay under 2 s in a
+// Release build), batch by batch as the progress window runs them.
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "dates/appointments/appointmentslist.h"
@@ -12,6 +14,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
 
 using namespace kn;
 
@@ -65,6 +70,38 @@ struct Fixture {
         for (const NotesRecord& b : bases)
             repeatRun(*ctx, b, false, true);
     }
+    // n dates from `first` on, one a day: a base entry and n - 1 generated
+    // entries pointing at it (series), or n plain entries.
+    void addDaily(int n, int first, bool series)
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        SqlTransaction tx(program.storage().db());
+        int32_t base = 0;
+        for (int i = 0; i < n; ++i) {
+            c.clear();
+            c.rec().nDate = first + i;
+            c.rec().time = 1 + 9 * 360000;
+            c.rec().nName = QStringLiteral("Stand-up");
+            c.rec().category = 801;
+            if (series) {
+                c.rec().parentSysId = base;
+                c.rec().repeatThisDate = 1;
+                c.rec().specialGroup = RepeatEveryDay;
+                c.rec().dayGroup = kAllWeekdays;
+                c.rec().weekGroup = kAllOccurrences;
+                c.rec().monthGroup = kAllMonths;
+                c.rec().noWeekends = QStringLiteral("1");
+                c.rec().repeatUntil = first + n - 1;
+            }
+            c.add();
+            if (series && base == 0) {
+                base = c.rec().sysId;
+                c.rec().parentSysId = base;
+                c.put();
+            }
+        }
+        tx.commit();
+    }
 };
 
 void BM_BrowseFirstPageOfOneMonth(benchmark::State& state)
@@ -82,14 +119,14 @@ void BM_BrowseFirstPageOfOneMonth(benchmark::State& state)
 }
 BENCHMARK(BM_BrowseFirstPageOfOneMonth)->Unit(benchmark::kMillisecond);
 
-void BM_PurgeFiftyThousandOldEntries(benchmark::State& state)
+// A purge of 120 days in a fresh data folder that fill() prepares (not timed).
+void timePurge(benchmark::State& state, const std::function<void(Fixture&)>& fill)
 {
     int deleted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto f = std::make_unique<Fixture>();
-        // 50,000 entries in 2022 and 2023, a weekly series every 2,500th.
-        f->addDates(50000, dayNumberFromDate(QDate(2022, 1, 1)), 600, 2500);
+        fill(*f);
         state.ResumeTiming();
         OldDatesPurge purge(*f->ctx, 120);
         purgeOldDates(purge);
@@ -100,7 +137,26 @@ void BM_PurgeFiftyThousandOldEntries(benchmark::State& state)
     }
     state.counters["deleted"] = deleted;
 }
+
+void BM_PurgeFiftyThousandOldEntries(benchmark::State& state)
+{
+    // 50,000 entries in 2022 and 2023, a weekly series every 2,500th.
+    timePurge(state, [](Fixture& f) { f.addDates(50000, dayNumberFromDate(QDate(2022, 1, 1)), 600, 2500); });
+}
 BENCHMARK(BM_PurgeFiftyThousandOldEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The dates lie in the 1990s and 2000s, all older than 120 days.
+void purgeDaily(benchmark::State& state, bool series)
+{
+    const int n = int(state.range(0));
+    timePurge(state, [n, series](Fixture& f) { f.addDaily(n, dayNumberFromDate(QDate(1990, 1, 1)), series); });
+}
+
+void BM_PurgeOldDatesOfOneSeries(benchmark::State& state) { purgeDaily(state, true); }
+BENCHMARK(BM_PurgeOldDatesOfOneSeries)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PurgeSingleOldDates(benchmark::State& state) { purgeDaily(state, false); }
+BENCHMARK(BM_PurgeSingleOldDates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

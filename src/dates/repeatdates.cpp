@@ -370,22 +370,27 @@ int32_t resetGenerated(Context& ctx, int32_t oldBaseId)
 {
     if (oldBaseId <= 0)
         return 0;
-    Cursor<NotesRecord>& c = ctx.cursors().notes3;
-    const NotesRecord saved = c.rec();
-    c.setView(seriesView(oldBaseId));
-    int32_t newBase = 0;
-    SqlTransaction tx(ctx.program().storage().db());
-    // Each rewritten entry leaves the view (its parent changes), so the walk
-    // meets every entry of the series once.
-    while (c.next() == DbOk) {
-        if (newBase == 0)
-            newBase = c.rec().sysId;
-        c.rec().parentSysId = newBase;
-        c.put();   // a failed rewrite is not reported; the walk goes on
-    }
+    // Two statements on the parent key, not a walk that rewrites entry by
+    // entry: a long series is re-parented in one pass however it is deleted.
+    SqlDatabase& db = ctx.program().storage().db();
+    const QString notes = qualifiedTable(NotesRecord::def());
+    SqlStatement* first = db.prepare(QStringLiteral("SELECT SysID FROM ") + notes
+                                     + QStringLiteral(" WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1"
+                                                      " ORDER BY ParentSysID,NDate,TIME,rowid LIMIT 1"));
+    SqlStatement* repoint = db.prepare(QStringLiteral("UPDATE ") + notes
+                                       + QStringLiteral(" SET ParentSysID=?2 WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1"));
+    if (!first || !repoint)
+        return 0;
+    first->bind({int64_t(oldBaseId)});
+    const int32_t newBase = first->step() == 1 ? int32_t(first->columnInt(0)) : 0;
+    first->reset();
+    if (newBase == 0)
+        return 0;
+    SqlTransaction tx(db);
+    repoint->bind({int64_t(oldBaseId), int64_t(newBase)});
+    repoint->step();   // a failed rewrite is not reported
+    repoint->reset();
     tx.commit();
-    c.rec() = saved;
-    c.set(0);
     return newBase;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/calcnumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@ namespace kn {
 namespace {
 
 __extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
 
 // 10^0 .. 10^38, the powers a 128-bit integer holds.
 constexpr int kMaxPow = 38;
@@ -62,6 +64,49 @@ Int128 divTrunc(Int128 v, int n)
     return v / pow10(n);
 }
 
+// The product of two magnitudes below 2^127 as four 64-bit limbs, least
+// significant first, with truncating division by powers of ten.
+class WideProduct {
+public:
+    WideProduct(Int128 a, Int128 b)
+    {
+        using U = UInt128;
+        const U a0 = uint64_t(a), a1 = uint64_t(U(a) >> 64);
+        const U b0 = uint64_t(b), b1 = uint64_t(U(b) >> 64);
+        const U low = a0 * b0, midA = a0 * b1, midB = a1 * b0, high = a1 * b1;
+        U sum = (low >> 64) + uint64_t(midA) + uint64_t(midB);
+        m_limb[0] = uint64_t(low);
+        m_limb[1] = uint64_t(sum);
+        sum = (sum >> 64) + (midA >> 64) + (midB >> 64) + uint64_t(high);
+        m_limb[2] = uint64_t(sum);
+        m_limb[3] = uint64_t((sum >> 64) + (high >> 64));
+    }
+    // The value / 10^n towards zero; the caller keeps it below 2^127.
+    Int128 dividedByPow10(int n)
+    {
+        while (n > 0) {
+            const int step = std::min(n, 19);
+            divide(uint64_t(pow10(step)));
+            n -= step;
+        }
+        using U = UInt128;
+        return Int128((U(m_limb[1]) << 64) | m_limb[0]);
+    }
+
+private:
+    void divide(uint64_t d)
+    {
+        using U = UInt128;
+        U rest = 0;
+        for (int i = 3; i >= 0; --i) {
+            const U cur = (rest << 64) | m_limb[i];
+            m_limb[i] = uint64_t(cur / d);
+            rest = cur % d;
+        }
+    }
+    uint64_t m_limb[4] = {};
+};
+
 std::string digitText(Int128 v)
 {
     v = absOf(v);
@@ -79,18 +124,16 @@ std::optional<CalcNumber> CalcNumber::make(Int128 coef, int exponent)
 {
     if (coef == 0)
         return CalcNumber();
-    int d = digitsOf(coef);
-    while (d > kDigits) {
-        coef = divRound(coef, d - kDigits);
-        exponent += d - kDigits;
-        d = digitsOf(coef);
-    }
-    if (exponent < kMinExponent) {
-        coef = divRound(coef, kMinExponent - exponent);
-        exponent = kMinExponent;
+    // One rounding, at 32 digits or at the finest step, whichever drops more:
+    // rounding twice could turn ...49|6 into ...5 and then up.
+    const int drop = std::max(digitsOf(coef) - kDigits, kMinExponent - exponent);
+    if (drop > 0) {
+        coef = divRound(coef, drop);
+        exponent += drop;
         if (coef == 0)
             return CalcNumber();
     }
+    // A carry leaves a power of ten; its zeros go here.
     while (coef % 10 == 0) {
         coef /= 10;
         ++exponent;
@@ -273,9 +316,15 @@ std::optional<CalcNumber> CalcNumber::add(const CalcNumber& a, const CalcNumber&
     constexpr int room = 37;
     if (hiDigits + diff <= room)
         return make(hi.m_coef * pow10(diff) + lo.m_coef, lo.m_exp);
-    // The smaller one only reaches the last digits kept: round it there.
+    // The smaller one only reaches below the last digits kept: cut it off
+    // towards zero of the sum (whose sign is the larger one's), which keeps
+    // the first digit dropped by the rounding exact.
     const int shift = hiDigits + diff - room;
-    return make(hi.m_coef * pow10(diff - shift) + divRound(lo.m_coef, shift), lo.m_exp + shift);
+    Int128 low = divTrunc(lo.m_coef, shift);
+    const bool cutExactly = shift <= kMaxPow && low * pow10(shift) == lo.m_coef;
+    if (!cutExactly && (lo.m_coef < 0) != (hi.m_coef < 0))
+        low += hi.m_coef < 0 ? 1 : -1;
+    return make(hi.m_coef * pow10(diff - shift) + low, lo.m_exp + shift);
 }
 
 std::optional<CalcNumber> CalcNumber::subtract(const CalcNumber& a, const CalcNumber& b) { return add(a, b.negated()); }
@@ -284,26 +333,14 @@ std::optional<CalcNumber> CalcNumber::multiply(const CalcNumber& a, const CalcNu
 {
     if (a.m_coef == 0 || b.m_coef == 0)
         return CalcNumber();
-    Int128 ca = a.m_coef, cb = b.m_coef;
-    int ea = a.m_exp, eb = b.m_exp;
-    int da = digitsOf(ca), db = digitsOf(cb);
-    constexpr int room = 38;
-    if (da + db > room) {
-        // Keep as many digits of each as the product can hold.
-        int ta = da, tb = db;
-        if (da > room / 2 && db > room / 2) {
-            ta = tb = room / 2;
-        } else if (da >= db) {
-            ta = room - db;
-        } else {
-            tb = room - da;
-        }
-        ca = divRound(ca, da - ta);
-        ea += da - ta;
-        cb = divRound(cb, db - tb);
-        eb += db - tb;
-    }
-    return make(ca * cb, ea + eb);
+    // The full product of two coefficients of up to 32 digits has up to 64;
+    // cut it to 33 or 34 (the first digit dropped by the rounding stays
+    // exact) and round once.
+    const int da = digitsOf(a.m_coef), db = digitsOf(b.m_coef);
+    const int cut = std::max(0, da + db - 1 - (kDigits + 1));
+    const Int128 magnitude = WideProduct(absOf(a.m_coef), absOf(b.m_coef)).dividedByPow10(cut);
+    const bool negative = (a.m_coef < 0) != (b.m_coef < 0);
+    return make(negative ? -magnitude : magnitude, a.m_exp + b.m_exp + cut);
 }
 
 std::optional<CalcNumber> CalcNumber::divide(const CalcNumber& a, const CalcNumber& b)
@@ -324,8 +361,8 @@ std::optional<CalcNumber> CalcNumber::divide(const CalcNumber& a, const CalcNumb
         if (e < kMinExponent - 2)
             break;
     }
-    if (r * 2 >= divisor)
-        ++q;
+    // q holds two digits more than are kept, cut off, not rounded: make()
+    // rounds once on the first of them.
     const bool negative = (a.m_coef < 0) != (b.m_coef < 0);
     return make(negative ? -q : q, e);
 }

@@ -8,6 +8,9 @@
 #include "platform/picture.h"
 #include "platform/trace.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <set>
 
 namespace kn {
@@ -50,70 +53,101 @@ QString OldDatesPurge::where(std::vector<SqlValue>& args) const
     return w;
 }
 
-bool OldDatesPurge::runBatch(int n)
+bool OldDatesPurge::runBatch(int n, int timeBoxMs)
 {
     if (m_finished || failed())
         return false;
+    QElapsedTimer clock;
+    clock.start();
     SqlDatabase& db = m_ctx.program().storage().db();
-    // The next entries in date order; deleted ones are gone, so each batch
-    // starts from the beginning.
+    // The next entries in date order, a few hundred at a time; deleted ones
+    // are gone, so each read starts from the beginning.
     std::vector<SqlValue> args;
-    QString sql = QStringLiteral("SELECT SysID FROM ") + notesTable() + where(args);
+    QString sql = QStringLiteral("SELECT SysID,ParentSysID,RepeatThisDate FROM ") + notesTable() + where(args);
     sql += QStringLiteral(" ORDER BY NDate,TIME,NName,rowid LIMIT ?");
-    args.push_back(int64_t(n));
-    std::vector<int32_t> ids;
-    if (SqlStatement* st = db.prepare(sql)) {
-        st->bind(args);
-        while (st->step() == 1)
-            ids.push_back(int32_t(st->columnInt(0)));
-        st->reset();
-    } else {
-        m_error = db.errorText();
-        return false;
-    }
-    if (ids.empty()) {
-        m_finished = true;
-        return false;
-    }
-
-    SqlStatement* read = db.prepare(QStringLiteral("SELECT ParentSysID,RepeatThisDate FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
+    SqlStatement* next = db.prepare(sql);
     SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
-    if (!read || !del) {
+    SqlStatement* orphan = db.prepare(QStringLiteral("SELECT 1 FROM ") + notesTable()
+                                      + QStringLiteral(" WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1 LIMIT 1"));
+    if (!next || !del || !orphan) {
         m_error = db.errorText();
         return false;
     }
-    std::vector<int32_t> deleted;
-    int reparented = 0;
     SqlTransaction tx(db);
     if (!tx.ok()) {
         m_error = db.errorText();
         return false;
     }
-    for (int32_t id : ids) {
-        // Whether it is a base entry is read now: an earlier re-parenting in
-        // this run may have made it one.
-        read->bind({int64_t(id)});
-        if (read->step() != 1) {
-            read->reset();
-            continue;
+    std::vector<int32_t> deleted;
+    // The series whose base this batch deleted: each is re-parented once, at
+    // the end of the batch, not once per date. Until then the later dates of
+    // such a series keep pointing at the deleted base, so none of them counts
+    // as a base when it is deleted in turn.
+    std::vector<int32_t> bases;
+    bool exhausted = false, timeUp = false;
+    while (!exhausted && !timeUp && !failed() && int(deleted.size()) < n) {
+        struct Row {
+            int32_t id;
+            bool base;
+        };
+        std::vector<Row> rows;
+        const int want = std::min(kPurgeRead, n - int(deleted.size()));
+        std::vector<SqlValue> a = args;
+        a.push_back(int64_t(want));
+        next->bind(a);
+        int rc = 0;
+        while ((rc = next->step()) == 1) {
+            const int32_t id = int32_t(next->columnInt(0));
+            rows.push_back({id, isBaseEntry(id, int32_t(next->columnInt(1)), uint8_t(next->columnInt(2)))});
         }
-        const bool base = isBaseEntry(id, int32_t(read->columnInt(0)), uint8_t(read->columnInt(1)));
-        read->reset();
-        del->bind({int64_t(id)});
-        const int rc = del->step();
-        del->reset();
+        next->reset();
         if (rc < 0) {
             m_error = db.errorText();
             break;
         }
-        deleted.push_back(id);
-        if (base && resetGenerated(m_ctx, id) != 0)
-            ++reparented;
+        size_t i = 0;
+        for (; i < rows.size() && !timeUp; ++i) {
+            del->bind({int64_t(rows[i].id)});
+            const int drc = del->step();
+            del->reset();
+            if (drc < 0) {
+                m_error = db.errorText();
+                break;
+            }
+            deleted.push_back(rows[i].id);
+            if (rows[i].base)
+                bases.push_back(rows[i].id);
+            timeUp = timeBoxMs > 0 && clock.elapsed() >= timeBoxMs;
+        }
+        exhausted = !failed() && i == rows.size() && int(rows.size()) < want;
     }
-    if (failed() || !tx.commit()) {
+    if (failed() && !db.inTransaction()) {
+        // SQLite gave the whole batch up with the failed delete.
+        deleted.clear();
+        bases.clear();
+    }
+    // The earliest date left of each series becomes its base, also when a
+    // delete failed: the dates deleted before it stay deleted.
+    int reparented = 0;
+    bool repointed = true;
+    for (int32_t base : bases) {
+        if (resetGenerated(m_ctx, base) != 0)
+            ++reparented;
+        orphan->bind({int64_t(base)});
+        if (orphan->step() != 0)
+            repointed = false;
+        orphan->reset();
+    }
+    if (!repointed) {
         if (!failed())
-            m_error = db.errorText();
+            m_error = QStringLiteral("The dates of a deleted series could not be given a new base entry.");
         tx.rollback();
+        writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
+        return false;
+    }
+    if (!tx.commit()) {
+        if (!failed())
+            m_error = tx.errorText();
         writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
         return false;
     }
@@ -121,7 +155,9 @@ bool OldDatesPurge::runBatch(int n)
     m_reparented += reparented;
     const std::set<int32_t> gone(deleted.begin(), deleted.end());
     m_ctx.program().tables().remind.remove([&gone](const RemindRecord& r) { return gone.count(r.sysId) != 0; });
-    if (int(ids.size()) < n)
+    if (failed())
+        return false;
+    if (exhausted)
         m_finished = true;
     return !m_finished;
 }
@@ -132,9 +168,9 @@ QString purgeQuestion(int today, int days)
         + QStringLiteral(" days?||PURGED DATES MAY NOT BE RECOVERED!!");
 }
 
-void purgeOldDates(OldDatesPurge& purge, const std::function<bool(int, int)>& between)
+void purgeOldDates(OldDatesPurge& purge, const std::function<bool(int, int)>& between, int n, int timeBoxMs)
 {
-    while (purge.runBatch()) {
+    while (purge.runBatch(n, timeBoxMs)) {
         if (between && !between(purge.done(), purge.total()))
             return;
     }

@@ -3,8 +3,10 @@
 // days or more before today, in date order, leaving entries of hidden
 // categories alone. A deleted base entry of repeating dates passes its role to
 // the earliest date left of its series. The run goes in batches, each one
-// transaction, so that a cancel or a crash between batches leaves every series
-// pointing at a stored base entry.
+// transaction that re-parents every series it touched once at its end, so
+// that a cancel, a failed delete or a crash between batches leaves every
+// series pointing at a stored base entry, and the cost grows with the number
+// of dates, not with its square.
 //
 //   OldDatesPurge purge(ctx, ctx.settings.registry.daysToPurge);
 //   while (purge.runBatch()) { /* progress: purge.done() of purge.total() */ }
@@ -18,7 +20,14 @@
 
 namespace kn {
 
+// A batch deletes at most kPurgeBatch entries and, when the caller gives it a
+// time box, stops once that has passed (the progress window: 100 ms, so it
+// paints and hears Cancel several times a second). Entries are read
+// kPurgeRead at a time.
 inline constexpr int kPurgeBatch = 250;
+inline constexpr int kPurgeWindowBatch = 20000;
+inline constexpr int kPurgeBatchMs = 100;
+inline constexpr int kPurgeRead = 500;
 
 class OldDatesPurge {
 public:
@@ -37,10 +46,12 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
     QString errorText() const { return m_error; }
 
-    // Deletes up to n further entries in one transaction; their Remind rows go
-    // once it is committed, their logs stay. False when nothing is left, the
-    // run was refused or a delete failed (the batch is rolled back then).
-    bool runBatch(int n = kPurgeBatch);
+    // Deletes up to n further entries in one transaction, stopping sooner once
+    // timeBoxMs (when above 0) have passed; their Remind rows go once it is
+    // committed, their logs stay. False when nothing is left, the run was
+    // refused or a delete failed: the entries deleted before the failure stay
+    // deleted, their series re-parented.
+    bool runBatch(int n = kPurgeBatch, int timeBoxMs = 0);
 
 private:
     QString where(std::vector<SqlValue>& args) const;
@@ -61,8 +72,10 @@ inline int purgeCutoff(int today, int days) { return today - days; }
 // The question's text before it is asked ("Delete dates older than: ...").
 QString purgeQuestion(int today, int days);
 
-// Runs every batch; between(done, total) is called after each committed batch
-// and outside any transaction; returning false stops the run there.
-void purgeOldDates(OldDatesPurge& purge, const std::function<bool(int done, int total)>& between = {});
+// Runs every batch, as the progress window does; between(done, total) is
+// called after each committed batch and outside any transaction; returning
+// false stops the run there.
+void purgeOldDates(OldDatesPurge& purge, const std::function<bool(int done, int total)>& between = {},
+                   int n = kPurgeWindowBatch, int timeBoxMs = kPurgeBatchMs);
 
 } // namespace kn

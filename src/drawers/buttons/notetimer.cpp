@@ -166,6 +166,23 @@ std::optional<TimerFieldProblem> timerOptionsProblem(const TimerOptions& o)
 
 QString timerInvalidDataCaption() { return QStringLiteral("Invalid data"); }
 
+std::optional<int> timerEndTimeFromText(QStringView text)
+{
+    const std::optional<int> t = deformatTime(text.trimmed(), u"T7B");
+    if (!t || *t == 0)
+        return std::nullopt;
+    return t;
+}
+
+QString timerEndTimeText(int clock) { return formatTime(clock, u"T7B").trimmed(); }
+
+QString timerEndTimeRefusal(QStringView text)
+{
+    const QString typed = text.trimmed().toString();
+    return (typed.isEmpty() ? QStringLiteral("The End Time is blank.") : u'"' + typed + QStringLiteral("\" is not a time of day."))
+        + QStringLiteral("|Type the End Time as 22:21:00, 22:21 or 10:21 PM.");
+}
+
 void applyTimerOptions(TimerGroup& g, const TimerOptions& o, TimerMoment m)
 {
     switch (o.tMethod) {

@@ -9,6 +9,7 @@
 // moment whose time is rounded to the whole second.
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
@@ -102,6 +103,14 @@ std::optional<TimerFieldProblem> timerFieldProblem(TimerField field, int value);
 // The first field out of range when a countdown is applied.
 std::optional<TimerFieldProblem> timerOptionsProblem(const TimerOptions& o);
 QString timerInvalidDataCaption();
+
+// The End Time as typed ("22:21:00", "22:21", "10:21 PM", "2221"); nullopt
+// when the text is no time of day, blank included.
+std::optional<int> timerEndTimeFromText(QStringView text);
+// The End Time field's text for a clock value.
+QString timerEndTimeText(int clock);
+// The message that refuses a typed End Time, naming what was typed.
+QString timerEndTimeRefusal(QStringView text);
 
 // OK: the group takes the window's timer, started or resumed at `m`. A held
 // stopwatch goes on from its held time, and its 24 hours count from now.

@@ -1,7 +1,7 @@
 // The purge of old dates over a few thousand dated entries: the cut-off day
 // included, today and later untouched, hidden categories and undated drawers
 // left alone, series re-parented, reminders gone and logs kept, cancel between
-// batches.
+// batches, a long series cut at every batch size, and a refused delete.
 #include "appointmentsfixture.h"
 
 #include "dates/appointments/purge.h"
@@ -79,12 +79,15 @@ TEST_F(PurgeTest, DeletesOldDatesAndKeepsSeriesWhole)
     EXPECT_EQ(purge.cutoff(), dn({2023, 11, 14}));
     EXPECT_EQ(purge.total(), int(b.old.size()));
     std::vector<int> progress;
-    purgeOldDates(purge, [&](int done, int total) {
-        EXPECT_FALSE(program.storage().db().inTransaction());
-        EXPECT_EQ(total, int(b.old.size()));
-        progress.push_back(done);
-        return true;
-    });
+    purgeOldDates(
+        purge,
+        [&](int done, int total) {
+            EXPECT_FALSE(program.storage().db().inTransaction());
+            EXPECT_EQ(total, int(b.old.size()));
+            progress.push_back(done);
+            return true;
+        },
+        kPurgeBatch, 0);
     EXPECT_FALSE(purge.failed()) << purge.errorText().toStdString();
     EXPECT_EQ(purge.done(), int(b.old.size()));
     EXPECT_GT(progress.size(), 2u);
@@ -176,6 +179,64 @@ TEST_F(PurgeTest, CancelBetweenBatchesLeavesSeriesConsistent)
         if (!left.count(id)) {
             EXPECT_LE(date, firstLeft) << id;
         }
+}
+
+TEST_F(PurgeTest, LongSeriesCutAtAnyBatchKeepsItsEarliestDateAsBase)
+{
+    // A daily series from 1 July 2023 to 31 January 2024 with its 12 August
+    // in a hidden category: the other 136 dates up to the cut-off go, and
+    // after every batch (where a Cancel could stop the run) the earliest
+    // date left heads the series; at the end 12 August does.
+    addCategory(802, 8, QStringLiteral("Private"), /*hidden=*/true);
+    SqlStatement* hide = program.storage().db().prepare(
+        QStringLiteral("UPDATE notes.Notes SET Category=802 WHERE ParentSysID=? AND NDate=?"));
+    for (int n : {1, 42, 135, 500}) {
+        SCOPED_TRACE(n);
+        const int32_t base = addSeries(rule({2023, 7, 1}, {2024, 1, 31}, RepeatEveryDay));
+        hide->bind({int64_t(base), int64_t(dn({2023, 8, 12}))});
+        EXPECT_EQ(hide->step(), 0);
+        hide->reset();
+        OldDatesPurge purge(*ctx, 120);
+        EXPECT_EQ(purge.total(), 136);
+        while (purge.runBatch(n))
+            expectSeriesConsistent();
+        EXPECT_FALSE(purge.failed());
+        EXPECT_EQ(purge.done(), 136);
+        expectSeriesConsistent();
+        // This run's series: the ids from its base on.
+        std::vector<NotesRecord> rows = all();
+        std::erase_if(rows, [&](const NotesRecord& r) { return r.sysId < base; });
+        ASSERT_EQ(rows.size(), 215u - 136u);
+        const auto head = std::find_if(rows.begin(), rows.end(), [&](const NotesRecord& r) { return r.nDate == dn({2023, 8, 12}) && r.parentSysId == r.sysId; });
+        ASSERT_NE(head, rows.end());
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const NotesRecord& r) { return r.parentSysId == head->sysId; }), 215 - 136);
+    }
+}
+
+TEST_F(PurgeTest, ARefusedDeleteEndsThePurgeWithTheSeriesReparented)
+{
+    // Base 1 November, weekly: 1 and 8 November go, 15 November is old too
+    // but its delete is refused; it becomes the base of what is left.
+    addEntry(dn({2023, 10, 30}), QStringLiteral("Single"));
+    addSeries(rule({2023, 11, 1}, {2023, 12, 27}, RepeatEveryDay, "1", 8 /* Wednesday */));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TRIGGER notes.refuse BEFORE DELETE ON Notes WHEN OLD.NDate = %1 "
+        "BEGIN SELECT RAISE(ABORT, 'disk failure'); END").arg(dn({2023, 11, 15}))));
+    // Make 15 November old: a purge of 110 days on 13 March reaches 24 November.
+    OldDatesPurge purge(*ctx, 110);
+    EXPECT_EQ(purge.total(), 5);
+    purgeOldDates(purge);
+    EXPECT_TRUE(purge.failed());
+    EXPECT_TRUE(purge.errorText().contains(QStringLiteral("disk failure"))) << purge.errorText().toStdString();
+    EXPECT_EQ(purge.done(), 3);
+    EXPECT_FALSE(program.storage().db().inTransaction());
+    const std::vector<NotesRecord> rows = all();
+    ASSERT_EQ(rows.size(), 7u);   // 15 November to 27 December
+    EXPECT_EQ(rows.front().nDate, dn({2023, 11, 15}));
+    for (const NotesRecord& r : rows)
+        EXPECT_EQ(r.parentSysId, rows.front().sysId);
+    expectSeriesConsistent();
+    EXPECT_FALSE(purge.runBatch());
 }
 
 } // namespace

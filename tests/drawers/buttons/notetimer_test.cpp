@@ -289,4 +289,25 @@ TEST(NoteTimerOptions, FieldsOutOfRangeAreRefused)
     EXPECT_FALSE(timerOptionsProblem(stopwatch).has_value());
 }
 
+TEST(NoteTimerOptions, TypedEndTimeIsReadAsTypedOrRefused)
+{
+    const struct {
+        const char* typed;
+        int hours, minutes, seconds;   // -1: refused
+    } cases[] = {
+        {"22:21:00", 22, 21, 0}, {"22:21:30", 22, 21, 30}, {" 22:21 ", 22, 21, 0}, {"10:21 PM", 22, 21, 0},
+        {"12:05 AM", 0, 5, 0}, {"2221", 22, 21, 0}, {"7", 7, 0, 0}, {"00:00:00", 0, 0, 0},
+        {"24:00", -1, 0, 0}, {"22:60", -1, 0, 0}, {"13:00 PM", -1, 0, 0}, {"ten", -1, 0, 0}, {"", -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int> t = timerEndTimeFromText(QString::fromLatin1(c.typed));
+        if (c.hours < 0)
+            EXPECT_FALSE(t.has_value()) << c.typed;
+        else
+            EXPECT_EQ(t, std::optional<int>(clockFromParts(c.hours, c.minutes, c.seconds))) << c.typed;
+    }
+    EXPECT_EQ(timerEndTimeRefusal(u" 25:00 "),
+              QStringLiteral("\"25:00\" is not a time of day.|Type the End Time as 22:21:00, 22:21 or 10:21 PM."));
+}
+
 } // namespace

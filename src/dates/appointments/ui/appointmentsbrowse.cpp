@@ -176,10 +176,10 @@ PurgeProgress::PurgeProgress(Context& ctx, int days, QWidget* parent, std::funct
     lay->addWidget(m_pct);
     lay->addWidget(cancel, 0, Qt::AlignCenter);
     setMinimumWidth(300);
-    // One batch per tick: the window paints and Cancel is heard between batches,
-    // never inside one's transaction.
+    // One time-boxed batch per tick: the window paints and Cancel is heard
+    // between batches, never inside one's transaction.
     m_timer = new QTimer(this);
-    m_timer->setInterval(100);
+    m_timer->setInterval(50);
     connect(m_timer, &QTimer::timeout, this, &PurgeProgress::step);
     m_timer->start();
 }
@@ -188,7 +188,7 @@ void PurgeProgress::step()
 {
     if (m_finished)
         return;
-    const bool more = m_purge.runBatch();
+    const bool more = m_purge.runBatch(kPurgeWindowBatch, kPurgeBatchMs);
     const int total = m_purge.total();
     const int pct = total > 0 ? std::min(100, m_purge.done() * 100 / total) : 100;
     m_bar->setValue(pct);

@@ -17,11 +17,9 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace kn {
@@ -72,14 +70,17 @@ void TimerOptionsWindow::build()
     grid->setHorizontalSpacing(8);
     m_endTimePrompt = new QLabel(QStringLiteral("&End Time:"));
     m_endTimePrompt->setObjectName(QStringLiteral("ENDTIME:PROMPT"));
-    m_endTime = new QTimeEdit;
+    // Typed text, read as typed when the window applies it (a time edit
+    // would take "22:21:00" typed over its whole text section by section).
+    m_endTimeShown = timerEndTimeText(m_options.endTime);
+    m_endTime = new QLineEdit(m_endTimeShown);
     m_endTime->setObjectName(QStringLiteral("ENDTIME"));
-    m_endTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
-    if (const QTime t = timeFromClock(m_options.endTime); t.isValid())
-        m_endTime->setTime(t);
+    m_endTime->setMaxLength(11);
+    m_endTime->setFixedWidth(m_endTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 12);
+    connect(m_endTime, &QLineEdit::editingFinished, this, &TimerOptionsWindow::checkEndTime);
     m_endTimePrompt->setBuddy(m_endTime);
     grid->addWidget(m_endTimePrompt, 0, 0);
-    grid->addWidget(m_endTime, 0, 1);
+    grid->addWidget(m_endTime, 0, 1, Qt::AlignLeft);
 
     const char* prompts[3] = {"&Hours:", "&Minutes:", "&Seconds:"};
     const char* names[3] = {"HOURS", "MINUTES", "SECONDS"};
@@ -141,16 +142,27 @@ void TimerOptionsWindow::readFields()
     m_options.hours = m_fields[0]->text().toInt();
     m_options.minutes = m_fields[1]->text().toInt();
     m_options.seconds = m_fields[2]->text().toInt();
-    m_options.endTime = clockFromTime(m_endTime->time());
 }
 
-bool TimerOptionsWindow::refuse(const TimerFieldProblem& p)
+bool TimerOptionsWindow::readEndTime()
+{
+    const QString text = m_endTime->text();
+    if (text == m_endTimeShown)
+        return true;
+    const std::optional<int> t = timerEndTimeFromText(text);
+    if (!t)
+        return false;
+    m_options.endTime = *t;
+    m_endTimeShown = text;
+    return true;
+}
+
+bool TimerOptionsWindow::refuse(const QString& message, QLineEdit* field)
 {
     // The message box takes the focus from the field; that is no second acceptance.
     m_refusing = true;
-    myMessage(p.message, timerInvalidDataCaption(), QStringLiteral("Exclamation"));
+    myMessage(message, timerInvalidDataCaption(), QStringLiteral("Exclamation"));
     m_refusing = false;
-    QLineEdit* field = m_fields[size_t(p.field)];
     field->setFocus();
     field->selectAll();
     return false;
@@ -161,8 +173,15 @@ bool TimerOptionsWindow::checkField(TimerField f)
     if (m_refusing || !m_fields[size_t(f)]->isVisible())
         return true;
     if (const auto p = timerFieldProblem(f, m_fields[size_t(f)]->text().toInt()))
-        return refuse(*p);
+        return refuse(p->message, m_fields[size_t(p->field)]);
     return true;
+}
+
+bool TimerOptionsWindow::checkEndTime()
+{
+    if (m_refusing || !m_endTime->isVisible() || readEndTime())
+        return true;
+    return refuse(timerEndTimeRefusal(m_endTime->text()), m_endTime);
 }
 
 void TimerOptionsWindow::pressOk()
@@ -171,7 +190,11 @@ void TimerOptionsWindow::pressOk()
         return;
     readFields();
     if (const auto p = timerOptionsProblem(m_options)) {
-        refuse(*p);
+        refuse(p->message, m_fields[size_t(p->field)]);
+        return;
+    }
+    if (m_options.tMethod == TimerUntil && !readEndTime()) {
+        refuse(timerEndTimeRefusal(m_endTime->text()), m_endTime);
         return;
     }
     if (m_okDone)

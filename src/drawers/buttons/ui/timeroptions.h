@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimeEdit;
 
 namespace kn {
 
@@ -37,7 +36,7 @@ public:
     QLabel* limitLine() const { return m_limit; }
     QRadioButton* radio(int tMethod) const { return m_radios[size_t(tMethod)]; }
     QLineEdit* field(TimerField f) const { return m_fields[size_t(f)]; }
-    QTimeEdit* endTimeEdit() const { return m_endTime; }
+    QLineEdit* endTimeEdit() const { return m_endTime; }
     QPushButton* okButton() const { return m_ok; }
 
     // OK ("?CANCEL", captioned "&OK").
@@ -48,9 +47,13 @@ private:
     void choose(int tMethod);
     void showMethod();
     void readFields();
+    // The End Time's text read; false when it is no time of day. Text left as
+    // it was shown keeps the time it showed, seconds included.
+    bool readEndTime();
     // A field accepted: false (after the message) when its value is out of range.
     bool checkField(TimerField f);
-    bool refuse(const TimerFieldProblem& p);
+    bool checkEndTime();
+    bool refuse(const QString& message, QLineEdit* field);
 
     Context& m_ctx;
     TimerOptions m_options;
@@ -62,7 +65,8 @@ private:
     std::array<QRadioButton*, 4> m_radios{};
     QLabel* m_limit = nullptr;
     QLabel* m_endTimePrompt = nullptr;
-    QTimeEdit* m_endTime = nullptr;
+    QLineEdit* m_endTime = nullptr;
+    QString m_endTimeShown;   // the End Time's text while it holds m_options.endTime
     std::array<QLabel*, 3> m_prompts{};
     std::array<QLineEdit*, 3> m_fields{};
     QPushButton* m_ok = nullptr;

@@ -1,7 +1,8 @@
 // The timer button of the quick note and the desktop note with the "Timer
 // options" window, on a manual clock: setting a countdown, the refused hours,
 // the alarm ringing once with its sound twice, holding and resuming a
-// stopwatch, and closing the window without OK.
+// stopwatch, closing the window without OK, and an End Time typed over the
+// whole field.
 #include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/buttons/ui/timeroptions.h"
 
@@ -9,13 +10,15 @@
 #include "../../ui/viewer_fixture.h"
 #include "drawers/ui/desktopnote.h"
 #include "drawers/ui/quicknote.h"
+#include "platform/clockvalue.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimeEdit>
+#include <QApplication>
+#include <QKeyEvent>
 
 using namespace kn;
 using ktest::q;
@@ -201,7 +204,7 @@ TEST_F(TimerOptionsTest, DesktopNoteStopwatchHeldAndResumedOrLeftRunning)
     EXPECT_EQ(w->limitLine()->text(), q("Maximum is 24 hours"));
     EXPECT_FALSE(w->endTimeEdit()->isHidden());
     EXPECT_TRUE(w->field(TimerField::Seconds)->isHidden());
-    w->endTimeEdit()->setTime(QTime(7, 0));
+    w->endTimeEdit()->setText(q("7:00"));
     w->pressOk();
     settle();
     // Set at 00:16:30 for 07:00 of the same day.
@@ -214,6 +217,61 @@ TEST_F(TimerOptionsTest, DesktopNoteStopwatchHeldAndResumedOrLeftRunning)
     settle();
     EXPECT_EQ(button->text(), q("00:00:00"));
     EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
+}
+
+// Keys as the keyboard sends them to the focused field.
+void typeKeys(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c == u':' ? Qt::Key_Colon : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+TEST_F(TimerOptionsTest, EndTimeTypedOverTheWholeFieldIsTakenAsTyped)
+{
+    QuickNote* note = quickNote();   // 23:59:30
+    TimerOptionsWindow* w = openOptions(note);
+    w->radio(TimerUntil)->click();
+    QLineEdit* end = w->endTimeEdit();
+    EXPECT_EQ(end->text(), q("11:59 PM"));
+
+    // A time that is none: refused, naming it, and the window stays open.
+    end->setFocus();
+    end->selectAll();
+    typeKeys(end, q("25:00"));
+    w->pressOk();
+    EXPECT_EQ(messages, QStringList{q("Invalid data|\"25:00\" is not a time of day.|Type the End Time as 22:21:00, 22:21 or 10:21 PM.")});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(NoteTimerButton::of(note)->group().tMethod, TimerStopped);
+    // Also when the field is left.
+    emit end->editingFinished();
+    EXPECT_EQ(messages.size(), 2);
+
+    end->selectAll();
+    typeKeys(end, q("22:21:00"));
+    EXPECT_EQ(end->text(), q("22:21:00"));
+    w->pressOk();
+    settle();
+    EXPECT_EQ(messages.size(), 2);
+    const TimerGroup& g = NoteTimerButton::of(note)->group();
+    EXPECT_EQ(g.tMethod, TimerUntil);
+    EXPECT_EQ(g.endTime, clockFromParts(22, 21, 0));
+    EXPECT_EQ(g.endDate, g.startDate + 1);   // earlier than now: tomorrow
+    EXPECT_EQ(timerButton(note)->text(), q("22:21:30"));
+    EXPECT_EQ(timerButton(note)->toolTip(), q("Click to stop timer set for 10:21 PM\n(Alt T)"));
+
+    // Opened again and left as shown: the end time keeps its seconds.
+    clock.advanceSeconds(60);
+    w = openOptions(note);
+    EXPECT_EQ(w->endTimeEdit()->text(), q("10:21 PM"));
+    w->pressOk();
+    settle();
+    EXPECT_EQ(NoteTimerButton::of(note)->group().endTime, clockFromParts(22, 21, 0));
+    EXPECT_EQ(timerButton(note)->text(), q("22:20:30"));
 }
 
 } // namespace

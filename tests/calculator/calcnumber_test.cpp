@@ -1,0 +1,81 @@
+// The calculator's numbers against Python's decimal module at 32 digits,
+// halves rounded away from zero: products, quotients and sums of random
+// values over the whole range, ties, results past 10^60 and below the finest
+// step. The table comes from calcnumber_cases.py, run once.
+#include "platform/calcnumber.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace kn;
+
+namespace kn {
+void PrintTo(const CalcNumber& n, std::ostream* os) { *os << n.toString().toStdString(); }
+} // namespace kn
+
+namespace {
+
+// "coefficient exponent" as plain decimal text.
+QString plainText(const QString& coef, int exponent)
+{
+    const bool negative = coef.startsWith(u'-');
+    QString digits = negative ? coef.mid(1) : coef;
+    if (exponent >= 0) {
+        digits += QString(exponent, u'0');
+    } else {
+        if (digits.size() <= -exponent)
+            digits = QString(-exponent - digits.size() + 1, u'0') + digits;
+        digits.insert(digits.size() + exponent, u'.');
+    }
+    return negative ? u'-' + digits : digits;
+}
+
+TEST(CalcNumberArithmetic, AgreesWithDecimalArithmeticAt32Digits)
+{
+    QFile file(QStringLiteral(KESTRELON_TESTS_DIR "/calculator/calcnumber_cases.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int cases = 0;
+    QStringList wrong;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        const QStringList f = line.split(u' ');
+        ASSERT_TRUE(f.size() == 6 || f.size() == 7) << line.toStdString();
+        const auto a = CalcNumber::parse(plainText(f[1], f[2].toInt()));
+        const auto b = CalcNumber::parse(plainText(f[3], f[4].toInt()));
+        ASSERT_TRUE(a && b) << line.toStdString();
+        std::optional<CalcNumber> r;
+        if (f[0] == u"*")
+            r = CalcNumber::multiply(*a, *b);
+        else if (f[0] == u"/")
+            r = CalcNumber::divide(*a, *b);
+        else
+            r = CalcNumber::add(*a, *b);
+        ++cases;
+        if (f[5] == u"overflow") {
+            if (r)
+                wrong << line + QStringLiteral(": gave ") + r->toString();
+            continue;
+        }
+        const auto expected = CalcNumber::parse(plainText(f[5], f[6].toInt()));
+        ASSERT_TRUE(expected) << line.toStdString();
+        if (!r)
+            wrong << line + QStringLiteral(": refused");
+        else if (!(*r == *expected))
+            wrong << line + QStringLiteral(": off by ") + CalcNumber::subtract(*r, *expected)->toString();
+    }
+    EXPECT_GT(cases, 2000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, the first:\n"
+                                 << wrong.mid(0, 10).join(u'\n').toStdString();
+}
+
+TEST(CalcNumberArithmetic, AThirdSquaredIsANinth)
+{
+    const CalcNumber third = *CalcNumber::divide(CalcNumber::fromInt(1), CalcNumber::fromInt(3));
+    const CalcNumber ninth = *CalcNumber::divide(CalcNumber::fromInt(1), CalcNumber::fromInt(9));
+    EXPECT_EQ(*CalcNumber::multiply(third, third), ninth);
+    EXPECT_TRUE(CalcNumber::subtract(*CalcNumber::multiply(third, third), ninth)->isZero());
+}
+
+} // namespace
