@@ -52,6 +52,9 @@ void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>&
               stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
 
+// The pause between two slices of an import, in which the event loop runs.
+constexpr int kSliceGapMs = 1;
+
 // Closes a run's progress window without its close counting as Cancel.
 void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
 {
@@ -533,8 +536,14 @@ void ImportWindow::startRun()
     prepareWindow(m_progress, m_ctx);
     m_progress->open();
     m_run->start();
+    // One slice per turn of the event loop: the timer is armed again only
+    // after a slice, with a delay, so the window system's events, the
+    // window's paint requests and Cancel are all handled between two slices.
+    // (A repeating zero-interval timer whose slot runs long is served before
+    // the other timers every turn, and the window never got painted.)
     m_timer = new QTimer(this);
-    m_timer->setInterval(0);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kSliceGapMs);
     connect(m_timer, &QTimer::timeout, this, &ImportWindow::runSlice);
     m_timer->start();
 }
@@ -546,13 +555,19 @@ void ImportWindow::runSlice()
     // Each slice commits once: by time, so its sync is paid a few times a
     // second however many lines that is.
     const bool more = m_run->step(std::numeric_limits<int>::max(), kImportSliceMs);
-    if (m_progress)
+    if (m_progress) {
         m_progress->setPercent(m_run->percent());
+        // Drawn now, whatever else the event loop has queued.
+        m_progress->repaint();
+    }
     if (!more) {
         if (m_progress)
             m_progress->setCompleted();
         finishRun(false);
+        return;
     }
+    if (m_timer && !m_finished)
+        m_timer->start();
 }
 
 void ImportWindow::finishRun(bool cancelled)

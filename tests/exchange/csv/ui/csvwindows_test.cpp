@@ -8,7 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -165,6 +170,83 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
     EXPECT_EQ(f.readAll(), QByteArray("\"MYN:NName\",\"MYN:PhoneNumber\",\"MYN:NNote\"\r\n"
                                       "\"Lee, Ann\",\"(555) 123-4567\",\"one|two\"\r\n"
                                       "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
+}
+
+// What the window system holds of the progress window while a long import
+// runs: the bar's fill must grow between two looks and Cancel must be drawn.
+// The looks come from a timer of the event loop, as a user's eyes would.
+TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
+{
+    QByteArray bytes = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\"\r\n";
+    for (int i = 0; i < 50000; ++i)
+        bytes += "\"first" + QByteArray::number(i) + "\",\"last" + QByteArray::number(i) + "\",\"p" + QByteArray::number(i)
+            + "@example.org\"\r\n";
+    const QString path = writeFile(QStringLiteral("many.csv"), bytes);
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    bool done = false;
+    ImportWindow* w = nullptr;
+    importData(*ctx, nullptr, {}, [&] { done = true; }, &w);
+    ASSERT_TRUE(w);
+    w->open();
+    w->pressAuto();
+
+    struct Look {
+        int fill = 0;          // columns of the bar drawn in the fill colour
+        bool cancelDrawn = false;
+    };
+    QList<Look> looks;
+    QTimer eyes;
+    eyes.setInterval(15);
+    QObject::connect(&eyes, &QTimer::timeout, [&] {
+        CsvProgressWindow* p = w ? w->progress() : nullptr;
+        if (!p || !p->isVisible() || !p->windowHandle())
+            return;
+        const QImage shot = p->screen()->grabWindow(p->winId()).toImage();
+        if (shot.isNull())
+            return looks.append(Look());
+        const qreal dpr = shot.devicePixelRatio();
+        Look look;
+        const QColor fillColour = p->thermometer()->palette().color(QPalette::Highlight);
+        const QRect bar(p->thermometer()->mapTo(p, QPoint(0, 0)) * dpr, p->thermometer()->size() * dpr);
+        const int y = bar.center().y();
+        for (int x = bar.left(); x <= bar.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.hue() - fillColour.hue()) < 20 && c.saturation() > 60)
+                ++look.fill;
+        }
+        // Cancel is drawn when the window system holds the button as it paints itself.
+        const QRect button(p->cancelButton()->mapTo(p, QPoint(0, 0)) * dpr, p->cancelButton()->size() * dpr);
+        const QImage held = shot.copy(button).convertToFormat(QImage::Format_RGB32);
+        const QImage own = p->cancelButton()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        look.cancelDrawn = !held.isNull() && held.size() == own.size() && held == own;
+        looks.append(look);
+    });
+    eyes.start();
+    // The program's own event loop runs the import, not a test's polling.
+    QEventLoop loop;
+    QTimer::singleShot(0, w, [w] { w->pressOk(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(120000);
+    QObject::connect(&eyes, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    loop.exec();
+    ASSERT_TRUE(done);
+    eyes.stop();
+    EXPECT_EQ(contactCount(), 50000);
+    bool grew = false, cancelSeen = false;
+    QStringList seen;
+    for (int i = 0; i < looks.size(); ++i) {
+        seen << QString::number(looks[i].fill) + (looks[i].cancelDrawn ? QStringLiteral("c") : QString());
+        cancelSeen = cancelSeen || looks[i].cancelDrawn;
+        for (int j = 0; j < i && !grew; ++j)
+            grew = looks[j].cancelDrawn && looks[i].cancelDrawn && looks[i].fill > looks[j].fill && looks[j].fill > 0;
+    }
+    EXPECT_TRUE(grew) << seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(cancelSeen);
 }
 
 } // namespace
