@@ -46,9 +46,12 @@ QPushButton* helpButton(QWidget* parent, Context& ctx)
     return b;
 }
 
-void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>& unclosed, const QString& stopError)
+void resultMessage(const ImportCounts& counts, bool cancelled, const CsvReader* reader, const QString& stopError)
 {
-    myMessage(importResultText(counts, cancelled, unclosed, stopError), importResultCaption(cancelled || !stopError.isEmpty()),
+    const QString text = reader ? importResultText(counts, cancelled, reader->unclosedQuoteLines(), stopError, reader->longLines(),
+                                                   reader->endMarkLines())
+                                : importResultText(counts, cancelled, {}, stopError);
+    myMessage(text, importResultCaption(cancelled || !stopError.isEmpty()),
               stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
 
@@ -230,7 +233,7 @@ void CsvProgressWindow::reject()
 void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone done, ImportWindow** opened)
 {
     auto nothing = [&] {
-        resultMessage(ImportCounts(), false, {}, QString());
+        resultMessage(ImportCounts(), false, nullptr, QString());
         if (done)
             done();
     };
@@ -240,7 +243,9 @@ void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone
             return nothing();
         auto reader = std::make_unique<CsvReader>();
         if (!reader->open(path)) {
-            myMessage(csvErrorText(reader->errorNumber(), reader->errorText()), QStringLiteral("Cannot OPEN ") + path,
+            // Number 0: the file opened but its content is refused (binary data).
+            myMessage(reader->errorNumber() != 0 ? csvErrorText(reader->errorNumber(), reader->errorText()) : reader->errorText(),
+                      QStringLiteral("Cannot OPEN ") + path,
                       QStringLiteral("Exclamation"));
             return nothing();
         }
@@ -586,11 +591,10 @@ void ImportWindow::finish()
 {
     m_finished = true;
     const ImportCounts counts = m_run ? m_run->counts() : ImportCounts();
-    const QList<int> unclosed = m_reader ? m_reader->unclosedQuoteLines() : QList<int>();
+    hide();
+    resultMessage(counts, m_cancelled, m_reader.get(), m_run ? m_run->stopError() : QString());
     if (m_reader)
         m_reader->close();
-    hide();
-    resultMessage(counts, m_cancelled, unclosed, m_run ? m_run->stopError() : QString());
     CsvDone done = std::move(m_done);
     m_done = nullptr;
     close();
