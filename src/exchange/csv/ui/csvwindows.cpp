@@ -5,8 +5,11 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowplace.h"
+#include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -55,6 +58,9 @@ void resultMessage(const ImportCounts& counts, bool cancelled, const CsvReader* 
               stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
 
+// The name the assignment window's place is kept under in the INI file.
+const QString kImportProcedure = QStringLiteral("ImportData");
+
 // The pause between two slices of an import, in which the event loop runs.
 constexpr int kSliceGapMs = 1;
 
@@ -86,11 +92,13 @@ CsvFileDialogs& csvFileDialogs()
     return dialogs;
 }
 
-std::function<void(Context&, QWidget*)> importExportEntry(CsvCategoryLookup categoryLookup)
+std::function<void(Context&, QWidget*, std::function<void(int)>)> importExportEntry(CsvCategoryLookup categoryLookup)
 {
-    return [categoryLookup](Context& ctx, QWidget* parent) {
+    return [categoryLookup](Context& ctx, QWidget* parent, std::function<void(int)> done) {
         auto* w = new ImportExportWindow(ctx, parent, categoryLookup);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        if (done)
+            QObject::connect(w, &QDialog::finished, w, [done](int result) { done(result); });
         w->open();
     };
 }
@@ -393,6 +401,12 @@ void ImportWindow::build()
     });
     prepareWindow(this, m_ctx);
     resize(860, 560);
+    // Its place from the INI file; without one the window fills the screen.
+    const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kImportProcedure).has_value();
+    if (stored)
+        restoreWindowPlace(this, kImportProcedure, parentWidget());
+    else
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ImportWindow::refresh()
@@ -590,6 +604,7 @@ void ImportWindow::finishRun(bool cancelled)
 void ImportWindow::finish()
 {
     m_finished = true;
+    saveWindowPlace(this, kImportProcedure);
     const ImportCounts counts = m_run ? m_run->counts() : ImportCounts();
     hide();
     resultMessage(counts, m_cancelled, m_reader.get(), m_run ? m_run->stopError() : QString());

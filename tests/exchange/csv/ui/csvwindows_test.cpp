@@ -3,7 +3,11 @@
 #include "exchange/csv/ui/csvwindows.h"
 
 #include "core/look/message.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
 #include "drawers/drawerfixture.h"
+#include "drawers/mainlogic.h"
+#include "drawers/ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +120,53 @@ TEST_F(CsvWindows, ImportThroughTheChooser)
     EXPECT_EQ(contactCount(), 2);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1], q("Import Completed/Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0|    Contacts skipped = 0"));
+}
+
+// The main window's contact list shows the imported contacts as soon as the
+// import ends, without another drawer being chosen.
+TEST_F(CsvWindows, MainWindowListShowsImportedContacts)
+{
+    addEntry(2, q("Already, There"));
+    const QString path = writeFile(QStringLiteral("in.csv"), "\"ann\",\"lee\"\r\n\"bob\",\"ray\"\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    MainWindowServices services;
+    services.importExport = importExportEntry({});
+    MainWindow main(*ctx, services);
+    main.start();
+    main.selectDrawer(2);
+    ASSERT_EQ(main.logic().model().rowCount(), 1);
+    static_cast<QPushButton*>(main.control(q("IMPORTEXPORT")))->click();
+    auto* chooser = main.findChild<ImportExportWindow*>();
+    ASSERT_TRUE(chooser);
+    chooser->pressImport();
+    ImportWindow* w = chooser->importWindow();
+    ASSERT_TRUE(w);
+    w->setup().assign(CfFirstName, 0);
+    w->setup().assign(CfLastName, 1);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return main.findChild<ImportExportWindow*>() == nullptr; }));
+    EXPECT_EQ(main.logic().model().rowCount(), 3);
+}
+
+// Without a place of its own the assignment window fills the screen; its
+// place is kept when it closes and comes back the next time.
+TEST_F(CsvWindows, AssignmentWindowFillsTheScreenUntilItHasAPlace)
+{
+    const QString path = writeFile(QStringLiteral("in.csv"), "a,b\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    ImportWindow* w = nullptr;
+    importData(*ctx, nullptr, {}, {}, &w);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    w->showNormal();
+    w->setGeometry(40, 50, 700, 500);
+    w->pressCancel();
+    ASSERT_TRUE(IniFile(appPaths().iniPath).windowPlace(q("ImportData")).has_value());
+    importData(*ctx, nullptr, {}, {}, &w);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->size(), QSize(700, 500));
+    w->pressCancel();
 }
 
 TEST_F(CsvWindows, EmptyFileBringsTheDialogBackAndCancelEndsIt)
