@@ -66,8 +66,8 @@ private:
 // the window paint its progress and answer Cancel. Every commit rewrites (and
 // first journals) each page the slice changed, and the name keys spread a
 // slice's rows over most of their pages, so longer slices write far less;
-// a quarter of a second keeps the window answering four times a second.
-inline constexpr int kImportSliceMs = 250;
+// half a second keeps the window answering.
+inline constexpr int kImportSliceMs = 500;
 
 struct ImportCounts {
     qint64 added = 0;

@@ -228,10 +228,14 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
 // The looks come from a timer of the event loop, as a user's eyes would.
 TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
 {
-    QByteArray bytes = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\"\r\n";
-    for (int i = 0; i < 50000; ++i)
-        bytes += "\"first" + QByteArray::number(i) + "\",\"last" + QByteArray::number(i) + "\",\"p" + QByteArray::number(i)
-            + "@example.org\"\r\n";
+    // Contacts of many fields, so the run lasts several of its slices.
+    QByteArray bytes = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\",\"MYN:Address1\",\"MYN:City\",\"MYN:State\","
+                       "\"MYN:ZIP\",\"MYN:NNote\"\r\n";
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "\"first" + n + "\",\"last" + n + "\",\"p" + n + "@example.org\",\"" + n + " main street\",\"springfield\",\"il\",\""
+            + n + "\",\"met at the fair|owes us a call\"\r\n";
+    }
     const QString path = writeFile(QStringLiteral("many.csv"), bytes);
     csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
     bool done = false;
