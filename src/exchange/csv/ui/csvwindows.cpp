@@ -5,7 +5,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
-#include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
@@ -401,11 +401,10 @@ void ImportWindow::build()
     });
     prepareWindow(this, m_ctx);
     resize(860, 560);
-    // Its place from the INI file; without one the window fills the screen.
+    // Its place from the INI file, kept when it closes; without one the window fills the screen.
     const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kImportProcedure).has_value();
-    if (stored)
-        restoreWindowPlace(this, kImportProcedure, parentWidget());
-    else
+    setUpWindow(this, {.place = kImportProcedure, .storePlace = true, .near = parentWidget()});
+    if (!stored)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -604,7 +603,6 @@ void ImportWindow::finishRun(bool cancelled)
 void ImportWindow::finish()
 {
     m_finished = true;
-    saveWindowPlace(this, kImportProcedure);
     const ImportCounts counts = m_run ? m_run->counts() : ImportCounts();
     hide();
     resultMessage(counts, m_cancelled, m_reader.get(), m_run ? m_run->stopError() : QString());
