@@ -62,7 +62,8 @@ void resultMessage(const ImportCounts& counts, bool cancelled, const CsvReader* 
 const QString kImportProcedure = QStringLiteral("ImportData");
 
 // The pause between two slices of an import, in which the event loop runs.
-constexpr int kSliceGapMs = 1;
+constexpr int kSliceGapMs = 10;
+constexpr int kFirstSliceMs = 100;
 
 // Closes a run's progress window without its close counting as Cancel.
 void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
@@ -563,7 +564,8 @@ void ImportWindow::startRun()
     m_timer->setSingleShot(true);
     m_timer->setInterval(kSliceGapMs);
     connect(m_timer, &QTimer::timeout, this, &ImportWindow::runSlice);
-    m_timer->start();
+    // The first slice waits until the windows had time to be shown and drawn.
+    m_timer->start(kFirstSliceMs);
 }
 
 void ImportWindow::runSlice()
@@ -585,7 +587,7 @@ void ImportWindow::runSlice()
         return;
     }
     if (m_timer && !m_finished)
-        m_timer->start();
+        m_timer->start(kSliceGapMs);
 }
 
 void ImportWindow::finishRun(bool cancelled)
