@@ -13,11 +13,13 @@
 #include "exchange/csv/contactimport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace kn;
@@ -239,6 +241,90 @@ void BM_CsvOpen100k(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
 BENCHMARK(BM_CsvOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Memory the process took at its peak since the last reset, beyond what it
+// held at the reset (Linux: clearing the peak through clear_refs).
+struct PeakMemory {
+    static qint64 status(const char* key)
+    {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    PeakMemory()
+    {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+        base = status("VmRSS:");
+    }
+    double moreMb() const { return double(status("VmHWM:") - base) / (1024.0 * 1024.0); }
+    qint64 base = 0;
+};
+
+// Opening a file in the assignment window and reading it through, as the
+// import run does: every record and every field.
+void openAndReadThrough(benchmark::State& state, const QString& path)
+{
+    double peak = 0;
+    qint64 fields = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        CsvReader reader;
+        reader.open(path);
+        ImportSetup setup;
+        setup.build(reader);
+        reader.rewind();
+        QString field;
+        while (reader.nextLine() > 0)
+            while (reader.nextField(field) != CsvNoField)
+                ++fields;
+        benchmark::DoNotOptimize(fields);
+        peak = std::max(peak, memory.moreMb());
+        state.counters["skipped_lines"] = double(reader.longLines().size());
+    }
+    state.counters["peak_MB_more"] = peak;
+}
+
+// One quoted field of 300,000 lines (a note of about 4 MB).
+void BM_CsvQuotedField300kLines(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("field.csv"));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray bytes = "\"Lee, Ann\",\"";
+        for (int i = 0; i < 300000; ++i)
+            bytes += "line " + QByteArray::number(i) + " of the note\r\n";
+        bytes += "end\",x\r\n\"Ray, Bob\",\"short\",y\r\n";
+        f.write(bytes);
+    }
+    openAndReadThrough(state, path);
+}
+BENCHMARK(BM_CsvQuotedField300kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file of 20 MB on one line: skipped as longer than a line may be.
+void BM_CsvOneLine20MB(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("oneline.csv"));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray bytes;
+        bytes.reserve(20 << 20);
+        while (bytes.size() < (20 << 20))
+            bytes += "a,";
+        f.write(bytes);
+    }
+    openAndReadThrough(state, path);
+}
+BENCHMARK(BM_CsvOneLine20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

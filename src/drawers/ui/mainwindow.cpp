@@ -283,7 +283,15 @@ void MainWindow::build()
     connect(static_cast<QPushButton*>(control(QStringLiteral("LOGBUTTON"))), &QPushButton::clicked, this,
             [this, drawerText] { if (m_services.logBrowse) m_services.logBrowse(drawerText("N1"), QStringLiteral("0")); });
     connect(static_cast<QPushButton*>(control(QStringLiteral("IMPORTEXPORT"))), &QPushButton::clicked, this,
-            [this] { if (m_services.importExport) m_services.importExport(m_ctx, this); });
+            [this] {
+                if (!m_services.importExport)
+                    return;
+                m_services.importExport(m_ctx, this, [this](int) {
+                    // Contacts are stored without the entry hooks: the list reads them again.
+                    m_logic->refill();
+                    refreshDisplay();
+                });
+            });
     connect(threads, &QPushButton::clicked, this, [this] { if (m_services.threadsView) m_services.threadsView(); });
     connect(help, &QPushButton::clicked, this, [this] { if (m_services.help) m_services.help(); });
 

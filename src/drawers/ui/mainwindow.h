@@ -64,7 +64,8 @@ struct MainWindowServices {
     std::function<void(const QString& drawer, const QString& date)> logBrowse;   // Brw:LogFile (drawer, "0")
     std::function<void()> threadsView;                         // Brw:ThreadQ
     std::function<void()> help;                                // Win:MainHelp
-    std::function<void(Context&, QWidget* parent)> importExport;   // Win:ImportExport
+    // Win:ImportExport on this context; done when it closed (an import may have added contacts).
+    std::function<void(Context&, QWidget* parent, Done done)> importExport;
     // Frm:LogFile with request 1 for the current entry.
     std::function<void(Context&, QWidget* parent, Done done)> logForm;
     // Win:TimePick on the entry's date and times; done(1) when accepted.

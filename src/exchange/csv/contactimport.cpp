@@ -45,6 +45,19 @@ QString noteWithBreaks(QString note)
     return note;
 }
 
+// A text with each kept phone line added below it, unless the text holds
+// that line already (a file imported again).
+QString withPhoneLines(QString text, const QStringList& phones)
+{
+    const QStringList lines = text.split(QLatin1String("\r\n"));
+    for (const QString& phone : phones) {
+        if (lines.contains(phone))
+            continue;
+        text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + phone;
+    }
+    return text;
+}
+
 } // namespace
 
 // ---- Assignment ---------------------------------------------------------------
@@ -206,10 +219,8 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
     r.lastName = r.lastName.trimmed();
     r.nName = r.nName.trimmed();
     staged.note = staged.note.trimmed();
-    if (!keptPhones.isEmpty()) {
-        staged.keptPhone = true;
-        staged.note += (staged.note.isEmpty() ? QString() : QStringLiteral("|")) + keptPhones.join(QLatin1Char('|'));
-    }
+    staged.keptPhones = keptPhones;
+    staged.keptPhone = !keptPhones.isEmpty();
     if (r.nName.isEmpty() && r.firstName.isEmpty() && r.lastName.isEmpty())
         return false;
     if (setup.options.autoFormat) {
@@ -328,6 +339,7 @@ void ContactImportRun::start()
     // The header is the first line only, whatever it holds.
     if (m_setup.options.stripHeader) {
         const qint64 bytes = m_reader.nextLine();
+        m_counts.skipped += m_reader.skippedLines();
         if (bytes > 0)
             countBytes(bytes);
     }
@@ -339,6 +351,8 @@ bool ContactImportRun::readLine()
 {
     for (;;) {
         const qint64 bytes = m_reader.nextLine();
+        // Too long lines the reader left out count as skipped.
+        m_counts.skipped += m_reader.skippedLines();
         if (bytes == 0)
             return false;
         m_staged = StagedContact();
@@ -421,7 +435,7 @@ int ContactImportRun::addContact(bool& wholeNote)
     for (int t = 0; t < kContactFieldCount; ++t) {
         const int param = m_insertParam[size_t(t)];
         if (t == CfNote) {
-            wholeNote = setContactNoteText(s, noteWithBreaks(m_staged.note));
+            wholeNote = setContactNoteText(s, withPhoneLines(noteWithBreaks(m_staged.note), m_staged.keptPhones));
             m_insert->bindBlob(param, s.nNote);
         } else {
             m_insert->bindText(param, leftWholeCharacters(contactFieldValue(s, t), contactFieldList()[size_t(t)].stored));
@@ -458,9 +472,18 @@ void ContactImportRun::store()
     for (int t = 0; t < kContactFieldCount; ++t) {
         const ContactField& f = contactFieldList()[size_t(t)];
         if (t == CfNote) {
-            // Compared as read, before "|" becomes a line break.
-            if (!m_staged.note.isEmpty() && m_staged.note != contactNoteText(r) && r.encrypt == 0) {
-                whole = setContactNoteText(r, noteWithBreaks(m_staged.note));
+            // An encrypted text is never touched. The note column alone
+            // replaces the note (compared as read, before "|" becomes a line
+            // break); a kept phone number is added to whatever note stays.
+            if (r.encrypt != 0)
+                continue;
+            const QString stored = contactNoteText(r);
+            // A note that an earlier import gave the same phone lines is the same note.
+            const bool replace = !m_staged.note.isEmpty() && m_staged.note != stored
+                && withPhoneLines(m_staged.note, m_staged.keptPhones) != stored;
+            const QString text = withPhoneLines(replace ? noteWithBreaks(m_staged.note) : stored, m_staged.keptPhones);
+            if (replace || text != stored) {
+                whole = setContactNoteText(r, text);
                 changed = true;
             }
             continue;
@@ -517,8 +540,23 @@ QString importResultCaption(bool cancelled)
     return cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Completed");
 }
 
+namespace {
+
+// "5, 9, 12" (at most ten numbers, then "...").
+QString lineList(const QList<int>& lines)
+{
+    QStringList out;
+    for (int i = 0; i < lines.size() && i < 10; ++i)
+        out << QString::number(lines.at(i));
+    if (lines.size() > 10)
+        out << QStringLiteral("...");
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines,
-                         const QString& stopError)
+                         const QString& stopError, const QList<int>& longLines, const QList<int>& endMarkLines)
 {
     QString text;
     if (counts.added > 0 || counts.updated > 0) {
@@ -534,15 +572,15 @@ QString importResultText(const ImportCounts& counts, bool cancelled, const QList
         text = cancelled ? QStringLiteral("Import was cancelled. No contacts were added or updated")
                          : QStringLiteral("No contacts were added or updated");
     }
-    if (!unclosedQuoteLines.isEmpty()) {
-        QStringList lines;
-        for (int i = 0; i < unclosedQuoteLines.size() && i < 10; ++i)
-            lines << QString::number(unclosedQuoteLines.at(i));
-        if (unclosedQuoteLines.size() > 10)
-            lines << QStringLiteral("...");
-        text += QStringLiteral("||A quoted field was not closed on line ") + lines.join(QStringLiteral(", "))
+    if (!unclosedQuoteLines.isEmpty())
+        text += QStringLiteral("||A quoted field was not closed on line ") + lineList(unclosedQuoteLines)
             + QStringLiteral("; it was read to the end of its line.");
-    }
+    if (!longLines.isEmpty())
+        text += QStringLiteral("||Skipped as longer than ") + QString::number(CsvReader::kMaxLineChars)
+            + QStringLiteral(" characters: line ") + lineList(longLines) + QStringLiteral(".");
+    if (!endMarkLines.isEmpty())
+        text += QStringLiteral("||An end-of-file mark (Ctrl+Z) stood inside the file on line ") + lineList(endMarkLines)
+            + QStringLiteral("; it was read as a character and the lines after it were read too.");
     if (!stopError.isEmpty())
         text += QStringLiteral("||The import stopped: contacts could not be stored (") + stopError
             + QStringLiteral("). The contacts counted above were stored.");

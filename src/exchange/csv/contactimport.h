@@ -80,7 +80,8 @@ struct ImportCounts {
 // One line mapped to a contact, before it is stored.
 struct StagedContact {
     NotesRecord rec;
-    QString note;            // as read: "|" still stands for a line break
+    QString note;            // the note column as read: "|" still stands for a line break
+    QStringList keptPhones;  // "Phone: +44 20 7946 0958": numbers the phone fields cannot hold
     bool keptPhone = false;
 };
 
@@ -152,7 +153,9 @@ QString askDuplicatesText(bool noUpdate, const QString& categoryName);
 // The closing message: caption and text.
 QString importResultCaption(bool cancelled);
 // A run stopped by the storage is reported with its error (stopError).
+// Lines the reader skipped as too long and lines holding an end-of-file mark
+// before the end are named.
 QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines = {},
-                         const QString& stopError = {});
+                         const QString& stopError = {}, const QList<int>& longLines = {}, const QList<int>& endMarkLines = {});
 
 } // namespace kn

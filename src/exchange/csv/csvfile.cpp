@@ -5,6 +5,7 @@
 #include "platform/picture.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -94,14 +95,36 @@ QString deformatCsvField(const QString& field, const QString& picture, int curre
 
 // ---- Reading -------------------------------------------------------------
 
+namespace {
+
+const QString kBinaryText = QStringLiteral("The file holds binary data, not text.");
+
+// Where the text of `len` bytes ends: an end-of-file mark (Ctrl-Z) ends it
+// when only line breaks and further marks follow it.
+qint64 textEnd(const char* p, qint64 len)
+{
+    qint64 end = len;
+    qint64 k = len;
+    while (k > 0 && (p[k - 1] == '\x1A' || p[k - 1] == '\r' || p[k - 1] == '\n')) {
+        --k;
+        if (p[k] == '\x1A')
+            end = k;
+    }
+    return end;
+}
+
+} // namespace
+
 bool CsvReader::open(const QString& path)
 {
     close();
     m_fileName = path;
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !checkFile()) {
-        m_errorNumber = int(m_file.error());
-        m_errorText = m_file.errorString();
+        if (m_errorText.isEmpty()) {
+            m_errorNumber = int(m_file.error());
+            m_errorText = m_file.errorString();
+        }
         m_file.close();
         m_buf.clear();
         return false;
@@ -111,43 +134,55 @@ bool CsvReader::open(const QString& path)
     return true;
 }
 
-// One pass over the file in windows: where an end-of-file mark ends the
-// text, whether it is all valid UTF-8, and a byte-order mark.
+// One pass over the file in windows: a byte-order mark, where the text ends,
+// whether it is all valid UTF-8, and no zero byte. A UTF-16 file is read
+// whole and held as UTF-8.
 bool CsvReader::checkFile()
 {
     const qint64 window = std::max<qint64>(m_windowBytes, 8);
-    qint64 offset = 0;
+    const qint64 total = m_file.size();
     m_utf8 = true;
-    for (;;) {
-        m_buf.resize(window);
-        if (!m_file.seek(offset))
+    m_buf.resize(std::min<qint64>(total, 3));
+    if (m_file.read(m_buf.data(), m_buf.size()) != m_buf.size())
+        return false;
+    if (m_buf.startsWith("\xFF\xFE") || m_buf.startsWith("\xFE\xFF")) {
+        QByteArray bytes = m_file.seek(0) ? m_file.readAll() : QByteArray();
+        if (bytes.size() != total)
             return false;
-        const qint64 got = m_file.read(m_buf.data(), window);
-        if (got < 0)
+        m_file.close();
+        m_buf.clear();
+        return takeBytes(std::move(bytes));
+    }
+    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // The end of the text: the tail tells where an end-of-file mark ends it.
+    const qint64 tail = std::min<qint64>(total, 1 << 16);
+    m_buf.resize(tail);
+    if (!m_file.seek(total - tail) || m_file.read(m_buf.data(), tail) != tail)
+        return false;
+    m_size = total - tail + textEnd(m_buf.constData(), tail);
+    qint64 offset = 0;
+    while (offset < m_size) {
+        const qint64 want = std::min(window, m_size - offset);
+        m_buf.resize(want);
+        if (!m_file.seek(offset) || m_file.read(m_buf.data(), want) != want)
             return false;
         const char* p = m_buf.constData();
-        qint64 len = got;
-        const void* eof = std::memchr(p, '\x1A', size_t(got));
-        if (eof)
-            len = static_cast<const char*>(eof) - p;
-        const bool last = eof || got < window;
-        if (offset == 0)
-            m_bodyStart = len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        if (std::memchr(p, '\0', size_t(want))) {
+            m_errorText = kBinaryText;
+            return false;
+        }
+        const bool last = offset + want >= m_size;
         // A character cut by the window's end is checked whole in the next window.
-        qint64 cut = len;
+        qint64 cut = want;
         if (!last) {
-            qint64 k = len;
-            while (k > len - 3 && (uchar(p[k - 1]) & 0xC0) == 0x80)
+            qint64 k = want;
+            while (k > want - 3 && (uchar(p[k - 1]) & 0xC0) == 0x80)
                 --k;
             if (uchar(p[k - 1]) >= 0xC0)
                 cut = k - 1;
         }
         if (m_utf8 && !isValidUtf8(QByteArray::fromRawData(p, cut)))
             m_utf8 = false;
-        if (last) {
-            m_size = offset + len;
-            break;
-        }
         offset += cut;
     }
     m_buf.clear();
@@ -155,20 +190,45 @@ bool CsvReader::checkFile()
     return true;
 }
 
-void CsvReader::openBytes(QByteArray bytes, const QString& name)
+bool CsvReader::takeBytes(QByteArray bytes)
+{
+    m_bufStart = 0;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
+        if (decoder.hasError()) {
+            m_errorText = QStringLiteral("The file begins as UTF-16 text but is not readable as such.");
+            return false;
+        }
+        if (text.contains(QChar(0))) {
+            m_errorText = kBinaryText;
+            return false;
+        }
+        bytes = text.toUtf8();
+    } else if (bytes.contains('\0')) {
+        m_errorText = kBinaryText;
+        return false;
+    }
+    m_buf = std::move(bytes);
+    m_size = textEnd(m_buf.constData(), m_buf.size());
+    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_utf8 = isValidUtf8(QByteArray::fromRawData(m_buf.constData(), m_size));
+    return true;
+}
+
+bool CsvReader::openBytes(QByteArray bytes, const QString& name)
 {
     close();
     m_fileName = name;
-    m_buf = std::move(bytes);
-    // An end-of-file mark ends the text.
-    const qint64 eof = m_buf.indexOf('\x1A');
-    if (eof >= 0)
-        m_buf.truncate(eof);
-    m_size = m_buf.size();
-    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    m_utf8 = isValidUtf8(m_buf);
+    if (!takeBytes(std::move(bytes))) {
+        m_buf.clear();
+        m_size = 0;
+        return false;
+    }
     m_open = true;
     rewind();
+    return true;
 }
 
 void CsvReader::close()
@@ -183,6 +243,9 @@ void CsvReader::close()
     m_positions.clear();
     m_lineNumbers.clear();
     m_unclosed.clear();
+    m_longLines.clear();
+    m_endMarks.clear();
+    m_skippedNow = 0;
     m_next = m_recStart = m_recEnd = 0;
     m_pos = -1;
 }
@@ -214,24 +277,52 @@ void CsvReader::ensureWindow(qint64 from, qint64 bytes)
     }
 }
 
+qint64 CsvReader::charsIn(qint64 from, qint64 to) const
+{
+    if (!m_utf8)
+        return to - from;
+    const char* p = m_buf.constData() + (from - m_bufStart);
+    qint64 chars = 0;
+    for (qint64 i = 0; i < to - from; ++i)
+        chars += (uchar(p[i]) & 0xC0) != 0x80;
+    return chars;
+}
+
 // Finds where the record starting at `start` ends: its content end (before
 // the line break) and where the next record starts; counts the line breaks
-// read inside quoted fields and notes the lines of unclosed quotes.
-qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, QList<int>& unclosed) const
+// read inside quoted fields and notes the lines of unclosed quotes and of
+// end-of-file marks. Every byte is looked at a bounded number of times.
+qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc) const
 {
     const char* d = m_buf.constData();
     const qint64 base = m_bufStart;
-    const qint64 n = m_buf.size();
+    const qint64 n = std::min<qint64>(m_buf.size(), m_size - base);
     // Past the window's end but not the file's: the window must grow.
     const bool atEnd = base + n >= m_size;
     auto more = [&](qint64 i) { return i >= n && !atEnd; };
-    auto noteUnclosed = [&](int line) {
-        if ((unclosed.isEmpty() && (m_unclosed.isEmpty() || m_unclosed.last() < line)) || (!unclosed.isEmpty() && unclosed.last() < line))
-            unclosed.append(line);
+    // Beyond this many bytes a line holds too many characters whatever they are.
+    const qint64 maxBytes = m_utf8 ? 4 * qint64(kMaxLineChars) : qint64(kMaxLineChars);
+    qint64 lineStart = start - base;
+    int line = m_nextLineNumber;
+    sc.breaks = 0;
+    sc.unclosed.clear();
+    sc.endMarks.clear();
+    auto tooLong = [&] {
+        sc.longLineStart = base + lineStart;
+        sc.longLine = line;
+        return kTooLong;
+    };
+    // The line from lineStart ends at e.
+    auto lineTooLong = [&](qint64 e) { return e - lineStart > kMaxLineChars && charsIn(base + lineStart, base + e) > kMaxLineChars; };
+    auto noteLine = [&](QList<int>& found, const QList<int>& known) {
+        if ((found.isEmpty() && (known.isEmpty() || known.last() < line)) || (!found.isEmpty() && found.last() < line))
+            found.append(line);
     };
     // Where the next record starts after a line break at e (or the end).
     auto afterBreak = [&](qint64 e) -> qint64 {
-        *contentEnd = base + e;
+        if (lineTooLong(e))
+            return tooLong();
+        sc.contentEnd = base + e;
         if (e >= n)
             return base + n;
         if (d[e] == '\r' && more(e + 1))
@@ -241,7 +332,6 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
         return base + e + 1;
     };
     auto breakLength = [&](qint64 e) { return (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n') ? 2 : 1; };
-    *breaks = 0;
     qint64 i = start - base;
     for (;;) {
         if (more(i))
@@ -249,8 +339,12 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
         if (i >= n || d[i] == '\r' || d[i] == '\n')
             return afterBreak(i);
         if (d[i] != '"') {
-            while (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n')
-                ++i;
+            while (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n') {
+                if (d[i] == '\x1A')
+                    noteLine(sc.endMarks, m_endMarks);
+                if (++i - lineStart > maxBytes)
+                    return tooLong();
+            }
             if (more(i))
                 return kNeedMore;
             if (i < n && d[i] == ',')
@@ -260,7 +354,10 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
         // A quoted field: find its closing quote.
         qint64 j = i + 1;
         qint64 close = -1;
+        qint64 knownClose = -1;   // a proper closing quote already found ahead
         while (j < n) {
+            if (j - lineStart > maxBytes)
+                return tooLong();
             const char c = d[j];
             if (c == '"') {
                 if (more(j + 1))
@@ -275,34 +372,42 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
             if (c == '\r' || c == '\n') {
                 if (more(j + 1))
                     return kNeedMore;
-                // Over the line break only when a proper closing quote follows.
-                qint64 q = j + breakLength(j);
-                qint64 found = -1;
-                while (q < n && q - j < kMaxFieldSpan) {
-                    if (d[q] == '"') {
-                        if (more(q + 1))
-                            return kNeedMore;
-                        if (q + 1 < n && d[q + 1] == '"') {
-                            q += 2;
-                            continue;
+                // Over the line break only when a proper closing quote follows;
+                // the quote found is remembered, so the field is looked ahead once.
+                if (j > knownClose) {
+                    qint64 q = j + breakLength(j);
+                    qint64 found = -1;
+                    while (q < n && q - j < kMaxFieldSpan) {
+                        if (d[q] == '"') {
+                            if (more(q + 1))
+                                return kNeedMore;
+                            if (q + 1 < n && d[q + 1] == '"') {
+                                q += 2;
+                                continue;
+                            }
+                            found = q;
+                            break;
                         }
-                        found = q;
-                        break;
+                        ++q;
                     }
-                    ++q;
+                    if (found < 0 && more(q) && q - j < kMaxFieldSpan)
+                        return kNeedMore;
+                    if (found >= 0 && more(found + 1))
+                        return kNeedMore;
+                    const bool closes = found >= 0
+                        && (found + 1 >= n || d[found + 1] == ',' || d[found + 1] == '\r' || d[found + 1] == '\n');
+                    if (!closes) {
+                        noteLine(sc.unclosed, m_unclosed);
+                        return afterBreak(j);
+                    }
+                    knownClose = found;
                 }
-                if (found < 0 && more(q) && q - j < kMaxFieldSpan)
-                    return kNeedMore;
-                if (found >= 0 && more(found + 1))
-                    return kNeedMore;
-                const bool closes = found >= 0
-                    && (found + 1 >= n || d[found + 1] == ',' || d[found + 1] == '\r' || d[found + 1] == '\n');
-                if (!closes) {
-                    noteUnclosed(m_nextLineNumber + *breaks);
-                    return afterBreak(j);
-                }
+                if (lineTooLong(j))
+                    return tooLong();
                 j += breakLength(j);
-                ++*breaks;
+                lineStart = j;
+                ++line;
+                ++sc.breaks;
                 continue;
             }
             ++j;
@@ -310,7 +415,7 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
         if (more(j))
             return kNeedMore;
         if (close < 0) {
-            noteUnclosed(m_nextLineNumber + *breaks);
+            noteLine(sc.unclosed, m_unclosed);
             return afterBreak(n);
         }
         i = close + 1;
@@ -322,36 +427,75 @@ qint64 CsvReader::scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, Q
     }
 }
 
+qint64 CsvReader::skipLine(qint64 from)
+{
+    qint64 p = from;
+    while (p < m_size) {
+        ensureWindow(p, 2);
+        const char* d = m_buf.constData() + (p - m_bufStart);
+        const qint64 avail = std::min(m_bufStart + m_buf.size(), m_size) - p;
+        if (avail <= 0)
+            break;
+        const void* lf = std::memchr(d, '\n', size_t(avail));
+        const qint64 lfAt = lf ? static_cast<const char*>(lf) - d : avail;
+        const void* cr = std::memchr(d, '\r', size_t(lfAt));
+        const qint64 at = cr ? static_cast<const char*>(cr) - d : lfAt;
+        if (at < avail) {
+            const qint64 e = p + at;
+            if (d[at] == '\r' && e + 1 < m_size) {
+                ensureWindow(e, 2);
+                if (m_buf.at(e + 1 - m_bufStart) == '\n')
+                    return e + 2;
+            }
+            return e + 1;
+        }
+        p += avail;
+    }
+    return m_size;
+}
+
 qint64 CsvReader::nextLine()
 {
-    if (!m_open || m_next >= m_size) {
-        m_pos = -1;
-        return 0;
-    }
-    const qint64 start = m_next;
-    qint64 end = 0;
-    int breaks = 0;
-    QList<int> unclosed;
-    ensureWindow(start, m_windowBytes / 2);
+    m_skippedNow = 0;
+    qint64 skipped = 0;
     for (;;) {
-        unclosed.clear();
-        const qint64 next = scanRecordEnd(start, &end, &breaks, unclosed);
-        if (next != kNeedMore) {
-            m_next = next;
-            break;
+        if (!m_open || m_next >= m_size) {
+            m_pos = -1;
+            return 0;
         }
-        const qint64 have = m_bufStart + m_buf.size() - start;
-        ensureWindow(start, std::max<qint64>(2 * have, 1));
+        const qint64 start = m_next;
+        Scan sc;
+        qint64 next = 0;
+        ensureWindow(start, m_windowBytes / 2);
+        for (;;) {
+            next = scanRecordEnd(start, sc);
+            if (next != kNeedMore)
+                break;
+            const qint64 have = m_bufStart + m_buf.size() - start;
+            ensureWindow(start, std::max<qint64>(2 * have, 1));
+        }
+        if (next == kTooLong) {
+            // The too long line is left out whole; reading goes on after it.
+            if (m_longLines.isEmpty() || m_longLines.last() < sc.longLine)
+                m_longLines.append(sc.longLine);
+            ++m_skippedNow;
+            m_next = skipLine(sc.longLineStart);
+            m_nextLineNumber = sc.longLine + 1;
+            skipped += m_next - start;
+            continue;
+        }
+        m_next = next;
+        m_unclosed += sc.unclosed;
+        m_endMarks += sc.endMarks;
+        m_recStart = start;
+        m_recEnd = sc.contentEnd;
+        m_pos = start;
+        m_positions.append(start);
+        m_lineNumbers.append(m_nextLineNumber);
+        m_lineNumber = m_nextLineNumber;
+        m_nextLineNumber += sc.breaks + 1;
+        return m_next - start + skipped;
     }
-    m_unclosed += unclosed;
-    m_recStart = start;
-    m_recEnd = end;
-    m_pos = start;
-    m_positions.append(start);
-    m_lineNumbers.append(m_nextLineNumber);
-    m_lineNumber = m_nextLineNumber;
-    m_nextLineNumber += breaks + 1;
-    return m_next - start;
 }
 
 qint64 CsvReader::prevLine()
@@ -369,8 +513,12 @@ QString CsvReader::decode(qint64 from, qint64 to) const
 {
     const char* p = m_buf.constData() + (from - m_bufStart);
     const qint64 len = to - from;
-    if (m_utf8)
+    if (m_utf8) {
+        // A text's own U+FEFF at the start of a field is kept (fromUtf8 would drop it).
+        if (len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            return QChar(0xFEFF) + QString::fromUtf8(p + 3, len - 3);
         return QString::fromUtf8(p, len);
+    }
     QString out(len, Qt::Uninitialized);
     QChar* o = out.data();
     for (qint64 i = 0; i < len; ++i) {

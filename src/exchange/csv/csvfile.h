@@ -3,8 +3,13 @@
 // ends lines with CR LF, quotes every field, doubles quotes and turns a text's
 // line breaks into "|"; it writes UTF-8 without a byte-order mark. The reader
 // takes what other programs write too: a file of valid UTF-8 (with or without
-// a byte-order mark) is read as UTF-8, any other as Windows-1252, and a quoted
-// field may hold line breaks, so one record may span lines.
+// a byte-order mark) is read as UTF-8, UTF-16 with its byte-order mark as
+// UTF-16, any other as Windows-1252; a file holding a zero byte is refused as
+// binary. A quoted field may hold line breaks, so one record may span lines.
+// A line holds at most 16,000 characters: a longer one is skipped and noted.
+// An end-of-file mark (Ctrl-Z) ends the text only where nothing but line
+// breaks follows it; inside the file it is an ordinary character, and one
+// outside a quoted field is noted.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -34,14 +39,18 @@ enum CsvFieldResult { CsvNoField = 0, CsvQuotedField = 1, CsvPlainField = 2 };
 
 class CsvReader {
 public:
+    // The longest line read, in characters.
+    static constexpr int kMaxLineChars = 16000;
     // How much of a file is held at once: records are read through a window
     // that moves along the file, so a large file is never held whole.
     static constexpr qint64 kWindowBytes = 1 << 20;
 
-    // Opens the file and checks its encoding; false with the error's number and text.
+    // Opens the file and checks its encoding; false with the error's number
+    // and text (number 0: the content is refused, the text says why).
     bool open(const QString& path);
-    // Reads the given bytes as the file's content (tests, benchmarks).
-    void openBytes(QByteArray bytes, const QString& name = QString());
+    // Reads the given bytes as the file's content (tests, benchmarks); false
+    // when they are refused as the file would be.
+    bool openBytes(QByteArray bytes, const QString& name = QString());
     void close();
     bool isOpen() const { return m_open; }
     const QString& fileName() const { return m_fileName; }
@@ -53,8 +62,11 @@ public:
     // The window's size for files opened after this (tests step it down to a few bytes).
     void setWindowBytes(qint64 bytes) { m_windowBytes = bytes < 8 ? 8 : bytes; }
 
-    // Reads the next record; returns its bytes (line breaks included), 0 at the end.
+    // Reads the next record; returns its bytes (line breaks included, and
+    // those of any too long line skipped before it), 0 at the end.
     qint64 nextLine();
+    // How many too long lines the last nextLine() skipped.
+    int skippedLines() const { return m_skippedNow; }
     // Goes back one record and reads it again; 0 when the first record read
     // is the current one.
     qint64 prevLine();
@@ -69,12 +81,33 @@ public:
     // File lines whose quoted field had no closing quote (taken to the end of
     // the line), in the order met; each line once.
     const QList<int>& unclosedQuoteLines() const { return m_unclosed; }
+    // File lines skipped for holding more than kMaxLineChars characters, in
+    // the order met; each line once.
+    const QList<int>& longLines() const { return m_longLines; }
+    // File lines on which an end-of-file mark stood outside a quoted field
+    // with more text after it, each line once.
+    const QList<int>& endMarkLines() const { return m_endMarks; }
 
 private:
     static constexpr qint64 kNeedMore = -1;
+    static constexpr qint64 kTooLong = -2;
+    struct Scan {
+        qint64 contentEnd = 0;   // the record's end before its line break
+        int breaks = 0;          // line breaks inside quoted fields
+        qint64 longLineStart = 0;   // kTooLong: where the too long line starts
+        int longLine = 0;           // and its number
+        QList<int> unclosed, endMarks;
+    };
     // Where the record starting at `start` ends (see the .cpp); kNeedMore
-    // when the window ends before the record does.
-    qint64 scanRecordEnd(qint64 start, qint64* contentEnd, int* breaks, QList<int>& unclosed) const;
+    // when the window ends before the record does, kTooLong when one of its
+    // lines is longer than a line may be.
+    qint64 scanRecordEnd(qint64 start, Scan& scan) const;
+    // Characters of the bytes [from, to) of the window.
+    qint64 charsIn(qint64 from, qint64 to) const;
+    // Where the line after the one that holds `from` starts.
+    qint64 skipLine(qint64 from);
+    // Holds the whole content in memory (UTF-16 becomes UTF-8); false when refused.
+    bool takeBytes(QByteArray bytes);
     // Makes the window hold the file from `from` on, at least `bytes` of it
     // (less at the end of the file).
     void ensureWindow(qint64 from, qint64 bytes);
@@ -99,6 +132,9 @@ private:
     QList<int> m_lineNumbers;
     int m_lineNumber = 0, m_nextLineNumber = 1;
     QList<int> m_unclosed;
+    QList<int> m_longLines;
+    QList<int> m_endMarks;
+    int m_skippedNow = 0;
 };
 
 // ---- Writing -------------------------------------------------------------

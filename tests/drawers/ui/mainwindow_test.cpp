@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, WithoutATrayMinimiseMinimisesAndTheCloseBoxEndsTheProgram
 
 TEST_F(MainWindowTest, ToolbarButtonsStayPutWhenTheDrawerChanges)
 {
-    services.importExport = [](Context&, QWidget*) {};
+    services.importExport = [](Context&, QWidget*, Done) {};
     open();
     ktest::settle();
     const int width = window->width();

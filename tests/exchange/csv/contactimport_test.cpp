@@ -294,6 +294,66 @@ TEST_F(ContactImport, DuplicatesAreMergedByTheRule)
     EXPECT_EQ(importResultText(n, false), q("No contacts were added or updated"));
 }
 
+// A phone number the phone fields cannot hold goes into the note: on an
+// update it is added to the note the contact keeps, never in its place, only
+// once however often the file is imported, and never into an encrypted text.
+TEST_F(ContactImport, KeptPhoneNumberIsAddedToTheStoredNote)
+{
+    auto contact = [](const char* first, const char* last, const char* note) {
+        NotesRecord r;
+        r.nDate = 2;
+        r.firstName = q(first);
+        r.lastName = q(last);
+        r.nName = r.lastName + q(", ") + r.firstName;
+        setContactNoteText(r, q(note));
+        return r;
+    };
+    addEntry(contact("Ann", "Lee", "Met at the fair; owes us a call"));
+    NotesRecord bob = contact("Bob", "Ray", "");
+    bob.phoneNumber = q("4420794609");
+    bob.encrypt = 1;
+    bob.nNote = QByteArray("\x01\x00\x02", 3);
+    addEntry(bob);
+    addEntry(contact("Cy", "Doe", "old note"));
+    const QByteArray file = "Cy,Doe,+1 555 000 1111,new note\r\n"
+                            "Ann,Lee,+44 20 7946 0958,\r\n"
+                            "Bob,Ray,+44 20 7946 0958,\r\n";
+    auto assign = [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfPhone, 2}, {CfNote, 3}}); };
+    ImportCounts n = run(file, assign);
+    EXPECT_EQ(n.added, 0);
+    EXPECT_EQ(n.updated, 2);
+    EXPECT_EQ(n.skipped, 1);   // Bob: only his encrypted text would change
+    auto noteOf = [&](const char* name) {
+        for (const NotesRecord& r : contacts())
+            if (r.nName == q(name))
+                return r.encrypt ? QString::fromLatin1(r.nNote.toHex()) : contactNoteText(r);
+        return QString();
+    };
+    EXPECT_EQ(noteOf("Lee, Ann"), q("Met at the fair; owes us a call\r\nPhone: +44 20 7946 0958"));
+    EXPECT_EQ(noteOf("Ray, Bob"), q("010002"));
+    EXPECT_EQ(noteOf("Doe, Cy"), q("new note\r\nPhone: +1 555 000 1111"));
+
+    // The same file again: nothing changes, every line counts as skipped.
+    reader.close();
+    setup = ImportSetup();
+    n = run(file, assign);
+    EXPECT_EQ(n.updated, 0);
+    EXPECT_EQ(n.skipped, 3);
+    EXPECT_EQ(noteOf("Lee, Ann"), q("Met at the fair; owes us a call\r\nPhone: +44 20 7946 0958"));
+    EXPECT_EQ(noteOf("Doe, Cy"), q("new note\r\nPhone: +1 555 000 1111"));
+}
+
+// A line longer than a line may be is skipped, counted and named.
+TEST_F(ContactImport, TooLongLineIsSkippedCountedAndNamed)
+{
+    const QByteArray file = "Ann\r\n" + QByteArray(16001, 'x') + "\r\nBob\r\n";
+    const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfNName, 0}}); });
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(n.skipped, 1);
+    const QString text = importResultText(n, false, reader.unclosedQuoteLines(), {}, reader.longLines(), reader.endMarkLines());
+    EXPECT_TRUE(text.endsWith(q("Contacts skipped = 1||Skipped as longer than 16000 characters: line 2."))) << text.toStdString();
+}
+
 TEST_F(ContactImport, CancelHalfwayKeepsWhatWasAddedAndSaysSo)
 {
     const ImportCounts n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);

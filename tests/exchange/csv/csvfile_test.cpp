@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,16 +93,133 @@ TEST(CsvReader, RecordsSpanningLinesCountLinesAndBytes)
     EXPECT_EQ(r.nextLine(), 0);
 }
 
-TEST(CsvReader, LongLineIsReadWhole)
+// A line holds at most 16,000 characters: a longer one is skipped whole and
+// noted with its number; the cap is per line, so a quoted field may run over
+// many shorter lines.
+TEST(CsvReader, LinesLongerThanTheCapAreSkippedAndNamed)
 {
-    const QString big(16000, QLatin1Char('x'));
+    const QByteArray max = "\"" + QByteArray(15998, 'x') + "\"";
+    const QByteArray over = QByteArray(16001, 'y');
+    const QByteArray accents = QString(16000, QChar(0xE9)).toUtf8();   // 32,000 bytes, 16,000 characters
+    QByteArray manyLines = "\"";
+    for (int i = 0; i < 2000; ++i)
+        manyLines += "a line of a long note\r\n";
+    manyLines += "end\",z";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<int> lines;      // line number of each record read
+        QList<int> longLines;
+        std::vector<qsizetype> firstFieldSizes;
+    } cases[] = {
+        {"exactly the cap", max + "\r\nnext\r\n", {1, 2}, {}, {15998, 4}},
+        {"cap in characters, not bytes", accents + "\r\n", {1}, {}, {16000}},
+        {"one over", over + "\r\nnext\r\n", {2}, {1}, {4}},
+        {"over in Windows-1252", "\xE9" + over + "\r\nnext\r\n", {2}, {1}, {4}},
+        {"in the middle", "a\r\n" + over + "\r\nb\r\n" + over + "\nc", {1, 3, 5}, {2, 4}, {1, 1, 1}},
+        {"last line, no break", "a\r\n" + over, {1}, {2}, {1}},
+        {"line of a quoted field", "\"a\r\n" + over + "\"\r\nnext\r\n", {3}, {2}, {4}},
+        {"a field over many short lines", manyLines + "\r\nnext\r\n", {1, 2002}, {}, {2000 * 23 + 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvReader r;
+        ASSERT_TRUE(r.openBytes(c.bytes));
+        std::vector<int> lines;
+        std::vector<qsizetype> sizes;
+        qint64 bytes = 0;
+        int skipped = 0;
+        for (qint64 n; (n = r.nextLine()) > 0;) {
+            bytes += n;
+            skipped += r.skippedLines();
+            lines.push_back(r.lineNumber());
+            QString f;
+            r.nextField(f);
+            sizes.push_back(f.size());
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(r.longLines(), c.longLines);
+        EXPECT_EQ(sizes, c.firstFieldSizes);
+        // Lines skipped before a record count in its bytes and in skippedLines().
+        if (c.bytes.endsWith('\n') || c.longLines.isEmpty() || c.longLines.last() < c.lines.back()) {
+            EXPECT_EQ(bytes, c.bytes.size());
+            EXPECT_EQ(skipped, c.longLines.size());
+        }
+    }
+}
+
+// What a file holds besides lines of text: an end-of-file mark, a byte-order
+// mark of UTF-16, a zero byte, a field's own U+FEFF.
+TEST(CsvReader, MarksAndEncodingsOfTheContent)
+{
+    auto utf16 = [](const QString& text, bool little) {
+        QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+        std::vector<const char*> firstFields;   // of every record
+        QList<int> endMarks;
+    } cases[] = {
+        {"end mark at the end", "a\r\nb\r\n\x1A", true, {"a", "b"}, {}},
+        {"end mark, then breaks", "a\r\nb\x1A\r\n\x1A\x1A", true, {"a", "b"}, {}},
+        {"end mark inside a quoted field", "\"a\x1A" "b\",x\r\nc\r\n", true, {"a\x1A" "b", "c"}, {}},
+        {"end mark before more lines", "a\r\nb\x1A" "c\r\nd\r\n", true, {"a", "b\x1A" "c", "d"}, {2}},
+        {"UTF-16 little-endian", utf16(QString::fromUtf8("\"M\xC3\xBCller\",x\r\n\xE2\x82\xAC\r\n"), true), true, {"Müller", "€"}, {}},
+        {"UTF-16 big-endian", utf16(QString::fromUtf8("\"a\r\nb\"\r\nc\r\n"), false), true, {"a\r\nb", "c"}, {}},
+        {"UTF-16 holding a zero", utf16(QString(QChar(0)) + QStringLiteral("a\r\n"), true), false, {}, {}},
+        {"zero byte", "a\r\nb\0c\r\n", false, {}, {}},
+        {"field starting with U+FEFF", "\xEF\xBB\xBF\"\xEF\xBB\xBF" "a\",\xEF\xBB\xBF" "b\r\n", true, {"\xEF\xBB\xBF" "a"}, {}},
+    };
+    cases[7].bytes = QByteArray("a\r\nb\0c\r\n", 8);
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("content.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        CsvReader inMemory;
+        EXPECT_EQ(inMemory.openBytes(c.bytes), c.opens);
+        for (qint64 window : {8, 1 << 20}) {
+            CsvReader r;
+            r.setWindowBytes(window);
+            ASSERT_EQ(r.open(path), c.opens);
+            if (!c.opens) {
+                EXPECT_EQ(r.errorNumber(), 0);
+                EXPECT_EQ(r.errorText(), QStringLiteral("The file holds binary data, not text."));
+                continue;
+            }
+            std::vector<QString> got;
+            while (r.nextLine() > 0) {
+                QString field;
+                r.nextField(field);
+                got.push_back(field);
+            }
+            std::vector<QString> want;
+            for (const char* w : c.firstFields) {
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+                want.push_back(utf8(QByteArrayView(w)));   // a leading U+FEFF kept
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(r.endMarkLines(), c.endMarks);
+        }
+    }
+    // The second field of the U+FEFF line keeps its mark too.
     CsvReader r;
-    r.openBytes("\"" + big.toUtf8() + "\",\"" + big.toUtf8() + "\"\r\n");
-    ASSERT_GT(r.nextLine(), 0);
-    const auto got = fieldsOf(r);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].text, big);
-    EXPECT_EQ(got[1].text, big);
+    r.openBytes("\"a\",\xEF\xBB\xBF" "b\r\n");
+    r.nextLine();
+    QString f;
+    r.nextField(f);
+    r.nextField(f);
+    EXPECT_EQ(f, QString(QChar(0xFEFF)) + u("b"));
 }
 
 TEST(CsvReader, PrevLineStepsBackAndDoesNothingOnTheFirst)
@@ -155,7 +273,8 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
     QByteArray tricky = "\xEF\xBB\xBF\"M\xC3\xBCller\",\"a\r\nb\r\nc\",x\r\n"
                         "a,,b\r\n\"x\"\"y\",z\r\n   \r\n\"open,x\r\n\"\xE2\x82\xAC\",\"\xF0\x9F\x98\x80\"\n"
                         "lone\rcr\r\n" + QByteArray(40, 'w') + ",\"" + QByteArray(30, 'q') + "\r\n" + QByteArray(30, 'r') + "\"\r\n"
-                        "\"a\"x,b\r\nx,\"abc";
+                        "\"a\"x,b\r\n" + QByteArray(16001, 'L') + "\r\n\"" + QByteArray(20, 'q') + "\r\n" + QByteArray(16001, 'M')
+                        + "\"\r\nx,\"abc";
     QByteArray cp1252 = tricky;
     cp1252.replace("\xC3\xBC", "\xFC");
     ktest::TempDataDir dir;
@@ -200,6 +319,8 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
                 }
             }
             EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
+            EXPECT_EQ(r.longLines(), whole.longLines());
+            EXPECT_EQ(r.longLines().size(), 2);
             EXPECT_EQ(r.prevLine(), expected[expected.size() - 2].bytes);
             EXPECT_EQ(fieldsOf(r).size(), expected[expected.size() - 2].fields.size());
             r.rewind();

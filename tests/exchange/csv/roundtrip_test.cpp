@@ -39,54 +39,65 @@ NotesRecord contact(int i)
     return r;
 }
 
-class RoundTrip : public ktest::DrawerFixture {};
+class RoundTrip : public ktest::DrawerFixture {
+protected:
+    // Exports every contact with every field and a header line, imports the
+    // file into an empty drawer of another data directory and returns the
+    // imported contacts by first name.
+    std::map<QString, NotesRecord> exportAndImport(int contacts)
+    {
+        const QString path = dir.file(QStringLiteral("contacts.csv"));
+        CsvWriter writer;
+        EXPECT_TRUE(writer.create(path));
+        ContactExportRun exporter(program.storage(), writer, defaultExportFields(), true);
+        EXPECT_TRUE(exporter.start());
+        while (exporter.step(128)) {
+        }
+        writer.close();
+        EXPECT_EQ(exporter.written(), contacts);
+
+        ktest::TempDataDir other;
+        Program target(&clock);
+        EXPECT_TRUE(target.openData(other.path()));
+        CsvReader reader;
+        EXPECT_TRUE(reader.open(path));
+        EXPECT_TRUE(reader.isUtf8());
+        ImportSetup setup;
+        EXPECT_TRUE(setup.build(reader));
+        setup.autoAssign();
+        setup.options.autoFormat = false;
+        for (int t = 0; t < kContactFieldCount; ++t)
+            EXPECT_EQ(setup.columnOf(t), t);
+        // The phone columns are written through their pattern picture; read them back through it.
+        for (int t = CfPhone; t <= CfCell; ++t)
+            setup.setPicture(t, QString::fromLatin1(contactFieldList()[size_t(t)].defaultPicture));
+        ContactImportRun importer(target.storage(), reader, setup, day(2024, 3, 13));
+        importer.start();
+        while (importer.step(300)) {
+        }
+        EXPECT_EQ(importer.counts().added, contacts);
+        EXPECT_EQ(importer.counts().skipped, 0);
+        EXPECT_TRUE(reader.unclosedQuoteLines().isEmpty());
+        EXPECT_TRUE(reader.longLines().isEmpty());
+        EXPECT_TRUE(reader.endMarkLines().isEmpty());
+
+        Cursor<NotesRecord> c(target.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        c.set(SysIdKey);
+        std::map<QString, NotesRecord> byName;
+        while (c.next() == DbOk)
+            byName[c.rec().firstName] = c.rec();
+        return byName;
+    }
+};
 
 TEST_F(RoundTrip, ThousandContactsComeBackTheSame)
 {
     for (int i = 0; i < 1000; ++i)
         addEntry(contact(i));
     addEntry(20240313, q("An appointment is never exported"));
+    const std::map<QString, NotesRecord> byName = exportAndImport(1000);
 
-    const QString path = dir.file(QStringLiteral("contacts.csv"));
-    CsvWriter writer;
-    ASSERT_TRUE(writer.create(path));
-    ContactExportRun exporter(program.storage(), writer, defaultExportFields(), true);
-    ASSERT_TRUE(exporter.start());
-    while (exporter.step(128)) {
-    }
-    writer.close();
-    EXPECT_EQ(exporter.written(), 1000);
-
-    // A fresh data directory: an empty contacts drawer.
-    ktest::TempDataDir other;
-    Program target(&clock);
-    ASSERT_TRUE(target.openData(other.path()));
-    CsvReader reader;
-    ASSERT_TRUE(reader.open(path));
-    EXPECT_TRUE(reader.isUtf8());
-    ImportSetup setup;
-    ASSERT_TRUE(setup.build(reader));
-    setup.autoAssign();
-    setup.options.autoFormat = false;
-    for (int t = 0; t < kContactFieldCount; ++t)
-        EXPECT_EQ(setup.columnOf(t), t);
-    // The phone columns are written through their pattern picture; read them back through it.
-    for (int t = CfPhone; t <= CfCell; ++t)
-        setup.setPicture(t, QString::fromLatin1(contactFieldList()[size_t(t)].defaultPicture));
-    ContactImportRun importer(target.storage(), reader, setup, day(2024, 3, 13));
-    importer.start();
-    while (importer.step(300)) {
-    }
-    EXPECT_EQ(importer.counts().added, 1000);
-    EXPECT_EQ(importer.counts().skipped, 0);
-    EXPECT_TRUE(reader.unclosedQuoteLines().isEmpty());
-
-    Cursor<NotesRecord> c(target.storage(), NotesRecord::def(), QStringLiteral("Notes"));
-    c.set(SysIdKey);
     int seen = 0;
-    std::map<QString, NotesRecord> byName;
-    while (c.next() == DbOk)
-        byName[c.rec().firstName] = c.rec();
     for (int i = 0; i < 1000; ++i) {
         const NotesRecord want = contact(i);
         auto it = byName.find(want.firstName);
@@ -106,6 +117,37 @@ TEST_F(RoundTrip, ThousandContactsComeBackTheSame)
             EXPECT_EQ(contactNoteText(got), contactNoteText(want)) << i;
     }
     EXPECT_EQ(seen, 1000);
+}
+
+// Every control character in a contact's texts, Ctrl+Z (the old end-of-file
+// mark) among them: every contact comes back, its texts changed only where
+// a line break is written as "|" (and read back as one in the note).
+TEST_F(RoundTrip, ControlCharactersKeepEveryContact)
+{
+    auto text = [](int c, const char* what) -> QString { return QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(c) + QChar(c) + QStringLiteral("end"); };
+    for (int c = 1; c < 0x20; ++c) {
+        NotesRecord r;
+        r.nDate = 2;
+        r.firstName = text(c, "First");
+        r.lastName = text(c, "Last");
+        r.nName = r.lastName + q(", ") + r.firstName;
+        r.city = text(c, "City").left(30);
+        setContactNoteText(r, text(c, "Note") + q("\r\nsecond line"));
+        addEntry(r);
+    }
+    const std::map<QString, NotesRecord> byName = exportAndImport(31);
+    EXPECT_EQ(byName.size(), 31u);
+    auto written = [](QString s) { return s.replace(QLatin1Char('\n'), QLatin1Char('|')).remove(QLatin1Char('\r')); };
+    for (int c = 1; c < 0x20; ++c) {
+        SCOPED_TRACE(c);
+        const auto it = byName.find(written(text(c, "First")));
+        ASSERT_NE(it, byName.end());
+        const NotesRecord& got = it->second;
+        EXPECT_EQ(got.lastName, written(text(c, "Last")));
+        EXPECT_EQ(got.nName, written(text(c, "Last")) + q(", ") + written(text(c, "First")));
+        EXPECT_EQ(got.city, written(text(c, "City").left(30)));
+        EXPECT_EQ(contactNoteText(got), written(text(c, "Note")).replace(QLatin1Char('|'), q("\r\n")) + q("\r\nsecond line"));
+    }
 }
 
 } // namespace

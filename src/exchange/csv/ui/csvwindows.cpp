@@ -5,8 +5,11 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
+#include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -46,11 +49,21 @@ QPushButton* helpButton(QWidget* parent, Context& ctx)
     return b;
 }
 
-void resultMessage(const ImportCounts& counts, bool cancelled, const QList<int>& unclosed, const QString& stopError)
+void resultMessage(const ImportCounts& counts, bool cancelled, const CsvReader* reader, const QString& stopError)
 {
-    myMessage(importResultText(counts, cancelled, unclosed, stopError), importResultCaption(cancelled || !stopError.isEmpty()),
+    const QString text = reader ? importResultText(counts, cancelled, reader->unclosedQuoteLines(), stopError, reader->longLines(),
+                                                   reader->endMarkLines())
+                                : importResultText(counts, cancelled, {}, stopError);
+    myMessage(text, importResultCaption(cancelled || !stopError.isEmpty()),
               stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
+
+// The name the assignment window's place is kept under in the INI file.
+const QString kImportProcedure = QStringLiteral("ImportData");
+
+// The pause between two slices of an import, in which the event loop runs.
+constexpr int kSliceGapMs = 10;
+constexpr int kFirstSliceMs = 100;
 
 // Closes a run's progress window without its close counting as Cancel.
 void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
@@ -80,11 +93,13 @@ CsvFileDialogs& csvFileDialogs()
     return dialogs;
 }
 
-std::function<void(Context&, QWidget*)> importExportEntry(CsvCategoryLookup categoryLookup)
+std::function<void(Context&, QWidget*, std::function<void(int)>)> importExportEntry(CsvCategoryLookup categoryLookup)
 {
-    return [categoryLookup](Context& ctx, QWidget* parent) {
+    return [categoryLookup](Context& ctx, QWidget* parent, std::function<void(int)> done) {
         auto* w = new ImportExportWindow(ctx, parent, categoryLookup);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        if (done)
+            QObject::connect(w, &QDialog::finished, w, [done](int result) { done(result); });
         w->open();
     };
 }
@@ -227,7 +242,7 @@ void CsvProgressWindow::reject()
 void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone done, ImportWindow** opened)
 {
     auto nothing = [&] {
-        resultMessage(ImportCounts(), false, {}, QString());
+        resultMessage(ImportCounts(), false, nullptr, QString());
         if (done)
             done();
     };
@@ -237,7 +252,9 @@ void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone
             return nothing();
         auto reader = std::make_unique<CsvReader>();
         if (!reader->open(path)) {
-            myMessage(csvErrorText(reader->errorNumber(), reader->errorText()), QStringLiteral("Cannot OPEN ") + path,
+            // Number 0: the file opened but its content is refused (binary data).
+            myMessage(reader->errorNumber() != 0 ? csvErrorText(reader->errorNumber(), reader->errorText()) : reader->errorText(),
+                      QStringLiteral("Cannot OPEN ") + path,
                       QStringLiteral("Exclamation"));
             return nothing();
         }
@@ -385,6 +402,11 @@ void ImportWindow::build()
     });
     prepareWindow(this, m_ctx);
     resize(860, 560);
+    // Its place from the INI file, kept when it closes; without one the window fills the screen.
+    const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kImportProcedure).has_value();
+    setUpWindow(this, {.place = kImportProcedure, .storePlace = true, .near = parentWidget()});
+    if (!stored)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ImportWindow::refresh()
@@ -533,10 +555,17 @@ void ImportWindow::startRun()
     prepareWindow(m_progress, m_ctx);
     m_progress->open();
     m_run->start();
+    // One slice per turn of the event loop: the timer is armed again only
+    // after a slice, with a delay, so the window system's events, the
+    // window's paint requests and Cancel are all handled between two slices.
+    // (A repeating zero-interval timer whose slot runs long is served before
+    // the other timers every turn, and the window never got painted.)
     m_timer = new QTimer(this);
-    m_timer->setInterval(0);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kSliceGapMs);
     connect(m_timer, &QTimer::timeout, this, &ImportWindow::runSlice);
-    m_timer->start();
+    // The first slice waits until the windows had time to be shown and drawn.
+    m_timer->start(kFirstSliceMs);
 }
 
 void ImportWindow::runSlice()
@@ -546,13 +575,19 @@ void ImportWindow::runSlice()
     // Each slice commits once: by time, so its sync is paid a few times a
     // second however many lines that is.
     const bool more = m_run->step(std::numeric_limits<int>::max(), kImportSliceMs);
-    if (m_progress)
+    if (m_progress) {
         m_progress->setPercent(m_run->percent());
+        // Drawn now, whatever else the event loop has queued.
+        m_progress->repaint();
+    }
     if (!more) {
         if (m_progress)
             m_progress->setCompleted();
         finishRun(false);
+        return;
     }
+    if (m_timer && !m_finished)
+        m_timer->start(kSliceGapMs);
 }
 
 void ImportWindow::finishRun(bool cancelled)
@@ -571,11 +606,10 @@ void ImportWindow::finish()
 {
     m_finished = true;
     const ImportCounts counts = m_run ? m_run->counts() : ImportCounts();
-    const QList<int> unclosed = m_reader ? m_reader->unclosedQuoteLines() : QList<int>();
+    hide();
+    resultMessage(counts, m_cancelled, m_reader.get(), m_run ? m_run->stopError() : QString());
     if (m_reader)
         m_reader->close();
-    hide();
-    resultMessage(counts, m_cancelled, unclosed, m_run ? m_run->stopError() : QString());
     CsvDone done = std::move(m_done);
     m_done = nullptr;
     close();

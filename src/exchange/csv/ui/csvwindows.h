@@ -39,8 +39,8 @@ struct CsvFileDialogs {
 };
 CsvFileDialogs& csvFileDialogs();
 
-// The main window's Import/Export entry point.
-std::function<void(Context&, QWidget*)> importExportEntry(CsvCategoryLookup categoryLookup);
+// The main window's Import/Export entry point: done(result) once the chooser closed.
+std::function<void(Context&, QWidget*, std::function<void(int)>)> importExportEntry(CsvCategoryLookup categoryLookup);
 
 class ImportWindow;
 class ExportWindow;

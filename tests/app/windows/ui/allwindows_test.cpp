@@ -401,6 +401,12 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         // KTEST_WINDOW_PICTURES=<folder> keeps a picture of each window to look at.
         if (const QString pictures = qEnvironmentVariable("KTEST_WINDOW_PICTURES"); !pictures.isEmpty())
             w->grab().save(pictures + u'/' + QString::fromLatin1(wc.name).replace(u' ', u'_').remove(u'/') + u".png");
+        // A maximised window is laid over the work area by the window system.
+        if (w->isMaximized()) {
+            const QRect f = w->frameGeometry(), g = w->geometry();
+            w->setGeometry(kWorkArea.marginsRemoved(QMargins(g.x() - f.x(), g.y() - f.y(), f.right() - g.right(), f.bottom() - g.bottom())));
+            ktest::settle();
+        }
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
         EXPECT_EQ(listed(sharedAltLettersOnEveryPage(w)), "") << wc.name << " shares Alt letters";
         if (wc.escapeCloses) {

@@ -3,12 +3,21 @@
 #include "exchange/csv/ui/csvwindows.h"
 
 #include "core/look/message.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
 #include "drawers/drawerfixture.h"
+#include "drawers/mainlogic.h"
+#include "drawers/ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -113,6 +122,53 @@ TEST_F(CsvWindows, ImportThroughTheChooser)
     EXPECT_EQ(messages[1], q("Import Completed/Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0|    Contacts skipped = 0"));
 }
 
+// The main window's contact list shows the imported contacts as soon as the
+// import ends, without another drawer being chosen.
+TEST_F(CsvWindows, MainWindowListShowsImportedContacts)
+{
+    addEntry(2, q("Already, There"));
+    const QString path = writeFile(QStringLiteral("in.csv"), "\"ann\",\"lee\"\r\n\"bob\",\"ray\"\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    MainWindowServices services;
+    services.importExport = importExportEntry({});
+    MainWindow main(*ctx, services);
+    main.start();
+    main.selectDrawer(2);
+    ASSERT_EQ(main.logic().model().rowCount(), 1);
+    static_cast<QPushButton*>(main.control(q("IMPORTEXPORT")))->click();
+    auto* chooser = main.findChild<ImportExportWindow*>();
+    ASSERT_TRUE(chooser);
+    chooser->pressImport();
+    ImportWindow* w = chooser->importWindow();
+    ASSERT_TRUE(w);
+    w->setup().assign(CfFirstName, 0);
+    w->setup().assign(CfLastName, 1);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return main.findChild<ImportExportWindow*>() == nullptr; }));
+    EXPECT_EQ(main.logic().model().rowCount(), 3);
+}
+
+// Without a place of its own the assignment window fills the screen; its
+// place is kept when it closes and comes back the next time.
+TEST_F(CsvWindows, AssignmentWindowFillsTheScreenUntilItHasAPlace)
+{
+    const QString path = writeFile(QStringLiteral("in.csv"), "a,b\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    ImportWindow* w = nullptr;
+    importData(*ctx, nullptr, {}, {}, &w);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    w->showNormal();
+    w->setGeometry(40, 50, 700, 500);
+    w->pressCancel();
+    ASSERT_TRUE(IniFile(appPaths().iniPath).windowPlace(q("ImportData")).has_value());
+    importData(*ctx, nullptr, {}, {}, &w);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->size(), QSize(700, 500));
+    w->pressCancel();
+}
+
 TEST_F(CsvWindows, EmptyFileBringsTheDialogBackAndCancelEndsIt)
 {
     const QString empty = writeFile(QStringLiteral("empty.csv"), QByteArray());
@@ -165,6 +221,87 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
     EXPECT_EQ(f.readAll(), QByteArray("\"MYN:NName\",\"MYN:PhoneNumber\",\"MYN:NNote\"\r\n"
                                       "\"Lee, Ann\",\"(555) 123-4567\",\"one|two\"\r\n"
                                       "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
+}
+
+// What the window system holds of the progress window while a long import
+// runs: the bar's fill must grow between two looks and Cancel must be drawn.
+// The looks come from a timer of the event loop, as a user's eyes would.
+TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
+{
+    // Contacts of many fields, so the run lasts several of its slices.
+    QByteArray bytes = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\",\"MYN:Address1\",\"MYN:City\",\"MYN:State\","
+                       "\"MYN:ZIP\",\"MYN:NNote\"\r\n";
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "\"first" + n + "\",\"last" + n + "\",\"p" + n + "@example.org\",\"" + n + " main street\",\"springfield\",\"il\",\""
+            + n + "\",\"met at the fair|owes us a call\"\r\n";
+    }
+    const QString path = writeFile(QStringLiteral("many.csv"), bytes);
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    bool done = false;
+    ImportWindow* w = nullptr;
+    importData(*ctx, nullptr, {}, [&] { done = true; }, &w);
+    ASSERT_TRUE(w);
+    w->open();
+    w->pressAuto();
+
+    struct Look {
+        int fill = 0;          // columns of the bar drawn in the fill colour
+        bool cancelDrawn = false;
+    };
+    QList<Look> looks;
+    QTimer eyes;
+    eyes.setInterval(15);
+    QObject::connect(&eyes, &QTimer::timeout, [&] {
+        CsvProgressWindow* p = w ? w->progress() : nullptr;
+        if (!p || !p->isVisible() || !p->windowHandle())
+            return;
+        const QImage shot = p->screen()->grabWindow(p->winId()).toImage();
+        if (shot.isNull())
+            return looks.append(Look());
+        const qreal dpr = shot.devicePixelRatio();
+        Look look;
+        const QColor fillColour = p->thermometer()->palette().color(QPalette::Highlight);
+        const QRect bar(p->thermometer()->mapTo(p, QPoint(0, 0)) * dpr, p->thermometer()->size() * dpr);
+        const int y = bar.center().y();
+        for (int x = bar.left(); x <= bar.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.hue() - fillColour.hue()) < 20 && c.saturation() > 60)
+                ++look.fill;
+        }
+        // Cancel is drawn when the window system holds the button as it paints itself.
+        const QRect button(p->cancelButton()->mapTo(p, QPoint(0, 0)) * dpr, p->cancelButton()->size() * dpr);
+        const QImage held = shot.copy(button).convertToFormat(QImage::Format_RGB32);
+        const QImage own = p->cancelButton()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        look.cancelDrawn = !held.isNull() && held.size() == own.size() && held == own;
+        looks.append(look);
+    });
+    eyes.start();
+    // The program's own event loop runs the import, not a test's polling.
+    QEventLoop loop;
+    QTimer::singleShot(0, w, [w] { w->pressOk(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(120000);
+    QObject::connect(&eyes, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    loop.exec();
+    ASSERT_TRUE(done);
+    eyes.stop();
+    EXPECT_EQ(contactCount(), 50000);
+    bool grew = false, cancelSeen = false;
+    QStringList seen;
+    for (int i = 0; i < looks.size(); ++i) {
+        seen << QString::number(looks[i].fill) + (looks[i].cancelDrawn ? QStringLiteral("c") : QString());
+        cancelSeen = cancelSeen || looks[i].cancelDrawn;
+        for (int j = 0; j < i && !grew; ++j)
+            grew = looks[j].cancelDrawn && looks[i].cancelDrawn && looks[i].fill > looks[j].fill && looks[j].fill > 0;
+    }
+    EXPECT_TRUE(grew) << seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(cancelSeen);
 }
 
 } // namespace
