@@ -7,6 +7,7 @@
 #include "core/settings/drawerlook.h"
 #include "core/settings/settingsfile.h"
 #include "drawers/ui/mainwindow.h"
+#include "notes/logs/ui/logbrowse.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "support/testsupport.h"
 
@@ -248,7 +249,7 @@ TEST_F(OptionsWindows, TabKeysAndDrawerSwitchesLeaveEveryDrawerItsOwnValues)
     EXPECT_EQ(settingsFile(), untouched);
 }
 
-TEST_F(OptionsWindows, AfterCancelTheMainWindowKeepsTheDrawerNames)
+TEST_F(OptionsWindows, AfterCancelTheWindowsKeepTheDrawerNames)
 {
     // A fresh settings file holds blank names: the defaults come from the
     // main window, also after Cancel read the file again.
@@ -281,6 +282,12 @@ TEST_F(OptionsWindows, AfterCancelTheMainWindowKeepsTheDrawerNames)
         window->selectDrawer(7);
         EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("Notes 1"))) << button;
         window->selectDrawer(8);
+        // A window on a context of its own reads the file, blank names and all.
+        kn::LogBrowse* logs = kn::startLogBrowse(program, QStringLiteral("7"), QStringLiteral("0"));
+        ASSERT_TRUE(logs);
+        EXPECT_TRUE(logs->windowTitle().endsWith(QStringLiteral("-   Notes 1"))) << logs->windowTitle().toStdString();
+        logs->close();
+        ktest::settle();
     }
     window.reset();
 }
