@@ -85,6 +85,14 @@ void MainWindowLogic::drawerNames()
     fetchCurrentSettings();
 }
 
+void MainWindowLogic::afterOptions()
+{
+    addDrawerNames(m_ctx.settings, m_ctx.program().tables(),
+                   [](const QString& caption, const QString& text) { myMessage(text, caption); });
+    getNSettings(m_ctx.settings, m_ctx.currentDrawer);
+    drawerNames();
+}
+
 void MainWindowLogic::saveContactFormat()
 {
     const QString current = m_currentFormat ? m_currentFormat() : QString();

@@ -75,6 +75,10 @@ public:
     void saveContactFormat();
     // The drawer icons and the contact format buffers.
     void drawerNames();
+    // After the options window: blank drawer names take their default names
+    // again (the settings were read from the file after Cancel), then
+    // drawerNames().
+    void afterOptions();
 
     // ---- The list ---------------------------------------------------------
     // Reads the list again for the current drawer, range and filter.

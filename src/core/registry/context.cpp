@@ -2,6 +2,7 @@
 
 #include "core/look/lookrules.h"
 #include "core/look/message.h"
+#include "core/settings/drawerlook.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 
@@ -100,7 +101,12 @@ SettingsEnvironment settingsEnvironment()
 
 LoadResult loadSettings(Context& context)
 {
-    return regValuesLoad(context.settings, 0, settingsEnvironment());
+    const LoadResult result = regValuesLoad(context.settings, 0, settingsEnvironment());
+    // A name the file holds blank shows the drawer's default name in every
+    // window, not only in the main window's.
+    if (result != LoadResult::AlreadyLoaded)
+        defaultDrawerNames(context.settings);
+    return result;
 }
 
 SaveResult saveSettings(Context& context)

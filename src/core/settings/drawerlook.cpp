@@ -149,6 +149,18 @@ void setDefaultDrawerLook(Settings& s, int drawer, bool markDefaults,
         getNSettings(s, drawer);
 }
 
+void defaultDrawerNames(Settings& s)
+{
+    for (int n = 1; n <= kDrawerCount && n <= int(s.drawers.size()); ++n) {
+        DrawerSettings& d = s.drawers[size_t(n - 1)];
+        const QString defaultName = text(drawerDefaults(n).name);
+        if (blank(d.nName) || (n == kDrawerCount && d.nName != defaultName))
+            d.nName = defaultName;
+    }
+    if (s.ns.id >= 1 && s.ns.id <= int(s.drawers.size()) && (blank(s.ns.nName) || s.ns.id == kDrawerCount))
+        s.ns.nName = s.drawers[size_t(s.ns.id - 1)].nName;
+}
+
 bool addDrawerNames(Settings& s, MemoryTables& tables,
                     const std::function<void(const QString&, const QString&)>& message,
                     const CategoryRowWriter& writeRow)
@@ -164,12 +176,9 @@ bool addDrawerNames(Settings& s, MemoryTables& tables,
     if (int(s.drawers.size()) != kDrawerCount)
         say(QString(), QStringLiteral("NSettings Error"));
 
+    defaultDrawerNames(s);
     for (int n = 1; n <= kDrawerCount && n <= int(s.drawers.size()); ++n) {
         DrawerSettings& d = s.drawers[size_t(n - 1)];
-        const QString defaultName = text(drawerDefaults(n).name);
-        if (blank(d.nName) || (n == kDrawerCount && d.nName != defaultName))
-            d.nName = defaultName;
-
         CategoryTypeRecord type;
         type.categoryType = n;
         type.typeDesc = d.nName.trimmed();

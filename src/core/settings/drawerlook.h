@@ -55,6 +55,10 @@ void setDefaultDrawerLook(Settings& s, int drawer, bool markDefaults,
 // Returns false when the write failed. Empty: written straight into the table.
 using CategoryRowWriter = std::function<bool(MemoryTables&, const CategoryRecord& row, bool isNew)>;
 
+// Gives every blank drawer name its default name, and drawer 9 its fixed
+// name (the buffer's record too).
+void defaultDrawerNames(Settings& s);
+
 // Fills in blank drawer names (and drawer 9's fixed name), and adds or
 // refreshes each drawer's CategoryType row and its "-- no category --" row
 // (sysId = minus the drawer). A row that cannot be written is reported and the

@@ -267,7 +267,7 @@ void MainWindow::build()
             m_ctx.currentDrawer = m_logic->appliedDrawer;
             m_ctx.cursors().notes.rec().sysId = keep;
             m_ctx.cursors().notes.fetch(SysIdKey);
-            m_logic->drawerNames();
+            m_logic->afterOptions();
             m_logic->keepList = true;
             m_logic->reselectDrawer();
             applyDrawerToWidgets();
@@ -317,6 +317,10 @@ void MainWindow::build()
         if (!m_services.sunTimes)
             return;
         const QString tip = m_services.sunTimes(m_ctx, m_logic->workingDate);
+        // No place (or no date): nothing to show.
+        sun->setVisible(!tip.isEmpty());
+        if (tip.isEmpty())
+            return;
         sun->setToolTip(tip);
         const QString shown = tip.left(std::max<qsizetype>(0, tip.size() - 34));
         QString asMessage = shown;
@@ -1308,9 +1312,14 @@ void MainWindow::refreshDisplay()
         getNSettings(m_ctx.settings, drawer);
     applyListFormat();
     m_goToday->setText(formatDate(l.today(), u"D17").trimmed());
-    // The sun button's tip holds the working date's times for the current place.
-    if (QWidget* sun = control(QStringLiteral("SUNRISE")); sun && m_services.sunTimes)
-        sun->setToolTip(m_services.sunTimes(m_ctx, l.workingDate));
+    // The sun button's tip holds the working date's times for the current
+    // place; without a place the button is hidden.
+    if (QWidget* sun = control(QStringLiteral("SUNRISE")); sun && m_services.sunTimes) {
+        const QString tip = m_services.sunTimes(m_ctx, l.workingDate);
+        sun->setVisible(!tip.isEmpty());
+        if (!tip.isEmpty())
+            sun->setToolTip(tip);
+    }
     control(QStringLiteral("CLEARFILTER"))->setVisible(l.categoryFilter != 0 || l.noCategory);
     setWindowTitle(l.title());
     l.settleLetterTabs();

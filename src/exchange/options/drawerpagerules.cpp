@@ -136,6 +136,18 @@ void applyColourTab(const ColourGroup& g, int tab, DrawerSettings& ns)
     }
 }
 
+QString shownLogRange(const QString& stored)
+{
+    const QString l = stored.trimmed().toUpper();
+    return l == QLatin1String("A") || l == QLatin1String("Y") ? l : QStringLiteral("M");
+}
+
+void chooseLogRange(DrawerSettings& ns, const QString& letter)
+{
+    if (shownLogRange(ns.logRange) != letter)
+        ns.logRange = letter;
+}
+
 void clearLogLayouts(DrawerSettings& ns)
 {
     ns.formBrwFormat = 0;

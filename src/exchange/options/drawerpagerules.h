@@ -73,6 +73,13 @@ void setDefaultColours(Settings& s, bool on, int currentDrawer);
 // come back into the record.
 void applyColourTab(const ColourGroup& g, int tab, DrawerSettings& ns);
 
+// The log range the drawer's log lists open with, as its radio shows it: 'A'
+// all, 'Y' the year, any other letter (blank too) the month.
+QString shownLogRange(const QString& stored);
+// A chosen range radio: the letter is stored unless the stored one already
+// opens that range (a blank range stays blank while "Month" is chosen).
+void chooseLogRange(DrawerSettings& ns, const QString& letter);
+
 // The reset button of the log lists: their saved column layouts are cleared.
 void clearLogLayouts(DrawerSettings& ns);
 

@@ -160,6 +160,26 @@ QLineEdit* DrawerPages::entry(QWidget* parent, const char* name, int maxLength)
     return e;
 }
 
+// Ticks the radio of `letter` in the group; none when no radio has it, so a
+// radio ticked for the previous drawer never stays.
+void showLetter(QGroupBox* group, const QString& letter)
+{
+    for (auto* r : group->findChildren<QRadioButton*>()) {
+        r->setAutoExclusive(false);
+        r->setChecked(r->property("kn_letter").toString() == letter);
+        r->setAutoExclusive(true);
+    }
+}
+
+// The letter of the ticked radio; empty when none is ticked.
+QString checkedLetter(const QGroupBox* group)
+{
+    for (auto* r : group->findChildren<QRadioButton*>())
+        if (r->isChecked())
+            return r->property("kn_letter").toString();
+    return {};
+}
+
 QRadioButton* DrawerPages::radio(QGroupBox* group, const char* name, const QString& text, const QString& letter)
 {
     auto* r = new QRadioButton(text, group);
@@ -533,8 +553,7 @@ void DrawerPages::load(Settings& s)
     }
     m_logDesc->setText(ns.logDesc);
     m_logDir->setText(ns.logDir);
-    for (auto* r : m_logRange->findChildren<QRadioButton*>())
-        r->setChecked(r->property("kn_letter").toString() == ns.logRange.trimmed());
+    showLetter(m_logRange, shownLogRange(ns.logRange));
     {
         const QSignalBlocker hold(m_rate);
         m_rate->setValue(double(ns.rate) / 100.0);
@@ -557,8 +576,7 @@ void DrawerPages::showStates(const Settings& s)
     m_useDefaultColors->setVisible(!noTheme);
     m_noThemeString->setVisible(noTheme);
     m_colourGroup->setEnabled(ns.useDefaultColors == 0);
-    for (auto* r : m_unitsAs->findChildren<QRadioButton*>())
-        r->setChecked(r->property("kn_letter").toString() == ns.unitsAs.trimmed());
+    showLetter(m_unitsAs, ns.unitsAs.trimmed());
     m_logTime->setChecked(ns.logTime == 1);
     m_timeIsTenths->setChecked(ns.timeIsTenths == 1);
     const bool timeOn = ns.logTime == 0;
@@ -593,12 +611,10 @@ void DrawerPages::take(Settings& s)
     ns.fFontSize = m_fFont.sizeSpin->value();
     ns.logDesc = m_logDesc->text();
     ns.logDir = m_logDir->text().trimmed();
-    for (auto* r : m_unitsAs->findChildren<QRadioButton*>())
-        if (r->isChecked())
-            ns.unitsAs = r->property("kn_letter").toString();
-    for (auto* r : m_logRange->findChildren<QRadioButton*>())
-        if (r->isChecked())
-            ns.logRange = r->property("kn_letter").toString();
+    if (const QString units = checkedLetter(m_unitsAs); !units.isEmpty())
+        ns.unitsAs = units;
+    if (const QString range = checkedLetter(m_logRange); !range.isEmpty())
+        chooseLogRange(ns, range);
     ns.rate = DecimalCents(std::llround(m_rate->value() * 100.0));
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/options/ui/optionswindows.h"
 
 #include "core/look/lookrules.h"
+#include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
@@ -9,6 +10,7 @@
 #include "core/registry/ui/windowsetup.h"
 #include "core/settings/drawerlook.h"
 #include "core/startup/paths.h"
+#include "core/startup/program.h"
 #include "exchange/options/drawerpagerules.h"
 #include "exchange/options/themefile.h"
 #include "exchange/options/ui/drawerpages.h"
@@ -33,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -232,6 +235,10 @@ void OptionsWindow::build()
         m_tabs->addTab(scrolledPage(w), QString());
     }
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        // A tab that a drawer switch hides moves the page on while the
+        // controls still show the previous drawer: nothing is taken then.
+        if (m_loadingPage)
+            return;
         takeFields();
         storeEditedDrawer(m_ctx.settings, m_snapshot);
     });
@@ -371,16 +378,19 @@ void OptionsWindow::loadDrawerPage()
         s.ns.defaultIcon = 1;
     const bool logShown = s.ns.hideLog == 0;
     const QString n = logShown ? QStringLiteral("3") : QStringLiteral("2");
-    m_tabs->setTabText(0, system ? QStringLiteral(" &1 ") + name + u' ' : QStringLiteral(" &1 Notes "));
-    m_tabs->setTabText(1, QStringLiteral(" &2 Log "));
-    m_tabs->setTabText(2, QStringLiteral(" &") + n + QStringLiteral(" Appointment options "));
-    m_tabs->setTabText(3, QStringLiteral(" &") + n + QStringLiteral(" Contact options "));
+    const QScopedValueRollback loading(m_loadingPage, true);
+    // Only a shown tab keeps its key; the appointment, contact and system
+    // pages share a number, as no drawer shows two of them.
+    auto tab = [this](int index, const QString& caption, bool shown) {
+        m_tabs->setTabText(index, shown ? caption : QString(caption).remove(u'&'));
+        m_tabs->setTabVisible(index, shown);
+    };
+    tab(0, system ? QStringLiteral(" &1 ") + name + u' ' : QStringLiteral(" &1 Notes "), true);
+    tab(1, QStringLiteral(" &2 Log "), logShown);
+    tab(2, QStringLiteral(" &") + n + QStringLiteral(" Appointment options "), edited == 8);
+    tab(3, QStringLiteral(" &") + n + QStringLiteral(" Contact options "), edited == 2);
     // Drawer 9 shows its log tab too: the system page then takes the next number.
-    m_tabs->setTabText(4, QStringLiteral(" &") + n + QStringLiteral(" System defaults "));
-    m_tabs->setTabVisible(1, logShown);
-    m_tabs->setTabVisible(2, edited == 8);
-    m_tabs->setTabVisible(3, edited == 2);
-    m_tabs->setTabVisible(4, system);
+    tab(4, QStringLiteral(" &") + n + QStringLiteral(" System defaults "), system);
     setWindowTitle(QStringLiteral("Kestrelon options and utilities - Drawer options - ") + name
                    + QStringLiteral(" -"));
     for (const auto& page : m_builders)
@@ -417,6 +427,10 @@ void OptionsWindow::pressOk()
     const SaveResult saved = acceptOptions(m_ctx.settings, m_snapshot, settingsEnvironment());
     if (!saved.ok)
         return;   // the save showed its message; the edits stay for another try
+    // A name left blank shows the drawer's default name (the file keeps it blank).
+    addDrawerNames(m_ctx.settings, m_ctx.program().tables(),
+                   [](const QString& caption, const QString& text) { myMessage(text, caption); });
+    getNSettings(m_ctx.settings, editedDrawer());
     accept();
 }
 

@@ -145,6 +145,7 @@ private:
 
     Context& m_ctx;
     LogLayoutSnapshot m_snapshot;
+    bool m_loadingPage = false;   // a drawer's page is being shown
     QStackedWidget* m_pages = nullptr;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_head = nullptr;

@@ -5,16 +5,23 @@
 
 #include "core/registry/context.h"
 #include "core/look/ui/lookcontrols.h"
+#include "core/settings/drawerlook.h"
+#include "core/settings/settingsfile.h"
+#include "drawers/ui/mainwindow.h"
+#include "notes/logs/ui/logbrowse.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -158,4 +165,163 @@ TEST_F(OptionsWindows, HelpFollowsItsEntryPointAndTheChartKeepsItsPlace)
     EXPECT_EQ(chart->geometry().size(), place.size());
     chart->close();
     ktest::settle();
+}
+
+// What a key press does before it reaches the focus widget: the window's
+// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace {
+
+constexpr int kButtonOrder[] = {8, 2, 7, 3, 1, 5, 4, 6, 9};
+
+} // namespace
+
+TEST_F(OptionsWindows, TabKeysAndDrawerSwitchesLeaveEveryDrawerItsOwnValues)
+{
+    // The main window gives the drawers their names before the options open.
+    kn::addDrawerNames(ctx->settings, program.tables(), {});
+    const kn::Settings start = ctx->settings;
+    const QByteArray startFile = settingsFile();
+    auto restart = [&] {
+        ctx->settings = start;
+        QFile f(kn::appPaths().dataPath + u'/' + kn::settingsFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(startFile);
+    };
+    auto ok = [](kn::OptionsWindow* w) {
+        w->findChild<QPushButton*>(QStringLiteral("OKBUTTON"))->click();
+        ktest::settle();
+    };
+
+    // OK with no keys and no switches.
+    ok(static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {})));
+    const QByteArray untouched = settingsFile();
+    restart();
+
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ktest::settle();
+    ASSERT_EQ(QApplication::activeWindow(), w);
+    QTabWidget* tabs = w->drawerTabs();
+    for (const int drawer : kButtonOrder) {
+        w->findChild<QPushButton*>(QStringLiteral("DRAWER%1").arg(drawer))->click();
+        ASSERT_EQ(w->editedDrawer(), drawer);
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (!tabs->isTabVisible(page))
+                continue;
+            tabs->setCurrentIndex(page);
+            for (int key = Qt::Key_1; key <= Qt::Key_9; ++key) {
+                qt_sendShortcutOverrideEvent(w, 0, key, Qt::AltModifier);
+                // Only a shown page can be chosen.
+                EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex())) << drawer << " Alt+" << key - Qt::Key_0;
+            }
+            // After all switches, each drawer still shows its own name.
+            for (const int other : kButtonOrder) {
+                w->findChild<QPushButton*>(QStringLiteral("DRAWER%1").arg(other))->click();
+                if (other != kn::kDrawerCount) {
+                    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("NS:NNAME"))->text().toStdString(),
+                              start.drawers[size_t(other - 1)].nName.toStdString())
+                        << "after drawer " << drawer << " page " << page;
+                }
+            }
+            w->findChild<QPushButton*>(QStringLiteral("DRAWER%1").arg(drawer))->click();
+        }
+    }
+    // Within a drawer the shown tabs' keys are all different.
+    for (const int drawer : kButtonOrder) {
+        w->showDrawer(drawer);
+        QStringList keys;
+        for (int page = 0; page < tabs->count(); ++page) {
+            const QString key = QKeySequence::mnemonic(tabs->tabText(page)).toString();
+            if (tabs->isTabVisible(page)) {
+                EXPECT_FALSE(key.isEmpty()) << drawer << ' ' << page;
+                EXPECT_FALSE(keys.contains(key)) << drawer << ' ' << page;
+                keys << key;
+            } else {
+                EXPECT_TRUE(key.isEmpty()) << drawer << ' ' << page;   // a hidden tab has no key
+            }
+        }
+    }
+    ok(w);
+    EXPECT_EQ(settingsFile(), untouched);
+}
+
+TEST_F(OptionsWindows, AfterCancelTheWindowsKeepTheDrawerNames)
+{
+    // A fresh settings file holds blank names: the defaults come from the
+    // main window, also after Cancel read the file again.
+    ASSERT_TRUE(kn::readSettingsFile(kn::appPaths().dataPath + u'/' + kn::settingsFileName()).drawers[0].nName.isEmpty());
+    kn::MainWindowServices services;
+    services.options = [](kn::Context& c, QWidget* parent, kn::Done done) {
+        kn::openOptionsWindow(c, parent, 0, [done] { if (done) done(1); });
+    };
+    auto window = std::make_unique<kn::MainWindow>(*ctx, services);
+    window->start();
+    ktest::settle();
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.endsWith(QStringLiteral("Appointments / Dates"))) << title.toStdString();
+    const QString tip = window->control(QStringLiteral("RED"))->toolTip();
+    ASSERT_TRUE(tip.startsWith(QStringLiteral("Notes 1"))) << tip.toStdString();
+
+    for (const char* button : {"CANCELBUTTON", "OKBUTTON"}) {
+        static_cast<QPushButton*>(window->control(QStringLiteral("CONFIG")))->click();
+        auto* w = window->findChild<kn::OptionsWindow*>();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("NS:NNAME"))->text(), QStringLiteral("Appointments / Dates"));
+        if (QLatin1String(button) == QLatin1String("OKBUTTON"))
+            w->findChild<QLineEdit*>(QStringLiteral("NS:NNAME"))->clear();   // a name left blank
+        w->findChild<QPushButton*>(QLatin1String(button))->click();
+        ktest::settle();
+        EXPECT_EQ(window->windowTitle().toStdString(), title.toStdString()) << button;
+        EXPECT_EQ(window->control(QStringLiteral("RED"))->toolTip().toStdString(), tip.toStdString()) << button;
+        for (const kn::DrawerSettings& d : ctx->settings.drawers)
+            EXPECT_FALSE(d.nName.trimmed().isEmpty()) << button;
+        window->selectDrawer(7);
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("Notes 1"))) << button;
+        window->selectDrawer(8);
+        // A window on a context of its own reads the file, blank names and all.
+        kn::LogBrowse* logs = kn::startLogBrowse(program, QStringLiteral("7"), QStringLiteral("0"));
+        ASSERT_TRUE(logs);
+        EXPECT_TRUE(logs->windowTitle().endsWith(QStringLiteral("-   Notes 1"))) << logs->windowTitle().toStdString();
+        logs->close();
+        ktest::settle();
+    }
+    window.reset();
+}
+
+TEST_F(OptionsWindows, ALogRangeChangesOnlyItsOwnDrawer)
+{
+    const QString file = kn::appPaths().dataPath + u'/' + kn::settingsFileName();
+    ASSERT_TRUE(kn::readSettingsFile(file).drawers[2].logRange.isEmpty());
+    // Drawer 3 keeps a month range of its own.
+    ctx->settings.drawers[3].logRange = QStringLiteral("M");
+    kn::getNSettings(ctx->settings, 1);
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    auto radio = [w](const char* letter) {
+        return w->findChild<QRadioButton*>(QStringLiteral("LOGRANGE:") + QLatin1String(letter));
+    };
+    // A blank range opens the month: it shows so.
+    EXPECT_TRUE(radio("M")->isChecked());
+    w->drawerTabs()->setCurrentIndex(1);
+    radio("Y")->click();
+    for (const int drawer : kButtonOrder) {
+        w->findChild<QPushButton*>(QStringLiteral("DRAWER%1").arg(drawer))->click();
+        if (drawer != 1 && w->drawerTabs()->isTabVisible(1)) {
+            EXPECT_TRUE(radio("M")->isChecked()) << drawer;
+        }
+    }
+    w->showDrawer(1);
+    EXPECT_TRUE(radio("Y")->isChecked());
+    w->findChild<QPushButton*>(QStringLiteral("OKBUTTON"))->click();
+    ktest::settle();
+    const kn::SettingsFileContent saved = kn::readSettingsFile(file);
+    ASSERT_EQ(saved.drawers.size(), size_t(kn::kDrawerCount));
+    for (int drawer = 1; drawer <= kn::kDrawerCount; ++drawer)
+        EXPECT_EQ(saved.drawers[size_t(drawer - 1)].logRange.toStdString(),
+                  drawer == 1 ? "Y" : drawer == 4 ? "M" : "")
+            << drawer;
 }
