@@ -351,12 +351,4 @@ void RepeatTab::saveDone()
     m_force->setChecked(m_forceAnswer && m_force->isEnabled());
 }
 
-bool RepeatTab::save(int request)
-{
-    const RepeatSavePlan plan = prepareSave(request);
-    const bool ok = runRepeatSave(m_ctx, m_rec, plan.action, plan.progress);
-    saveDone();
-    return ok;
-}
-
 } // namespace kn

@@ -47,9 +47,6 @@ public:
     // saveDone().
     RepeatSavePlan prepareSave(int request);
     void saveDone();
-    // prepareSave, the writes in a transaction of their own, saveDone. False:
-    // the run failed and nothing was changed.
-    bool save(int request);
 
     // From how many candidate days on a run shows its progress (tests set 0).
     void setProgressFrom(int days) { m_progressFromDays = days; }

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/durablefile.h"
 #include "support/fakewindow.h"
+#include "support/sqlitelayer.h"
 #include "support/testsupport.h"
 
 #include <QDate>
@@ -182,38 +183,27 @@ int g_fd = -1;
 
 // ---- The SQLite file layer -------------------------------------------------
 
-sqlite3_vfs* g_system = nullptr;
-sqlite3_vfs g_vfs;
-sqlite3_io_methods g_methods;
+using ktest::layerFile;
+using ktest::realFile;
 
-struct ShimFile {
-    sqlite3_file base;
-    char path[512];
-    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
+QString pathOf(sqlite3_file* f) { return QString::fromUtf8(layerFile(f)->path); }
+bool tracked(sqlite3_file* f) { return layerFile(f)->path[0] != '\0'; }
 
-ShimFile* shim(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f); }
-sqlite3_file* real(sqlite3_file* f) { return shim(f)->real(); }
-QString pathOf(sqlite3_file* f) { return QString::fromUtf8(shim(f)->path); }
-bool tracked(sqlite3_file* f) { return shim(f)->path[0] != '\0'; }
-
-int shimClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), p, n, o); }
-int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
+int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
 {
     if (tracked(f))
         g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back(
             {false, o, QByteArray(static_cast<const char*>(p), n)});
-    return real(f)->pMethods->xWrite(real(f), p, n, o);
+    return realFile(f)->pMethods->xWrite(realFile(f), p, n, o);
 }
-int shimTruncate(sqlite3_file* f, sqlite3_int64 size)
+int layerTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
     if (tracked(f))
         g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back({true, size, {}});
-    return real(f)->pMethods->xTruncate(real(f), size);
+    return realFile(f)->pMethods->xTruncate(realFile(f), size);
 }
 // The sync itself is not made: the model knows what it would make durable.
-int shimSync(sqlite3_file* f, int)
+int layerSync(sqlite3_file* f, int)
 {
     if (!tracked(f))
         return SQLITE_OK;
@@ -221,33 +211,17 @@ int shimSync(sqlite3_file* f, int)
     g_disk.syncFile(pathOf(f));
     return SQLITE_OK;
 }
-int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int shimLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
-int shimUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
-int shimCheckReserved(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int shimFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
-int shimSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-// No atomic or safe-append promises: SQLite then takes every precaution.
-int shimDevice(sqlite3_file*) { return 0; }
-
-int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+void layerOpened(sqlite3_file* f, int flags)
 {
-    ShimFile* s = shim(f);
-    s->path[0] = '\0';
-    const int rc = g_system->xOpen(g_system, name, s->real(), flags, outFlags);
-    s->base.pMethods = (rc == SQLITE_OK && s->real()->pMethods) ? &g_methods : nullptr;
-    if (rc == SQLITE_OK && name && !(flags & SQLITE_OPEN_DELETEONCLOSE) && std::strlen(name) < sizeof s->path) {
-        std::strcpy(s->path, name);
-        const bool journal = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL);
-        g_disk.inodeOf(pathOf(f), journal && (flags & SQLITE_OPEN_CREATE));
-    }
-    return rc;
+    if (!tracked(f))
+        return;
+    const bool journal = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL);
+    g_disk.inodeOf(pathOf(f), journal && (flags & SQLITE_OPEN_CREATE));
 }
-
-int shimDelete(sqlite3_vfs*, const char* name, int dirSync)
+int layerDelete(sqlite3_vfs*, const char* name, int dirSync)
 {
     const QString path = QString::fromUtf8(name);
-    const int rc = g_system->xDelete(g_system, name, 0);
+    const int rc = ktest::systemDelete(name, 0);
     g_disk.current.erase(path);
     if (dirSync) {
         g_disk.syncEvent(g_fd);
@@ -258,17 +232,13 @@ int shimDelete(sqlite3_vfs*, const char* name, int dirSync)
 
 void installSqliteLayer()
 {
-    g_system = sqlite3_vfs_find(nullptr);
-    g_vfs = *g_system;
-    g_vfs.zName = "kestrelon-powercut";
-    g_vfs.szOsFile = int(sizeof(ShimFile)) + g_system->szOsFile;
-    g_vfs.xOpen = shimOpen;
-    g_vfs.xDelete = shimDelete;
-    g_methods = {1,           shimClose, shimRead,   shimWrite,         shimTruncate,    shimSync,
-                 shimFileSize, shimLock, shimUnlock, shimCheckReserved, shimFileControl, shimSectorSize,
-                 shimDevice,  nullptr,   nullptr,    nullptr,           nullptr,         nullptr,
-                 nullptr};
-    sqlite3_vfs_register(&g_vfs, 1);
+    ktest::SqliteLayer layer;
+    layer.write = layerWrite;
+    layer.truncate = layerTruncate;
+    layer.sync = layerSync;
+    layer.remove = layerDelete;
+    layer.opened = layerOpened;
+    ktest::installSqliteLayer(layer, "kestrelon-powercut");
 }
 
 // ---- The plain-file layer ---------------------------------------------------
