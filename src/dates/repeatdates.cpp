@@ -143,12 +143,15 @@ bool writeGenerated(Context& ctx, const NotesRecord& base, DateRunResult& out, c
         if (when == 0)
             continue;
         c.rec() = generatedEntry(base, baseId, when, today);
-        if (c.add() == DbOk) {
+        // Each date in a savepoint of its own: a failed one is undone alone.
+        SqlTransaction one(db);
+        if (one.ok() && c.add() == DbOk && one.commit()) {
             ++out.written;
             out.writtenIds.push_back(c.rec().sysId);
             continue;
         }
         out.messages.push_back({QStringLiteral("2 Error = ") + storageErrorText(ctx), kDebug});
+        one.rollback();
         if (isFatal(db)) {
             ok = false;
             break;
@@ -309,13 +312,39 @@ NotesRecord generatedEntry(const NotesRecord& base, int32_t baseId, int d, int t
     return g;
 }
 
+DateRunResult repeatWrites(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
+                           const DateRunProgress& progress)
+{
+    DateRunResult out;
+    if (removeOld)
+        out.ok = removeGenerated(ctx, base.sysId, out, out.removedIds);
+    if (out.ok && generate)
+        out.ok = writeGenerated(ctx, base, out, progress);
+    return out;
+}
+
+void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed)
+{
+    if (!committed) {
+        writeTrace(QStringLiteral("Src:GenerateDates"), QStringLiteral("run for %1 rolled back").arg(base.sysId));
+        result.ok = false;
+        result.messages.push_back({QStringLiteral("The repeated dates could not be written; the old dates were kept."),
+                                   QStringLiteral("Error")});
+        result.written = result.removed = 0;
+        result.writtenIds.clear();
+        result.removedIds.clear();
+        return;
+    }
+    remindUpkeep(ctx, base, result.removedIds, result.writtenIds);
+}
+
 DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, bool generate, const DateRunProgress& progress)
 {
     DateRunResult out;
     if (!removeOld && !generate)
         return out;
     SqlDatabase& db = ctx.program().storage().db();
-    std::vector<int32_t> removedIds;
+    bool committed = false;
     {
         SqlTransaction tx(db);
         if (!tx.ok()) {
@@ -323,26 +352,14 @@ DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, b
             out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
             return out;
         }
-        if (removeOld)
-            out.ok = removeGenerated(ctx, base.sysId, out, removedIds);
-        if (out.ok && generate)
-            out.ok = writeGenerated(ctx, base, out, progress);
-        if (out.ok && !tx.commit()) {
-            out.ok = false;
-            out.messages.push_back({QStringLiteral("2 Error = ") + db.errorText(), kDebug});
+        out = repeatWrites(ctx, base, removeOld, generate, progress);
+        if (out.ok) {
+            committed = tx.commit();
+            if (!committed)
+                out.messages.push_back({QStringLiteral("2 Error = ") + tx.errorText(), kDebug});
         }
-        if (!out.ok)
-            tx.rollback();
     }
-    if (!out.ok) {
-        writeTrace(QStringLiteral("Src:GenerateDates"), QStringLiteral("run for %1 rolled back").arg(base.sysId));
-        out.messages.push_back({QStringLiteral("The repeated dates could not be written; the old dates were kept."),
-                                QStringLiteral("Error")});
-        out.written = out.removed = 0;
-        out.writtenIds.clear();
-        return out;
-    }
-    remindUpkeep(ctx, base, removedIds, out.writtenIds);
+    finishRepeatRun(ctx, base, out, committed);
     return out;
 }
 

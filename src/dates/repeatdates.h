@@ -74,6 +74,7 @@ struct DateRunResult {
     int written = 0;
     int removed = 0;
     std::vector<int32_t> writtenIds;
+    std::vector<int32_t> removedIds;
     std::vector<DateRunMessage> messages; // to show once the transaction has ended
 };
 
@@ -85,6 +86,17 @@ struct DateRunResult {
 // caller shows result.messages (showDateRunMessages) afterwards.
 DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
                         const DateRunProgress& progress = {});
+
+// The writes of repeatRun inside a transaction the caller holds open, so that
+// the base entry's own write can join them. Each candidate date is added in a
+// savepoint of its own: one that fails is undone alone and the run goes on.
+// ok false: the transaction is lost and the caller rolls it back. The caller
+// hands the result to finishRepeatRun once its transaction has ended.
+DateRunResult repeatWrites(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
+                           const DateRunProgress& progress = {});
+// After the caller's transaction: the reminders of the series when it was
+// committed; otherwise the result says that nothing was changed.
+void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed);
 
 // Each message of a run through the program's message box, in order.
 void showDateRunMessages(const DateRunResult& result);

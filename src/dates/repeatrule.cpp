@@ -132,6 +132,41 @@ bool saveRepeatRule(Context& ctx, NotesRecord& rec, RepeatSaveInput& in, const D
     return runRepeatSave(ctx, rec, decideRepeatSave(rec, in), progress);
 }
 
+namespace {
+
+void setSeriesFields(Context& ctx, NotesRecord& rec, RepeatAction action)
+{
+    if (action == RepeatAction::Remove) {
+        rec.parentSysId = 0;
+    } else {
+        rec.lastGenerate = dayNumberFromDate(ctx.program().clock().today());
+        rec.parentSysId = rec.sysId;
+    }
+}
+
+} // namespace
+
+DateRunResult writeRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress)
+{
+    if (action == RepeatAction::None)
+        return {};
+    const bool remove = action == RepeatAction::Regenerate || action == RepeatAction::Remove;
+    const bool generate = action == RepeatAction::Regenerate || action == RepeatAction::Generate;
+    DateRunResult result = repeatWrites(ctx, rec, remove, generate, progress);
+    if (result.ok)
+        setSeriesFields(ctx, rec, action);
+    return result;
+}
+
+void finishRepeatSave(Context& ctx, NotesRecord& rec, const NotesRecord& before, DateRunResult& result, bool committed)
+{
+    finishRepeatRun(ctx, rec, result, committed);
+    if (!committed) {
+        rec.parentSysId = before.parentSysId;
+        rec.lastGenerate = before.lastGenerate;
+    }
+}
+
 bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress)
 {
     if (action == RepeatAction::None)
@@ -142,12 +177,7 @@ bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const Da
     showDateRunMessages(result);
     if (!result.ok)
         return false;
-    if (action == RepeatAction::Remove) {
-        rec.parentSysId = 0;
-    } else {
-        rec.lastGenerate = dayNumberFromDate(ctx.program().clock().today());
-        rec.parentSysId = rec.sysId;
-    }
+    setSeriesFields(ctx, rec, action);
     return true;
 }
 

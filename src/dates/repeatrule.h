@@ -45,6 +45,23 @@ struct RepeatSaveInput {
 // changed, and decides. force may be ticked by the first answer.
 RepeatAction decideRepeatSave(NotesRecord& rec, RepeatSaveInput& in);
 
+// A decided save step, its questions answered, ready to be written.
+struct RepeatSavePlan {
+    RepeatAction action = RepeatAction::None;
+    DateRunProgress progress;
+};
+
+// The writes of a decided save step inside the entry's own save transaction
+// (the caller's, so the entry, its rule and its dates commit together): the
+// series' writes, then the entry's new parent id and last generation date.
+// ok false: the transaction is lost. No message is shown; the caller hands
+// the result to finishRepeatSave once its transaction has ended.
+DateRunResult writeRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress = {});
+// After that transaction: the reminders, or when it was not committed the
+// result's message that nothing changed (the caller shows result.messages);
+// then the entry's parent id and last generation date go back to `before`'s.
+void finishRepeatSave(Context& ctx, NotesRecord& rec, const NotesRecord& before, DateRunResult& result, bool committed);
+
 // The writes of a decided save step: the one run (messages after it), then
 // the entry's new parent id and last generation date. False when the run
 // failed: nothing was changed and the form stays open.

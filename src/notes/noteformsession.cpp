@@ -56,6 +56,7 @@ bool NoteFormSession::open(RegisteredWindow& window)
         }
         m_locked = true;
         m_lockId = id;
+        m_rowId = m_ctx.thr.sysId;
         return true;
     case DeleteRecord: {
         if (isEditLocked(m_ctx.program(), WinNoteUpdate, id)) {
@@ -90,6 +91,7 @@ bool NoteFormSession::open(RegisteredWindow& window)
         }
         m_locked = true;
         m_lockId = rec().sysId;
+        m_rowId = m_ctx.thr.sysId;
         break;
     }
     case ViewRecord:
@@ -98,6 +100,7 @@ bool NoteFormSession::open(RegisteredWindow& window)
         addMyWindow(m_ctx, window, WinNoteUpdate, id);
         m_locked = true;
         m_lockId = id;
+        m_rowId = m_ctx.thr.sysId;
         break;
     default:
         return false;
@@ -168,10 +171,12 @@ bool NoteFormSession::accept()
         return true;
     }
     prepareForSave(r, categoryExists(r.category));
-    if (m_drawer == 8 && repeatOnOk && !repeatOnOk(*this))
-        return false;
-    // 9: the write.
-    int rc = m_request == InsertRecord ? m_store->insert() : m_store->update();
+    // Every question is asked before the write's transaction begins.
+    RepeatSavePlan repeat;
+    if (m_drawer == 8 && repeatOnOk)
+        repeat = repeatOnOk(*this);
+    // 9: the write, with the series of a repeating appointment.
+    int rc = writeEntry(repeat);
     if (rc == DbNotFound && m_request == ChangeRecord) {
         // The entry was deleted while the form was open (from another window,
         // or with the tagged entries): its contents are not thrown away unasked.
@@ -192,6 +197,43 @@ bool NoteFormSession::accept()
         m_primed = false;
     m_response = RequestCompleted;
     return true;
+}
+
+int NoteFormSession::writeEntry(const RepeatSavePlan& repeat)
+{
+    NotesRecord& r = rec();
+    const NotesRecord before = r;
+    DateRunResult run;
+    bool committed = false;
+    int rc = DbOk;
+    {
+        Storage& st = m_ctx.program().storage();
+        SqlTransaction tx(st.db());
+        if (!tx.ok())
+            rc = st.fail(DbFailed, st.db().errorText());
+        if (rc == DbOk && repeat.action != RepeatAction::None) {
+            run = writeRepeatSave(m_ctx, r, repeat.action, repeat.progress);
+            if (!run.ok)
+                rc = st.fail(DbFailed, st.lastErrorText().isEmpty() ? st.db().errorText() : st.lastErrorText());
+        }
+        if (rc == DbOk)
+            rc = m_store->writeQuietly(m_request == InsertRecord);
+        if (rc == DbOk && !tx.commit())
+            rc = st.fail(DbFailed, tx.errorText());
+        committed = rc == DbOk;
+    }
+    if (repeat.action != RepeatAction::None) {
+        finishRepeatSave(m_ctx, r, before, run, committed);
+        // An entry deleted meanwhile is asked about next, with nothing written.
+        if (rc != DbNotFound)
+            showDateRunMessages(run);
+    }
+    // A failed run has said why in its own messages.
+    if (rc != DbOk && rc != DbNotFound && run.ok)
+        m_store->reportFailure(rc);
+    if (repeatSaved)
+        repeatSaved(*this);
+    return rc;
 }
 
 int NoteFormSession::askEntryGone()

@@ -8,6 +8,7 @@
 //   if (s.open(window)) { ...show... s.accept() / s.cancel() ... }
 //   s.close();   // always: lock released, drawer given back, response left
 #include "core/registry/context.h"
+#include "dates/repeatrule.h"
 #include "notes/noteformrules.h"
 #include "notes/notestore.h"
 
@@ -61,11 +62,19 @@ public:
     // leaves the response (1 completed, 2 cancelled) in the context. Idempotent.
     void close();
     bool closed() const { return m_closed; }
+    // The id of this form's own row in the window list (0 before it has one).
+    // The context's row buffer is not it: a log form opened on the same
+    // context takes its own row there and leaves that row behind when it closes.
+    int32_t windowRowId() const { return m_rowId; }
     uint8_t response() const { return m_response; }
 
     // Later parts plug in here: the repeat rule on OK (drawer 8) and the text's
-    // re-encryption. Each returns false to stop the OK handler.
-    std::function<bool(NoteFormSession&)> repeatOnOk;
+    // re-encryption. reencryptOnOk returns false to stop the OK handler.
+    // repeatOnOk asks its questions and returns what to write: the series is
+    // written with the entry in one transaction, after every question, and
+    // repeatSaved is called once that transaction has ended.
+    std::function<RepeatSavePlan(NoteFormSession&)> repeatOnOk;
+    std::function<void(NoteFormSession&)> repeatSaved;
     std::function<bool(NoteFormSession&)> reencryptOnOk;
 
     // Whether a category id names an existing category of the program.
@@ -79,6 +88,7 @@ public:
     enum EntryGoneAnswer { EntryGoneSaveAsNew = 1, EntryGoneDiscard = 2, EntryGoneBack = 3 };
 
 private:
+    int writeEntry(const RepeatSavePlan& repeat);
     int askEntryGone();
     int saveAsNewEntry();
 
@@ -90,6 +100,7 @@ private:
     int m_callerDrawer = 0;
     bool m_locked = false;
     int32_t m_lockId = 0;
+    int32_t m_rowId = 0;
     bool m_primed = false;
     bool m_closed = false;
     bool m_opened = false;

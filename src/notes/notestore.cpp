@@ -1,6 +1,7 @@
 #include "notes/notestore.h"
 
 #include "core/dictionary/managers.h"
+#include "core/look/message.h"
 #include "core/registry/context.h"
 
 namespace kn {
@@ -22,6 +23,24 @@ public:
         if (const int rc = m_m.notes.positionOn(rec().sysId); rc != DbOk)
             return rc;
         return m_m.notes.update();
+    }
+    int writeQuietly(bool insert) override
+    {
+        if (insert)
+            return m_m.notes.insert(false);
+        if (const int rc = m_m.notes.positionOn(rec().sysId); rc != DbOk)
+            return rc;
+        return m_m.notes.update(false);
+    }
+    void reportFailure(int rc) override
+    {
+        if (rc == DbRefused) {
+            m_m.notes.checkAllFields(true);
+            return;
+        }
+        const Storage& st = m_m.notes.cursor().storage();
+        if (rc != DbOk && rc != DbNotFound && st.lastError() != DbOk && st.lastError() != DbRefused)
+            myMessage(st.lastErrorText(), QStringLiteral("Error"));
     }
     int deleteEntry(bool confirm, const std::function<int()>& alsoInside) override
     {

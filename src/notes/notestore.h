@@ -23,6 +23,11 @@ public:
     virtual int insert() = 0;
     // Rewrites the entry from the buffer.
     virtual int update() = 0;
+    // insert() or update() without any message, for a write inside the
+    // caller's transaction; reportFailure(rc) shows what it kept quiet about
+    // once that transaction has ended.
+    virtual int writeQuietly(bool insert) = 0;
+    virtual void reportFailure(int rc) = 0;
     // Deletes the entry in the buffer with its logs, all or nothing; confirm
     // asks "Confirm Delete" first. alsoInside (may be empty) writes in the same
     // transaction, after the entry is gone.

@@ -141,10 +141,11 @@ public:
         return done(rc);
     }
 
-    // Checks every field, then adds the record, or completes it when it was primed.
-    int insert()
+    // Checks every field, then adds the record, or completes it when it was
+    // primed. showMessages false: no message (a caller's transaction is open).
+    int insert(bool showMessages = true)
     {
-        int rc = checkAllFields(true);
+        int rc = checkAllFields(showMessages);
         if (rc != DbOk)
             return done(rc);
         if (m_primedId != 0 && idOf(rec()) == m_primedId) {
@@ -158,20 +159,20 @@ public:
         } else {
             rc = addRecord();
         }
-        if (rc != DbOk)
+        if (rc != DbOk && showMessages)
             report();
         return done(rc);
     }
 
     // Checks every field, then rewrites the current record.
-    int update()
+    int update(bool showMessages = true)
     {
-        int rc = checkAllFields(true);
+        int rc = checkAllFields(showMessages);
         if (rc == DbOk)
             rc = put();
         else
             return done(rc);
-        if (rc != DbOk)
+        if (rc != DbOk && showMessages)
             report();
         return done(rc);
     }

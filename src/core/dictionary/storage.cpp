@@ -219,7 +219,9 @@ bool Storage::attachAll(const QString& dataDir)
         m_error = QStringLiteral("The storage cannot be started in %1: %2").arg(dataDir, m_db.errorText());
         return false;
     }
-    m_db.exec(QStringLiteral("PRAGMA main.synchronous=FULL"));
+    // EXTRA: a commit also syncs the folder once its journal is deleted, so a
+    // power cut cannot bring the journal back and undo a write reported done.
+    m_db.exec(QStringLiteral("PRAGMA main.synchronous=EXTRA"));
     for (const Attached& a : kFiles) {
         const QString file = QLatin1String(a.file);
         const QString path = dir.filePath(file);
@@ -266,7 +268,7 @@ bool Storage::attachAll(const QString& dataDir)
             close();
             return false;
         }
-        m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=FULL"));
+        m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA"));
         // The entries and their logs carry seven and four keys: a larger page
         // cache keeps big writes from spilling half-done index pages.
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))

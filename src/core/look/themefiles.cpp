@@ -3,6 +3,7 @@
 #include "core/look/lookrules.h"
 #include "core/look/message.h"
 #include "core/util/pathhelpers.h"
+#include "platform/durablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,36 +74,12 @@ QString updateFile(const QString& previous, QString& field, const QString& theme
                 field = previous;
                 return previous;
             }
-            // The new copy goes in beside the old file first; the old file
-            // goes only once the copy stands.
-            const QString temp = theme + QStringLiteral("/.") + base + QStringLiteral(".new");
-            QFile::remove(temp);
-            QFile source(name);
-            if (!source.copy(temp)) {
-                QFile::remove(temp);
-                return failed(previous, field, QStringLiteral("The file could not be copied to the Theme directory.||"),
-                              source.errorString());
-            }
-            QFile old(target);
-            if (!old.remove()) {
-                QFile::remove(temp);
-                return failed(previous, field,
-                              QStringLiteral("The old file could not be deleted from the Theme directory.||"),
-                              old.errorString());
-            }
-            QFile fresh(temp);
-            if (!fresh.rename(target)) {
-                const QString error = fresh.errorString();
-                QFile::remove(temp);
-                return failed(previous, field, QStringLiteral("The file could not be copied to the Theme directory.||"),
-                              error);
-            }
-        } else {
-            QFile source(name);
-            if (!source.copy(target))
-                return failed(previous, field, QStringLiteral("The file could not be copied to the Theme directory.||"),
-                              source.errorString());
         }
+        // The copy goes in beside the old file and replaces it in one rename:
+        // a crash or a failure leaves the old file or the new one, whole.
+        if (const QString error = copyFileDurably(name, target); !error.isEmpty())
+            return failed(previous, field, QStringLiteral("The file could not be copied to the Theme directory.||"),
+                          error);
         field = target;
     }
 

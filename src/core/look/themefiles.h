@@ -17,7 +17,8 @@ using ThemeQuestion = std::function<bool(const QString& text, const QString& cap
 // (the program folder). The name in the theme directory is the file's base
 // name, so a name can never reach outside the theme directory. When the theme
 // directory holds a file of that name the user is asked before it is
-// replaced; the old file is removed only once the new copy stands. An empty
+// replaced; the copy replaces it in one rename (synced with its folder), so
+// the old file stays whole until the new one stands. An empty
 // name or a missing file returns `previous`; on a refusal or a failure
 // `field` gets `previous` back and `previous` is returned. A file already in
 // the theme directory is taken as it is.

@@ -2,11 +2,11 @@
 
 #include "core/settings/drawerlook.h"
 #include "core/settings/settingsfile.h"
+#include "platform/durablefile.h"
 #include "platform/trace.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -198,16 +198,15 @@ SaveResult writeSettings(const QString& path, const RegistrySettings& registry,
                          const std::vector<DrawerSettings>& drawers)
 {
     const QByteArray bytes = settingsXml(registry, drawers);
-    QSaveFile file(path);
     SaveResult result;
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+    // A crash or a power cut leaves the old file or the new one, whole.
+    const QString error = saveFileDurably(path, bytes);
+    if (error.isEmpty()) {
         result.ok = true;
         return result;
     }
-    const int code = file.error() == QFileDevice::NoError ? int(QFileDevice::WriteError) : int(file.error());
-    result.error = QStringLiteral("MyXML.Save 1 Error = ") + QString::number(code) + QStringLiteral("|") + path
-        + QStringLiteral("|") + file.errorString();
-    file.cancelWriting();
+    result.error = QStringLiteral("MyXML.Save 1 Error = ") + QString::number(int(QFileDevice::WriteError))
+        + QStringLiteral("|") + path + QStringLiteral("|") + error;
     return result;
 }
 

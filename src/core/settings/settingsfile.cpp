@@ -1,5 +1,7 @@
 #include "core/settings/settingsfile.h"
 
+#include "core/util/storedtext.h"
+
 #include <QFile>
 
 #include <pugixml.hpp>
@@ -195,9 +197,9 @@ void setFieldText(Rec& r, const FieldDef<Rec>& f, const QString& text)
                     // Fixed-length text: blank-padded, so trailing blanks carry nothing.
                     while (!v.isEmpty() && v.back() == QLatin1Char(' '))
                         v.chop(1);
-                    v.truncate(f.size);
+                    v = leftCodePoints(v, f.size);
                 } else {
-                    v.truncate(f.size - 1);
+                    v = leftCodePoints(v, f.size - 1);
                 }
                 r.*m = v;
             } else if constexpr (std::is_same_v<T, double>) {

@@ -110,7 +110,19 @@ QString fitStoredText(const QString& text, int maxBytes, int maxChars)
         keptChars += c;
         kept = next;
     }
+    // A text with stray halves of surrogate pairs may have a boundary right
+    // after a high half: the cut never ends on one.
+    while (kept > 0 && text[kept - 1].isHighSurrogate())
+        --kept;
     return text.left(kept);
+}
+
+QString leftCodePoints(const QString& text, int maxChars)
+{
+    qsizetype at = 0;
+    for (int n = 0; at < text.size() && n < maxChars; ++n)
+        at += text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(at);
 }
 
 QString leftWholeCharacters(const QString& text, int maxUnits)

@@ -40,6 +40,10 @@ QString fitStoredText(const QString& text, int maxBytes, int maxChars = 0);
 // inside a letter with its accents).
 QString leftWholeCharacters(const QString& text, int maxUnits);
 
+// The first maxChars characters (code points) of the text; a character
+// outside the BMP counts once and is never halved.
+QString leftCodePoints(const QString& text, int maxChars);
+
 // What a text limit leaves of an edit: the stored form's bytes and the
 // characters in use, and the room left for more.
 struct StoredTextUsage {

@@ -317,7 +317,7 @@ DateRunProgress RepeatTab::showProgress()
     };
 }
 
-bool RepeatTab::save(int request)
+RepeatSavePlan RepeatTab::prepareSave(int request)
 {
     m_okPressed = true;
     readUntil();
@@ -326,15 +326,20 @@ bool RepeatTab::save(int request)
     in.force = m_force->isChecked();
     in.savedGroup = m_saved;
     in.futureDays = m_ctx.settings.registry.futureDays;
-    const RepeatAction action = decideRepeatSave(m_rec, in);
-    const bool generates = action == RepeatAction::Generate || action == RepeatAction::Regenerate;
-    const bool ok = runRepeatSave(m_ctx, m_rec, action,
-                                  generates && m_rec.repeatUntil - m_rec.nDate >= m_progressFromDays ? showProgress()
-                                                                                                      : DateRunProgress{});
+    RepeatSavePlan plan;
+    plan.action = decideRepeatSave(m_rec, in);
+    m_forceAnswer = in.force;
+    const bool generates = plan.action == RepeatAction::Generate || plan.action == RepeatAction::Regenerate;
+    if (generates && m_rec.repeatUntil - m_rec.nDate >= m_progressFromDays)
+        plan.progress = showProgress();
+    return plan;
+}
+
+void RepeatTab::saveDone()
+{
     m_okPressed = false;
     showRule();
-    m_force->setChecked(in.force && m_force->isEnabled());
-    return ok;
+    m_force->setChecked(m_forceAnswer && m_force->isEnabled());
 }
 
 } // namespace kn

@@ -6,7 +6,8 @@
 //
 //   auto* tab = new RepeatTab(ctx, record);       // the form's record buffer
 //   tab->load(request, viewOnly);                 // once the record is in place
-//   session.repeatOnOk = [tab](auto& s) { return tab->save(s.request()); };
+//   session.repeatOnOk = [tab](auto& s) { return tab->prepareSave(s.request()); };
+//   session.repeatSaved = [tab](auto&) { tab->saveDone(); };
 #include "core/dictionary/records.h"
 #include "core/registry/context.h"
 #include "dates/repeatrule.h"
@@ -40,9 +41,12 @@ public:
     // Shows the record's rule; keeps the rule of a base entry opened for
     // change to compare on OK.
     void load(int request, bool viewOnly);
-    // The save step on OK (drawer 8). False stops the OK: the run failed and
-    // nothing was changed.
-    bool save(int request);
+    // The save step on OK (drawer 8): the questions, then what to write (the
+    // progress window is shown before the writes' transaction begins). The
+    // form writes the plan with the entry in one transaction, then calls
+    // saveDone().
+    RepeatSavePlan prepareSave(int request);
+    void saveDone();
 
     // From how many candidate days on a run shows its progress (tests set 0).
     void setProgressFrom(int days) { m_progressFromDays = days; }
@@ -75,6 +79,7 @@ private:
     bool m_viewOnly = false;
     bool m_loading = false;
     bool m_okPressed = false;
+    bool m_forceAnswer = false;
     int m_progressFromDays = 1500;   // about four years of days
     int m_progressShown = 0;
 

@@ -100,7 +100,9 @@ QByteArray encodeDisplayName(const QString& name)
     const QString n = oneLine(name).simplified();
     if (n.isEmpty())
         return {};
-    if (!isPrintableAscii(n))
+    // A name that reads like an encoded word is encoded itself, as subjects
+    // are, so no mail program shows it decoded into a name it never was.
+    if (!isPrintableAscii(n) || n.contains(QLatin1String("=?")))
         return encodedWords(n);
     static const QRegularExpression atoms(QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~ -]+$)"));
     if (atoms.match(n).hasMatch())

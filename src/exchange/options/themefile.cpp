@@ -3,11 +3,11 @@
 #include "core/look/message.h"
 #include "core/settings/drawerlook.h"
 #include "core/settings/settingsfile.h"
+#include "platform/durablefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -242,11 +242,7 @@ void ensureDefaultThemes(const QString& themeDir)
         t.wallpaper = QString::fromUtf16(drawerDefaults(d.drawer).wallpaper);
         t.icon = QString::fromUtf16(drawerDefaults(d.drawer).icon);
         t.nName = QLatin1String(d.name);
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(themeXml(t));
-            out.commit();
-        }
+        saveFileDurably(path, themeXml(t));
     }
 }
 
@@ -346,9 +342,8 @@ ThemeOutcome exportTheme(const Settings& s, int drawer, const QString& typedName
              QStringLiteral("Icon not found"));
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(themeXml(t)) < 0 || !out.commit()) {
-        warn(QStringLiteral("The theme ") + fileName + QStringLiteral(" could not be written.||") + out.errorString(),
+    if (const QString error = saveFileDurably(path, themeXml(t)); !error.isEmpty()) {
+        warn(QStringLiteral("The theme ") + fileName + QStringLiteral(" could not be written.||") + error,
              QStringLiteral("Error"));
         return ThemeOutcome::Refused;
     }

@@ -473,7 +473,8 @@ void NoteForm::build()
     // Repeat date: the repeat tab's own part, which also runs on OK.
     m_repeatTab = new RepeatTab(m_ctx, m_session->rec());
     m_tabs->addTab(m_repeatTab, noteTabCaption(RepeatDateTab));
-    m_session->repeatOnOk = [this](NoteFormSession& s) { return m_repeatTab->save(s.request()); };
+    m_session->repeatOnOk = [this](NoteFormSession& s) { return m_repeatTab->prepareSave(s.request()); };
+    m_session->repeatSaved = [this](NoteFormSession&) { m_repeatTab->saveDone(); };
 
     // Image.
     auto* img = new QWidget;
@@ -906,7 +907,7 @@ void NoteForm::refreshView()
     m_buttons->refresh();
 
     if (m_session->request() != DeleteRecord)
-        updateMyWindow(m_ctx, *this, m_ctx.thr.sysId);
+        updateMyWindow(m_ctx, *this, m_session->windowRowId());
 }
 
 void NoteForm::pressOk()

@@ -6,6 +6,7 @@
 #include "core/look/message.h"
 #include "core/registry/context.h"
 #include "core/startup/program.h"
+#include "support/sqlitelayer.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -39,9 +40,6 @@ struct FaultPlan {
 };
 
 FaultPlan g_plan;
-sqlite3_vfs* g_system = nullptr;
-sqlite3_vfs g_vfs;
-sqlite3_io_methods g_methods;
 
 // Returns the error to give instead of doing the event, or SQLITE_OK.
 int diskEvent(char kind, int error)
@@ -58,79 +56,42 @@ int diskEvent(char kind, int error)
     return g_plan.fault == Fault::Fail ? error : SQLITE_OK;
 }
 
-struct ShimFile {
-    sqlite3_file base;
-    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
+using ktest::realFile;
 
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
-
-int shimClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
-int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), p, n, o); }
-int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
+int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
 {
     if (const int rc = diskEvent('w', SQLITE_IOERR_WRITE))
         return rc;
-    return real(f)->pMethods->xWrite(real(f), p, n, o);
+    return realFile(f)->pMethods->xWrite(realFile(f), p, n, o);
 }
-int shimTruncate(sqlite3_file* f, sqlite3_int64 size)
+int layerTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
     if (const int rc = diskEvent('t', SQLITE_IOERR_TRUNCATE))
         return rc;
-    return real(f)->pMethods->xTruncate(real(f), size);
+    return realFile(f)->pMethods->xTruncate(realFile(f), size);
 }
 // A killed process loses nothing it has written: the system keeps it. The
 // syncs are counted but not made, which keeps the hundreds of runs quick.
-int shimSync(sqlite3_file*, int)
+int layerSync(sqlite3_file*, int)
 {
     return diskEvent('s', SQLITE_IOERR_FSYNC);
 }
-int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int shimLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
-int shimUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
-int shimCheckReserved(sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
-int shimFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
-int shimSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int shimDevice(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
-int shimShmMap(sqlite3_file* f, int i, int sz, int extend, void volatile** pp)
-{
-    return real(f)->pMethods->xShmMap(real(f), i, sz, extend, pp);
-}
-int shimShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
-void shimShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
-int shimShmUnmap(sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); }
-int shimFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** pp) { return real(f)->pMethods->xFetch(real(f), o, n, pp); }
-int shimUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
-
-int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
-{
-    auto* s = reinterpret_cast<ShimFile*>(f);
-    const int rc = g_system->xOpen(g_system, name, s->real(), flags, outFlags);
-    s->base.pMethods = (rc == SQLITE_OK && s->real()->pMethods) ? &g_methods : nullptr;
-    return rc;
-}
-
-int shimDelete(sqlite3_vfs*, const char* name, int)
+int layerDelete(sqlite3_vfs*, const char* name, int)
 {
     if (const int rc = diskEvent('d', SQLITE_IOERR_DELETE))
         return rc;
-    return g_system->xDelete(g_system, name, 0);
+    return ktest::systemDelete(name, 0);
 }
 
 // Makes the counting layer the default for every connection opened after it.
 void installFaultLayer()
 {
-    g_system = sqlite3_vfs_find(nullptr);
-    g_vfs = *g_system;
-    g_vfs.zName = "kestrelon-faults";
-    g_vfs.szOsFile = int(sizeof(ShimFile)) + g_system->szOsFile;
-    g_vfs.xOpen = shimOpen;
-    g_vfs.xDelete = shimDelete;
-    g_methods = {3,           shimClose,     shimRead,     shimWrite,  shimTruncate,       shimSync,
-                 shimFileSize, shimLock,     shimUnlock,   shimCheckReserved, shimFileControl, shimSectorSize,
-                 shimDevice,  shimShmMap,    shimShmLock,  shimShmBarrier,    shimShmUnmap,   shimFetch,
-                 shimUnfetch};
-    sqlite3_vfs_register(&g_vfs, 1);
+    ktest::SqliteLayer layer;
+    layer.write = layerWrite;
+    layer.truncate = layerTruncate;
+    layer.sync = layerSync;
+    layer.remove = layerDelete;
+    ktest::installSqliteLayer(layer, "kestrelon-faults");
 }
 
 // ---- Child processes ----------------------------------------------------

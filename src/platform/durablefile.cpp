@@ -1,0 +1,94 @@
+#include "platform/durablefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kn {
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return systemError();
+    const int rc = ::fsync(fd);
+    const QString error = rc == 0 ? QString() : systemError();
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
+DurableFileOps systemFileOps()
+{
+    DurableFileOps ops;
+    ops.write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return f.errorString();
+        if (f.write(bytes) != bytes.size() || !f.flush())
+            return f.errorString().isEmpty() ? QStringLiteral("the file could not be written") : f.errorString();
+        f.close();
+        return f.error() == QFileDevice::NoError ? QString() : f.errorString();
+    };
+    ops.sync = [](const QString& path) { return syncPath(path, O_RDONLY); };
+    ops.rename = [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? QString()
+                                                                                                       : systemError();
+    };
+    ops.syncFolder = [](const QString& folder) { return syncPath(folder, O_RDONLY | O_DIRECTORY); };
+    ops.remove = [](const QString& path) { QFile::remove(path); };
+    return ops;
+}
+
+DurableFileOps& durableFileOps()
+{
+    static DurableFileOps ops = systemFileOps();
+    return ops;
+}
+
+QString durableTempPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new");
+}
+
+QString saveFileDurably(const QString& path, const QByteArray& bytes)
+{
+    DurableFileOps& ops = durableFileOps();
+    const QString temp = durableTempPath(path);
+    QString error = ops.write(temp, bytes);
+    if (error.isEmpty())
+        error = ops.sync(temp);
+    if (error.isEmpty())
+        error = ops.rename(temp, path);
+    if (!error.isEmpty()) {
+        ops.remove(temp);
+        return error;
+    }
+    // The rename is done: a failed folder sync cannot undo it, and the next
+    // sync of the folder carries it.
+    ops.syncFolder(QFileInfo(path).absolutePath());
+    return {};
+}
+
+QString copyFileDurably(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return in.errorString();
+    return saveFileDurably(target, bytes);
+}
+
+} // namespace kn

@@ -1,0 +1,39 @@
+#pragma once
+// Saving a plain file so that a crash or a power cut leaves the old file or
+// the new one whole, and a save reported done stays done: the new contents go
+// to a file beside the target, are synced, replace the target in one rename,
+// and the folder is synced so the rename itself reaches the disk.
+//
+//   if (const QString error = saveFileDurably(path, bytes); !error.isEmpty())
+//       ... nothing was changed; error holds the system's words ...
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace kn {
+
+// The system calls the saves make. Each returns an empty text on success,
+// else the system's words. Tests replace them to see every step.
+struct DurableFileOps {
+    std::function<QString(const QString& path, const QByteArray& bytes)> write;  // create or truncate, then write all
+    std::function<QString(const QString& path)> sync;                            // the file's contents to the disk
+    std::function<QString(const QString& from, const QString& to)> rename;       // replaces `to` in one step
+    std::function<QString(const QString& folder)> syncFolder;                    // the folder's entries to the disk
+    std::function<void(const QString& path)> remove;
+};
+DurableFileOps& durableFileOps();
+// The system's own calls.
+DurableFileOps systemFileOps();
+
+// The temporary name a save writes first: ".<name>.new" in the target's folder.
+QString durableTempPath(const QString& path);
+
+// Writes bytes as the file at path; empty on success. On failure the file at
+// path is as it was and no temporary file is left.
+QString saveFileDurably(const QString& path, const QByteArray& bytes);
+
+// Copies the file `source` over (or to) `target` the same way.
+QString copyFileDurably(const QString& source, const QString& target);
+
+} // namespace kn

@@ -1,0 +1,656 @@
+// A power cut in the middle of a save leaves every file whole or untouched.
+// A child process makes the save on real files through a layer (an SQLite
+// file layer, and the plain-file calls of the durable saves) that keeps, for
+// every file, what its last sync made durable and what was written since, and
+// for every folder which names its last sync made durable. At the N-th sync
+// the layer cuts the power: it ends the child after throwing away what was
+// not synced (or only some of it, in a different order), and the parent then
+// opens the data and checks it. Every sync of the save is a crash point, and
+// so is the end of the save (with what it left unsynced).
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "core/look/themefiles.h"
+#include "core/registry/context.h"
+#include "core/settings/settings.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "dates/repeatdates.h"
+#include "dates/repeatrule.h"
+#include "notes/noteformsession.h"
+#include "platform/daynumber.h"
+#include "platform/clock.h"
+#include "platform/durablefile.h"
+#include "support/fakewindow.h"
+#include "support/sqlitelayer.h"
+#include "support/testsupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kn;
+
+namespace {
+
+// ---- The model of what the disk holds ------------------------------------
+
+// How the power cut treats what was not synced.
+enum class Cut {
+    Kill,     // the process ends; the system keeps every write (no power cut)
+    Lose,     // every unsynced write and folder change is lost
+    Reorder,  // the folder changes reached the disk, and only every other
+              // unsynced write of each file did (later ones before earlier)
+};
+
+struct Op {
+    bool truncate = false;
+    int64_t offset = 0;     // or the new size
+    QByteArray bytes;
+};
+
+struct Inode {
+    QByteArray durable;     // the contents as of the file's last sync
+    std::vector<Op> pending;
+    bool dirSyncOnSync = false;   // a new journal: its first sync also syncs its folder
+};
+
+QByteArray applied(QByteArray data, const std::vector<Op>& ops, bool everyOther)
+{
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (everyOther && i % 2 == 0)
+            continue;
+        const Op& op = ops[i];
+        if (op.truncate) {
+            data.resize(qsizetype(op.offset));
+            continue;
+        }
+        if (data.size() < op.offset + op.bytes.size())
+            data.resize(qsizetype(op.offset + op.bytes.size()), '\0');
+        std::memcpy(data.data() + op.offset, op.bytes.constData(), size_t(op.bytes.size()));
+    }
+    return data;
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+struct Disk {
+    std::map<int, Inode> inodes;
+    std::map<QString, int> current;   // path -> inode, as the process sees it
+    std::map<QString, int> durable;   // path -> inode, as the folders' last syncs left them
+    int nextInode = 1;
+
+    bool armed = false;
+    int syncs = 0;                    // syncs seen while armed
+    int cutAt = 0;                    // the sync (from 1) at which the power goes; 0 never
+    Cut cut = Cut::Kill;
+
+    // The inode at path, taking a file already there as durable.
+    int inodeOf(const QString& path, bool creating)
+    {
+        if (auto it = current.find(path); it != current.end())
+            return it->second;
+        const int id = nextInode++;
+        Inode& n = inodes[id];
+        if (QFileInfo::exists(path) && !durable.count(path)) {
+            n.durable = readWhole(path);
+            durable[path] = id;
+        } else {
+            n.dirSyncOnSync = creating;
+        }
+        current[path] = id;
+        return id;
+    }
+
+    void syncFolder(const QString& folder)
+    {
+        for (auto it = durable.begin(); it != durable.end();)
+            it = QFileInfo(it->first).absolutePath() == folder && !current.count(it->first) ? durable.erase(it) : std::next(it);
+        for (const auto& [path, id] : current)
+            if (QFileInfo(path).absolutePath() == folder)
+                durable[path] = id;
+    }
+
+    void syncFile(const QString& path)
+    {
+        auto it = current.find(path);
+        if (it == current.end())
+            return;
+        Inode& n = inodes[it->second];
+        n.durable = applied(n.durable, n.pending, false);
+        n.pending.clear();
+        if (n.dirSyncOnSync) {
+            n.dirSyncOnSync = false;
+            syncFolder(QFileInfo(path).absolutePath());
+        }
+    }
+
+    // Called before each sync takes effect: true when the power goes now.
+    void syncEvent(int fd)
+    {
+        if (!armed)
+            return;
+        ++syncs;
+        [[maybe_unused]] const ssize_t n = ::write(fd, "s", 1);
+        if (syncs == cutAt)
+            powerCut();
+    }
+
+    // Leaves on the disk what survives the cut, and ends the process.
+    [[noreturn]] void powerCut()
+    {
+        if (cut != Cut::Kill) {
+            const std::map<QString, int>& names = cut == Cut::Lose ? durable : current;
+            for (const auto& [path, id] : current)
+                if (!names.count(path))
+                    QFile::remove(path);
+            for (const auto& [path, id] : durable)
+                if (!names.count(path))
+                    QFile::remove(path);
+            for (const auto& [path, id] : names) {
+                const Inode& n = inodes[id];
+                writeWhole(path, cut == Cut::Lose ? n.durable : applied(n.durable, n.pending, true));
+            }
+        }
+        ::_exit(77);
+    }
+};
+
+Disk g_disk;
+int g_fd = -1;
+
+// ---- The SQLite file layer -------------------------------------------------
+
+using ktest::layerFile;
+using ktest::realFile;
+
+QString pathOf(sqlite3_file* f) { return QString::fromUtf8(layerFile(f)->path); }
+bool tracked(sqlite3_file* f) { return layerFile(f)->path[0] != '\0'; }
+
+int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
+{
+    if (tracked(f))
+        g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back(
+            {false, o, QByteArray(static_cast<const char*>(p), n)});
+    return realFile(f)->pMethods->xWrite(realFile(f), p, n, o);
+}
+int layerTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    if (tracked(f))
+        g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back({true, size, {}});
+    return realFile(f)->pMethods->xTruncate(realFile(f), size);
+}
+// The sync itself is not made: the model knows what it would make durable.
+int layerSync(sqlite3_file* f, int)
+{
+    if (!tracked(f))
+        return SQLITE_OK;
+    g_disk.syncEvent(g_fd);
+    g_disk.syncFile(pathOf(f));
+    return SQLITE_OK;
+}
+void layerOpened(sqlite3_file* f, int flags)
+{
+    if (!tracked(f))
+        return;
+    const bool journal = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL);
+    g_disk.inodeOf(pathOf(f), journal && (flags & SQLITE_OPEN_CREATE));
+}
+int layerDelete(sqlite3_vfs*, const char* name, int dirSync)
+{
+    const QString path = QString::fromUtf8(name);
+    const int rc = ktest::systemDelete(name, 0);
+    g_disk.current.erase(path);
+    if (dirSync) {
+        g_disk.syncEvent(g_fd);
+        g_disk.syncFolder(QFileInfo(path).absolutePath());
+    }
+    return rc;
+}
+
+void installSqliteLayer()
+{
+    ktest::SqliteLayer layer;
+    layer.write = layerWrite;
+    layer.truncate = layerTruncate;
+    layer.sync = layerSync;
+    layer.remove = layerDelete;
+    layer.opened = layerOpened;
+    ktest::installSqliteLayer(layer, "kestrelon-powercut");
+}
+
+// ---- The plain-file layer ---------------------------------------------------
+
+void installFileLayer()
+{
+    const DurableFileOps system = systemFileOps();
+    DurableFileOps& ops = durableFileOps();
+    ops.write = [system](const QString& path, const QByteArray& bytes) {
+        Inode& n = g_disk.inodes[g_disk.inodeOf(path, false)];
+        n.pending.push_back({true, 0, {}});
+        n.pending.push_back({false, 0, bytes});
+        return system.write(path, bytes);
+    };
+    ops.sync = [](const QString& path) {
+        g_disk.syncEvent(g_fd);
+        g_disk.syncFile(path);
+        return QString();
+    };
+    ops.rename = [system](const QString& from, const QString& to) {
+        const int id = g_disk.inodeOf(from, false);
+        g_disk.inodeOf(to, false);
+        const QString error = system.rename(from, to);
+        if (error.isEmpty()) {
+            g_disk.current.erase(from);
+            g_disk.current[to] = id;
+        }
+        return error;
+    };
+    ops.syncFolder = [](const QString& folder) {
+        g_disk.syncEvent(g_fd);
+        g_disk.syncFolder(folder);
+        return QString();
+    };
+    ops.remove = [system](const QString& path) {
+        system.remove(path);
+        g_disk.current.erase(path);
+    };
+}
+
+// ---- Child processes ----------------------------------------------------------
+
+const QString kSeriesName = QStringLiteral("Standup");
+const int kDay = dayNumberFromDate(QDate(2026, 12, 1));
+
+struct Session {
+    explicit Session(const QString& dataDir) : program(&clock)
+    {
+        opened = program.openData(dataDir);
+        ctx = program.contexts().start();
+        program.mainThread = ctx->threadNumber();
+        ctx->currentDrawer = 3;
+    }
+    Managers& m() { return managers(*ctx); }
+    ManualClock clock{QDateTime(QDate(2026, 11, 20), QTime(9, 0))};
+    Program program;
+    Context* ctx = nullptr;
+    bool opened = false;
+};
+
+struct ChildRun {
+    int exitCode = -1;
+    int syncs = 0;
+    bool reportedDone = false;   // the save returned done before the power went
+};
+
+// The save in a child on dataDir; its result 0 means done.
+using Work = std::function<int(Session&)>;
+
+ChildRun runChild(const QString& dataDir, const Work& work, int cutAt, Cut cut)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        setMessageHook([](const MessageRequest& r) { return messageUnattendedAnswer(r); });
+        g_fd = fds[1];
+        appPaths().dataPath = dataDir;
+        installSqliteLayer();
+        installFileLayer();
+        Session s(dataDir);
+        if (!s.opened)
+            ::_exit(90);
+        g_disk.cutAt = cutAt;
+        g_disk.cut = cut;
+        g_disk.armed = true;
+        const int rc = work(s);
+        if (rc == 0)
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], "D", 1);
+        // The power may also go once the save is over, before anything else syncs.
+        if (cutAt == g_disk.syncs + 1)
+            g_disk.powerCut();
+        ::_exit(rc);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        for (ssize_t i = 0; i < n; ++i) {
+            run.syncs += buf[i] == 's';
+            run.reportedDone |= buf[i] == 'D';
+        }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// ---- Checking what the cut left ---------------------------------------------
+
+int64_t scalar(Storage& st, const QString& sql, int64_t id = 0)
+{
+    SqlStatement* q = st.db().prepare(sql);
+    if (!q)
+        return -1;
+    if (sql.contains(QLatin1Char('?')))
+        q->bind({id});
+    const int64_t v = q->step() == 1 ? q->columnInt(0) : -1;
+    q->reset();
+    return v;
+}
+
+std::vector<int> childDates(Storage& st, int32_t baseId)
+{
+    std::vector<int> out;
+    SqlStatement* q = st.db().prepare(QStringLiteral("SELECT NDate FROM notes.Notes WHERE ParentSysID=? AND SysID<>? ORDER BY NDate"));
+    q->bind({int64_t(baseId), int64_t(baseId)});
+    while (q->step() == 1)
+        out.push_back(int(q->columnInt(0)));
+    q->reset();
+    return out;
+}
+
+std::optional<NotesRecord> entry(Session& s, int32_t id)
+{
+    Cursor<NotesRecord> c(s.program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    c.rec().sysId = id;
+    if (c.fetch(SysIdKey) != DbOk)
+        return std::nullopt;
+    return c.rec();
+}
+
+int32_t idOfName(Storage& st, const QString& name)
+{
+    SqlStatement* q = st.db().prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE NName=?"));
+    q->bind({name});
+    const int32_t id = q->step() == 1 ? int32_t(q->columnInt(0)) : 0;
+    q->reset();
+    return id;
+}
+
+// What no state after a cut may have; empty when there is none.
+QStringList wholeStateProblems(Session& s)
+{
+    Storage& st = s.program.storage();
+    QStringList out;
+    for (const char* schema : {"notes", "logfile"}) {
+        SqlStatement* q = st.db().prepare(QStringLiteral("PRAGMA ") + QLatin1String(schema) + QStringLiteral(".integrity_check"));
+        const QString v = q && q->step() == 1 ? q->columnText(0) : QStringLiteral("no answer");
+        if (q)
+            q->reset();
+        if (v != QLatin1String("ok"))
+            out << QStringLiteral("%1: %2").arg(QLatin1String(schema), v);
+    }
+    if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID NOT IN (SELECT SysID FROM notes.Notes)")))
+        out << QStringLiteral("%1 logs without their entry").arg(n);
+    if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE ParentSysID<>0 AND ParentSysID NOT IN (SELECT SysID FROM notes.Notes)")))
+        out << QStringLiteral("%1 dates without their entry").arg(n);
+    // Every base entry's dates are the ones its rule gives.
+    SqlStatement* q = st.db().prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE ParentSysID=SysID"));
+    q->bind({});
+    std::vector<int32_t> bases;
+    while (q->step() == 1)
+        bases.push_back(int32_t(q->columnInt(0)));
+    q->reset();
+    for (int32_t id : bases) {
+        const std::optional<NotesRecord> base = entry(s, id);
+        std::vector<int> want = base ? repeatSchedule(*base).dates : std::vector<int>{};
+        std::sort(want.begin(), want.end());
+        if (childDates(st, id) != want)
+            out << QStringLiteral("entry %1 has %2 dates, its rule gives %3").arg(id).arg(childDates(st, id).size()).arg(want.size());
+    }
+    return out;
+}
+
+void copyDir(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString& f : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
+    QDir().mkpath(to + QStringLiteral("/Themes"));
+    for (const QString& f : QDir(from + QStringLiteral("/Themes")).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(from + QStringLiteral("/Themes/") + f, to + QStringLiteral("/Themes/") + f);
+}
+
+// A repeating appointment saved from the entry form.
+int saveSeries(Session& s, int32_t id, int until, RepeatAction action)
+{
+    Context& ctx = *s.ctx;
+    if (id) {
+        s.m().notes.rec().sysId = id;
+        if (s.m().notes.tryFetch(SysIdKey) != DbOk)
+            return 3;
+    }
+    ctx.request = id ? ChangeRecord : InsertRecord;
+    NoteFormSession form(ctx, {{}, kDay, 0});
+    ktest::FakeWindow window;
+    if (!form.open(window))
+        return 4;
+    NotesRecord& r = form.rec();
+    if (!id) {
+        r.nName = kSeriesName;
+        r.repeatThisDate = 1;
+        r.specialGroup = RepeatEveryDay;
+        r.dayGroup = kAllWeekdays;
+        r.weekGroup = kAllOccurrences;
+        r.monthGroup = kAllMonths;
+    }
+    r.repeatUntil = kDay + until;
+    form.repeatOnOk = [action](NoteFormSession&) { return RepeatSavePlan{action, {}}; };
+    const bool ok = form.accept();
+    form.close();
+    return ok ? 0 : 5;
+}
+
+SettingsEnvironment settingsEnv(const QString& dir)
+{
+    SettingsEnvironment env;
+    env.dataPath = dir;
+    env.winVersion = QStringLiteral("Linux");
+    env.picturesFolder = [] { return QStringLiteral("/home/u/Pictures"); };
+    env.programsFolder = [] { return QStringLiteral("/usr/bin"); };
+    return env;
+}
+
+class PowerCutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMessageHook([](const MessageRequest& r) { return messageUnattendedAnswer(r); });
+        appPaths().dataPath = original();
+        Session s(original());
+        ASSERT_TRUE(s.opened);
+        // An entry with three logs, and a repeating appointment with its dates.
+        Managers& m = s.m();
+        ASSERT_EQ(m.notes.primeRecord(), DbOk);
+        m.notes.rec().nDate = 3;
+        m.notes.rec().nName = QStringLiteral("Victim");
+        ASSERT_EQ(m.notes.insert(), DbOk);
+        victim = m.notes.rec().sysId;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(m.primeLogFor(victim), DbOk);
+            m.logFile.rec().logDate = kDay + i;
+            m.logFile.rec().description = QStringLiteral("call %1").arg(i);
+            ASSERT_EQ(m.logFile.insert(), DbOk);
+        }
+        ASSERT_EQ(saveSeries(s, 0, 6, RepeatAction::Generate), 0);
+        base = idOfName(s.program.storage(), kSeriesName);
+        ASSERT_EQ(childDates(s.program.storage(), base).size(), 6u);
+        // The settings file and a theme file.
+        Settings settings;
+        regValuesLoad(settings, 0, settingsEnv(original()));
+        ASSERT_TRUE(QFileInfo::exists(original() + QLatin1Char('/') + settingsFileName()));
+        QDir().mkpath(original() + QStringLiteral("/Themes"));
+        writeWhole(original() + QStringLiteral("/Themes/Sky.xml"), QByteArray("<theme>old sky</theme>\n"));
+        writeWhole(dir.file(QStringLiteral("Sky.xml")), QByteArray("<theme>new sky, a longer one</theme>\n"));
+    }
+    void TearDown() override { setMessageHook({}); }
+
+    QString original() const { return dir.file(QStringLiteral("original")); }
+    QString work() const { return dir.file(QStringLiteral("work")); }
+
+    // Cuts the power at every sync of the save and once after it, in each
+    // way; check(session, reportedDone) looks at what is left. Returns the
+    // number of cuts made.
+    int cutEverywhere(const Work& save, const std::function<void(Session&, bool done, const QString& where)>& check)
+    {
+        copyDir(original(), work());
+        const ChildRun clean = runChild(work(), save, 0, Cut::Kill);
+        EXPECT_EQ(clean.exitCode, 0);
+        EXPECT_GT(clean.syncs, 0);
+        int cuts = 0;
+        for (int at = 1; at <= clean.syncs + 1; ++at) {
+            for (Cut cut : {Cut::Kill, Cut::Lose, Cut::Reorder}) {
+                if (at > clean.syncs && cut == Cut::Kill)
+                    continue;   // the clean run itself
+                const QString where = QStringLiteral("power cut (%1) at sync %2 of %3")
+                                          .arg(QLatin1String(cut == Cut::Kill ? "kill" : cut == Cut::Lose ? "lose" : "reorder"))
+                                          .arg(at)
+                                          .arg(clean.syncs);
+                SCOPED_TRACE(where.toStdString());
+                copyDir(original(), work());
+                const ChildRun run = runChild(work(), save, at, cut);
+                EXPECT_EQ(run.exitCode, 77);
+                ++cuts;
+                Session s(work());
+                EXPECT_TRUE(s.opened) << s.program.storage().errorText().toStdString();
+                if (!s.opened)
+                    continue;
+                EXPECT_EQ(wholeStateProblems(s).join(QLatin1Char('\n')).toStdString(), "");
+                check(s, run.reportedDone, where);
+            }
+        }
+        RecordProperty("power_cuts", cuts);
+        return cuts;
+    }
+
+    ktest::TempDataDir dir;
+    int32_t victim = 0;
+    int32_t base = 0;
+};
+
+TEST_F(PowerCutTest, CascadeDeleteIsWholeOrUntouched)
+{
+    const int cuts = cutEverywhere(
+        [this](Session& s) {
+            s.m().notes.rec().sysId = victim;
+            if (s.m().notes.tryFetch(SysIdKey) != DbOk)
+                return 2;
+            return s.m().relations.deleteEntry() == DbOk ? 0 : 1;
+        },
+        [this](Session& s, bool done, const QString&) {
+            Storage& st = s.program.storage();
+            const bool there = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE SysID=?"), victim) == 1;
+            EXPECT_EQ(scalar(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID=?"), victim), there ? 3 : 0);
+            if (done) {
+                EXPECT_FALSE(there) << "a delete reported done stays done";
+            }
+        });
+    EXPECT_GT(cuts, 10);
+}
+
+TEST_F(PowerCutTest, NewSeriesIsWrittenWithItsEntryOrNotAtAll)
+{
+    const int cuts = cutEverywhere([](Session& s) { return saveSeries(s, 0, 9, RepeatAction::Generate); },
+                                   [](Session& s, bool done, const QString&) {
+                                       Storage& st = s.program.storage();
+                                       SqlStatement* q = st.db().prepare(QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName=? AND ParentSysID=SysID"));
+                                       q->bind({kSeriesName});
+                                       const int64_t bases = q->step() == 1 ? q->columnInt(0) : -1;
+                                       q->reset();
+                                       EXPECT_TRUE(bases == 1 || bases == 2) << bases;
+                                       if (done) {
+                                           EXPECT_EQ(bases, 2) << "a series reported saved stays";
+                                       }
+                                   });
+    EXPECT_GT(cuts, 10);
+}
+
+TEST_F(PowerCutTest, RegeneratedSeriesFollowsTheStoredRule)
+{
+    const int cuts = cutEverywhere([this](Session& s) { return saveSeries(s, base, 3, RepeatAction::Regenerate); },
+                                   [this](Session& s, bool done, const QString&) {
+                                       const std::optional<NotesRecord> b = entry(s, base);
+                                       ASSERT_TRUE(b.has_value());
+                                       const size_t dates = childDates(s.program.storage(), base).size();
+                                       EXPECT_TRUE(dates == 6 || dates == 3) << dates;
+                                       if (done) {
+                                           EXPECT_EQ(dates, 3u) << "a regeneration reported done stays";
+                                       }
+                                   });
+    EXPECT_GT(cuts, 10);
+}
+
+TEST_F(PowerCutTest, SettingsFileIsOldOrNewWhole)
+{
+    const QString file = QStringLiteral("/") + settingsFileName();
+    const QByteArray before = readWhole(original() + file);
+    const auto save = [](Session& s) {
+        Settings settings;
+        const SettingsEnvironment env = settingsEnv(s.program.storage().dataDir());
+        regValuesLoad(settings, 0, env);
+        settings.registry.futureDays = 777;
+        return regValuesSave(settings, env).ok ? 0 : 1;
+    };
+    copyDir(original(), work());
+    ASSERT_EQ(runChild(work(), save, 0, Cut::Kill).exitCode, 0);
+    const QByteArray after = readWhole(work() + file);
+    ASSERT_NE(after, before);
+    const int cuts = cutEverywhere(save, [&](Session&, bool done, const QString&) {
+        const QByteArray now = readWhole(work() + file);
+        EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
+        if (done) {
+            EXPECT_EQ(now, after) << "a save reported done stays";
+        }
+    });
+    EXPECT_GE(cuts, 5);
+}
+
+TEST_F(PowerCutTest, ThemeFileUpdateKeepsTheOldFileOrTheNewOneWhole)
+{
+    const QByteArray before = readWhole(original() + QStringLiteral("/Themes/Sky.xml"));
+    const QByteArray after = readWhole(dir.file(QStringLiteral("Sky.xml")));
+    const QString source = dir.file(QStringLiteral("Sky.xml"));
+    const auto save = [source](Session& s) {
+        const QString themes = s.program.storage().dataDir() + QStringLiteral("/Themes");
+        QString field = source;
+        const QString value = updateFile(QStringLiteral("old"), field, themes, [](const QString&, const QString&) { return true; });
+        return value == QStringLiteral("old") ? 1 : 0;
+    };
+    const int cuts = cutEverywhere(save, [&](Session&, bool done, const QString&) {
+        const QByteArray now = readWhole(work() + QStringLiteral("/Themes/Sky.xml"));
+        EXPECT_TRUE(now == before || now == after) << "'" << now.toStdString() << "'";
+        if (done) {
+            EXPECT_EQ(now, after) << "an update reported done stays";
+        }
+    });
+    EXPECT_GE(cuts, 5);
+}
+
+} // namespace
