@@ -1,5 +1,7 @@
-// Speed of the log browse over 500,000 logs of one drawer (entries in a few
-// categories, one of them hidden): its first page and its totals.
+// Speed of the log browse over 500,000 logs of 100,000 entries of one drawer
+// (entries in a few categories, one of them hidden): its first page and its
+// totals. The entries are many, as in a real drawer: work that grows with the
+// entries' keys shows here.
 #include "core/dictionary/cursor.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
@@ -13,7 +15,7 @@ using namespace kn;
 namespace {
 
 constexpr int kLogs = 500000;
-constexpr int kEntries = 2000;
+constexpr int kEntries = 100000;
 constexpr int kFirstDay = 80000;
 
 struct Fixture {

@@ -1,6 +1,7 @@
 #include "drawers/entrylist.h"
 
 #include "core/dictionary/fieldaccess.h"
+#include "core/dictionary/namegroups.h"
 #include "core/util/datehelpers.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -218,17 +219,21 @@ const EntryReader::Counts& EntryReader::counts()
     Counts c;
     c.query = m_query;
     if (m_query.sortOrder() == 1) {
-        // One count per name group: together they walk the drawer's key once.
-        for (int g = 0; g < kNameGroups; ++g) {
-            int n = 0;
-            if (g == 0)
-                n = countWhere(QStringLiteral(" AND NName<?"), {groupStart(1)});
-            else if (g == kNameGroups - 1)
-                n = countWhere(QStringLiteral(" AND NName>=?"), {groupStart(g)});
-            else
-                n = countWhere(QStringLiteral(" AND NName>=? AND NName<?"), {groupStart(g), groupStart(g + 1)});
-            c.groupStart[size_t(g + 1)] = c.groupStart[size_t(g)] + n;
+        // The entries of each name group are kept as rows change: a few rows
+        // of the drawer, whatever its size.
+        std::array<int, kNameGroups> n{};
+        if (!keptGroupCounts(n)) {
+            for (int g = 0; g < kNameGroups; ++g) {
+                if (g == 0)
+                    n[size_t(g)] = countWhere(QStringLiteral(" AND NName<?"), {groupStart(1)});
+                else if (g == kNameGroups - 1)
+                    n[size_t(g)] = countWhere(QStringLiteral(" AND NName>=?"), {groupStart(g)});
+                else
+                    n[size_t(g)] = countWhere(QStringLiteral(" AND NName>=? AND NName<?"), {groupStart(g), groupStart(g + 1)});
+            }
         }
+        for (int g = 0; g < kNameGroups; ++g)
+            c.groupStart[size_t(g + 1)] = c.groupStart[size_t(g)] + n[size_t(g)];
         c.total = c.groupStart[kNameGroups];
     } else {
         c.total = countWhere({}, {});
@@ -237,6 +242,39 @@ const EntryReader::Counts& EntryReader::counts()
         m_kept.erase(m_kept.begin());
     m_kept.push_back(std::move(c));
     return m_kept.back();
+}
+
+bool EntryReader::keptGroupCounts(std::array<int, 27>& n)
+{
+    QString sql = QStringLiteral("SELECT GRP, sum(N) FROM ") + nameGroupsTable() + QStringLiteral(" WHERE NDATE=?");
+    std::vector<SqlValue> args{int64_t(m_query.drawer)};
+    if (m_query.noCategory) {
+        sql += QStringLiteral(" AND CATEGORY=0");
+    } else if (m_query.categoryFilter != 0) {
+        sql += QStringLiteral(" AND CATEGORY=?");
+        args.push_back(int64_t(m_query.categoryFilter));
+    } else if (!m_query.hiddenCategories.empty()) {
+        QString marks;
+        for (int32_t id : m_query.hiddenCategories) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            args.push_back(int64_t(id));
+        }
+        sql += QStringLiteral(" AND CATEGORY NOT IN (") + marks + QStringLiteral(")");
+    }
+    sql += QStringLiteral(" GROUP BY GRP");
+    // A file whose kept counts could not be read is counted from its key.
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st)
+        return false;
+    st->bind(args);
+    int rc;
+    while ((rc = st->step()) == 1) {
+        const int64_t g = st->columnInt(0);
+        if (g >= 0 && g < kNameGroups)
+            n[size_t(g)] = int(st->columnInt(1));
+    }
+    st->reset();
+    return rc == 0;
 }
 
 int EntryReader::count()

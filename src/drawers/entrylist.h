@@ -119,9 +119,9 @@ public:
     const ListQuery& query() const { return m_query; }
 
     // The number of entries in the list. In name order it is the sum of the
-    // entries of each name group, which also place the letters in the list;
-    // the counts of the last queries are kept while the Notes table is
-    // unchanged, so switching back to a drawer counts nothing.
+    // entries of each name group, which also place the letters in the list
+    // (read from the counts the entries' file keeps); the counts of the last
+    // queries are kept while the Notes table is unchanged.
     int count();
     // Up to n entries from position `offset` (total: the list's count, 0 =
     // count it), read by key from the nearest boundary the reader knows or
@@ -156,6 +156,8 @@ private:
     Sql viewSql() const;
     QString orderSql() const;
     int countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs);
+    // The entries of each name group from the kept counts; false when they cannot be read.
+    bool keptGroupCounts(std::array<int, 27>& n);
     std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false);
     DataStamp dataStamp();
     const Counts& counts();

@@ -5,6 +5,9 @@
 #include "platform/clockvalue.h"
 #include "platform/sqlite.h"
 
+#include <map>
+#include <random>
+
 using namespace kn;
 using ktest::q;
 
@@ -398,6 +401,145 @@ TEST(ListRowTest, TagCountTextAndLetterTabs)
     const std::pair<const char*, int> tabs[] = {{"apple", 0}, {"Cherry", 2}, {"zebra", 25}, {"1st", 0}, {"~x", -1}, {"", -1}};
     for (const auto& [name, tab] : tabs)
         EXPECT_EQ(letterTabOf(q(name)), tab) << name;
+}
+
+QString single(Storage& s, const QString& sql)
+{
+    SqlStatement* st = s.db().prepare(sql);
+    if (!st || st->step() != 1)
+        return {};
+    const QString v = st->columnText(0);
+    st->reset();
+    return v;
+}
+
+// The letter-group counts the entries' file keeps, and the same counted from
+// the entries themselves by the list's own rule (nameGroupOf).
+using GroupCounts = std::map<std::tuple<int, int, int>, int>;
+
+GroupCounts keptGroups(Storage& s)
+{
+    GroupCounts out;
+    SqlStatement* st = s.db().prepare(QStringLiteral("SELECT NDATE, CATEGORY, GRP, N FROM notes.NameGroups"));
+    while (st && st->step() == 1)
+        out[{int(st->columnInt(0)), int(st->columnInt(1)), int(st->columnInt(2))}] = int(st->columnInt(3));
+    if (st)
+        st->reset();
+    return out;
+}
+
+GroupCounts recountedGroups(Storage& s)
+{
+    GroupCounts out;
+    SqlStatement* st = s.db().prepare(QStringLiteral("SELECT NDate, Category, NName FROM notes.Notes WHERE Pending = 0 AND NDate < 8"));
+    while (st && st->step() == 1)
+        ++out[{int(st->columnInt(0)), int(st->columnInt(1)), nameGroupOf(st->columnText(2))}];
+    if (st)
+        st->reset();
+    return out;
+}
+
+TEST_F(EntryListTest, KeptLetterGroupCountsEqualARecountAfterARandomRunOfWrites)
+{
+    Storage& s = program.storage();
+    s.db().exec(QStringLiteral("PRAGMA notes.synchronous=OFF"));
+    addCategory(50, 3, q("Secret"), true);
+    addCategory(51, 3, q("Work"));
+    std::mt19937 rng(23);
+    // First characters on every side of the letters: the case of each,
+    // signs between "Z" and "a", after "z", non-ASCII, an empty name.
+    const char* starts[] = {"a", "A", "m", "M", "z", "Z", "0", " ", "[", "_", "`", "{", "~", "\xc3\x89", "\xc3\xa9", "\xe2\x82\xac", ""};
+    const auto name = [&]() -> QString {
+        return q(starts[rng() % std::size(starts)]) + QStringLiteral("name %1").arg(rng() % 1000);
+    };
+    const int drawers[] = {1, 2, 3, 3, 3, 8, 9, 45000};
+    const int32_t categories[] = {0, 50, 51};
+    Cursor<NotesRecord> c(s, NotesRecord::def(), QStringLiteral("run"));
+    const auto pickEntry = [&]() -> bool {
+        const int64_t n = single(s, QStringLiteral("SELECT count(*) FROM notes.Notes")).toLongLong();
+        if (n == 0)
+            return false;
+        c.rec().sysId = int32_t(single(s, QStringLiteral("SELECT SysID FROM notes.Notes LIMIT 1 OFFSET %1").arg(rng() % n)).toLongLong());
+        return c.fetch(SysIdKey) == DbOk;
+    };
+    for (int step = 0; step < 1200; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t what = rng() % 100;
+        if (what < 40) {
+            c.clear();
+            c.rec().nDate = drawers[rng() % std::size(drawers)];
+            c.rec().category = categories[rng() % std::size(categories)];
+            c.rec().nName = name();
+            ASSERT_EQ(c.add(), DbOk);
+        } else if (what < 75) {
+            if (!pickEntry())
+                continue;
+            switch (rng() % 5) {
+            case 0: c.rec().nName = name(); break;
+            case 1: c.rec().nDate = drawers[rng() % std::size(drawers)]; break;
+            case 2: c.rec().category = categories[rng() % std::size(categories)]; break;
+            case 3: c.rec().nName = c.rec().nName.toUpper(); break;   // the same group
+            default: c.rec().phoneNumber = QStringLiteral("555"); break;   // no part of a count
+            }
+            ASSERT_EQ(c.put(), DbOk);
+        } else if (what < 90) {
+            if (pickEntry()) {
+                ASSERT_EQ(c.remove(), DbOk);
+            }
+        } else if (what < 95) {   // left pending, as a crash leaves a new entry, and back
+            if (pickEntry()) {
+                ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET Pending = 1 - Pending WHERE SysID = %1").arg(c.rec().sysId)));
+            }
+        } else {   // several in one transaction that is rolled back
+            SqlTransaction tx(s.db());
+            ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Q' || NName WHERE NDate = 3")));
+            ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM notes.Notes WHERE NDate = 1")));
+        }
+        if (step % 100 == 99) {
+            ASSERT_EQ(keptGroups(s), recountedGroups(s));
+        }
+    }
+    ASSERT_EQ(keptGroups(s), recountedGroups(s));
+    ASSERT_GT(single(s, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NDate = 3 AND Pending = 0")).toInt(), 20);
+
+    // The list of each filter starts each letter where its names do.
+    struct Filter {
+        int32_t category;
+        bool noCategory;
+    };
+    for (const Filter f : {Filter{0, false}, Filter{51, false}, Filter{50, false}, Filter{0, true}}) {
+        SCOPED_TRACE(f.category);
+        ListQuery query;
+        query.drawer = 3;
+        query.categoryFilter = f.category;
+        query.noCategory = f.noCategory;
+        query.hiddenCategories = hiddenCategoryIds(program.tables());
+        EntryListModel m(s, program.tables());
+        m.setQuery(query);
+        const QStringList all = names(m);
+        for (int tab = 0; tab < 26; ++tab) {
+            const int before = int(std::count_if(all.begin(), all.end(), [tab](const QString& n) { return nameGroupOf(n) <= tab; }));
+            EXPECT_EQ(m.rowOfName(QString(QChar(u'A' + tab))), std::min(before, int(all.size()) - 1)) << tab;
+        }
+    }
+}
+
+TEST_F(EntryListTest, AnEntriesFileOfTheVersionBeforeGainsTheKeptCountsWhenItOpens)
+{
+    addEntry(3, q("apple"));
+    addEntry(3, q("Banana"));
+    addEntry(3, q("berry"));
+    Storage& s = program.storage();
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TABLE notes.NameGroups")));
+    for (const char* t : {"MYN_GroupsOnInsert", "MYN_GroupsOnDelete", "MYN_GroupsOnUpdate"})
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER notes.") + QLatin1String(t)));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA notes.user_version=6")));
+    addEntry(3, q("cherry"));   // written by the version before
+    s.close();
+    ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+    EXPECT_EQ(keptGroups(s), (GroupCounts{{{3, 0, 1}, 1}, {{3, 0, 2}, 2}, {{3, 0, 3}, 1}}));
+    addEntry(3, q("date"));
+    EXPECT_EQ(keptGroups(s), recountedGroups(s));
 }
 
 } // namespace

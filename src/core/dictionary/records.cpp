@@ -1,6 +1,7 @@
 #include "core/dictionary/records.h"
 
 #include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
 
 namespace kn {
 
@@ -67,6 +68,10 @@ const TableDef<NotesRecord>& NotesRecord::def()
             {"DATENAMEKEY", {20, 2, 5}, false, false, false, false, "Name / Date /  Time"},
             {"CategoryKey", {3, 2, 5}, false, false, false, false, "MYN:CategoryKey"},
         },
+        1,
+        {},
+        // How many entries of each drawer fall in each letter group, kept by triggers.
+        {{7, nameGroupsSchema}},
     };
     return d;
 }

@@ -269,10 +269,12 @@ bool Storage::attachAll(const QString& dataDir)
             return false;
         }
         m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA"));
-        // The entries and their logs carry seven and four keys: a larger page
-        // cache keeps big writes from spilling half-done index pages.
+        // The entries and their logs carry seven and four keys: a page cache
+        // of 8 MB keeps the keys' upper pages of a write and of a browse at
+        // hand; a run of big writes (an import) raises it for its length. A
+        // larger cache only fills with pages a long read walked once.
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
-            m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-32000"));
+            m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
     }
     return true;
 }

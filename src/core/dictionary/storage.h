@@ -49,7 +49,9 @@ public:
     // 5: the log file keeps the totals of each entry's logs in each drawer
     //    (LogTotals), kept up to date by triggers on the logs.
     // 6: a numbered key is the row id alone: its separate index is dropped.
-    static constexpr int kSchemaVersion = 6;
+    // 7: the entries' file keeps how many entries of each drawer fall in each
+    //    letter group of the name order (NameGroups), kept by triggers.
+    static constexpr int kSchemaVersion = 7;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

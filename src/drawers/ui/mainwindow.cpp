@@ -16,6 +16,7 @@
 #include "platform/inifile.h"
 #include "platform/picture.h"
 #include "platform/trace.h"
+#include "platform/ui/clickatonce.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QApplication>
@@ -119,23 +120,6 @@ public:
 
 // A button's key shortcut clicks it at once: a button's own shortcut shows a
 // pressed button for 100 ms before it clicks, which holds up a drawer switch.
-class ClickAtOnce : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous())
-            return false;
-        static_cast<QAbstractButton*>(watched)->click();
-        return true;
-    }
-};
-
-void clickAtOnce(QAbstractButton* b)
-{
-    b->installEventFilter(new ClickAtOnce(b));
-}
-
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {})
 {
     auto* l = new QLabel(text, parent);
@@ -220,6 +204,7 @@ void MainWindow::build()
     for (const Tool& t : tools) {
         QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
         b->setShortcut(t.key);
+        clickAtOnce(b);
         b->setEnabled(t.available);
         // A button shown in some drawers only keeps its room in the others, so
         // the buttons after it never move under the mouse.
@@ -399,6 +384,7 @@ void MainWindow::build()
     QPushButton* adj = button(QStringLiteral("ADJAPPOINTMENT"), QStringLiteral("Ad&just"), QStringLiteral("Adjust appointment\n(Alt J)"));
     QPushButton* dayView = button(QStringLiteral("DAYVIEW:BUTTON"), QStringLiteral("Day view"), QStringLiteral("View Day by hour\n(Alt Z)"));
     dayView->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+    clickAtOnce(dayView);
     calButtons->addWidget(adj);
     calButtons->addWidget(dayView);
     cal->addLayout(calButtons);
@@ -713,6 +699,8 @@ void MainWindow::build()
         QPushButton* b = button(QString::fromUtf16(a.name), QString::fromUtf16(a.text), QString::fromUtf16(a.tip));
         if (!a.key.isEmpty())
             b->setShortcut(a.key);
+        if (a.key == QKeySequence(Qt::ALT | Qt::Key_L))
+            clickAtOnce(b);
         bottom->addWidget(b);
     }
     root->addLayout(bottom);

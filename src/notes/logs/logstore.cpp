@@ -218,8 +218,10 @@ void LogStore::refreshCategories()
     // The entries of hidden categories, looked up by id for each log: far
     // cheaper than asking the entries again for every log.
     if (m_anyHidden)
+        // Asked as a list of ids, the few hidden categories are each looked
+        // up in the entries' category key; as a join, SQLite walks that key whole.
         db.exec(QStringLiteral("INSERT OR IGNORE INTO temp.kn_loghidden SELECT h.SysID FROM ") + qualifiedTable(NotesRecord::def())
-                + QStringLiteral(" h JOIN temp.kn_logcats hc ON hc.id = h.Category AND hc.hidden <> 0"));
+                + QStringLiteral(" h WHERE h.Category IN (SELECT id FROM temp.kn_logcats WHERE hidden <> 0)"));
     m_writesSeen = writesSeen();
 }
 
@@ -301,11 +303,89 @@ void LogStore::forgetBrowseOrder()
     m_order.reset();
 }
 
-const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
+int LogStore::countListed(const LogBrowseFilter& filter)
+{
+    std::vector<SqlValue> args;
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(LogFileRecord::def())
+                                              + QStringLiteral(" l") + browseWhere(filter, args, false));
+    if (!st)
+        return -1;
+    st->bind(args);
+    const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+    st->reset();
+    return n;
+}
+
+bool LogStore::orderInTable(const LogBrowseFilter& filter)
+{
+    // SQLite's sorter holds a bounded part of the list in memory and merges
+    // runs it wrote to temporary files; the ids land in a table by position.
+    SqlDatabase& db = m_storage.db();
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logorder(pos INTEGER PRIMARY KEY, id INTEGER)"))
+        || !db.exec(QStringLiteral("DELETE FROM temp.kn_logorder"))) {
+        m_error = db.errorText();
+        return false;
+    }
+    std::vector<SqlValue> args;
+    SqlStatement* st = db.prepare(QStringLiteral("INSERT INTO temp.kn_logorder(id) SELECT l.SYSID") + fromJoined()
+                                  + browseWhere(filter, args, false) + browseOrderBy(filter));
+    if (!st) {
+        m_error = db.errorText();
+        return false;
+    }
+    st->bind(args);
+    const bool ok = st->step() >= 0;
+    st->reset();
+    if (!ok) {
+        m_error = db.errorText();
+        return false;
+    }
+    BrowseOrder order{filter, m_categorySum, {}, true, 0};
+    SqlStatement* n = db.prepare(QStringLiteral("SELECT count(*) FROM temp.kn_logorder"));
+    if (n && n->step() == 1)
+        order.size = size_t(n->columnInt(0));
+    if (n)
+        n->reset();
+    m_order = std::move(order);
+    m_written = false;
+    // The table's own writes leave the order standing.
+    m_writesSeen = writesSeen();
+    return true;
+}
+
+std::vector<int32_t> LogStore::orderedIds(size_t first, size_t last)
+{
+    if (!m_order || first >= last)
+        return {};
+    if (!m_order->inTable)
+        return {m_order->ids.begin() + ptrdiff_t(first), m_order->ids.begin() + ptrdiff_t(last)};
+    std::vector<int32_t> out;
+    out.reserve(last - first);
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT id FROM temp.kn_logorder WHERE pos > ? ORDER BY pos LIMIT ?"));
+    if (!st)
+        return out;
+    st->bind({int64_t(first), int64_t(last - first)});
+    while (st->step() == 1)
+        out.push_back(int32_t(st->columnInt(0)));
+    st->reset();
+    return out;
+}
+
+bool LogStore::browseOrder(const LogBrowseFilter& filter)
 {
     if (m_order && !m_written && m_order->filter == filter && m_order->categorySum == m_categorySum)
-        return &m_order->ids;
+        return true;
     m_order.reset();
+    // Room for the whole list at once (growing a list this long step by step
+    // costs more than reading it, and twice its memory); a list too long to
+    // order in memory is ordered on disk.
+    const int listed = countListed(filter);
+    if (listed < 0) {
+        m_error = m_storage.db().errorText();
+        return false;
+    }
+    if (size_t(listed) > m_orderInMemory)
+        return orderInTable(filter);
     // The same order as the browse's query sorted by the column (the column,
     // then date, category name, description and id; a missing entry or
     // category first), worked out here: the logs are read once without a
@@ -322,7 +402,7 @@ const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
                                               + browseWhere(filter, args, false));
     if (!st) {
         m_error = m_storage.db().errorText();
-        return nullptr;
+        return false;
     }
     struct Sorted {
         int64_t key;              // the column's value or its text's rank
@@ -332,9 +412,7 @@ const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
         int32_t id;
     };
     std::vector<Sorted> rows;
-    // Room for as many as last time at once: growing a list this long step
-    // by step costs more than reading it.
-    rows.reserve(m_lastOrderSize);
+    rows.reserve(size_t(listed));
     TextSet descriptions;
     QHash<int32_t, int32_t> entryIndex;
     std::vector<int32_t> entries;
@@ -352,13 +430,13 @@ const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
     st->reset();
     if (rc < 0) {
         m_error = m_storage.db().errorText();
-        return nullptr;
+        return false;
     }
 
     const std::optional<EntryRanks> ranks = rankEntries(m_storage.db(), m_tables, entries, filter.sortField == FieldName);
     if (!ranks) {
         m_error = m_storage.db().errorText();
-        return nullptr;
+        return false;
     }
     const std::vector<int32_t> descriptionRank = textRanks(descriptions.texts, false);
     const std::vector<int32_t> descriptionNoCase = filter.sortField == FieldDescription ? textRanks(descriptions.texts, true)
@@ -378,14 +456,14 @@ const std::vector<int32_t>* LogStore::browseOrder(const LogBrowseFilter& filter)
             return down ? a.key > b.key : a.key < b.key;
         return std::tie(a.date, a.category, a.description, a.id) < std::tie(b.date, b.category, b.description, b.id);
     });
-    BrowseOrder order{filter, m_categorySum, {}};
+    BrowseOrder order{filter, m_categorySum, {}, false, rows.size()};
     order.ids.reserve(rows.size());
     for (const Sorted& r : rows)
         order.ids.push_back(r.id);
-    m_lastOrderSize = order.ids.size();
+    rows = {};
     m_order = std::move(order);
     m_written = false;
-    return &m_order->ids;
+    return true;
 }
 
 std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offset, int limit)
@@ -396,21 +474,21 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
     // down, skipping to the page costs more than the kept order.
     const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
     if (!dateOrder || offset >= m_indexedDepth) {
-        const std::vector<int32_t>* ids = browseOrder(filter);
-        if (!ids)
+        if (!browseOrder(filter))
             return {};
         std::vector<LogRow> out;
+        const size_t first = std::min(size_t(offset), m_order->size);
+        const size_t last = std::min(first + size_t(std::max(limit, 0)), m_order->size);
+        const std::vector<int32_t> ids = orderedIds(first, last);
         SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT ") + kLogColumns + fromJoined() + QStringLiteral(" WHERE l.SYSID = ?"));
         if (!st) {
             m_error = m_storage.db().errorText();
             return out;
         }
-        const size_t first = std::min(size_t(offset), ids->size());
-        const size_t last = std::min(first + size_t(std::max(limit, 0)), ids->size());
-        out.reserve(last - first);
-        for (size_t i = first; i < last; ++i) {
+        out.reserve(ids.size());
+        for (const int32_t id : ids) {
             st->reset();
-            st->bindInt(1, (*ids)[i]);
+            st->bindInt(1, id);
             if (st->step() == 1)
                 out.push_back(readRow(*st));
         }

@@ -54,6 +54,10 @@ public:
     // How deep in the date order a page is still read through the index (a
     // test lowers it to see both ways agree).
     void setIndexedDepth(int rows) { m_indexedDepth = rows; }
+    // How many logs a sort orders in memory; a longer list is ordered by
+    // SQLite's sorter into a temporary table on disk, so the memory a sort
+    // takes stays bounded (a test lowers it to see both ways agree).
+    void setOrderInMemory(size_t rows) { m_orderInMemory = rows; }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -71,7 +75,12 @@ private:
     QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
     static QString browseOrderBy(const LogBrowseFilter& filter);
     int64_t writesSeen();
-    const std::vector<int32_t>* browseOrder(const LogBrowseFilter& filter);
+    // The kept order of the filter, made when needed; false when reading failed.
+    bool browseOrder(const LogBrowseFilter& filter);
+    bool orderInTable(const LogBrowseFilter& filter);
+    // The ids at positions first..last-1 of the kept order.
+    std::vector<int32_t> orderedIds(size_t first, size_t last);
+    int countListed(const LogBrowseFilter& filter);
 
     // Totals as SQL sums them: exact 64-bit integers; readings other than 0 (0 = none).
     struct LogSums {
@@ -91,15 +100,18 @@ private:
     bool m_anyHidden = false;   // a category is hidden (refreshCategories)
     size_t m_categorySum = 0;   // what the categories copied for the join were (refreshCategories)
 
-    // The kept order of a sorted browse: the filter and sort it is for, and
-    // the categories it saw.
+    // The kept order of a sorted browse: the filter and sort it is for, the
+    // categories it saw, and its log ids (in memory, or in the temporary
+    // table kn_logorder by position).
     struct BrowseOrder {
         LogBrowseFilter filter;
         size_t categorySum = 0;
         std::vector<int32_t> ids;
+        bool inTable = false;
+        size_t size = 0;
     };
     std::optional<BrowseOrder> m_order;
-    size_t m_lastOrderSize = 0;
+    size_t m_orderInMemory = size_t(1) << 20;
     int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included
     bool m_written = false;     // something was written since the kept order was made

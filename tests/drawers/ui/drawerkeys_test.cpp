@@ -1,5 +1,6 @@
 // The drawer buttons' keys (Alt+1 .. Alt+6, F8, F9) switch the main window's
-// drawer as the key is pressed, not after the button's pressed look.
+// drawer as the key is pressed, not after the button's pressed look; the keys
+// of the print menu, the logs and a new log open theirs so too.
 #include "drawers/ui/mainwindow.h"
 
 #include "../drawerfixture.h"
@@ -25,9 +26,9 @@ protected:
         window.reset();
         DrawerFixture::TearDown();
     }
-    void open()
+    void open(MainWindowServices services = {})
     {
-        window = std::make_unique<MainWindow>(*ctx);
+        window = std::make_unique<MainWindow>(*ctx, std::move(services));
         window->start();
         window->show();
         window->activateWindow();
@@ -95,6 +96,26 @@ TEST_F(DrawerKeysTest, InsertAndDeleteKeysOnTheListActAsItsButtons)
     EXPECT_FALSE(qt_sendShortcutOverrideEvent(other, 0, Qt::Key_Delete, Qt::NoModifier));
     QCoreApplication::processEvents();
     EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST_F(DrawerKeysTest, ToolKeysOpenTheirWindowsAtOnce)
+{
+    addEntry(3, q("in notes 2"));
+    QStringList opened;
+    MainWindowServices services;
+    services.printReports = [&](const QString&) { opened << q("print"); };
+    services.logBrowse = [&](const QString&, const QString&) { opened << q("logs"); };
+    services.logForm = [&](Context&, QWidget*, Done) { opened << q("log"); };
+    open(std::move(services));
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    press(Qt::Key_2, Qt::AltModifier);
+    // No event is processed between a key and its check.
+    press(Qt::Key_F5);
+    EXPECT_EQ(opened, QStringList{q("print")});
+    press(Qt::Key_F6);
+    EXPECT_EQ(opened.size(), 2);
+    press(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(opened, (QStringList{q("print"), q("logs"), q("log")}));
 }
 
 TEST_F(DrawerKeysTest, ADisabledDrawerButtonIgnoresItsKey)

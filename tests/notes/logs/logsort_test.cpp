@@ -133,6 +133,73 @@ protected:
         }
     }
 
+    // Each kind of change made after a sorted order was made and kept.
+    void changesShowInTheNextPages()
+    {
+        const auto changeLog = [this](int32_t id, const std::function<void(LogFileRecord&)>& change) {
+            logs.rec().sysId = id;
+            ASSERT_EQ(logs.fetch(0), DbOk);
+            change(logs.rec());
+            ASSERT_EQ(logs.put(), DbOk);
+        };
+        struct Case {
+            const char* what;
+            std::function<void(const std::vector<int32_t>& order)> change;
+        };
+        const Case cases[] = {
+            {"a log added", [this](const std::vector<int32_t>&) {
+                 logs.clear();
+                 logs.rec().mynSysId = 3;
+                 logs.rec().categoryType = kDrawer;
+                 logs.rec().logDate = kFirstDay + 5;
+                 logs.rec().description = QStringLiteral("aaa new");
+                 logs.rec().elapsedTime = 999;
+                 ASSERT_EQ(logs.add(), DbOk);
+             }},
+            {"a log's description, amount and entry changed", [&](const std::vector<int32_t>& order) {
+                 changeLog(order[order.size() / 2], [](LogFileRecord& r) {
+                     r.description = QStringLiteral("zzz changed");
+                     r.elapsedTime = -5;
+                     r.mynSysId = r.mynSysId == 1 ? 3 : 1;
+                 });
+             }},
+            {"a log moved to another date", [&](const std::vector<int32_t>& order) {
+                 changeLog(order[3], [](LogFileRecord& r) { r.logDate = kFirstDay + 2000; });
+             }},
+            {"a log deleted", [this](const std::vector<int32_t>& order) {
+                 logs.rec().sysId = order[kPage + 1];
+                 ASSERT_EQ(logs.fetch(0), DbOk);
+                 ASSERT_EQ(logs.remove(), DbOk);
+             }},
+            {"an entry renamed and put in or out of the hidden category", [this](const std::vector<int32_t>&) {
+                 Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+                 notes.rec().sysId = 2;
+                 ASSERT_EQ(notes.fetch(0), DbOk);
+                 notes.rec().nName = QStringLiteral("Aardvark ") + notes.rec().nName;
+                 notes.rec().category = notes.rec().category == 4 ? 1 : 4;
+                 ASSERT_EQ(notes.put(), DbOk);
+             }},
+            {"a category hidden or shown again (kept in memory only)", [this](const std::vector<int32_t>&) {
+                 CategoryRecord work = *tables.categories.find([](const CategoryRecord& c) { return c.sysId == 1; });
+                 work.hidden = work.hidden ? 0 : 1;
+                 ASSERT_TRUE(tables.categories.put([](const CategoryRecord& c) { return c.sysId == 1; }, work));
+             }},
+        };
+        for (const Case& c : cases) {
+            for (const auto& [field, down] : {std::pair{int(FieldDescription), false}, std::pair{int(FieldName), true}, std::pair{int(FieldAmount), false}}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", field " << field);
+                const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, field, down};
+                const std::vector<int32_t> before = paged(f);
+                ASSERT_EQ(before, expected(f));
+                ASSERT_EQ(store.browsePage(f, 0, kPage).size(), size_t(kPage));   // the order is made and kept
+                c.change(before);
+                const std::vector<int32_t> after = expected(f);
+                EXPECT_NE(after, before);
+                EXPECT_EQ(paged(f), after);
+            }
+        }
+    }
+
     ktest::TempDataDir dir;
     Storage storage;
     MemoryTables tables;
@@ -159,17 +226,23 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     // In the date order the first pages are read through the index and the
     // later ones through the kept order: both in one list.
     store.setIndexedDepth(2 * kPage + 5);
-    for (const Case& c : cases) {
-        for (int field : kSortFields) {
-            for (bool down : {false, true}) {
-                if (field == 0 && down)
-                    continue;
-                const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
-                const std::vector<int32_t> want = expected(f);
-                SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending"));
-                ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
-                EXPECT_EQ(paged(f), want);
-                EXPECT_EQ(store.browseCount(f), int(want.size()));
+    // The order worked out in memory, and by SQLite's sorter on disk as a
+    // list too long for memory is.
+    for (const size_t inMemory : {size_t(1) << 20, size_t(0)}) {
+        store.setOrderInMemory(inMemory);
+        for (const Case& c : cases) {
+            for (int field : kSortFields) {
+                for (bool down : {false, true}) {
+                    if (field == 0 && down)
+                        continue;
+                    const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
+                    const std::vector<int32_t> want = expected(f);
+                    SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
+                                                    << (inMemory ? ", in memory" : ", on disk"));
+                    ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
+                    EXPECT_EQ(paged(f), want);
+                    EXPECT_EQ(store.browseCount(f), int(want.size()));
+                }
             }
         }
     }
@@ -183,68 +256,13 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
 
 TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeShowsInTheNextPages)
 {
-    const auto changeLog = [this](int32_t id, const std::function<void(LogFileRecord&)>& change) {
-        logs.rec().sysId = id;
-        ASSERT_EQ(logs.fetch(0), DbOk);
-        change(logs.rec());
-        ASSERT_EQ(logs.put(), DbOk);
-    };
-    struct Case {
-        const char* what;
-        std::function<void(const std::vector<int32_t>& order)> change;
-    };
-    const Case cases[] = {
-        {"a log added", [this](const std::vector<int32_t>&) {
-             logs.clear();
-             logs.rec().mynSysId = 3;
-             logs.rec().categoryType = kDrawer;
-             logs.rec().logDate = kFirstDay + 5;
-             logs.rec().description = QStringLiteral("aaa new");
-             logs.rec().elapsedTime = 999;
-             ASSERT_EQ(logs.add(), DbOk);
-         }},
-        {"a log's description, amount and entry changed", [&](const std::vector<int32_t>& order) {
-             changeLog(order[order.size() / 2], [](LogFileRecord& r) {
-                 r.description = QStringLiteral("zzz changed");
-                 r.elapsedTime = -5;
-                 r.mynSysId = r.mynSysId == 1 ? 3 : 1;
-             });
-         }},
-        {"a log moved to another date", [&](const std::vector<int32_t>& order) {
-             changeLog(order[3], [](LogFileRecord& r) { r.logDate = kFirstDay + 2000; });
-         }},
-        {"a log deleted", [this](const std::vector<int32_t>& order) {
-             logs.rec().sysId = order[kPage + 1];
-             ASSERT_EQ(logs.fetch(0), DbOk);
-             ASSERT_EQ(logs.remove(), DbOk);
-         }},
-        {"an entry renamed and put in or out of the hidden category", [this](const std::vector<int32_t>&) {
-             Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
-             notes.rec().sysId = 2;
-             ASSERT_EQ(notes.fetch(0), DbOk);
-             notes.rec().nName = QStringLiteral("Aardvark ") + notes.rec().nName;
-             notes.rec().category = notes.rec().category == 4 ? 1 : 4;
-             ASSERT_EQ(notes.put(), DbOk);
-         }},
-        {"a category hidden or shown again (kept in memory only)", [this](const std::vector<int32_t>&) {
-             CategoryRecord work = *tables.categories.find([](const CategoryRecord& c) { return c.sysId == 1; });
-             work.hidden = work.hidden ? 0 : 1;
-             ASSERT_TRUE(tables.categories.put([](const CategoryRecord& c) { return c.sysId == 1; }, work));
-         }},
-    };
-    for (const Case& c : cases) {
-        for (const auto& [field, down] : {std::pair{int(FieldDescription), false}, std::pair{int(FieldName), true}, std::pair{int(FieldAmount), false}}) {
-            SCOPED_TRACE(testing::Message() << c.what << ", field " << field);
-            const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, field, down};
-            const std::vector<int32_t> before = paged(f);
-            ASSERT_EQ(before, expected(f));
-            ASSERT_EQ(store.browsePage(f, 0, kPage).size(), size_t(kPage));   // the order is made and kept
-            c.change(before);
-            const std::vector<int32_t> after = expected(f);
-            EXPECT_NE(after, before);
-            EXPECT_EQ(paged(f), after);
-        }
-    }
+    changesShowInTheNextPages();
+}
+
+TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeOnDiskShowsInTheNextPages)
+{
+    store.setOrderInMemory(0);
+    changesShowInTheNextPages();
 }
 
 } // namespace

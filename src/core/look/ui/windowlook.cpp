@@ -15,9 +15,11 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCache>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -246,18 +248,71 @@ void applyColours(QWidget* w)
     w->update();
 }
 
+// Wallpapers as drawn: each drawer's picture is read once, and stretched
+// once for each window size, so switching drawers back and forth does neither
+// again. A file changed on disk (its time or size) is read again.
+struct WallpaperCache {
+    struct Picture {
+        QImage image;
+        QDateTime modified;
+        qint64 size = -1;
+    };
+    QCache<QString, Picture> pictures{16 * 1024};   // cost in KB
+    QCache<QString, QPixmap> stretched{24 * 1024};
+
+    static int costOf(const QImage& i) { return int(std::max<qint64>(1, i.sizeInBytes() / 1024)); }
+
+    // The picture of the file; a null image when it cannot be read (the error is traced).
+    QImage picture(const QString& wall)
+    {
+        const bool builtin = wall.trimmed().startsWith(u'~');
+        const QFileInfo info(wall.trimmed());
+        const QDateTime modified = builtin ? QDateTime() : info.lastModified();
+        const qint64 size = builtin ? 0 : info.size();
+        if (const Picture* p = pictures.object(wall); p && p->modified == modified && p->size == size)
+            return p->image;
+        const LoadedPicture loaded = loadPicture(wall);
+        if (!loaded.ok()) {
+            lookTrace(QStringLiteral("SetWindowBackground"), loaded.error);
+            pictures.remove(wall);
+            return {};
+        }
+        // One larger than the whole cache is not kept.
+        pictures.insert(wall, new Picture{loaded.image, modified, size}, costOf(loaded.image));
+        return loaded.image;
+    }
+    QPixmap stretch(const QString& wall, const QImage& image, QSize to)
+    {
+        const QString key = wall + QStringLiteral("|%1x%2|%3").arg(to.width()).arg(to.height()).arg(image.cacheKey());
+        if (const QPixmap* p = stretched.object(key))
+            return *p;
+        const QPixmap pixmap = QPixmap::fromImage(image.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        stretched.insert(key, new QPixmap(pixmap), int(std::max<qint64>(1, qint64(to.width()) * to.height() * 4 / 1024)));
+        return pixmap;
+    }
+};
+
+WallpaperCache& wallpapers()
+{
+    static WallpaperCache cache;
+    return cache;
+}
+
 // Holds a wallpaper stretched over a window that is not tiled.
 class WallpaperKeeper : public QObject {
 public:
-    WallpaperKeeper(QWidget* window, const QImage& image) : QObject(window), m_image(image)
+    WallpaperKeeper(QWidget* window, const QString& wall, const QImage& image) : QObject(window), m_wall(wall), m_image(image)
     {
         setObjectName(name());
         window->installEventFilter(this);
         apply(window);
     }
     static QString name() { return QStringLiteral("kn_wallpaperKeeper"); }
-    void setImage(QWidget* window, const QImage& image)
+    void setImage(QWidget* window, const QString& wall, const QImage& image)
     {
+        if (wall == m_wall && image.cacheKey() == m_image.cacheKey() && window->size() == m_applied)
+            return;
+        m_wall = wall;
         m_image = image;
         apply(window);
     }
@@ -274,11 +329,13 @@ private:
         if (m_image.isNull() || window->size().isEmpty())
             return;
         QPalette pal = window->palette();
-        pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(m_image.scaled(
-                                           window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+        pal.setBrush(QPalette::Window, QBrush(wallpapers().stretch(m_wall, m_image, window->size())));
         window->setPalette(pal);
+        m_applied = window->size();
     }
+    QString m_wall;
     QImage m_image;
+    QSize m_applied;
 };
 
 void applyWindowBackground(QWidget* window)
@@ -290,13 +347,8 @@ void applyWindowBackground(QWidget* window)
         window->findChild<QObject*>(WallpaperKeeper::name(), Qt::FindDirectChildrenOnly));
     QPalette pal = window->palette();
     QImage image;
-    if (!wall.trimmed().isEmpty()) {
-        const LoadedPicture p = loadPicture(wall);
-        if (p.ok())
-            image = p.image;
-        else
-            lookTrace(QStringLiteral("SetWindowBackground"), p.error);
-    }
+    if (!wall.trimmed().isEmpty())
+        image = wallpapers().picture(wall);
     if (image.isNull()) {
         delete keeper;
         pal.setBrush(QPalette::Window, resolvedColour(intProp(window, LookProp::Color, kSysWindow)));
@@ -306,9 +358,9 @@ void applyWindowBackground(QWidget* window)
         pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(image)));
         window->setPalette(pal);
     } else if (keeper) {
-        keeper->setImage(window, image);
+        keeper->setImage(window, wall, image);
     } else {
-        new WallpaperKeeper(window, image);
+        new WallpaperKeeper(window, wall, image);
     }
     window->setAutoFillBackground(true);
     window->update();

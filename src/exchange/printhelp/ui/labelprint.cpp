@@ -5,6 +5,9 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTransform>
+
+#include <map>
 
 namespace kn {
 
@@ -21,21 +24,64 @@ QFont labelFont(int line, int size)
     return f;
 }
 
-// Draws text inside rect, in a smaller size (and at last cut short) when it is too wide.
-void drawFitted(QPainter& p, const QRect& rect, int line, const QString& text)
+} // namespace
+
+void LabelFonts::drawFitted(QPainter& p, const QRect& rect, int line, const QString& text)
 {
     int size = kFullSize;
-    QFont font = labelFont(line, size);
-    while (size > kSmallest && QFontMetricsF(font).horizontalAdvance(text) > rect.width()) {
+    const Font* f = &font(line, size);
+    double width = f->metrics.horizontalAdvance(text);
+    while (size > kSmallest && width > rect.width()) {
         size -= 4;
-        font = labelFont(line, size);
+        f = &font(line, size);
+        width = f->metrics.horizontalAdvance(text);
     }
-    p.setFont(font);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    p.setFont(f->font);
+    // Only a line too wide even in the smallest size is cut short.
+    const QString shown = width > rect.width() ? f->metrics.elidedText(text, Qt::ElideRight, rect.width()) : text;
+    // Centred in the line's height on its baseline, as a single-line layout places it.
+    const double baseline = rect.top() + (rect.height() - f->metrics.height()) / 2 + f->metrics.ascent();
+    p.drawText(QPointF(rect.left(), baseline), shown);
 }
 
-} // namespace
+const LabelFonts::Font& LabelFonts::font(int line, int size)
+{
+    const int key = (line == 1 ? 1000 : 0) + size;
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) {
+        const QFont f = labelFont(line, size);
+        it = m_fonts.emplace(key, Font{f, QFontMetricsF(f)}).first;
+    }
+    return it->second;
+}
+
+LabelSheetLayout labelSheetLayout(const QPrinter& printer, int labelsDown, int labelsRight)
+{
+    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Inch).size();
+    LabelSheetLayout l;
+    l.page = QSize(int(paper.width() * 1000), int(paper.height() * 1000));
+    l.origin = labelSheetOrigin(l.page, labelsDown, labelsRight);
+    l.grid = labelGrid(l.page, l.origin);
+    return l;
+}
+
+int LabelSheetLayout::sheets(size_t labels) const
+{
+    const int perSheet = grid.across * grid.down;
+    return int((labels + size_t(perSheet) - 1) / size_t(perSheet));
+}
+
+void paintLabelSheet(QPainter& p, const std::vector<LabelLines>& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts)
+{
+    const size_t perSheet = size_t(layout.grid.across * layout.grid.down);
+    const size_t first = size_t(sheet) * perSheet;
+    for (size_t i = first; i < std::min(labels.size(), first + perSheet); ++i) {
+        const LabelPlace place = labelPlace(layout.origin, int(i), layout.grid);
+        for (int line = 0; line < 4; ++line)
+            if (!labels[i][size_t(line)].isEmpty())
+                fonts.drawFitted(p, labelLineRect(place.cell, line), line, labels[i][size_t(line)]);
+    }
+}
 
 void prepareLabelPrinter(QPrinter& printer)
 {
@@ -57,29 +103,21 @@ void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels
     QPainter p;
     if (!p.begin(&printer))
         return;
-    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Inch).size();
-    const QSize page(int(paper.width() * 1000), int(paper.height() * 1000));
-    const QPoint origin = labelSheetOrigin(page, labelsDown, labelsRight);
-    const LabelGrid grid = labelGrid(page, origin);
+    const LabelSheetLayout layout = labelSheetLayout(printer, labelsDown, labelsRight);
     const double scale = printer.resolution() / 1000.0;
     // With the whole paper addressable the painter's origin is the paper's corner.
     const QRectF paperPixels = printer.pageLayout().fullRectPixels(printer.resolution());
     const QRectF printable = printer.pageLayout().paintRectPixels(printer.resolution());
     const QPointF shift = printer.fullPage() ? QPointF() : paperPixels.topLeft() - printable.topLeft();
-    int page0 = 0;
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const LabelPlace place = labelPlace(origin, int(i), grid);
-        if (place.page != page0) {
+    // Every sheet is drawn in thousandths of an inch from the paper's corner.
+    const QTransform toPaper = QTransform::fromTranslate(shift.x(), shift.y()).scale(scale, scale);
+    LabelFonts fonts;
+    const int sheets = layout.sheets(labels.size());
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        if (sheet > 0)
             printer.newPage();
-            page0 = place.page;
-        }
-        p.save();
-        p.translate(shift);
-        p.scale(scale, scale);
-        for (int line = 0; line < 4; ++line)
-            if (!labels[i][size_t(line)].isEmpty())
-                drawFitted(p, labelLineRect(place.cell, line), line, labels[i][size_t(line)]);
-        p.restore();
+        p.setTransform(toPaper);
+        paintLabelSheet(p, labels, layout, sheet, fonts);
     }
     p.end();
 }

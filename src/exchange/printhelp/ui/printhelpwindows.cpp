@@ -13,6 +13,7 @@
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
 #include "platform/inifile.h"
 
@@ -33,7 +34,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -296,7 +296,7 @@ void PrintReportsWindow::labelsRead(bool cancelled)
     if (!m_run)
         return;
     m_slices->stop();
-    auto labels = std::make_shared<std::vector<LabelLines>>(m_run->takeLabels());
+    auto labels = std::make_shared<const std::vector<LabelLines>>(m_run->takeLabels());
     m_run.reset();
     if (m_progress) {
         disconnect(m_progress, nullptr, this, nullptr);
@@ -309,17 +309,8 @@ void PrintReportsWindow::labelsRead(bool cancelled)
         endLabelRun();
         return;
     }
-    keepLabelSheetUpright(*m_printer);
-    auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
-    preview->setWindowTitle(QStringLiteral("Mailing labels"));
-    // The sheet is always upright: the preview offers no landscape.
-    for (QAction* a : preview->findChildren<QAction*>())
-        if (a->text() == QLatin1String("Portrait") || a->text() == QLatin1String("Landscape"))
-            a->setEnabled(false);
+    auto* preview = new LabelPreview(m_printer.get(), std::move(labels), m_runDown, m_runRight, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    const int down = m_runDown, right = m_runRight;
-    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
-            [labels, down, right](QPrinter* p) { paintAddressLabels(*p, *labels, down, right); });
     connect(preview, &QObject::destroyed, this, &PrintReportsWindow::endLabelRun);
     // Letter-shaped, within the screen.
     QSize size(900, 1000);

@@ -1,6 +1,7 @@
 // The print menu and the help window on real tables and a real settings file.
 #include "drawers/drawerfixture.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -91,7 +91,7 @@ TEST_F(PrintMenu, ReturnLabelsNeedACountAndKeepTheTagsAlignmentIsSaved)
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(log.messages()[0], QStringLiteral("Warning/Only the first contact selected will be used for return labels!"));
     ktest::settle();
-    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    auto* preview = w->findChild<kn::LabelPreview*>();
     ASSERT_TRUE(preview);
     QPointer<QWidget> menu(w);
     preview->close();
@@ -106,7 +106,7 @@ TEST_F(PrintMenu, OrdinaryLabelsClearTheTagsEvenWhenThePreviewIsClosed)
     auto* w = kn::startPrintReports(program, QStringLiteral("2"));
     find<QPushButton>(w, "PRINTLABELS")->click();
     ktest::settle();
-    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    auto* preview = w->findChild<kn::LabelPreview*>();
     ASSERT_TRUE(preview);
     preview->close();
     ktest::settle();
@@ -125,14 +125,23 @@ TEST_F(PrintMenu, ALongRunShowsItsProgressThenThePreview)
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Mailing labels"));
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->thermometer()->value(), 0);
-    EXPECT_FALSE(w->findChild<QPrintPreviewDialog*>()) << "no preview before the labels are read";
-    QPrintPreviewDialog* preview = nullptr;
+    EXPECT_FALSE(w->findChild<kn::LabelPreview*>()) << "no preview before the labels are read";
+    kn::LabelPreview* preview = nullptr;
     for (int i = 0; i < 20 && !preview; ++i) {
         ktest::settle();
-        preview = w->findChild<QPrintPreviewDialog*>();
+        preview = w->findChild<kn::LabelPreview*>();
     }
     ASSERT_TRUE(preview);
     EXPECT_FALSE(w->progress());
+    // Twenty sheets, drawn as they come into view.
+    EXPECT_EQ(preview->sheetCount(), 20);
+    ktest::settle();
+    const int painted = preview->sheetsPainted();
+    EXPECT_GE(painted, 1);
+    EXPECT_LT(painted, 20);
+    preview->showSheet(19);
+    ktest::settle();
+    EXPECT_GT(preview->sheetsPainted(), painted);
     preview->close();
     ktest::settle();
     EXPECT_TRUE(tagged.empty());
@@ -158,7 +167,7 @@ TEST_F(PrintMenu, CancelWhileTheLabelsAreReadEndsTheRun)
         EXPECT_FALSE(menu);
         EXPECT_EQ(tagged.size(), returnLabels ? 2u : 0u) << returnLabels;
         for (QWidget* top : QApplication::topLevelWidgets())
-            EXPECT_FALSE(qobject_cast<QPrintPreviewDialog*>(top));
+            EXPECT_FALSE(qobject_cast<kn::LabelPreview*>(top));
     }
 }
 
@@ -182,20 +191,13 @@ TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
     w->printer()->setPageOrientation(QPageLayout::Landscape);
     find<QPushButton>(w, "PRINTLABELS")->click();
     ktest::settle();
-    auto* preview = w->findChild<QPrintPreviewDialog*>();
+    auto* preview = w->findChild<kn::LabelPreview*>();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->printer(), w->printer());
     EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
-    // Label stock is fed upright: the sheet keeps its orientation, and the
-    // preview offers no landscape.
+    // Label stock is fed upright: the sheet keeps its orientation.
     EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Portrait);
-    int orientations = 0;
-    for (const QAction* a : preview->findChildren<QAction*>())
-        if (a->text() == QStringLiteral("Landscape") || a->text() == QStringLiteral("Portrait")) {
-            EXPECT_FALSE(a->isEnabled());
-            ++orientations;
-        }
-    EXPECT_EQ(orientations, 2);
+    EXPECT_EQ(preview->sheetCount(), 1);
     preview->close();
     ktest::settle();
 }

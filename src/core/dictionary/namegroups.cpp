@@ -1,0 +1,69 @@
+// The kept letter-group counts: the table, the triggers that keep them, and
+// their first filling.
+#include "core/dictionary/namegroups.h"
+
+#include "core/dictionary/records.h"
+
+namespace kn {
+
+namespace {
+
+QString schema() { return QLatin1String(NotesRecord::def().schema); }
+
+// The entries the list counts by name: drawers below 8, not pending; r is
+// "new" or "old".
+QString counted(const QString& r) { return QStringLiteral("%1.Pending = 0 AND %1.NDate < 8").arg(r); }
+
+QString addStatement(const QString& r)
+{
+    return QStringLiteral("INSERT INTO NameGroups(NDATE, CATEGORY, GRP, N) SELECT %1.NDate, %1.Category, %2, 1 WHERE %3 "
+                          "ON CONFLICT(NDATE, CATEGORY, GRP) DO UPDATE SET N = N + 1;")
+        .arg(r, nameGroupSql(r + QStringLiteral(".NName")), counted(r));
+}
+
+QString removeStatements(const QString& r)
+{
+    const QString row = QStringLiteral("NDATE = %1.NDate AND CATEGORY = %1.Category AND GRP = %2 AND %3")
+                            .arg(r, nameGroupSql(r + QStringLiteral(".NName")), counted(r));
+    return QStringLiteral("UPDATE NameGroups SET N = N - 1 WHERE %1; DELETE FROM NameGroups WHERE %1 AND N <= 0;").arg(row);
+}
+
+} // namespace
+
+QString nameGroupsTable() { return schema() + QStringLiteral(".NameGroups"); }
+
+QString nameGroupSql(const QString& column)
+{
+    // Names compare by their UTF-8 bytes with A-Z folded to a-z: an empty
+    // name and any other character below "a" come before "A"; any above "z"
+    // (and every non-ASCII one) after "Z".
+    return QStringLiteral("(CASE WHEN unicode(%1) IS NULL THEN 0 WHEN unicode(%1) BETWEEN 65 AND 90 THEN unicode(%1) - 64 "
+                          "WHEN unicode(%1) < 97 THEN 0 WHEN unicode(%1) > 122 THEN 26 ELSE unicode(%1) - 96 END)")
+        .arg(column);
+}
+
+QStringList nameGroupsSchema()
+{
+    const QString s = schema();
+    const QString changed = QStringLiteral("old.NDate IS NOT new.NDate OR old.Category IS NOT new.Category OR old.Pending IS NOT new.Pending "
+                                           "OR %1 IS NOT %2")
+                                .arg(nameGroupSql(QStringLiteral("old.NName")), nameGroupSql(QStringLiteral("new.NName")));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.NameGroups(NDATE INTEGER NOT NULL, CATEGORY INTEGER NOT NULL, "
+                       "GRP INTEGER NOT NULL, N INTEGER NOT NULL, PRIMARY KEY(NDATE, CATEGORY, GRP)) WITHOUT ROWID").arg(s),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnInsert AFTER INSERT ON Notes WHEN %2 BEGIN %3 END")
+            .arg(s, counted(QStringLiteral("new")), addStatement(QStringLiteral("new"))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnDelete AFTER DELETE ON Notes WHEN %2 BEGIN %3 END")
+            .arg(s, counted(QStringLiteral("old")), removeStatements(QStringLiteral("old"))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnUpdate AFTER UPDATE OF NDate, Category, NName, Pending ON Notes "
+                       "WHEN ((%2) OR (%3)) AND (%4) BEGIN %5 %6 END")
+            .arg(s, counted(QStringLiteral("old")), counted(QStringLiteral("new")), changed, removeStatements(QStringLiteral("old")),
+                 addStatement(QStringLiteral("new"))),
+        QStringLiteral("DELETE FROM %1.NameGroups").arg(s),
+        QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) SELECT NDate, Category, %2, count(*) FROM %1.Notes "
+                       "WHERE Pending = 0 AND NDate < 8 GROUP BY 1, 2, 3")
+            .arg(s, nameGroupSql(QStringLiteral("NName"))),
+    };
+}
+
+} // namespace kn

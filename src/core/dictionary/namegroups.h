@@ -1,0 +1,27 @@
+#pragma once
+// How many entries of each note drawer fall in each letter group of the name
+// order, kept beside the entries (table NameGroups in the entries' file) by
+// triggers on Notes, so that any write of an entry keeps them in the same
+// transaction and a drawer's list learns its size and where each letter
+// starts from a few rows instead of from its whole key.
+//
+// A row: NDATE (the drawer, below 8: the drawers listed by name), CATEGORY,
+// GRP (0 before "A", 1 "A" .. 26 "Z" and whatever sorts after it, as the
+// name order compares without regard to case) and N, the number of entries.
+// Entries left pending by a crash do not count.
+#include <QString>
+#include <QStringList>
+
+namespace kn {
+
+// The kept table, qualified by the entries' schema.
+QString nameGroupsTable();
+
+// The group of the name column `column` as SQL.
+QString nameGroupSql(const QString& column);
+
+// Creates the table and its triggers and fills it from the entries there are;
+// running it again gives the same table.
+QStringList nameGroupsSchema();
+
+} // namespace kn

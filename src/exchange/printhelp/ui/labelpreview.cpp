@@ -1,0 +1,164 @@
+#include "exchange/printhelp/ui/labelpreview.h"
+
+#include "exchange/printhelp/ui/labelprint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kn {
+
+// The column of sheets: as tall as all of them, painting those the exposed
+// part of it crosses.
+class LabelSheetsView : public QWidget {
+public:
+    LabelSheetsView(std::shared_ptr<const std::vector<LabelLines>> labels, const LabelSheetLayout& layout)
+        : m_labels(std::move(labels)), m_layout(layout), m_sheets(std::max(1, layout.sheets(m_labels->size())))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setZoom(0.09);
+    }
+    int sheets() const { return m_sheets; }
+    int painted() const { return m_painted; }
+    double zoom() const { return m_zoom; }
+    // Pixels per thousandth of an inch.
+    void setZoom(double z)
+    {
+        m_zoom = std::clamp(z, 0.02, 0.5);
+        setFixedSize(sheetSize().width() + 2 * kGap, m_sheets * (sheetSize().height() + kGap) + kGap);
+        update();
+    }
+    QSize sheetSize() const
+    {
+        return {std::max(1, int(m_layout.page.width() * m_zoom)), std::max(1, int(m_layout.page.height() * m_zoom))};
+    }
+    int sheetTop(int sheet) const { return kGap + sheet * (sheetSize().height() + kGap); }
+    int sheetAt(int y) const { return std::clamp((y - kGap / 2) / (sheetSize().height() + kGap), 0, m_sheets - 1); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(this);
+        p.fillRect(e->rect(), palette().color(QPalette::Dark));
+        const QSize size = sheetSize();
+        for (int sheet = sheetAt(e->rect().top()); sheet <= sheetAt(e->rect().bottom()); ++sheet) {
+            const QRect paper(kGap, sheetTop(sheet), size.width(), size.height());
+            if (!paper.intersects(e->rect()))
+                continue;
+            p.fillRect(paper.translated(3, 3), Qt::black);
+            p.fillRect(paper, Qt::white);
+            p.save();
+            p.setClipRect(paper);
+            p.translate(paper.topLeft());
+            p.scale(m_zoom, m_zoom);
+            p.setPen(Qt::black);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            paintLabelSheet(p, *m_labels, m_layout, sheet, m_fonts);
+            p.restore();
+            ++m_painted;
+        }
+    }
+
+private:
+    static constexpr int kGap = 12;
+    std::shared_ptr<const std::vector<LabelLines>> m_labels;
+    LabelSheetLayout m_layout;
+    int m_sheets;
+    double m_zoom = 0.09;
+    int m_painted = 0;
+    LabelFonts m_fonts;
+};
+
+LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<LabelLines>> labels, int labelsDown,
+                           int labelsRight, QWidget* parent)
+    : QDialog(parent), m_printer(printer), m_labels(labels), m_down(labelsDown), m_right(labelsRight)
+{
+    setWindowTitle(QStringLiteral("Mailing labels"));
+    keepLabelSheetUpright(*printer);
+    auto* root = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* print = new QPushButton(QStringLiteral("&Print..."));
+    print->setObjectName(QStringLiteral("PRINT"));
+    auto* smaller = new QPushButton(QStringLiteral("Zoom &out"));
+    auto* larger = new QPushButton(QStringLiteral("Zoom &in"));
+    m_sheetText = new QLabel;
+    auto* close = new QPushButton(QStringLiteral("&Close"));
+    bar->addWidget(print);
+    bar->addWidget(smaller);
+    bar->addWidget(larger);
+    bar->addSpacing(12);
+    bar->addWidget(m_sheetText);
+    bar->addStretch(1);
+    bar->addWidget(close);
+    root->addLayout(bar);
+
+    m_view = new LabelSheetsView(std::move(labels), labelSheetLayout(*printer, labelsDown, labelsRight));
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    root->addWidget(m_scroll, 1);
+
+    connect(print, &QPushButton::clicked, this, &LabelPreview::print);
+    connect(smaller, &QPushButton::clicked, this, [this] { zoom(-1); });
+    connect(larger, &QPushButton::clicked, this, [this] { zoom(1); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LabelPreview::updateSheetText);
+    updateSheetText();
+    print->setDefault(true);
+}
+
+int LabelPreview::sheetCount() const
+{
+    return m_view->sheets();
+}
+
+int LabelPreview::sheetsPainted() const
+{
+    return m_view->painted();
+}
+
+void LabelPreview::showSheet(int sheet)
+{
+    m_scroll->verticalScrollBar()->setValue(m_view->sheetTop(std::clamp(sheet, 0, sheetCount() - 1)) - 6);
+}
+
+void LabelPreview::zoom(int steps)
+{
+    const int sheet = m_view->sheetAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 2);
+    double z = m_view->zoom();
+    for (int i = 0; i < std::abs(steps); ++i)
+        z = steps > 0 ? z * 1.25 : z / 1.25;
+    m_view->setZoom(z);
+    showSheet(sheet);
+    updateSheetText();
+}
+
+void LabelPreview::updateSheetText()
+{
+    const int sheet = m_view->sheetAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 2);
+    m_sheetText->setText(QStringLiteral("Sheet %1 of %2").arg(sheet + 1).arg(sheetCount()));
+}
+
+void LabelPreview::print()
+{
+    auto* dialog = new QPrintDialog(m_printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, &LabelPreview::printSheets);
+    dialog->open();
+}
+
+void LabelPreview::printSheets()
+{
+    paintAddressLabels(*m_printer, *m_labels, m_down, m_right);
+    accept();
+}
+
+} // namespace kn

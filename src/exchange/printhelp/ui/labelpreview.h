@@ -1,0 +1,50 @@
+#pragma once
+// The preview of a run of mailing labels: the sheets as they will print,
+// each drawn only while it is in view, so a run of thousands of sheets opens
+// at once and keeps no recorded pages; Print sends every sheet to the printer
+// through the print dialog.
+#include "exchange/printhelp/labels.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QPrinter;
+class QScrollArea;
+
+namespace kn {
+
+class LabelSheetsView;
+
+class LabelPreview : public QDialog {
+    Q_OBJECT
+public:
+    LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<LabelLines>> labels, int labelsDown, int labelsRight,
+                 QWidget* parent = nullptr);
+    QPrinter* printer() const { return m_printer; }
+    int sheetCount() const;
+    // Sheets painted since the preview opened (each time one comes into view).
+    int sheetsPainted() const;
+    // Shows the sheet (0 upward) at the top of the view.
+    void showSheet(int sheet);
+    // Makes the sheets larger (steps > 0) or smaller.
+    void zoom(int steps);
+    // Asks for the printer (the print dialog), then prints every sheet on it.
+    void print();
+    // Prints every sheet on the printer as it is set up and closes the preview.
+    void printSheets();
+
+private:
+    void updateSheetText();
+
+    QPrinter* m_printer;
+    std::shared_ptr<const std::vector<LabelLines>> m_labels;
+    int m_down = 0;
+    int m_right = 0;
+    LabelSheetsView* m_view = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_sheetText = nullptr;
+};
+
+} // namespace kn
