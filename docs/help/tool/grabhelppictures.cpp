@@ -14,10 +14,13 @@
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
+#include "notes/logs/ui/logform.h"
+#include "notes/ui/noteform.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -148,8 +151,28 @@ int main(int argc, char** argv)
         made += save(options, out, "options");
         options->reject();
     }
+    // A new log line for the job, and a new appointment on its repeat tab.
+    ctx->currentDrawer = 1;
+    kn::getNSettings(ctx->settings, 1);
+    ctx->cursors().notes.rec().sysId = job;
+    ctx->request = kn::InsertRecord;
+    if (kn::LogForm* form = kn::openLogForm(*ctx, nullptr, {})) {
+        made += save(form, out, "logform");
+        form->pressCancel();
+    }
+    ctx->currentDrawer = 8;
+    kn::getNSettings(ctx->settings, 8);
+    ctx->request = kn::InsertRecord;
+    if (kn::NoteForm* form = kn::openNoteForm(*ctx, nullptr, QString(), today, 0)) {
+        if (auto* tabs = form->findChild<QTabWidget*>())
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->tabText(t).contains(QStringLiteral("Repeat Date")))
+                    tabs->setCurrentIndex(t);
+        made += save(form, out, "repeattab");
+        form->pressClose();
+    }
     QApplication::closeAllWindows();
     settle();
     std::printf("grabhelppictures: %d pictures\n", made);
-    return made == 7 ? 0 : 1;
+    return made == 9 ? 0 : 1;
 }
