@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/daynumber.h"
 #include "drawers/ui/mainwindow.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,8 +173,28 @@ int main(int argc, char** argv)
         made += save(form, out, "repeattab");
         form->pressClose();
     }
+    // The import window on a file another program wrote.
+    {
+        const QString csv = data.filePath(QStringLiteral("contacts.csv"));
+        QFile f(csv);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("First Name,Last Name,E-mail Address,Business Phone,Business City\r\n"
+                    "Anna,Miller,anna@example.com,(555) 123-4567,Springfield\r\n"
+                    "Tom,Baker,tom@example.com,(555) 987-6543,Shelbyville\r\n");
+        f.close();
+        ctx->currentDrawer = 2;
+        kn::getNSettings(ctx->settings, 2);
+        kn::csvFileDialogs().chooseImport = [csv](QWidget*) { return csv; };
+        kn::ImportExportWindow chooser(*ctx, nullptr, {});
+        chooser.pressImport();
+        settle();
+        if (QWidget* assign = chooser.importWindow()) {
+            made += save(assign, out, "importwindow");
+            assign->close();
+        }
+    }
     QApplication::closeAllWindows();
     settle();
     std::printf("grabhelppictures: %d pictures\n", made);
-    return made == 9 ? 0 : 1;
+    return made == 10 ? 0 : 1;
 }
