@@ -13,6 +13,7 @@
 #include "drawers/ui/mainwindow.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/options/ui/optionswindows.h"
+#include "exchange/printhelp/sysinfo.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
 #include "notes/logs/ui/logform.h"
@@ -22,6 +23,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -135,6 +137,8 @@ int main(int argc, char** argv)
         services.entryForm = [](kn::Context&, QWidget*, const kn::EntryFormArgs&, kn::Done) {};
         services.categoryLookup = [](kn::Context&, QWidget*, kn::Done) {};
         ctx->settings.registry.noHelpOnStart = 1;
+        // The screen font this computer has, so the window opens without a font warning.
+        ctx->settings.registry.screenFont = QFontInfo(QApplication::font()).family();
         kn::MainWindow main(*ctx, std::move(services));
         main.start();
         main.resize(900, 620);
@@ -144,7 +148,18 @@ int main(int argc, char** argv)
     made += save(kn::startMainHelp(program), out, "helpwindow");
     made += save(kn::startCalculator(program, QStringLiteral("9")), out, "calculator");
     made += save(kn::startPrintReports(program, QStringLiteral("2")), out, "printmenu");
-    made += save(kn::showUserConfig(), out, "sysinfo");
+    // A typical installation, not the computer that builds the documents.
+    const kn::SystemInfo facts{QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
+                               QStringLiteral("Installed to hard drive (ext4 on /dev/sda2)"),
+                               QStringLiteral("/opt/kestrelon"),
+                               QStringLiteral("/home/anna/.config/Kestrelon/Kestrelon.ini"),
+                               QStringLiteral("/home/anna/.local/share/Kestrelon"),
+                               QStringLiteral("/home/anna/.local/share/Kestrelon/Themes"),
+                               QStringLiteral("/"),
+                               kn::desktopText({1080, 1920, 24, 96, 96}),
+                               QStringLiteral("/opt/kestrelon/kestrelon"),
+                               QStringLiteral("anna / desktop")};
+    made += save(kn::showUserConfig(nullptr, &facts), out, "sysinfo");
     if (kn::LogBrowse* logs = kn::startLogBrowse(program, QStringLiteral("1"), QString())) {
         logs->resize(820, 520);
         made += save(logs, out, "logbrowse");

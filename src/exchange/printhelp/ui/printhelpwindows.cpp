@@ -568,7 +568,7 @@ QWidget* showSplash2(int mode, QWidget* parent)
     return w;
 }
 
-QWidget* showUserConfig(QWidget* parent)
+QWidget* showUserConfig(QWidget* parent, const SystemInfo* facts)
 {
     auto* w = new QWidget(parent, Qt::Dialog);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -581,7 +581,7 @@ QWidget* showUserConfig(QWidget* parent)
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         screen = {s->size().height(), s->size().width(), s->depth(), int(s->logicalDotsPerInchX()), int(s->logicalDotsPerInchY())};
     }
-    const SystemInfo info = gatherSystemInfo(appPaths(), QCoreApplication::applicationFilePath(), screen);
+    const SystemInfo info = facts ? *facts : gatherSystemInfo(appPaths(), QCoreApplication::applicationFilePath(), screen);
     auto* root = new QVBoxLayout(w);
     auto* form = new QFormLayout;
     for (const SystemInfoLine& line : systemInfoLines(info)) {
