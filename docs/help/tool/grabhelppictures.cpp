@@ -210,6 +210,7 @@ int main(int argc, char** argv)
     }
     QApplication::closeAllWindows();
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("grabhelppictures: %d pictures\n", made);
     return made == 10 ? 0 : 1;
 }
