@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         services.calculator = [](const QString&) { return 0; };
         services.logBrowse = [](const QString&, const QString&) {};
         services.threadsView = services.help = [] {};
-        services.importExport = [](kn::Context&, QWidget*) {};
+        services.importExport = [](kn::Context&, QWidget*, kn::Done) {};
         services.tagAction = [](kn::Context&, QWidget*, const QString&) {};
         services.loadTags = services.saveTags = [](kn::Context&, QWidget*) {};
         services.sendEmail = [](kn::Context&, QWidget*, const QString&, const QString&) {};
