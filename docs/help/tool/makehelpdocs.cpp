@@ -1,30 +1,66 @@
 // Builds the help documents: every docs/help/<Name>.html becomes <Name>.pdf in
 // the output folder (the program's folder), laid out on Letter pages with the
-// Qt text engine. Usage: makehelpdocs <source folder> <output folder>
+// Qt text engine. Usage: makehelpdocs <source folder> <output folder> [picture folder]
+// A picture "images/<file>" is taken from the picture folder when it holds
+// <file> (the pictures grabbed from the windows), else from the source folder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVariant>
 
 #include <cstdio>
+
+namespace {
+
+// Takes "images/<file>" from the picture folder when it holds <file>, and
+// keeps the names of the pictures found nowhere.
+class HelpDocument final : public QTextDocument {
+public:
+    explicit HelpDocument(const QDir& pictures) : m_pictures(pictures) {}
+    QStringList missing;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::ImageResource) {
+            // The name comes resolved against the source folder.
+            const QFileInfo asked(name.path());
+            const QString grabbed = m_pictures.filePath(asked.fileName());
+            if (asked.dir().dirName() == QLatin1String("images") && QFileInfo::exists(grabbed))
+                return QImage(grabbed);
+        }
+        QVariant v = QTextDocument::loadResource(type, name);
+        if (type == QTextDocument::ImageResource && !v.isValid())
+            missing << name.toString();
+        return v;
+    }
+
+private:
+    QDir m_pictures;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: makehelpdocs <source folder> <output folder>\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: makehelpdocs <source folder> <output folder> [picture folder]\n");
         return 2;
     }
     const QDir source(args[1]);
     const QDir out(args[2]);
+    const QDir pictures(args.size() == 4 ? args[3] : QString());
     if (!QDir().mkpath(out.absolutePath())) {
         std::fprintf(stderr, "makehelpdocs: cannot create %s\n", qPrintable(out.absolutePath()));
         return 1;
@@ -38,7 +74,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "makehelpdocs: cannot read %s\n", qPrintable(f.fileName()));
             return 1;
         }
-        QTextDocument doc;
+        HelpDocument doc(args.size() == 4 ? pictures : source);
         doc.setBaseUrl(QUrl::fromLocalFile(source.absolutePath() + QLatin1Char('/')));
         doc.setDefaultStyleSheet(style);
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -62,6 +98,13 @@ int main(int argc, char** argv)
         QFile::remove(pdfName);
         if (!QFile::rename(tmpName, pdfName)) {
             std::fprintf(stderr, "makehelpdocs: cannot write %s\n", qPrintable(pdfName));
+            return 1;
+        }
+        if (!doc.missing.isEmpty()) {
+            // A picture that cannot be found leaves the page blank: never ship that.
+            std::fprintf(stderr, "makehelpdocs: %s shows pictures that are not there: %s\n", qPrintable(name),
+                         qPrintable(doc.missing.join(QStringLiteral(", "))));
+            QFile::remove(pdfName);
             return 1;
         }
         ++made;

@@ -5,6 +5,7 @@
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/registry/ui/windowsetup.h"
+#include "core/settings/supportaddress.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/opendocument.h"
@@ -39,7 +40,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace kn {
@@ -422,12 +422,9 @@ MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : OwnContextWindo
     connect(sysInfo, &QPushButton::clicked, this, [this] { showUserConfig(this); });
     connect(about, &QPushButton::clicked, this, [this] { showSplash2(1, this); });
     connect(mail, &QPushButton::clicked, this, [] {
-        // A new mail in the desktop's mail program; the user fills in the address.
-        QUrl url(QStringLiteral("mailto:"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("subject"), supportMailSubject());
-        url.setQuery(query);
-        desktopLauncher().openUrl(url);
+        // A new mail to the maker's support, in the desktop's mail program.
+        openDocument(desktopLauncher(), QString::fromLatin1(kSupportMailAddress), QStringLiteral("Kestrelon request"), false,
+                     {});
     });
     connect(close, &QPushButton::clicked, this, [this] {
         saveIfChanged();
@@ -511,6 +508,13 @@ public:
             desktopLauncher().openUrl(QUrl::fromLocalFile(helpDocFolder()));
         });
         root->addWidget(docs);
+        const QString address = QString::fromLatin1(kSupportMailAddress);
+        auto* mail = new QLabel(QStringLiteral("Support: <a href=\"mail\">") + address + QStringLiteral("</a>"));
+        mail->setObjectName(QStringLiteral("EMAILADDRESS"));
+        mail->setAlignment(Qt::AlignCenter);
+        mail->setCursor(Qt::PointingHandCursor);
+        connect(mail, &QLabel::linkActivated, this, [address] { openDocument(desktopLauncher(), address, QString(), false, {}); });
+        root->addWidget(mail);
         if (mode == 0) {
             QTimer::singleShot(4000, this, &QWidget::close);
         } else {
@@ -555,7 +559,7 @@ QWidget* showSplash2(int mode, QWidget* parent)
     return w;
 }
 
-QWidget* showUserConfig(QWidget* parent)
+QWidget* showUserConfig(QWidget* parent, const SystemInfo* facts)
 {
     auto* w = new QWidget(parent, Qt::Dialog);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -568,7 +572,7 @@ QWidget* showUserConfig(QWidget* parent)
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         screen = {s->size().height(), s->size().width(), s->depth(), int(s->logicalDotsPerInchX()), int(s->logicalDotsPerInchY())};
     }
-    const SystemInfo info = gatherSystemInfo(appPaths(), QCoreApplication::applicationFilePath(), screen);
+    const SystemInfo info = facts ? *facts : gatherSystemInfo(appPaths(), QCoreApplication::applicationFilePath(), screen);
     auto* root = new QVBoxLayout(w);
     auto* form = new QFormLayout;
     for (const SystemInfoLine& line : systemInfoLines(info)) {

@@ -112,8 +112,10 @@ MainHelpWindow* startMainHelp(Program& program);
 // click or when it loses the focus), mode 1 the about box.
 QWidget* showSplash2(int mode, QWidget* parent = nullptr);
 
-// Win:UserConfig: the system-information window.
-QWidget* showUserConfig(QWidget* parent = nullptr);
+struct SystemInfo;
+// Win:UserConfig: the system-information window, on this computer's facts or
+// on the ones given (the help documents' picture).
+QWidget* showUserConfig(QWidget* parent = nullptr, const SystemInfo* facts = nullptr);
 
 // Start-up: the help topics, and the help window unless switched off.
 void helpAtStartup(Program& program, Context& mainContext);

@@ -6,11 +6,14 @@
 #include "exchange/printhelp/ui/helpfixture.h"
 #include "exchange/printhelp/ui/printhelpwiring.h"
 #include "core/look/ui/helpbutton.h"
+#include "core/settings/supportaddress.h"
 #include "core/util/ui/desktoplauncher.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 
 namespace {
@@ -136,6 +139,26 @@ TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(log.messages()[0], QStringLiteral("Help file access problem/Help document ") + docs.file(QStringLiteral("Options.pdf")) +
                                      QStringLiteral(" is missing or can not be found"));
+}
+
+TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToSupport)
+{
+    kn::MainHelpWindow* help = kn::startMainHelp(program);
+    ASSERT_TRUE(help);
+    help->findChild<QAbstractButton*>(QStringLiteral("EMAILUS"))->click();
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:support@kestrelon.example?subject=Kestrelon%20request"));
+
+    help->findChild<QAbstractButton*>(QStringLiteral("ABOUT"))->click();
+    auto* address = help->findChild<QLabel*>(QStringLiteral("EMAILADDRESS"));
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->text().contains(QString::fromLatin1(kn::kSupportMailAddress)));
+    emit address->linkActivated(QStringLiteral("mail"));
+    ASSERT_EQ(launcher.opened.size(), 2);
+    EXPECT_EQ(launcher.opened[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:support@kestrelon.example"));
+    help->close();
+    ktest::settle();
 }
 
 TEST(SystemInformation, TenLinesAndTheCopiedText)
