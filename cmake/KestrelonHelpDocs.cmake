@@ -30,3 +30,5 @@ add_custom_command(OUTPUT ${_help_pdfs}
   COMMENT "Building the help documents"
   VERBATIM)
 add_custom_target(helpdocs ALL DEPENDS ${_help_pdfs})
+include(GNUInstallDirs)
+install(FILES ${_help_pdfs} DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrelon)

@@ -73,6 +73,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelon"));
     QApplication::setOrganizationName(QStringLiteral("Brackenfold"));
+    // Ties the windows to the installed menu entry (kestrelon.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrelon"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     kn::StartupChecks checks(kn::StartupEnvironment::fromSystem(QApplication::arguments()), &standardBox, &programBox);

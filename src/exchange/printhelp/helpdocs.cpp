@@ -68,7 +68,13 @@ QString helpDocFolder()
 {
     if (!folderOverride().isEmpty())
         return folderOverride();
-    return QCoreApplication::applicationDirPath();
+    return helpDocFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString helpDocFolderFor(const QString& programFolder)
+{
+    const QDir installed(QDir(programFolder).filePath(QStringLiteral(KESTRELON_INSTALLED_HELP_FOLDER)));
+    return installed.exists() ? installed.absolutePath() : programFolder;
 }
 
 void setHelpDocFolder(const QString& folder)

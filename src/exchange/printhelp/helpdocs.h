@@ -1,6 +1,7 @@
 #pragma once
-// The help topics and the help documents that lie beside the program: the
-// in-memory topic table every window shares and the path of a document.
+// The help topics and the help documents (in the installed data folder, or
+// beside the program): the in-memory topic table every window shares and the
+// path of a document.
 #include <QString>
 
 #include <vector>
@@ -22,9 +23,14 @@ void loadDocs();
 // The topics in the order the help window lists them: by group, then sequence.
 std::vector<DocRow> docsInGroupOrder();
 
-// The folder the help documents are read from: the program's own folder
-// (tests may point it elsewhere; an empty text restores the default).
+// The folder the help documents are read from: helpDocFolderFor() the
+// program's own folder (tests may point it elsewhere; an empty text restores
+// the default).
 QString helpDocFolder();
+// An installed program's documents lie in its data folder
+// (<prefix>/share/kestrelon beside <prefix>/bin); a program run from its build
+// folder, or copied anywhere without that folder, keeps them beside itself.
+QString helpDocFolderFor(const QString& programFolder);
 void setHelpDocFolder(const QString& folder);
 
 // The document a base name opens: folder/base.xps when XPS is preferred and
