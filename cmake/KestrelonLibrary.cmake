@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/KestrelonUnity.cmake)
+
 # Splits a list of files into those inside a ui/ folder and the rest.
 function(_kestrelon_split_ui files logic_var widgets_var)
   set(logic "")
@@ -35,6 +37,8 @@ function(kestrelon_area name)
   if(NOT logic)
     target_sources(k${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
+  kestrelon_unity_alone(k${name})
+  kestrelon_unity_alone(k${name}_widgets)
 endfunction()
 
 # kestrelon_tests(<dir> LIBS ...): GoogleTest executables for a test folder.
@@ -80,6 +84,7 @@ function(_kestrelon_test_pair exe label files libs widget_libs)
     add_executable(${exe} ${logic})
     target_link_libraries(${exe} PRIVATE ktestsupport ${libs})
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_core.cpp)
+    kestrelon_unity_alone(${exe})
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endif()
@@ -87,6 +92,7 @@ function(_kestrelon_test_pair exe label files libs widget_libs)
     add_executable(${exe}_ui ${widgets})
     target_link_libraries(${exe}_ui PRIVATE ktestsupport Qt6::Widgets ${widget_libs})
     target_sources(${exe}_ui PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_gui.cpp)
+    kestrelon_unity_alone(${exe}_ui)
     gtest_discover_tests(${exe}_ui DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endif()

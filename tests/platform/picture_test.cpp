@@ -1,4 +1,5 @@
 #include "platform/picture.h"
+#include "support/testsupport.h"
 
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 using namespace kn;
 
 namespace {

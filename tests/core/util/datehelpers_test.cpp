@@ -1,14 +1,10 @@
 #include "core/util/datehelpers.h"
+#include "support/testsupport.h"
 
 #include "platform/daynumber.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace kn;
 

@@ -1,12 +1,8 @@
 #include "core/util/pathhelpers.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace kn;
 

@@ -1,14 +1,10 @@
 // The one stored form of entry text: UTF-8 written, UTF-8 read with older
+#include "support/testsupport.h"
 // Latin-1 bytes still readable, and limits that count bytes of the stored form
 // and never cut inside a character.
 #include "core/util/storedtext.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace kn;
 

@@ -1,13 +1,9 @@
 #include "core/util/texthelpers.h"
+#include "support/testsupport.h"
 
 #include "platform/trace.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace kn;
 
