@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QLabel>
@@ -244,6 +245,8 @@ TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
     ASSERT_TRUE(w);
     w->open();
     w->pressAuto();
+    // The window deletes itself when the import ends, while the looks go on.
+    const QPointer<ImportWindow> watched = w;
 
     struct Look {
         int fill = 0;          // columns of the bar drawn in the fill colour
@@ -253,7 +256,7 @@ TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
     QTimer eyes;
     eyes.setInterval(15);
     QObject::connect(&eyes, &QTimer::timeout, [&] {
-        CsvProgressWindow* p = w ? w->progress() : nullptr;
+        CsvProgressWindow* p = watched ? watched->progress() : nullptr;
         if (!p || !p->isVisible() || !p->windowHandle())
             return;
         const QImage shot = p->screen()->grabWindow(p->winId()).toImage();
