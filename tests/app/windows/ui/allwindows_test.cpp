@@ -27,6 +27,7 @@
 #include "drawers/viewerblock.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/ui/emailwindows.h"
+#include "exchange/options/colourgroup.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/buttons/ui/addressblockwindow.h"
@@ -155,6 +156,7 @@ protected:
     QStringList messages;
     int32_t contact = 0, appointment = 0;
     MainWindow* main = nullptr;
+    ColourGroup colours;
 };
 
 std::vector<WindowCase> AllWindows::windowList()
@@ -186,6 +188,7 @@ std::vector<WindowCase> AllWindows::windowList()
              showThreadDetails(c, row, &host);
          },
          q("Frm:ThreadQ"), true},
+        {"drawer picker", [&c, this] { pickNoteDrawer(c, &host, [](int) {}); }, {}, true},
         {"timer options",
          [this] {
              QuickNote* note = startQuickNote(program, q("2"));
@@ -261,10 +264,26 @@ std::vector<WindowCase> AllWindows::windowList()
          },
          q("Win:PromptTokParm"), true},
         {"options", [&c, this] { openOptionsWindow(c, &host, 0, {}); }, {}, true},
+        {"colour window",
+         [&c, this] {
+             auto* w = new ColourWindow(c.settings, q("Contacts"), colours, 0, &host);
+             w->setAttribute(Qt::WA_DeleteOnClose);
+             w->open();
+         },
+         {}, true},
         {"colour chart", [] { openColourChart(); }, {}, true},
         {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true},
         {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true},
         {"contact export", [&c, this] { (new ExportWindow(c, &host, {}))->show(); }, {}, true},
+        // Its Cancel asks the run to stop; the run closes it.
+        {"progress",
+         [this] {
+             auto* w = new CsvProgressWindow(&host, q("Importing"));
+             w->setAttribute(Qt::WA_DeleteOnClose);
+             w->setPercent(40);
+             w->show();
+         },
+         {}, false},
         {"enter picture", [this] { enterPicture(&host, q("##-##"), [](const QString&) {}); }, {}, true},
         {"send e-mail", [&c, this] { sendTheEMail(c, &host, q("2"), q("ann@example.com")); }, q("SendTheEMail"), true},
         {"mail subject", [&c, this] { getMailSubject(c, &host, q("ann@example.com")); }, q("Win:GetMailSubject"), true},
