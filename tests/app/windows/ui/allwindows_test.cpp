@@ -286,6 +286,12 @@ std::vector<WindowCase> AllWindows::windowList()
          {}, false},
         {"enter picture", [this] { enterPicture(&host, q("##-##"), [](const QString&) {}); }, {}, true},
         {"send e-mail", [&c, this] { sendTheEMail(c, &host, q("2"), q("ann@example.com")); }, q("SendTheEMail"), true},
+        {"bulk e-mail",
+         [&c] {
+             auto* w = new BulkEmailWindow(c, nullptr, std::nullopt, [](bool) {});
+             w->show();
+         },
+         {}, true},
         {"mail subject", [&c, this] { getMailSubject(c, &host, q("ann@example.com")); }, q("Win:GetMailSubject"), true},
         {"print menu", [this] { startPrintReports(program, q("2")); }, q("Win:PrintReports"), true},
         {"help", [this] { startMainHelp(program); }, {}, true},
