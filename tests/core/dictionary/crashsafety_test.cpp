@@ -7,6 +7,7 @@
 #include "core/registry/context.h"
 #include "core/startup/program.h"
 #include "support/sqlitelayer.h"
+#include "support/storecheck.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -56,7 +57,9 @@ int diskEvent(char kind, int error)
     return g_plan.fault == Fault::Fail ? error : SQLITE_OK;
 }
 
+using ktest::integrity;
 using ktest::realFile;
+using ktest::scalar;
 
 int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
 {
@@ -175,27 +178,6 @@ void report(int fd, char what, int32_t id)
 }
 
 // ---- Checking what a crash left ----------------------------------------
-
-int64_t scalar(Storage& st, const QString& sql, int64_t id = 0)
-{
-    SqlStatement* q = st.db().prepare(sql);
-    if (!q)
-        return -1;
-    if (sql.contains(QLatin1Char('?')))
-        q->bind({id});
-    const int64_t v = q->step() == 1 ? q->columnInt(0) : -1;
-    q->reset();
-    return v;
-}
-
-QString integrity(Storage& st, const char* schema)
-{
-    SqlStatement* q = st.db().prepare(QStringLiteral("PRAGMA ") + QLatin1String(schema) + QStringLiteral(".integrity_check"));
-    const QString v = q && q->step() == 1 ? q->columnText(0) : QStringLiteral("no answer");
-    if (q)
-        q->reset();
-    return v;
-}
 
 // The logs of an entry, or -1 when the entry is gone.
 int64_t logsOfEntry(Storage& st, int32_t id)

@@ -22,6 +22,7 @@
 #include "platform/durablefile.h"
 #include "support/fakewindow.h"
 #include "support/sqlitelayer.h"
+#include "support/storecheck.h"
 #include "support/testsupport.h"
 
 #include <QDate>
@@ -185,6 +186,7 @@ int g_fd = -1;
 
 using ktest::layerFile;
 using ktest::realFile;
+using ktest::scalar;
 
 QString pathOf(sqlite3_file* f) { return QString::fromUtf8(layerFile(f)->path); }
 bool tracked(sqlite3_file* f) { return layerFile(f)->path[0] != '\0'; }
@@ -352,18 +354,6 @@ ChildRun runChild(const QString& dataDir, const Work& work, int cutAt, Cut cut)
 
 // ---- Checking what the cut left ---------------------------------------------
 
-int64_t scalar(Storage& st, const QString& sql, int64_t id = 0)
-{
-    SqlStatement* q = st.db().prepare(sql);
-    if (!q)
-        return -1;
-    if (sql.contains(QLatin1Char('?')))
-        q->bind({id});
-    const int64_t v = q->step() == 1 ? q->columnInt(0) : -1;
-    q->reset();
-    return v;
-}
-
 std::vector<int> childDates(Storage& st, int32_t baseId)
 {
     std::vector<int> out;
@@ -398,14 +388,9 @@ QStringList wholeStateProblems(Session& s)
 {
     Storage& st = s.program.storage();
     QStringList out;
-    for (const char* schema : {"notes", "logfile"}) {
-        SqlStatement* q = st.db().prepare(QStringLiteral("PRAGMA ") + QLatin1String(schema) + QStringLiteral(".integrity_check"));
-        const QString v = q && q->step() == 1 ? q->columnText(0) : QStringLiteral("no answer");
-        if (q)
-            q->reset();
-        if (v != QLatin1String("ok"))
+    for (const char* schema : {"notes", "logfile"})
+        if (const QString v = ktest::integrity(st, schema); v != QLatin1String("ok"))
             out << QStringLiteral("%1: %2").arg(QLatin1String(schema), v);
-    }
     if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID NOT IN (SELECT SysID FROM notes.Notes)")))
         out << QStringLiteral("%1 logs without their entry").arg(n);
     if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE ParentSysID<>0 AND ParentSysID NOT IN (SELECT SysID FROM notes.Notes)")))
