@@ -190,6 +190,8 @@ int main(int argc, char** argv)
     }
     made += save(kn::startMainHelp(program), out, "helpwindow");
     made += save(kn::startCalculator(program, QStringLiteral("9")), out, "calculator");
+    // The print menu with five contacts flagged, as the labels below.
+    kn::printTags() = {[] { return 5; }, [](int32_t) { return false; }, [] {}};
     made += save(kn::startPrintReports(program, QStringLiteral("2")), out, "printmenu");
     // A typical installation, not the computer that builds the documents.
     const kn::SystemInfo facts{QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
