@@ -4,6 +4,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/mymessage.h"
 #include "core/settings/settings.h"
+#include "core/settings/supportaddress.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
 #include "core/util/opendocument.h"
@@ -86,8 +87,9 @@ int main(int argc, char** argv)
     // as the program always has, wherever it was started from.
     QDir::setCurrent(start.paths.startUpPath);
 
-    kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"), QStringLiteral("Kestrelon GPF detected"),
-                              kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
+    kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"),
+                              QStringLiteral("Support <%1>").arg(QLatin1String(kn::kSupportMailAddress)),
+                              QStringLiteral("Kestrelon GPF detected"), kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
 
     kn::Program program;
     if (!program.openData(start.paths.dataPath)) {

@@ -14,6 +14,7 @@ namespace {
 // may only make async-signal-safe calls.
 char g_path[1024];
 char g_subject[1024];   // the lines before the date
+char g_message[1024];   // what the handler says on the error output
 char g_header[2048];    // the lines after it
 std::time_t (*g_now)() = nullptr;
 std::atomic<bool> g_enabled{false};
@@ -52,8 +53,7 @@ void onFatalSignal(int sig)
             writeAll(fd, "\n", 1);
             ::close(fd);
         }
-        static const char msg[] = "Kestrelon GPF detected: a report was written to GPFReport.log\n";
-        writeAll(2, msg, sizeof msg - 1);
+        writeAll(2, g_message, std::strlen(g_message));
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -101,8 +101,16 @@ void installCrashReporter(const CrashReportInfo& info)
     const QByteArray path = info.logPath.toLocal8Bit();
     std::strncpy(g_path, path.constData(), sizeof g_path - 1);
     // The date is the time of the crash: the handler writes it between these.
-    const QByteArray subject = QStringLiteral("Subject: %1\n").arg(info.subject).toUtf8();
+    QString to;
+    if (!info.recipient.isEmpty())
+        to = QStringLiteral("To: %1\n").arg(info.recipient);
+    const QByteArray subject = (to + QStringLiteral("Subject: %1\n").arg(info.subject)).toUtf8();
     std::strncpy(g_subject, subject.constData(), sizeof g_subject - 1);
+    QString message = QStringLiteral("%1: a report was written to %2").arg(info.subject, info.logPath);
+    if (!info.recipient.isEmpty())
+        message += QStringLiteral("; please send it to %1").arg(info.recipient);
+    const QByteArray m = (message + QLatin1Char('\n')).toLocal8Bit();
+    std::strncpy(g_message, m.constData(), sizeof g_message - 1);
     const QByteArray h = QStringLiteral("Version: %1\nComputer: %2\nUser: %3\n").arg(info.version, info.machine, info.user).toUtf8();
     std::strncpy(g_header, h.constData(), sizeof g_header - 1);
     g_now = info.now;

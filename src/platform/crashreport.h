@@ -1,7 +1,8 @@
 #pragma once
 // The crash reporter: a fatal signal writes "GPFReport.log" in the data
-// directory (subject, the time of the crash, version, machine and user,
-// backtrace) and ends the process. It never starts the program again by itself.
+// directory, headed like the mail it is meant to become (To: the maker's
+// support, subject, the time of the crash), then version, machine and user and
+// the backtrace, and ends the process. It never starts the program again by itself.
 #include <QString>
 
 #include <ctime>
@@ -10,6 +11,7 @@ namespace kn {
 
 struct CrashReportInfo {
     QString logPath;       // the report file
+    QString recipient;     // "Support <address>": who the report is sent to
     QString subject;       // "Kestrelon GPF detected"
     QString version;
     QString machine;

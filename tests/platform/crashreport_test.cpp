@@ -19,16 +19,19 @@ TEST(CrashReport, FatalSignalWritesTheReportAndEndsTheProcess)
     EXPECT_EXIT(
         {
             g_crashTime = 1000000000;   // what the clock said when the program started
-            kn::installCrashReporter({log, QStringLiteral("Kestrelon GPF detected"), QStringLiteral("Kestrelon 1.80"),
+            kn::installCrashReporter({log, QStringLiteral("Support <support@kestrelon.example>"),
+                                      QStringLiteral("Kestrelon GPF detected"), QStringLiteral("Kestrelon 1.80"),
                                       QStringLiteral("host"), QStringLiteral("user"), crashClock});
             g_crashTime = 1781516096;   // the crash, much later
             std::raise(SIGSEGV);
         },
-        ::testing::KilledBySignal(SIGSEGV), "Kestrelon GPF detected");
+        ::testing::KilledBySignal(SIGSEGV), "Kestrelon GPF detected.*send it to Support <support@kestrelon.example>");
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray report = f.readAll();
-    EXPECT_TRUE(report.contains("Subject: Kestrelon GPF detected\nDate: 2026-06-15T09:34:56Z\n")) << report.constData();
+    // Headed as the mail to the maker's support it is sent as.
+    EXPECT_TRUE(report.startsWith("To: Support <support@kestrelon.example>\nSubject: Kestrelon GPF detected\n"
+                                  "Date: 2026-06-15T09:34:56Z\n")) << report.constData();
     EXPECT_TRUE(report.contains("Version: Kestrelon 1.80"));
     EXPECT_TRUE(report.contains("Computer: host"));
     EXPECT_TRUE(report.contains("Signal: SIGSEGV"));

@@ -3,6 +3,8 @@
 // logs, and saves each window as <output folder>/<name>.png, so the documents
 // show the windows as they are. Usage: grabhelppictures <output folder>
 #include "calculator/ui/calculatorwindow.h"
+#include "calculator/ui/tokenwindows.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/dictionary/cursor.h"
 #include "core/dictionary/records.h"
 #include "core/settings/settings.h"
@@ -12,18 +14,27 @@
 #include "platform/daynumber.h"
 #include "drawers/ui/mainwindow.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/sysinfo.h"
+#include "exchange/printhelp/ui/labelpreview.h"
+#include "exchange/printhelp/ui/labelprint.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
 #include "notes/logs/ui/logform.h"
+#include "notes/logs/ui/logservices.h"
 #include "notes/ui/noteform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,6 +89,30 @@ void addLog(kn::Program& program, int32_t entry, int drawer, int day, const QStr
     c.add();
 }
 
+// Types into a field as a person would: the form takes the text when the field is left.
+void typeInto(QWidget* window, const char* name, const QString& text)
+{
+    if (auto* field = window->findChild<QLineEdit*>(QLatin1String(name))) {
+        field->setText(text);
+        Q_EMIT field->editingFinished();
+    }
+}
+
+// Clicks the check box captioned `text` (inside the group box titled `group` when given).
+void tick(QWidget* window, const QString& text, const QString& group = {})
+{
+    QWidget* within = window;
+    if (!group.isEmpty())
+        for (auto* g : window->findChildren<QGroupBox*>())
+            if (g->title() == group)
+                within = g;
+    for (auto* box : within->findChildren<QCheckBox*>())
+        if (box->text().remove(QLatin1Char('&')).trimmed() == text) {
+            box->click();
+            return;
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +154,14 @@ int main(int argc, char** argv)
     addLog(program, job, 1, today - 2, QStringLiteral("Phone call about the pond"), 50, false);
     addLog(program, job, 1, today, QStringLiteral("Buying the plants"), 300, true);
 
+    // The help and calculator buttons as the program shows them: wired (here to nothing).
+    kn::helpDocEntry() = [](kn::Context&, const QString&) {};
+    kn::calculatorServices().helpDoc = kn::optionsServices().helpDoc = kn::helpDocEntry();
+    kn::logServices().help = kn::helpDocEntry();
+    kn::logServices().calculator = [](const QString&) {};
+    kn::noteFormServices().help = kn::noteFormServices().calculator = [](const QString&) {};
+    kn::emailServices().options = [](kn::Context&, QWidget*, std::function<void()>) {};
+
     int made = 0;
     {
         // Buttons whose windows are not part of the picture only need to be there.
@@ -147,6 +190,8 @@ int main(int argc, char** argv)
     }
     made += save(kn::startMainHelp(program), out, "helpwindow");
     made += save(kn::startCalculator(program, QStringLiteral("9")), out, "calculator");
+    // The print menu with five contacts flagged, as the labels below.
+    kn::printTags() = {[] { return 5; }, [](int32_t) { return false; }, [] {}};
     made += save(kn::startPrintReports(program, QStringLiteral("2")), out, "printmenu");
     // A typical installation, not the computer that builds the documents.
     const kn::SystemInfo facts{QStringLiteral("Debian GNU/Linux 12 (bookworm)"),
@@ -161,12 +206,51 @@ int main(int argc, char** argv)
                                QStringLiteral("anna / desktop")};
     made += save(kn::showUserConfig(nullptr, &facts), out, "sysinfo");
     if (kn::LogBrowse* logs = kn::startLogBrowse(program, QStringLiteral("1"), QString())) {
-        logs->resize(820, 520);
+        logs->resize(1000, 520);
         made += save(logs, out, "logbrowse");
     }
     if (QDialog* options = kn::openOptionsWindow(*ctx, nullptr, 0, {})) {
+        options->resize(1100, 700);
         made += save(options, out, "options");
         options->reject();
+    }
+    // The e-mail settings of a typical provider, and a mail to two flagged contacts.
+    ctx->settings.registry.useDefaultMail = 1;   // the internal mail: Kestrelon sends the mail itself
+    ctx->settings.registry.myServer = QStringLiteral("smtp.example.com");
+    ctx->settings.registry.myEmailPort = 587;
+    ctx->settings.registry.myFrom = QStringLiteral("anna@example.com");
+    ctx->settings.registry.myHelo = QStringLiteral("anna-desktop");
+    ctx->settings.registry.authUser = QStringLiteral("anna");
+    if (QDialog* options = kn::openOptionsWindow(*ctx, nullptr, 1, {})) {
+        options->resize(1100, 700);
+        made += save(options, out, "emailoptions");
+        options->reject();
+    }
+    kn::emailServices().tags = {[] { return 2; }, [](int32_t) { return false; }, [] {}};
+    if (QWidget* mail = kn::sendTheEMail(*ctx, nullptr, QStringLiteral("02"), QString())) {
+        typeInto(mail, "MYEMAILSUBJECT", QStringLiteral("Garden party on Saturday"));
+        if (auto* text = mail->findChild<QPlainTextEdit*>(QStringLiteral("MYEMAILMESAGETEXT")))
+            text->setPlainText(QStringLiteral("You are invited to our garden party on Saturday at three."));
+        made += save(mail, out, "sendemail");
+        mail->close();
+        settle();
+    }
+    // The print preview of a few mailing labels.
+    {
+        QPrinter printer;
+        kn::prepareLabelPrinter(printer);
+        auto labels = std::make_shared<std::vector<kn::LabelLines>>(std::vector<kn::LabelLines>{
+            {QStringLiteral("Anna Miller"), QStringLiteral("12 Elm Street"), QString(), QStringLiteral("Springfield, IL  62701")},
+            {QStringLiteral("Tom Baker"), QStringLiteral("4 Oak Road"), QString(), QStringLiteral("Shelbyville, IL  62565")},
+            {QStringLiteral("Rosa Diaz"), QStringLiteral("The Old Mill"), QStringLiteral("7 River Lane"),
+             QStringLiteral("Capital City, IL  62702")},
+            {QStringLiteral("Sam Lee"), QStringLiteral("88 Main Street"), QString(), QStringLiteral("Ogdenville, IL  62001")},
+            {QStringLiteral("Maria Rossi"), QStringLiteral("3 Hill Court"), QString(), QStringLiteral("North Haverbrook, IL  62002")},
+        });
+        kn::LabelPreview preview(&printer, std::move(labels), 0, 0);
+        preview.resize(860, 420);
+        preview.showSheet(0);
+        made += save(&preview, out, "labels");
     }
     // A new log line for the job, and a new appointment on its repeat tab.
     ctx->currentDrawer = 1;
@@ -185,6 +269,14 @@ int main(int argc, char** argv)
             for (int t = 0; t < tabs->count(); ++t)
                 if (tabs->tabText(t).contains(QStringLiteral("Repeat Date")))
                     tabs->setCurrentIndex(t);
+        // The weekly meeting of the Drawers document, set up as its steps say.
+        typeInto(form, "MYN:NNAME", QStringLiteral("Team meeting"));
+        typeInto(form, "MYN:TIME", QStringLiteral("10:00"));
+        typeInto(form, "MYN:TIMEUNTIL", QStringLiteral("11:30"));
+        tick(form, QStringLiteral("Repeat this date"));
+        tick(form, QStringLiteral("All"), QStringLiteral("Days of the week:"));
+        tick(form, QStringLiteral("Wed"), QStringLiteral("Days of the week:"));
+        typeInto(form, "MYN:REPEATUNTIL", QStringLiteral("26 Jun 2024"));
         made += save(form, out, "repeattab");
         form->pressClose();
     }
@@ -212,5 +304,5 @@ int main(int argc, char** argv)
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("grabhelppictures: %d pictures\n", made);
-    return made == 10 ? 0 : 1;
+    return made == 13 ? 0 : 1;
 }

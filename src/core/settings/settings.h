@@ -51,7 +51,7 @@ struct RegistrySettings {
     QString smtpCertificate;        // SHA-256 fingerprint of the one server certificate trusted
     QString smtpCaFile;             // certificates trusted besides the system's
     int16_t daysToPurge = 0;        // age in days of the dates the purge removes
-    uint8_t useDefaultMail = 0;     // 1 = the desktop's default mail program
+    uint8_t useDefaultMail = 0;     // 0 = the desktop's mail program, 1 = the internal SMTP sender
     int16_t futureDays = 0;
     int32_t labelsDown = 0;         // label-sheet alignment, thousandths of an inch
     int32_t labelsRight = 0;
