@@ -9,6 +9,7 @@
 #include "core/look/ui/mymessage.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
+#include "core/startup/ui/selectcolor.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/dayviewwindow.h"
@@ -53,6 +54,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -209,6 +211,7 @@ std::vector<WindowCase> AllWindows::windowList()
          },
          q("Frm:Categories"), true},
         {"tag lists", [&c, this] { openTagSetBrowse(c, &host, {}); }, {}, true},
+        {"tag list name", [&c, this] { openTagSetName(c, &host, true, {}, {}); }, {}, true},
         {"move tagged entries", [&c, this] { openMultiTag(c, &host); }, q("Win:MultiTag"), true},
         {"delete tagged entries", [&c, this] { openMultiTagDelete(c, &host); }, q("Win:MultiTagDelete"), true},
         {"change note type", [&c, this] { openChangeNoteType(c, &host, 2, {}); }, {}, true},
@@ -248,6 +251,15 @@ std::vector<WindowCase> AllWindows::windowList()
         {"time picker",
          [&c, this] { openTimePick(c, &host, TimePickValues{}, q("Pick a time"), {}); }, q("Win:TimePick"), true},
         {"appointments browse", [&c, this] { openAppointmentsBrowse(c, &host); }, q("BRW:Dates"), true},
+        // The purge starts as its window opens; held back here, it deletes
+        // nothing and its window stays up to be looked at.
+        {"purge progress",
+         [&c, this] {
+             auto* w = new PurgeProgress(c, 365, &host, {});
+             w->findChild<QTimer*>()->stop();
+             w->show();
+         },
+         {}, true},
         {"calculator", [this] { startCalculator(program, q("9")); }, q("Win:Calculator"), true},
         {"token browse", [&c, this] { openTokenBrowse(c, &host, {}); }, q("Brw:CalcTokens"), true},
         {"token form",
@@ -271,6 +283,8 @@ std::vector<WindowCase> AllWindows::windowList()
              w->open();
          },
          {}, true},
+        {"colour picker",
+         [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true},
         {"colour chart", [] { openColourChart(); }, {}, true},
         {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true},
         {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true},
