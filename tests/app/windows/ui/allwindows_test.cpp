@@ -30,6 +30,7 @@
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
 #include "exchange/options/ui/optionswindows.h"
+#include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
@@ -49,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -159,6 +161,7 @@ protected:
     int32_t contact = 0, appointment = 0;
     MainWindow* main = nullptr;
     ColourGroup colours;
+    QPrinter printer;
 };
 
 std::vector<WindowCase> AllWindows::windowList()
@@ -308,6 +311,17 @@ std::vector<WindowCase> AllWindows::windowList()
          {}, true},
         {"mail subject", [&c, this] { getMailSubject(c, &host, q("ann@example.com")); }, q("Win:GetMailSubject"), true},
         {"print menu", [this] { startPrintReports(program, q("2")); }, q("Win:PrintReports"), true},
+        {"label preview",
+         [this] {
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             printer.setOutputFileName(dir.file(q("labels.pdf")));
+             auto labels = std::make_shared<const std::vector<LabelLines>>(
+                 std::vector<LabelLines>{{q("Ann Lee"), q("12 Northfield Road"), q("Brackley"), {}}});
+             auto* p = new LabelPreview(&printer, labels, 10, 3, &host);
+             p->setAttribute(Qt::WA_DeleteOnClose);
+             p->open();
+         },
+         {}, true},
         {"help", [this] { startMainHelp(program); }, {}, true},
         {"about box", [this] { showSplash2(1, &host); }, {}, true},
         {"system information", [this] { showUserConfig(&host); }, {}, true},
