@@ -54,6 +54,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -406,10 +408,21 @@ QStringList sharedAltLetters(QWidget* window)
     return out;
 }
 
-// The same on every page of the window's tabs.
-QStringList sharedAltLettersOnEveryPage(QWidget* window)
+// Pages that scroll sideways: a page in a scroll area is laid out to the
+// screen's width and scrolls only down.
+QStringList scrollingSideways(QWidget* window)
 {
-    QStringList out = sharedAltLetters(window);
+    QStringList out;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        if (area->isVisible() && area->window() == window && area->horizontalScrollBar()->isVisible())
+            out << q("a page scrolls sideways by %1 px").arg(area->horizontalScrollBar()->maximum());
+    return out;
+}
+
+// A check on every page of the window's tabs.
+QStringList onEveryPage(QWidget* window, QStringList (*check)(QWidget*))
+{
+    QStringList out = check(window);
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible() || tabs->window() != window)
             continue;
@@ -418,8 +431,8 @@ QStringList sharedAltLettersOnEveryPage(QWidget* window)
             if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i) || i == was)
                 continue;
             tabs->setCurrentIndex(i);
-            for (const QString& shared : sharedAltLetters(window))
-                out << u"page \"" + tabs->tabText(i) + u"\" " + shared;
+            for (const QString& found : check(window))
+                out << u"page \"" + tabs->tabText(i) + u"\" " + found;
         }
         tabs->setCurrentIndex(was);
     }
@@ -461,7 +474,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
-        EXPECT_EQ(listed(sharedAltLettersOnEveryPage(w)), "") << wc.name << " shares Alt letters";
+        EXPECT_EQ(listed(onEveryPage(w, sharedAltLetters)), "") << wc.name << " shares Alt letters";
+        EXPECT_EQ(listed(onEveryPage(w, scrollingSideways)), "") << wc.name << " does not fit across";
         if (wc.escapeCloses) {
             pressEscape(w);
             EXPECT_TRUE(!w || !w->isVisible()) << wc.name << " stays open on Escape";
@@ -531,10 +545,14 @@ TEST_F(AllWindows, AMessageBoxShowsItsTextAsTextWithoutMinimiseOrMaximise)
     MyMessage box({q("One line|and another"), q("Note"), {}, {}, 0, 0}, &host);
     EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(box.textControl()->frameShape(), QFrame::NoFrame);
-    // Two lines: the scroll toggles show.
+    // Two lines: the scroll toggles show, inside the text's frame and off the text.
     box.show();
     ktest::settle();
-    EXPECT_TRUE(box.upDownToggle()->isVisible());
+    for (QToolButton* toggle : {box.upDownToggle(), box.leftRightToggle()}) {
+        EXPECT_TRUE(toggle->isVisible());
+        EXPECT_TRUE(box.textFrame()->geometry().contains(toggle->geometry()));
+        EXPECT_FALSE(box.textControl()->geometry().intersects(toggle->geometry()));
+    }
 }
 
 TEST_F(AllWindows, EnterPressesTheDefaultButtonAndEscapeTheCloseButtonOfAPlainWindow)
