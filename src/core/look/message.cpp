@@ -225,13 +225,16 @@ MessageLayout layoutMessage(const MessageDesign& d, const MessageMeasures& m)
         l.windowHeight += d.secondRowOffset;
     l.text = QRect(d.textX, d.textY, textWidth, textHeight);
 
-    // The toggles sit just below and just right of the text's bottom-right
-    // corner; a one-line box hides them 9 further left.
-    const int right = l.text.x() + l.text.width();
-    const int bottom = l.text.y() + l.text.height();
+    // The toggles sit side by side in the bottom-right corner of the text's
+    // frame, in a strip below the text (in the room between the text and the
+    // buttons), so that they cover neither the text nor its scroll bars; a
+    // one-line box hides them 9 further left.
+    l.frame = l.oneLine ? l.text : l.text.adjusted(0, 0, 0, d.toggleHeight + 1);
+    const int right = l.frame.x() + l.frame.width();
+    const int bottom = l.frame.y() + l.frame.height();
     const int shift = l.oneLine ? d.oneLineNarrowing : 0;
-    l.upDownToggle = QRect(right - d.toggleWidth + 1 - shift, bottom + 1, d.toggleWidth, d.toggleHeight);
-    l.leftRightToggle = QRect(right + 1 - shift, bottom - d.toggleHeight + 1, d.toggleWidth, d.toggleHeight);
+    l.leftRightToggle = QRect(right - d.toggleWidth - shift, bottom - d.toggleHeight, d.toggleWidth, d.toggleHeight);
+    l.upDownToggle = l.leftRightToggle.translated(-d.toggleWidth - 1, 0);
 
     // Each row is centred in the window.
     int x = (l.windowWidth - row1) / 2 + 2;

@@ -130,6 +130,9 @@ struct MessageLayout {
     int windowWidth = 0;
     int windowHeight = 0;
     QRect text;                // the text control
+    // The text's frame: the text control and, below it unless the text is
+    // one line, the strip that holds the two scroll toggles at its right.
+    QRect frame;
     int extraWidth = 0;        // what the text control grew across
     int addedHeight = 0;       // what the text control grew down
     int lineCount = 1;         // lines of the text

@@ -313,7 +313,7 @@ CategoryForm::CategoryForm(Context& ctx, QWidget* parent, int drawer, CategoryDo
 {
     setObjectName(QStringLiteral("Frm:Categories"));
     setWindowModality(Qt::WindowModal);
-    colourDialog = [this](int32_t& colour, const QString& title) { return selectColor(m_ctx.program(), colour, title, this); };
+    colourDialog = colourChoiceOf(m_ctx.program(), this);
 }
 
 CategoryForm::~CategoryForm()
@@ -482,20 +482,24 @@ void CategoryForm::saveFields()
 void CategoryForm::chooseForeground()
 {
     saveFields();
-    int32_t colour = m_ctx.cat.foreColor;
     // Cancel keeps the colour the category had.
-    if (colourDialog(colour, QStringLiteral("Select Foreground Color")) == 1)
-        m_ctx.cat.foreColor = colour;
-    refreshView();
+    colourDialog(m_ctx.cat.foreColor, QStringLiteral("Select Foreground Color"), [self = QPointer(this)](int32_t colour) {
+        if (!self)
+            return;
+        self->m_ctx.cat.foreColor = colour;
+        self->refreshView();
+    });
 }
 
 void CategoryForm::chooseBackground()
 {
     saveFields();
-    int32_t colour = m_ctx.cat.backColor;
-    if (colourDialog(colour, QStringLiteral("Select background Color")) == 1)
-        m_ctx.cat.backColor = colour;
-    refreshView();
+    colourDialog(m_ctx.cat.backColor, QStringLiteral("Select background Color"), [self = QPointer(this)](int32_t colour) {
+        if (!self)
+            return;
+        self->m_ctx.cat.backColor = colour;
+        self->refreshView();
+    });
 }
 
 void CategoryForm::refreshView()

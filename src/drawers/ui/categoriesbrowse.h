@@ -14,6 +14,7 @@
 // It lists the categories of ctx.settings.settingsDrawer (the drawer whose
 // settings were fetched last), headed "Calculator Tokens" for drawer 9.
 #include "core/registry/context.h"
+#include "core/startup/ui/selectcolor.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -123,9 +124,9 @@ public:
     void chooseBackground();
     void refreshView();
 
-    // The colour dialog (selectColor by default): 1 with the new colour in
-    // `colour`, 0 when cancelled (the colour untouched).
-    std::function<int(int32_t& colour, const QString& title)> colourDialog;
+    // The colour dialog (the program's by default); a cancelled one leaves
+    // the colour as it was.
+    ColourChoice colourDialog;
 
 signals:
     void finishedWith(int response);

@@ -5,6 +5,7 @@
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/listheader.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
 #include "drawers/tagging.h"
@@ -131,38 +132,43 @@ void runTagAction(Context& ctx, MainWindow& w, const QString& action)
 
 // ---- Tag lists -------------------------------------------------------------------
 
-namespace {
-
 // "Update Records...": the name of one tag list.
-bool editTagSetName(Context& ctx, QWidget* parent, bool insert, QString& description)
+QDialog* openTagSetName(Context& ctx, QWidget* parent, bool insert, const QString& description,
+                        std::function<void(const QString&)> done)
 {
-    QDialog d(parent);
-    d.setObjectName(QStringLiteral("ST::UpdateTagSet"));
-    d.setWindowTitle(insert ? QStringLiteral("Record will be Added") : QStringLiteral("Record will be Changed"));
-    auto* lay = new QVBoxLayout(&d);
+    auto* d = new QDialog(parent);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setObjectName(QStringLiteral("ST::UpdateTagSet"));
+    d->setWindowTitle(insert ? QStringLiteral("Record will be Added") : QStringLiteral("Record will be Changed"));
+    auto* lay = new QVBoxLayout(d);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Description:"), &d));
-    auto* edit = new QLineEdit(description, &d);
+    row->addWidget(new QLabel(QStringLiteral("Description:"), d));
+    auto* edit = new QLineEdit(description, d);
     edit->setObjectName(QStringLiteral("TS_:DESCRIPTION"));
     edit->setMaxLength(250);
     row->addWidget(edit, 1);
     lay->addLayout(row);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
     box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CANCEL"));
     QPushButton* help = box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("HELP"));
     help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
     connectHelpButton(help, ctx, QStringLiteral("Drawers"));
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     lay->addWidget(box);
-    prepareWindow(&d, ctx);
-    if (d.exec() != QDialog::Accepted)
-        return false;
-    description = edit->text();
-    return true;
+    prepareWindow(d, ctx);
+    setUpWindow(d, {});
+    QObject::connect(d, &QDialog::accepted, d, [edit, done = std::move(done)] {
+        if (done)
+            done(edit->text());
+    });
+    d->open();
+    return d;
 }
+
+namespace {
 
 class TagSetBrowse : public QDialog {
 public:
@@ -217,6 +223,7 @@ public:
         m_list->horizontalHeader()->setStretchLastSection(true);
         prepareWindow(this, ctx.settings, m_drawer);
         setListLook(m_list, Look::of(ctx.settings, m_drawer));
+        setUpWindow(this, {});
         fill(0);
     }
 
@@ -268,10 +275,9 @@ private:
 
     void insertList()
     {
-        QString description;
-        if (!editTagSetName(m_ctx, this, true, description))
-            return;
-        fill(addTagSet(m_ctx, m_drawer, description, today(m_ctx)));
+        openTagSetName(m_ctx, this, true, QString(), [this](const QString& description) {
+            fill(addTagSet(m_ctx, m_drawer, description, today(m_ctx)));
+        });
     }
 
     void changeList()
@@ -279,10 +285,11 @@ private:
         const int16_t n = current();
         if (n == 0)
             return;
-        QString description = m_sets[size_t(m_list->currentRow())].description;
-        if (editTagSetName(m_ctx, this, false, description))
-            renameTagSet(m_ctx, n, description);
-        fill(n);
+        openTagSetName(m_ctx, this, false, m_sets[size_t(m_list->currentRow())].description,
+                       [this, n](const QString& description) {
+                           renameTagSet(m_ctx, n, description);
+                           fill(n);
+                       });
     }
 
     void deleteList()

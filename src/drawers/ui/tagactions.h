@@ -30,6 +30,11 @@ void runTagAction(Context& ctx, MainWindow& window, const QString& action);
 // runs when it closes.
 QDialog* openTagSetBrowse(Context& ctx, QWidget* parent, std::function<void(int response)> done);
 
+// The name of one tag list, added (`insert`) or changed, window-modal over
+// the tag lists; `done` gets the name on OK only.
+QDialog* openTagSetName(Context& ctx, QWidget* parent, bool insert, const QString& description,
+                        std::function<void(const QString& description)> done);
+
 // MainWindow:LoadTags and MainWindow:SaveTags.
 void loadTags(Context& ctx, MainWindow& window);
 void saveTags(Context& ctx, MainWindow& window);

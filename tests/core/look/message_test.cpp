@@ -167,11 +167,17 @@ TEST(MessageLayout, LinesGrowTheBoxUpToEighteen)
     EXPECT_TRUE(thirty.verticalScroll);
     EXPECT_EQ(thirty.shownLines, 18);
     EXPECT_EQ(thirty.addedHeight, 8 * 17 + 5);
-    // The toggles touch the text's bottom-right corner.
-    const int right = thirty.text.right() + 1;
-    const int bottom = thirty.text.bottom() + 1;
-    EXPECT_EQ(thirty.upDownToggle, QRect(right - 11, bottom + 1, 12, 11));
-    EXPECT_EQ(thirty.leftRightToggle, QRect(right + 1, bottom - 10, 12, 11));
+    // The toggles stand inside the text's frame, in its bottom-right corner,
+    // below the text and above the buttons.
+    for (const QRect& toggle : {thirty.upDownToggle, thirty.leftRightToggle}) {
+        EXPECT_EQ(toggle.size(), QSize(12, 11));
+        EXPECT_TRUE(thirty.frame.contains(toggle));
+        EXPECT_FALSE(thirty.text.intersects(toggle));
+        EXPECT_LT(toggle.bottom(), thirty.buttons[0].top());
+    }
+    EXPECT_EQ(thirty.leftRightToggle.right(), thirty.frame.right());
+    EXPECT_EQ(thirty.leftRightToggle.bottom(), thirty.frame.bottom());
+    EXPECT_FALSE(thirty.upDownToggle.intersects(thirty.leftRightToggle));
 }
 
 TEST(MessageLayout, WideLinesWidenByAtMost200)

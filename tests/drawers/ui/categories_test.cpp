@@ -95,9 +95,8 @@ protected:
         EXPECT_EQ(f->windowTitle(), q("Category may be added"));
         EXPECT_EQ(f->foreName()->text(), q("Black"));
         EXPECT_EQ(f->backName()->text(), q("White"));
-        f->colourDialog = [](int32_t& c, const QString& title) {
-            c = title.contains(QLatin1String("Foreground")) ? kRed : kYellow;
-            return 1;
+        f->colourDialog = [](int32_t, const QString& title, std::function<void(int32_t)> chosen) {
+            chosen(title.contains(QLatin1String("Foreground")) ? kRed : kYellow);
         };
         f->description()->setText(q("Urgent"));
         f->chooseForeground();
@@ -265,20 +264,18 @@ TEST_F(CategoriesUiTest, CancellingTheColourDialogKeepsTheColour)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), q("Category may be changed"));
 
-    // The real colour dialog, cancelled as soon as it shows.
-    int seen = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
-            ++seen;
-            d->reject();
-        }
-    });
-    closer.start(20);
-    f->chooseForeground();
-    f->chooseBackground();
-    closer.stop();
-    EXPECT_EQ(seen, 2);
+    // The real colour dialog: it opens window-modal over the form without
+    // waiting, and Cancel keeps the colours.
+    for (void (CategoryForm::*choose)() : {&CategoryForm::chooseForeground, &CategoryForm::chooseBackground}) {
+        (f->*choose)();
+        QPointer<QColorDialog> d = f->findChild<QColorDialog*>();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+        d->reject();
+        settle();
+        EXPECT_FALSE(d);
+    }
     EXPECT_EQ(ctx->cat.foreColor, kRed);
     EXPECT_EQ(ctx->cat.backColor, kYellow);
 

@@ -225,29 +225,27 @@ TEST_F(TagActions, BrowseAddsRenamesAndDeletesListsOfTheDrawer)
     // Each button answers the Alt key its caption names; Change and Cancel do not share C.
     EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CHANGE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
     EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    // The name form runs modally: fill it in once it is up.
-    const auto answerForm = [d](const QString& text, bool ok) {
-        QTimer::singleShot(0, d, [d, text, ok] {
-            auto* form = d->findChild<QDialog*>(QStringLiteral("ST::UpdateTagSet"));
-            ASSERT_TRUE(form);
-            form->findChild<QLineEdit*>(QStringLiteral("TS_:DESCRIPTION"))->setText(text);
-            form->findChild<QAbstractButton*>(ok ? QStringLiteral("OK") : QStringLiteral("CANCEL"))->click();
-        });
+    // The name form opens window-modal over the list without waiting: fill it in.
+    const auto answerForm = [d](const char* button, const QString& text, bool ok) {
+        d->findChild<QAbstractButton*>(QLatin1String(button))->click();
+        auto* form = d->findChild<QDialog*>(QStringLiteral("ST::UpdateTagSet"));
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->windowModality(), Qt::WindowModal);
+        form->findChild<QLineEdit*>(QStringLiteral("TS_:DESCRIPTION"))->setText(text);
+        form->findChild<QAbstractButton*>(ok ? QStringLiteral("OK") : QStringLiteral("CANCEL"))->click();
+        ktest::settle();
     };
-    answerForm(q("First"), true);
-    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
-    answerForm(q("Second"), true);
-    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
-    answerForm(q("Never"), false);
-    d->findChild<QAbstractButton*>(QStringLiteral("INSERT"))->click();
+    answerForm("INSERT", q("First"), true);
+    answerForm("INSERT", q("Second"), true);
+    answerForm("INSERT", q("Never"), false);
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(1, 2)->text(), q("Second"));
     EXPECT_EQ(table->item(1, 1)->text(), q("0"));
     EXPECT_EQ(tagSetsOf(*ctx, 3)[1].tbl, -2);
 
     table->selectRow(0);
-    answerForm(q("Zero"), true);
-    d->findChild<QAbstractButton*>(QStringLiteral("CHANGE"))->click();
+    answerForm("CHANGE", q("Zero"), true);
     EXPECT_EQ(table->item(1, 2)->text(), q("Zero"));
 
     answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;

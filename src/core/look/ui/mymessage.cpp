@@ -169,6 +169,11 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
         boxPalette.setColor(QPalette::WindowText, look.text);
     setPalette(boxPalette);
 
+    // The text's frame lies behind the text and its scroll toggles, in the
+    // text's background.
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("LTEXT:FRAME"));
+    m_frame->setAutoFillBackground(true);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("LTEXT"));
     m_text->setReadOnly(true);
@@ -181,6 +186,9 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
     if (look.back.isValid())
         textPalette.setColor(QPalette::Base, look.back);
     m_text->setPalette(textPalette);
+    QPalette framePalette = m_frame->palette();
+    framePalette.setColor(QPalette::Window, textPalette.color(QPalette::Base));
+    m_frame->setPalette(framePalette);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setPlainText(messageText(request.text));
 
@@ -302,6 +310,7 @@ void MyMessage::lay(const QList<MessageButtonSpec>& buttonList)
         const int room = kIconSide + margin;
         m_layout.windowWidth += room;
         m_layout.text.translate(room, 0);
+        m_layout.frame.translate(room, 0);
         for (QRect& b : m_layout.buttons)
             b.translate(room / 2, 0);
         m_layout.upDownToggle.translate(room, 0);
@@ -309,6 +318,7 @@ void MyMessage::lay(const QList<MessageButtonSpec>& buttonList)
         if (m_layout.text.height() < kIconSide) {
             const int grow = kIconSide - m_layout.text.height();
             m_layout.windowHeight += grow;
+            m_layout.frame.adjust(0, 0, 0, grow);
             for (QRect& b : m_layout.buttons)
                 b.translate(0, grow);
             m_layout.upDownToggle.translate(0, grow);
@@ -317,6 +327,7 @@ void MyMessage::lay(const QList<MessageButtonSpec>& buttonList)
         m_icon->setGeometry(margin, m_layout.text.y(), kIconSide, kIconSide);
     }
 
+    m_frame->setGeometry(m_layout.frame);
     m_text->setGeometry(m_layout.text);
     for (int k = 0; k < m_shown.size(); ++k) {
         m_shown[k]->setGeometry(m_layout.buttons[k]);
@@ -401,6 +412,7 @@ void MyMessage::resizeEvent(QResizeEvent* event)
     // edge and stay centred; the toggles follow the bottom-right corner.
     const int dx = width() - m_layout.windowWidth;
     const int dy = height() - m_layout.windowHeight;
+    m_frame->setGeometry(m_layout.frame.adjusted(0, 0, dx, dy));
     m_text->setGeometry(m_layout.text.adjusted(0, 0, dx, dy));
     for (int k = 0; k < m_shown.size(); ++k)
         m_shown[k]->setGeometry(m_layout.buttons[k].translated(dx / 2, dy));

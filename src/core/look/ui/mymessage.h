@@ -42,6 +42,8 @@ public:
     QPushButton* button(int position) const;
     QList<QPushButton*> shownButtons() const;
     QPlainTextEdit* textControl() const { return m_text; }
+    // The text's frame: the text's background, with the scroll toggles inside it.
+    QWidget* textFrame() const { return m_frame; }
     QToolButton* upDownToggle() const { return m_upDown; }
     QToolButton* leftRightToggle() const { return m_leftRight; }
     bool verticalScroll() const { return m_vScroll; }
@@ -60,6 +62,7 @@ private:
     void savePlace() const;
 
     QPlainTextEdit* m_text = nullptr;
+    QWidget* m_frame = nullptr;
     QList<QPushButton*> m_buttons;      // the eight positions
     QList<QPushButton*> m_shown;        // the shown ones, in layout order
     QList<int> m_results;               // per position, 0 = hidden

@@ -181,6 +181,7 @@ PurgeProgress::PurgeProgress(Context& ctx, int days, QWidget* parent, std::funct
     m_timer = new QTimer(this);
     m_timer->setInterval(50);
     connect(m_timer, &QTimer::timeout, this, &PurgeProgress::step);
+    setUpWindow(this, {});
     m_timer->start();
 }
 

@@ -374,7 +374,9 @@ void DrawerPages::buildNotes(QWidget* page)
     wl->addWidget(m_noWallpaper, 0, 0);
     wl->addWidget(m_defaultWallpaper, 1, 0);
     wl->addWidget(m_tileWallpaper, 2, 0);
-    wl->addWidget(m_wallpaper, 0, 1, 3, 1);
+    // The picture below the boxes: the page's right column stays narrow
+    // enough for a 1024-pixel screen.
+    wl->addWidget(m_wallpaper, 3, 0, Qt::AlignLeft);
     wl->setColumnStretch(0, 1);
     right->addWidget(wallpaper);
     right->addStretch();

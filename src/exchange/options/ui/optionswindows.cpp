@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QDir>
@@ -409,6 +408,7 @@ void OptionsWindow::editColours(int tab)
     auto group = std::make_shared<ColourGroup>(ColourGroup::of(ns));
     auto* w = new ColourWindow(m_ctx.settings, ns.nName, *group, tab, this);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->colourDialog = colourChoiceOf(m_ctx.program(), w);
     if (optionsServices().helpDoc)
         w->setHelp([this] { pressHelp(); });
     connect(w, &QDialog::finished, this, [this, group, tab](int result) {
@@ -509,13 +509,7 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
             grid->addWidget(button, row, 1);
             grid->addWidget(nameLabel, row, 2);
             const QString caption = QLatin1String(b.caption);
-            const bool tabBack = b.field == &ColourGroup::selectTabBack;
-            connect(button, &QPushButton::clicked, this, [this, field = b.field, caption, tabBack] {
-                chooseColour(m_group.*field, caption);
-                // The sample's selected tab moves so that the new colour shows.
-                if (auto* letters = m_sample->findChild<QTabBar*>(QStringLiteral("LOCATORSHEET")); tabBack && letters)
-                    letters->setCurrentIndex(letters->currentIndex() == 0 ? 1 : 0);
-            });
+            connect(button, &QPushButton::clicked, this, [this, field = b.field, caption] { chooseColour(field, caption); });
             ++row;
         }
         if (p == 2) {
@@ -622,13 +616,20 @@ QPushButton* ColourWindow::colourButton(const char* field) const
     return findChild<QPushButton*>(QLatin1String(field));
 }
 
-void ColourWindow::chooseColour(int32_t& field, const QString& caption)
+void ColourWindow::chooseColour(int32_t ColourGroup::*field, const QString& caption)
 {
-    const QColor start = field == kTransparent ? QColor(Qt::white) : resolvedColour(field);
-    const QColor chosen = QColorDialog::getColor(start, this, caption);
-    if (chosen.isValid())
-        field = colourValueOf(chosen);
-    refreshSample();
+    if (!colourDialog)
+        return;
+    colourDialog(m_group.*field, caption, [self = QPointer(this), field](int32_t colour) {
+        if (!self)
+            return;
+        self->m_group.*field = colour;
+        self->refreshSample();
+        // The sample's selected tab moves so that the new colour shows.
+        auto* letters = self->m_sample->findChild<QTabBar*>(QStringLiteral("LOCATORSHEET"));
+        if (field == &ColourGroup::selectTabBack && letters)
+            letters->setCurrentIndex(letters->currentIndex() == 0 ? 1 : 0);
+    });
 }
 
 void ColourWindow::refreshSample()

@@ -2,6 +2,7 @@
 // The options window (drawer page and e-mail page, the nine drawer buttons,
 // OK saves, Cancel forgets), the colour window with its live sample, the
 // chart of standard colours and the theme import/export window.
+#include "core/startup/ui/selectcolor.h"
 #include "exchange/options/colourgroup.h"
 #include "exchange/options/optionsrules.h"
 
@@ -165,9 +166,11 @@ public:
     QPushButton* colourButton(const char* field) const;
     // The help button opens this (disabled while empty).
     void setHelp(std::function<void()> helpDoc);
+    // The colour buttons' dialog: the program's, given by the window that opens this one.
+    ColourChoice colourDialog;
 
 private:
-    void chooseColour(int32_t& field, const QString& caption);
+    void chooseColour(int32_t ColourGroup::*field, const QString& caption);
 
     ColourGroup& m_group;
     TransparentBoxes m_boxes;

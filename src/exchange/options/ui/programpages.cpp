@@ -146,9 +146,7 @@ ProgramPages* programPagesOf(QWidget* window)
 
 ProgramPages::ProgramPages(Context& ctx, QWidget* window) : QObject(window), m_ctx(ctx), m_window(window)
 {
-    colourDialog = [this](int32_t& colour, const QString& caption) {
-        return selectColor(m_ctx.program(), colour, caption, m_window) == 1;
-    };
+    colourDialog = colourChoiceOf(m_ctx.program(), m_window);
     m_contactFormatAtOpen = ctx.settings.registry.contactFormat;
     if (auto* tab = window->findChild<QWidget*>(QStringLiteral("DATESAPPS")))
         buildCalendar(tab);
@@ -232,11 +230,14 @@ void ProgramPages::buildCalendar(QWidget* tab)
         const QString caption = QLatin1String(f.caption);
         connect(m_dayButtons[i], &QPushButton::clicked, this, [this, field = f.field, caption] {
             take();
-            int32_t colour = m_ctx.settings.registry.*field;
-            if (colourDialog && colourDialog(colour, caption)) {
-                m_ctx.settings.registry.*field = colour;
-                calendarColours();
-            }
+            if (!colourDialog)
+                return;
+            colourDialog(m_ctx.settings.registry.*field, caption, [self = QPointer(this), field](int32_t colour) {
+                if (!self)
+                    return;
+                self->m_ctx.settings.registry.*field = colour;
+                self->calendarColours();
+            });
         });
     }
     grid->setVerticalSpacing(2);

@@ -7,6 +7,7 @@
 //   kn::fillProgramPages(ctx, optionsWindow);                 // once, when built
 //   kn::programPagesOf(optionsWindow)->take();                // the update step
 //   kn::programPagesOf(optionsWindow)->refresh();             // a page refresh
+#include "core/startup/ui/selectcolor.h"
 #include "exchange/options/programsettings.h"
 
 #include <QObject>
@@ -59,8 +60,8 @@ public:
     // "Test alarm": plays the sound file twice, 0.6 s apart.
     void testSound();
 
-    // The colour dialog (the program's by default): true with the new colour.
-    std::function<bool(int32_t& colour, const QString& caption)> colourDialog;
+    // The colour dialog (the program's by default).
+    ColourChoice colourDialog;
 
 private:
     void buildCalendar(QWidget* tab);

@@ -1,7 +1,9 @@
 #include "exchange/printhelp/ui/labelpreview.h"
 
+#include "core/registry/ui/windowsetup.h"
 #include "exchange/printhelp/ui/labelprint.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -9,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -113,6 +116,12 @@ LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LabelPreview::updateSheetText);
     updateSheetText();
     print->setDefault(true);
+    // Letter-shaped, within the screen.
+    QSize size(900, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    resize(size);
+    setUpWindow(this, {});
 }
 
 int LabelPreview::sheetCount() const

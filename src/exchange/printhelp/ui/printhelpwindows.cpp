@@ -312,11 +312,6 @@ void PrintReportsWindow::labelsRead(bool cancelled)
     auto* preview = new LabelPreview(m_printer.get(), std::move(labels), m_runDown, m_runRight, this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &QObject::destroyed, this, &PrintReportsWindow::endLabelRun);
-    // Letter-shaped, within the screen.
-    QSize size(900, 1000);
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
-    preview->resize(size);
     preview->open();
 }
 

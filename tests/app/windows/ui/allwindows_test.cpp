@@ -9,6 +9,7 @@
 #include "core/look/ui/mymessage.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
+#include "core/startup/ui/selectcolor.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/dayviewwindow.h"
@@ -29,6 +30,7 @@
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
 #include "exchange/options/ui/optionswindows.h"
+#include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/buttons/ui/addressblockwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
@@ -48,11 +50,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -157,6 +163,7 @@ protected:
     int32_t contact = 0, appointment = 0;
     MainWindow* main = nullptr;
     ColourGroup colours;
+    QPrinter printer;
 };
 
 std::vector<WindowCase> AllWindows::windowList()
@@ -209,6 +216,7 @@ std::vector<WindowCase> AllWindows::windowList()
          },
          q("Frm:Categories"), true},
         {"tag lists", [&c, this] { openTagSetBrowse(c, &host, {}); }, {}, true},
+        {"tag list name", [&c, this] { openTagSetName(c, &host, true, {}, {}); }, {}, true},
         {"move tagged entries", [&c, this] { openMultiTag(c, &host); }, q("Win:MultiTag"), true},
         {"delete tagged entries", [&c, this] { openMultiTagDelete(c, &host); }, q("Win:MultiTagDelete"), true},
         {"change note type", [&c, this] { openChangeNoteType(c, &host, 2, {}); }, {}, true},
@@ -248,6 +256,15 @@ std::vector<WindowCase> AllWindows::windowList()
         {"time picker",
          [&c, this] { openTimePick(c, &host, TimePickValues{}, q("Pick a time"), {}); }, q("Win:TimePick"), true},
         {"appointments browse", [&c, this] { openAppointmentsBrowse(c, &host); }, q("BRW:Dates"), true},
+        // The purge starts as its window opens; held back here, it deletes
+        // nothing and its window stays up to be looked at.
+        {"purge progress",
+         [&c, this] {
+             auto* w = new PurgeProgress(c, 365, &host, {});
+             w->findChild<QTimer*>()->stop();
+             w->show();
+         },
+         {}, true},
         {"calculator", [this] { startCalculator(program, q("9")); }, q("Win:Calculator"), true},
         {"token browse", [&c, this] { openTokenBrowse(c, &host, {}); }, q("Brw:CalcTokens"), true},
         {"token form",
@@ -271,6 +288,8 @@ std::vector<WindowCase> AllWindows::windowList()
              w->open();
          },
          {}, true},
+        {"colour picker",
+         [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true},
         {"colour chart", [] { openColourChart(); }, {}, true},
         {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true},
         {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true},
@@ -294,6 +313,17 @@ std::vector<WindowCase> AllWindows::windowList()
          {}, true},
         {"mail subject", [&c, this] { getMailSubject(c, &host, q("ann@example.com")); }, q("Win:GetMailSubject"), true},
         {"print menu", [this] { startPrintReports(program, q("2")); }, q("Win:PrintReports"), true},
+        {"label preview",
+         [this] {
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             printer.setOutputFileName(dir.file(q("labels.pdf")));
+             auto labels = std::make_shared<const std::vector<LabelLines>>(
+                 std::vector<LabelLines>{{q("Ann Lee"), q("12 Northfield Road"), q("Brackley"), {}}});
+             auto* p = new LabelPreview(&printer, labels, 10, 3, &host);
+             p->setAttribute(Qt::WA_DeleteOnClose);
+             p->open();
+         },
+         {}, true},
         {"help", [this] { startMainHelp(program); }, {}, true},
         {"about box", [this] { showSplash2(1, &host); }, {}, true},
         {"system information", [this] { showUserConfig(&host); }, {}, true},
@@ -378,10 +408,21 @@ QStringList sharedAltLetters(QWidget* window)
     return out;
 }
 
-// The same on every page of the window's tabs.
-QStringList sharedAltLettersOnEveryPage(QWidget* window)
+// Pages that scroll sideways: a page in a scroll area is laid out to the
+// screen's width and scrolls only down.
+QStringList scrollingSideways(QWidget* window)
 {
-    QStringList out = sharedAltLetters(window);
+    QStringList out;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        if (area->isVisible() && area->window() == window && area->horizontalScrollBar()->isVisible())
+            out << q("a page scrolls sideways by %1 px").arg(area->horizontalScrollBar()->maximum());
+    return out;
+}
+
+// A check on every page of the window's tabs.
+QStringList onEveryPage(QWidget* window, QStringList (*check)(QWidget*))
+{
+    QStringList out = check(window);
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible() || tabs->window() != window)
             continue;
@@ -390,8 +431,8 @@ QStringList sharedAltLettersOnEveryPage(QWidget* window)
             if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i) || i == was)
                 continue;
             tabs->setCurrentIndex(i);
-            for (const QString& shared : sharedAltLetters(window))
-                out << u"page \"" + tabs->tabText(i) + u"\" " + shared;
+            for (const QString& found : check(window))
+                out << u"page \"" + tabs->tabText(i) + u"\" " + found;
         }
         tabs->setCurrentIndex(was);
     }
@@ -433,7 +474,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
-        EXPECT_EQ(listed(sharedAltLettersOnEveryPage(w)), "") << wc.name << " shares Alt letters";
+        EXPECT_EQ(listed(onEveryPage(w, sharedAltLetters)), "") << wc.name << " shares Alt letters";
+        EXPECT_EQ(listed(onEveryPage(w, scrollingSideways)), "") << wc.name << " does not fit across";
         if (wc.escapeCloses) {
             pressEscape(w);
             EXPECT_TRUE(!w || !w->isVisible()) << wc.name << " stays open on Escape";
@@ -503,10 +545,14 @@ TEST_F(AllWindows, AMessageBoxShowsItsTextAsTextWithoutMinimiseOrMaximise)
     MyMessage box({q("One line|and another"), q("Note"), {}, {}, 0, 0}, &host);
     EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(box.textControl()->frameShape(), QFrame::NoFrame);
-    // Two lines: the scroll toggles show.
+    // Two lines: the scroll toggles show, inside the text's frame and off the text.
     box.show();
     ktest::settle();
-    EXPECT_TRUE(box.upDownToggle()->isVisible());
+    for (QToolButton* toggle : {box.upDownToggle(), box.leftRightToggle()}) {
+        EXPECT_TRUE(toggle->isVisible());
+        EXPECT_TRUE(box.textFrame()->geometry().contains(toggle->geometry()));
+        EXPECT_FALSE(box.textControl()->geometry().intersects(toggle->geometry()));
+    }
 }
 
 TEST_F(AllWindows, EnterPressesTheDefaultButtonAndEscapeTheCloseButtonOfAPlainWindow)

@@ -14,12 +14,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -100,6 +102,17 @@ TEST_F(OptionsWindows, TheOptionsAndColourWindowsOpenWithTheirTitleBarOnTheScree
     EXPECT_GE(colours->geometry().top(), area.top() + 20);
     EXPECT_GE(colours->frameGeometry().left(), area.left());
     EXPECT_LT(colours->frameGeometry().left(), area.right() - 100);
+    // A colour button opens the program's colour dialog over the colour
+    // window without waiting; OK takes its colour.
+    colours->colourButton("FG")->click();
+    QPointer<QColorDialog> dialog = colours->findChild<QColorDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    dialog->accept();
+    ktest::settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(kn::swatchColour(colours->colourButton("FG")), 0x563412);
     colours->reject();
     w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
     ktest::settle();

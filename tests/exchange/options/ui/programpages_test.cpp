@@ -96,10 +96,9 @@ TEST_F(ProgramPagesTest, EverySettingRoundTripsThroughOkIntoTheFileAndBack)
     find<QCheckBox>(w, "USEDEFAULTDAYS")->setChecked(false);
     EXPECT_TRUE(find<QGroupBox>(w, "APPOINTMENTCOLORS")->isEnabled());
     QStringList captions;
-    pages->colourDialog = [&](int32_t& colour, const QString& caption) {
+    pages->colourDialog = [&](int32_t, const QString& caption, std::function<void(int32_t)> chosen) {
         captions << caption;
-        colour = 0x123456;
-        return true;
+        chosen(0x123456);
     };
     find<QPushButton>(w, "SUN")->click();
     find<QPushButton>(w, "TODAYCOLOR")->click();

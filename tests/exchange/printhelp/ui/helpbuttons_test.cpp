@@ -155,15 +155,11 @@ TEST_F(EveryHelpButton, TheTagListNameAndTheHelpTopics)
     // The tag list's name window is modal to the browse: help opens from it too.
     QPointer<QDialog> browse = kn::openTagSetBrowse(*ctx, nullptr, {});
     ASSERT_TRUE(browse);
-    QString fromName;
-    QTimer::singleShot(0, browse, [&] {
-        QWidget* name = QApplication::activeModalWidget();
-        if (!name || name->objectName() != q("ST::UpdateTagSet"))
-            return;
-        fromName = pressHelp(name);
-        static_cast<QDialog*>(name)->reject();
-    });
     browse->findChild<QAbstractButton*>(q("INSERT"))->click();
+    auto* name = browse->findChild<QDialog*>(q("ST::UpdateTagSet"));
+    ASSERT_TRUE(name);
+    const QString fromName = pressHelp(name);
+    name->reject();
     EXPECT_EQ(fromName, q("Drawers.pdf"));
     browse->close();
 
