@@ -8,7 +8,8 @@
 // to its first sheet painted.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
-// (kestrelon-scale-<N>) for the next run; remove the folder to make it again.
+// (kestrelon-scale-<N>, or KESTRELON_BENCH_DIR) for the next run; remove the
+// folder to make it again.
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -52,7 +53,12 @@ int entries()
 constexpr int kFirstLogDay = 80000;
 constexpr int kLogDays = 3000;
 
-QString dataDir() { return QStringLiteral("/tmp/kestrelon-scale-%1").arg(entries()); }
+// KESTRELON_BENCH_DIR names another folder for the data.
+QString dataDir()
+{
+    const QString dir = qEnvironmentVariable("KESTRELON_BENCH_DIR");
+    return dir.isEmpty() ? QStringLiteral("/tmp/kestrelon-scale-%1").arg(entries()) : dir;
+}
 
 bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
 {
@@ -238,17 +244,27 @@ void BM_FirstLocatePainted(benchmark::State& state)
 }
 BENCHMARK(BM_FirstLocatePainted)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The totals of the log browse's first page over the drawer's 5 N logs.
+// The totals of the log browse's first page over the drawer's 5 N logs
+// (argument 0: every date up to the last, as the "Any" page opens), over a
+// month in the middle (1), and of one category over every date (2).
 void BM_LogTotals(benchmark::State& state)
 {
     Session& s = session();
     LogStore store(s.program.storage(), s.program.tables());
+    const LogBrowseFilter filters[] = {
+        {3, 1, kFirstLogDay + kLogDays, 0},
+        {3, kFirstLogDay + 1517, kFirstLogDay + 1547, 0},
+        {3, 1, kFirstLogDay + kLogDays, 102},
+    };
+    const LogBrowseFilter& filter = filters[state.range(0)];
     for (auto _ : state) {
-        auto totals = store.browseTotals({3, 1, kFirstLogDay + kLogDays, 0}, false);
+        auto totals = store.browseTotals(filter, false);
         benchmark::DoNotOptimize(totals);
     }
+    const char* labels[] = {"every date", "a month", "one category"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_LogTotals)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogTotals)->Arg(0)->Arg(1)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A session in a process of its own: the main window on the note drawer and
 // one sort of its logs by description; prints its peak resident memory in MB.
