@@ -10,6 +10,7 @@
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or KESTRELON_BENCH_DIR) for the next run; remove the
 // folder to make it again.
+#include "benchwindow.h"
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -36,9 +37,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 using namespace kn;
 
@@ -150,18 +148,10 @@ struct Session {
         qputenv("KESTRELON_MESSAGE_LOG", QDir(dataDir()).filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dataDir();
         program.openData(dataDir());
-        ctx = program.contexts().start();
-        loadSettings(*ctx);
-        window = std::make_unique<MainWindow>(*ctx);
-        window->start();
-        window->resize(980, 600);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+        window = bench::showMainWindow(program, ctx);
         auto* list = window->findChild<QTableView*>();
         listPaints = new PaintCount(list->viewport());
         list->viewport()->installEventFilter(listPaints);
-        QCoreApplication::processEvents();
     }
     // Waits until the drawer is switched and the window painted with it;
     // false when that did not happen within 5 s.
@@ -177,7 +167,7 @@ struct Session {
     bool press(int key, Qt::KeyboardModifiers mods, int drawer)
     {
         const int before = listPaints->paints;
-        qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+        bench::pressKey(window.get(), key, mods);
         return painted(drawer, before);
     }
     // A change to the entries, so that nothing counted before stands.
@@ -337,19 +327,17 @@ BENCHMARK(BM_LabelsPreview)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenDesktop();
     if (!makeData()) {
         std::fprintf(stderr, "the data could not be made in %s\n", qPrintable(dataDir()));
         return 1;
     }
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    if (argc > 1 && qstrcmp(argv[1], "--session-peak") == 0)
+    if (argc > 1 && qstrcmp(argv[1], "--session-peak") == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         return sessionPeak();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    }
+    bench::runBenchmarks(argc, argv);
     g_session.reset();
     return 0;
 }
