@@ -3,6 +3,7 @@
 // showing its first page, switching drawers (by the logic and by the Alt+digit,
 // F8 and F9 keys), locating by letter (warm, and the first locate after a
 // switch), and jumping to the end.
+#include "benchwindow.h"
 #include "core/dictionary/cursor.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -17,11 +18,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-// What a key press does before it reaches the focus widget: the window's
-// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 using namespace kn;
 
@@ -123,25 +119,13 @@ struct WindowFixture {
     Context* ctx = nullptr;
     std::unique_ptr<MainWindow> window;
 
-    WindowFixture()
-    {
-        Fixture& f = fixture();
-        ctx = f.program.contexts().start();
-        loadSettings(*ctx);
-        window = std::make_unique<MainWindow>(*ctx);
-        window->start();
-        window->resize(980, 600);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-    }
+    WindowFixture() { window = bench::showMainWindow(fixture().program, ctx); }
     // Presses a key as the desktop would and waits until the drawer is
     // switched and the list painted; false when it did not switch within 2 s.
     bool press(int key, Qt::KeyboardModifiers mods, int drawer)
     {
         if (key)
-            qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+            bench::pressKey(window.get(), key, mods);
         QElapsedTimer t;
         t.start();
         while (ctx->currentDrawer != drawer && t.elapsed() < 2000)
@@ -277,14 +261,9 @@ BENCHMARK(BM_JumpToLastPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenDesktop();
     QApplication app(argc, argv);
-    // The offscreen desktop's notes on window hints would bury the results.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     g_window.reset();
     g_fixture.reset();
     return 0;

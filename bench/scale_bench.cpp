@@ -8,7 +8,9 @@
 // to its first sheet painted.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
-// (kestrelon-scale-<N>) for the next run; remove the folder to make it again.
+// (kestrelon-scale-<N>, or KESTRELON_BENCH_DIR) for the next run; remove the
+// folder to make it again.
+#include "benchwindow.h"
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
@@ -36,9 +38,6 @@
 
 #include <cstdio>
 
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
-
 using namespace kn;
 
 namespace {
@@ -52,7 +51,12 @@ int entries()
 constexpr int kFirstLogDay = 80000;
 constexpr int kLogDays = 3000;
 
-QString dataDir() { return QStringLiteral("/tmp/kestrelon-scale-%1").arg(entries()); }
+// KESTRELON_BENCH_DIR names another folder for the data.
+QString dataDir()
+{
+    const QString dir = qEnvironmentVariable("KESTRELON_BENCH_DIR");
+    return dir.isEmpty() ? QStringLiteral("/tmp/kestrelon-scale-%1").arg(entries()) : dir;
+}
 
 bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
 {
@@ -144,18 +148,10 @@ struct Session {
         qputenv("KESTRELON_MESSAGE_LOG", QDir(dataDir()).filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dataDir();
         program.openData(dataDir());
-        ctx = program.contexts().start();
-        loadSettings(*ctx);
-        window = std::make_unique<MainWindow>(*ctx);
-        window->start();
-        window->resize(980, 600);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
+        window = bench::showMainWindow(program, ctx);
         auto* list = window->findChild<QTableView*>();
         listPaints = new PaintCount(list->viewport());
         list->viewport()->installEventFilter(listPaints);
-        QCoreApplication::processEvents();
     }
     // Waits until the drawer is switched and the window painted with it;
     // false when that did not happen within 5 s.
@@ -171,7 +167,7 @@ struct Session {
     bool press(int key, Qt::KeyboardModifiers mods, int drawer)
     {
         const int before = listPaints->paints;
-        qt_sendShortcutOverrideEvent(window.get(), 0, key, mods);
+        bench::pressKey(window.get(), key, mods);
         return painted(drawer, before);
     }
     // A change to the entries, so that nothing counted before stands.
@@ -238,17 +234,27 @@ void BM_FirstLocatePainted(benchmark::State& state)
 }
 BENCHMARK(BM_FirstLocatePainted)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The totals of the log browse's first page over the drawer's 5 N logs.
+// The totals of the log browse's first page over the drawer's 5 N logs
+// (argument 0: every date up to the last, as the "Any" page opens), over a
+// month in the middle (1), and of one category over every date (2).
 void BM_LogTotals(benchmark::State& state)
 {
     Session& s = session();
     LogStore store(s.program.storage(), s.program.tables());
+    const LogBrowseFilter filters[] = {
+        {3, 1, kFirstLogDay + kLogDays, 0},
+        {3, kFirstLogDay + 1517, kFirstLogDay + 1547, 0},
+        {3, 1, kFirstLogDay + kLogDays, 102},
+    };
+    const LogBrowseFilter& filter = filters[state.range(0)];
     for (auto _ : state) {
-        auto totals = store.browseTotals({3, 1, kFirstLogDay + kLogDays, 0}, false);
+        auto totals = store.browseTotals(filter, false);
         benchmark::DoNotOptimize(totals);
     }
+    const char* labels[] = {"every date", "a month", "one category"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_LogTotals)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogTotals)->Arg(0)->Arg(1)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A session in a process of its own: the main window on the note drawer and
 // one sort of its logs by description; prints its peak resident memory in MB.
@@ -321,19 +327,17 @@ BENCHMARK(BM_LabelsPreview)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenDesktop();
     if (!makeData()) {
         std::fprintf(stderr, "the data could not be made in %s\n", qPrintable(dataDir()));
         return 1;
     }
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    if (argc > 1 && qstrcmp(argv[1], "--session-peak") == 0)
+    if (argc > 1 && qstrcmp(argv[1], "--session-peak") == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         return sessionPeak();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    }
+    bench::runBenchmarks(argc, argv);
     g_session.reset();
     return 0;
 }

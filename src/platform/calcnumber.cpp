@@ -268,7 +268,12 @@ QString CalcNumber::toString() const
 
 double CalcNumber::toDouble() const
 {
-    const std::string s = (m_coef < 0 ? "-" : "") + digitText(m_coef) + "e" + std::to_string(m_exp);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a
+    // literal put before a temporary string.
+    std::string s = m_coef < 0 ? "-" : "";
+    s += digitText(m_coef);
+    s += 'e';
+    s += std::to_string(m_exp);
     return std::strtod(s.c_str(), nullptr);
 }
 

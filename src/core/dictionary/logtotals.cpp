@@ -1,115 +1,242 @@
 // The kept log totals: the table, the triggers that keep it, and its first
-// filling. A log taken out of a group subtracts its sums; the group's bounds
-// (readings, dates) are read again from its logs only when the log held one.
+// filling. A log taken out of a row subtracts its sums; the row's readings
+// are read again only when the log held one of them: a day's from its logs,
+// a longer period's from the 32 rows of the span below.
 #include "core/dictionary/logtotals.h"
 
-#include "core/dictionary/records.h"
+#include "core/dictionary/storage.h"
 
 namespace kn {
 
 namespace {
 
-const QString kColumns = QStringLiteral("CATEGORYTYPE, MYNSYSID, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, FIRSTDATE, LASTDATE");
+constexpr int kSpans[] = {0, 5, 10};
+constexpr int kSpanStep = 5;   // each span holds 32 periods of the span below
+
+const QString kColumns = QStringLiteral("CATEGORYTYPE, SPAN, PERIOD, CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING");
+const QString kKey = QStringLiteral("CATEGORYTYPE, SPAN, PERIOD, CATEGORY");
 
 QString schema() { return QLatin1String(LogFileRecord::def().schema); }
 
-// A log's share of a billable sum; r is "new" or "old".
+// The category the logs of entry `entry` count under.
+QString categoryOf(const QString& entry)
+{
+    return QStringLiteral("coalesce((SELECT n.Category FROM Notes n WHERE n.SysID = %1), 0)").arg(entry);
+}
+
+// A log's share of a billable sum; r is a log ("old", "f").
 QString billed(const QString& r, const char* column)
 {
     return QStringLiteral("CASE WHEN %1.BILLABLE = 1 THEN %1.%2 ELSE 0 END").arg(r, QLatin1String(column));
 }
 
-// Adds the log r to its group when it is complete.
-QString addStatement(const QString& r)
+// A sum that cannot fail: the exact integer while it fits 64 bits, else a
+// REAL (SQLite's sum() would stop the statement with an error instead). The
+// totals read a row whose sum is no integer from the logs.
+QString safeSum(const QString& value)
 {
+    return QStringLiteral("(sum((%1) >> 32) * 4294967296 + sum((%1) & 4294967295))").arg(value);
+}
+
+// Adds (sign 1) or takes away (sign -1) the completed logs of LogFile f that
+// `where` selects, as rows of `span` under the category `category`. Taking
+// away leaves the readings as they are.
+QString addGrouped(int span, int sign, const QString& category, const QString& where)
+{
+    const QString minus = sign < 0 ? QStringLiteral("-") : QString();
+    const QString readings = sign < 0 ? QStringLiteral("0, 0")
+                                      : QStringLiteral("coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), "
+                                                       "coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0)");
     return QStringLiteral(
-               "INSERT INTO LogTotals(%2) SELECT %1.CATEGORYTYPE, %1.MYNSYSID, 1, %3, %4, %1.LOGTIME, %1.LOGTIME, %1.LogDate, %1.LogDate "
-               "WHERE %1.Pending = 0 ON CONFLICT(CATEGORYTYPE, MYNSYSID) DO UPDATE SET LOGS = LOGS + 1, "
+               "INSERT INTO LogPeriodTotals(%1) SELECT f.CATEGORYTYPE, %2, f.LogDate >> %2, %3, %4count(*), %4%5, %4%6, %7 "
+               "FROM LogFile f WHERE f.Pending = 0 AND (%8) GROUP BY 1, 3, 4 "
+               "ON CONFLICT(%9) DO UPDATE SET LOGS = LOGS + excluded.LOGS, "
                "AMOUNT = AMOUNT + excluded.AMOUNT, EXPENSE = EXPENSE + excluded.EXPENSE, "
                "LOWREADING = CASE WHEN excluded.LOWREADING <> 0 AND (LOWREADING = 0 OR excluded.LOWREADING < LOWREADING) "
                "THEN excluded.LOWREADING ELSE LOWREADING END, "
                "HIGHREADING = CASE WHEN excluded.HIGHREADING <> 0 AND (HIGHREADING = 0 OR excluded.HIGHREADING > HIGHREADING) "
-               "THEN excluded.HIGHREADING ELSE HIGHREADING END, "
-               "FIRSTDATE = min(FIRSTDATE, excluded.FIRSTDATE), LASTDATE = max(LASTDATE, excluded.LASTDATE);")
-        .arg(r, kColumns, billed(r, "ELAPSEDTIME"), billed(r, "EXPENSE"));
+               "THEN excluded.HIGHREADING ELSE HIGHREADING END;")
+        .arg(kColumns, QString::number(span), category, minus, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
+             safeSum(billed(QStringLiteral("f"), "EXPENSE")), readings, where, kKey);
 }
 
-// Takes the completed log r out of its group. Nothing here can fail the
-// write of the log: a bound that cannot be read again stays as it was.
-QString removeStatements(const QString& r)
+// The lowest or highest reading of the row being updated, read again: a
+// day's from its logs (through the totals index), a longer period's from the
+// rows of the span below.
+QString readingAgain(int span, const char* agg, const char* column)
 {
-    const QString group = QStringLiteral("CATEGORYTYPE = %1.CATEGORYTYPE AND MYNSYSID = %1.MYNSYSID").arg(r);
-    // The group's dates still there, read through the entry's key in date
-    // order: the drawer is compared apart (+), or the drawer's keys, which
-    // walk every log of the drawer, look cheaper. The last condition is the
-    // entry key's own, so the key can serve; it leaves out only the blank log
-    // of no entry, which is asked for apart.
-    const QString logs = QStringLiteral(
-        "FROM LogFile f WHERE f.MYNSYSID = %1.MYNSYSID AND +f.CATEGORYTYPE = %1.CATEGORYTYPE AND f.Pending = 0 "
-        "AND NOT (f.MYNSYSID = 0 AND f.LogDate = 0 AND f.LOGTIME = 0)").arg(r);
-    const QString blank = QStringLiteral(
-        "(%1.MYNSYSID = 0 AND EXISTS (SELECT 1 FROM LogFile f WHERE f.CATEGORYTYPE = %1.CATEGORYTYPE AND f.Pending = 0 "
-        "AND f.LogDate = 0 AND f.MYNSYSID = 0 AND f.LOGTIME = 0))").arg(r);
-    // The group's readings, from the entry-and-reading index in its order.
-    const auto reading = [&](const char* agg) {
-        return QStringLiteral("coalesce((SELECT %1(f.LOGTIME) FROM LogFile f WHERE f.MYNSYSID = %2.MYNSYSID "
-                              "AND f.CATEGORYTYPE = %2.CATEGORYTYPE AND f.Pending = 0 AND f.LOGTIME <> 0), 0)")
-            .arg(QLatin1String(agg), r);
-    };
-    const auto date = [&](const char* agg) {
-        const QString others = QStringLiteral("(SELECT %1(f.LogDate) %2)").arg(QLatin1String(agg), logs);
-        return QStringLiteral("CASE WHEN %1 THEN %2(0, coalesce(%3, 0)) ELSE %3 END").arg(blank, QLatin1String(agg), others);
-    };
-    return QStringLiteral(
-               "UPDATE LogTotals SET LOGS = LOGS - 1, AMOUNT = AMOUNT - %3, EXPENSE = EXPENSE - %4 WHERE %2 AND %1.Pending = 0;"
-               "DELETE FROM LogTotals WHERE %2 AND LOGS <= 0;"
-               "UPDATE LogTotals SET "
-               "LOWREADING = CASE WHEN %1.LOGTIME <> 0 AND LOWREADING = %1.LOGTIME THEN %5 ELSE LOWREADING END, "
-               "HIGHREADING = CASE WHEN %1.LOGTIME <> 0 AND HIGHREADING = %1.LOGTIME THEN %6 ELSE HIGHREADING END, "
-               "FIRSTDATE = CASE WHEN FIRSTDATE = %1.LogDate THEN coalesce(%7, FIRSTDATE) ELSE FIRSTDATE END, "
-               "LASTDATE = CASE WHEN LASTDATE = %1.LogDate THEN coalesce(%8, LASTDATE) ELSE LASTDATE END "
-               "WHERE %2 AND %1.Pending = 0 "
-               "AND ((%1.LOGTIME <> 0 AND %1.LOGTIME IN (LOWREADING, HIGHREADING)) OR %1.LogDate IN (FIRSTDATE, LASTDATE));")
-        .arg(r, group, billed(r, "ELAPSEDTIME"), billed(r, "EXPENSE"), reading("min"), reading("max"), date("min"), date("max"));
+    const QString row = QStringLiteral("LogPeriodTotals");
+    if (span == 0)
+        return QStringLiteral("coalesce((SELECT %1(f.LOGTIME) FROM LogFile f WHERE f.CATEGORYTYPE = %2.CATEGORYTYPE AND f.Pending = 0 "
+                              "AND f.LogDate = %2.PERIOD AND f.LOGTIME <> 0 AND %3 = %2.CATEGORY), 0)")
+            .arg(QLatin1String(agg), row, categoryOf(QStringLiteral("f.MYNSYSID")));
+    return QStringLiteral("coalesce((SELECT %1(d.%2) FROM LogPeriodTotals d WHERE d.CATEGORYTYPE = %3.CATEGORYTYPE AND d.SPAN = %4 "
+                          "AND d.PERIOD BETWEEN %3.PERIOD << %5 AND (%3.PERIOD << %5) + %6 AND d.CATEGORY = %3.CATEGORY "
+                          "AND d.%2 <> 0), 0)")
+        .arg(QLatin1String(agg), QLatin1String(column), row, QString::number(span - kSpanStep), QString::number(kSpanStep),
+             QString::number((1 << kSpanStep) - 1));
 }
 
-// A sum that cannot fail: the exact integer while it fits 64 bits, else a
-// REAL (SQLite's sum() would stop the statement with an error instead). The
-// totals read a group whose sum is no integer from its logs.
-QString safeSum(const QString& value)
+// Reads both readings of the rows `where` selects again.
+QString readingsAgain(int span, const QString& where)
 {
-    return QStringLiteral("sum((%1) >> 32) * 4294967296 + sum((%1) & 4294967295)").arg(value);
+    return QStringLiteral("UPDATE LogPeriodTotals SET LOWREADING = %1, HIGHREADING = %2 WHERE %3;")
+        .arg(readingAgain(span, "min", "LOWREADING"), readingAgain(span, "max", "HIGHREADING"), where);
+}
+
+// Takes the completed log `old` out of its rows.
+QString removeLog()
+{
+    QString out;
+    for (const int span : kSpans) {
+        const QString row = QStringLiteral("CATEGORYTYPE = old.CATEGORYTYPE AND SPAN = %1 AND PERIOD = old.LogDate >> %1 AND CATEGORY = %2 "
+                                           "AND old.Pending = 0")
+                                .arg(QString::number(span), categoryOf(QStringLiteral("old.MYNSYSID")));
+        out += QStringLiteral("UPDATE LogPeriodTotals SET LOGS = LOGS - 1, AMOUNT = AMOUNT - %2, EXPENSE = EXPENSE - %3 WHERE %1;"
+                              "DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;")
+                   .arg(row, billed(QStringLiteral("old"), "ELAPSEDTIME"), billed(QStringLiteral("old"), "EXPENSE"));
+        out += readingsAgain(span, row + QStringLiteral(" AND old.LOGTIME <> 0 AND old.LOGTIME IN (LOWREADING, HIGHREADING)"));
+    }
+    return out;
+}
+
+// Adds the completed log `logId` (which is in the table) to its rows.
+QString addLog(const QString& logId)
+{
+    QString out;
+    for (const int span : kSpans)
+        out += addGrouped(span, 1, categoryOf(QStringLiteral("f.MYNSYSID")), QStringLiteral("f.SYSID = %1").arg(logId));
+    return out;
+}
+
+// Moves the logs of entry `entry` from category `from` to category `to`.
+QString moveLogs(const QString& entry, const QString& from, const QString& to)
+{
+    const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
+    QString out;
+    for (const int span : kSpans)
+        out += addGrouped(span, -1, from, logs);
+    for (const int span : kSpans) {
+        // The rows of `from` that held the entry's logs (with a reading).
+        const auto rows = [&](const QString& also) {
+            return QStringLiteral("SPAN = %1 AND CATEGORY = %2 AND (CATEGORYTYPE, PERIOD) IN "
+                                  "(SELECT f.CATEGORYTYPE, f.LogDate >> %1 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
+                .arg(QString::number(span), from, logs, also);
+        };
+        out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(QString()));
+        out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")));
+    }
+    for (const int span : kSpans)
+        out += addGrouped(span, 1, to, logs);
+    return out;
+}
+
+// The sum of a kept column over rows, exact while every part is an integer.
+QString sumOfRows(const QString& column)
+{
+    return QStringLiteral("CASE WHEN min(typeof(%1)) = 'integer' AND max(typeof(%1)) = 'integer' THEN %2 ELSE total(%1) END")
+        .arg(column, safeSum(column));
 }
 
 } // namespace
 
-QString logTotalsTable() { return schema() + QStringLiteral(".LogTotals"); }
+QString logTotalsTable() { return schema() + QStringLiteral(".LogPeriodTotals"); }
+
+int logLongestSpan() { return kSpans[std::size(kSpans) - 1]; }
+
+std::vector<LogPeriodRun> logPeriodRuns(int64_t begin, int64_t end)
+{
+    std::vector<LogPeriodRun> out;
+    if (end < begin)
+        return out;
+    // The days lo..hi-1 are left; both are whole periods of the span at hand.
+    int64_t lo = begin, hi = end + 1;
+    for (size_t i = 0; i < std::size(kSpans); ++i) {
+        const int span = kSpans[i];
+        if (i + 1 == std::size(kSpans)) {
+            out.push_back({span, lo >> span, (hi >> span) - 1});
+            break;
+        }
+        const int next = kSpans[i + 1];
+        const int64_t loUp = ((lo + (int64_t(1) << next) - 1) >> next) << next;
+        const int64_t hiDown = (hi >> next) << next;
+        if (loUp >= hiDown) {
+            out.push_back({span, lo >> span, (hi >> span) - 1});
+            break;
+        }
+        if (lo < loUp)
+            out.push_back({span, lo >> span, (loUp >> span) - 1});
+        if (hiDown < hi)
+            out.push_back({span, hiDown >> span, (hi >> span) - 1});
+        lo = loUp;
+        hi = hiDown;
+    }
+    return out;
+}
 
 QStringList logTotalsSchema()
 {
     const QString s = schema();
+    QStringList out = {
+        // Version 5 kept the totals of each entry by triggers of the file's own.
+        QStringLiteral("DROP TRIGGER IF EXISTS %1.LOG_TotalsOnInsert").arg(s),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1.LOG_TotalsOnDelete").arg(s),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1.LOG_TotalsOnUpdate").arg(s),
+        QStringLiteral("DROP TABLE IF EXISTS %1.LogTotals").arg(s),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.LogPeriodTotals(CATEGORYTYPE INTEGER NOT NULL, SPAN INTEGER NOT NULL, "
+                       "PERIOD INTEGER NOT NULL, CATEGORY INTEGER NOT NULL, LOGS INTEGER NOT NULL, AMOUNT INTEGER NOT NULL, "
+                       "EXPENSE INTEGER NOT NULL, LOWREADING INTEGER NOT NULL, HIGHREADING INTEGER NOT NULL, "
+                       "PRIMARY KEY(%2)) WITHOUT ROWID").arg(s, kKey),
+        QStringLiteral("DELETE FROM %1.LogPeriodTotals").arg(s),
+        // The days from the logs, each joined once to its entry; the longer
+        // periods from the days.
+        QStringLiteral("INSERT INTO %1.LogPeriodTotals(%2) SELECT f.CATEGORYTYPE, 0, f.LogDate, coalesce(n.Category, 0), count(*), %3, %4, "
+                       "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
+                       "FROM %1.LogFile f LEFT JOIN %5 n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0 GROUP BY 1, 3, 4")
+            .arg(s, kColumns, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")), safeSum(billed(QStringLiteral("f"), "EXPENSE")),
+                 qualifiedTable(NotesRecord::def())),
+    };
+    for (size_t i = 1; i < std::size(kSpans); ++i)
+        out << QStringLiteral("INSERT INTO %1.LogPeriodTotals(%2) SELECT CATEGORYTYPE, %3, PERIOD >> %4, CATEGORY, sum(LOGS), %5, %6, "
+                              "coalesce(min(LOWREADING) FILTER (WHERE LOWREADING <> 0), 0), "
+                              "coalesce(max(HIGHREADING) FILTER (WHERE HIGHREADING <> 0), 0) "
+                              "FROM %1.LogPeriodTotals WHERE SPAN = %7 GROUP BY CATEGORYTYPE, PERIOD >> %4, CATEGORY")
+                   .arg(s, kColumns, QString::number(kSpans[i]), QString::number(kSpanStep), sumOfRows(QStringLiteral("AMOUNT")),
+                        sumOfRows(QStringLiteral("EXPENSE")), QString::number(kSpans[i - 1]));
+    return out;
+}
+
+QStringList logTotalsTriggers()
+{
+    const QString logs = qualifiedTable(LogFileRecord::def());
+    const QString notes = qualifiedTable(NotesRecord::def());
     const QString changed = QStringLiteral(
         "old.CATEGORYTYPE IS NOT new.CATEGORYTYPE OR old.MYNSYSID IS NOT new.MYNSYSID OR old.BILLABLE IS NOT new.BILLABLE "
         "OR old.LogDate IS NOT new.LogDate OR old.LOGTIME IS NOT new.LOGTIME OR old.ELAPSEDTIME IS NOT new.ELAPSEDTIME "
         "OR old.EXPENSE IS NOT new.EXPENSE OR old.Pending IS NOT new.Pending");
+    // An entry's change moves its logs only when it has any: an entry saved
+    // alone then writes the entries' file alone.
+    const auto hasLogs = [](const char* entry) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM LogFile f WHERE f.MYNSYSID = %1 AND f.Pending = 0)").arg(QLatin1String(entry));
+    };
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.LogTotals(CATEGORYTYPE INTEGER NOT NULL, MYNSYSID INTEGER NOT NULL, "
-                       "LOGS INTEGER NOT NULL, AMOUNT INTEGER NOT NULL, EXPENSE INTEGER NOT NULL, "
-                       "LOWREADING INTEGER NOT NULL, HIGHREADING INTEGER NOT NULL, FIRSTDATE INTEGER NOT NULL, LASTDATE INTEGER NOT NULL, "
-                       "PRIMARY KEY(CATEGORYTYPE, MYNSYSID)) WITHOUT ROWID").arg(s),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.LOG_TotalsOnInsert AFTER INSERT ON LogFile WHEN new.Pending = 0 BEGIN %2 END")
-            .arg(s, addStatement(QStringLiteral("new"))),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.LOG_TotalsOnDelete AFTER DELETE ON LogFile WHEN old.Pending = 0 BEGIN %2 END")
-            .arg(s, removeStatements(QStringLiteral("old"))),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.LOG_TotalsOnUpdate AFTER UPDATE OF CATEGORYTYPE, MYNSYSID, BILLABLE, LogDate, "
-                       "LOGTIME, ELAPSEDTIME, EXPENSE, Pending ON LogFile WHEN (old.Pending = 0 OR new.Pending = 0) AND (%2) BEGIN %3 %4 END")
-            .arg(s, changed, removeStatements(QStringLiteral("old")), addStatement(QStringLiteral("new"))),
-        QStringLiteral("DELETE FROM %1.LogTotals").arg(s),
-        QStringLiteral("INSERT INTO %1.LogTotals(%2) SELECT CATEGORYTYPE, MYNSYSID, count(*), %3, %4, "
-                       "coalesce(min(LOGTIME) FILTER (WHERE LOGTIME <> 0), 0), coalesce(max(LOGTIME) FILTER (WHERE LOGTIME <> 0), 0), "
-                       "min(LogDate), max(LogDate) FROM %1.LogFile WHERE Pending = 0 GROUP BY CATEGORYTYPE, MYNSYSID")
-            .arg(s, kColumns, safeSum(QStringLiteral("CASE WHEN BILLABLE = 1 THEN ELAPSEDTIME ELSE 0 END")),
-                 safeSum(QStringLiteral("CASE WHEN BILLABLE = 1 THEN EXPENSE ELSE 0 END"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnInsert AFTER INSERT ON %1 WHEN new.Pending = 0 BEGIN %2 END")
+            .arg(logs, addLog(QStringLiteral("new.SYSID"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN %2 END")
+            .arg(logs, removeLog()),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnUpdate AFTER UPDATE OF CATEGORYTYPE, MYNSYSID, BILLABLE, LogDate, "
+                       "LOGTIME, ELAPSEDTIME, EXPENSE, Pending ON %1 WHEN (old.Pending = 0 OR new.Pending = 0) AND (%2) BEGIN %3 %4 END")
+            .arg(logs, changed, removeLog(), addLog(QStringLiteral("new.SYSID"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryInsert AFTER INSERT ON %1 "
+                       "WHEN new.Category <> 0 AND %2 BEGIN %3 END")
+            .arg(notes, hasLogs("new.SysID"), moveLogs(QStringLiteral("new.SysID"), QStringLiteral("0"), QStringLiteral("new.Category"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryDelete AFTER DELETE ON %1 "
+                       "WHEN old.Category <> 0 AND %2 BEGIN %3 END")
+            .arg(notes, hasLogs("old.SysID"), moveLogs(QStringLiteral("old.SysID"), QStringLiteral("old.Category"), QStringLiteral("0"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryUpdate AFTER UPDATE OF Category ON %1 "
+                       "WHEN old.Category IS NOT new.Category AND %2 BEGIN %3 END")
+            .arg(notes, hasLogs("new.SysID"),
+                 moveLogs(QStringLiteral("new.SysID"), QStringLiteral("old.Category"), QStringLiteral("new.Category"))),
     };
 }
 

@@ -130,8 +130,10 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
          // An entry's lowest and highest reading in a drawer, which the kept
          // totals read again when a log that held one goes.
          {"EntryReadingIndex", "MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"}},
-        // The totals of each entry's logs, kept by triggers.
-        {{5, logTotalsSchema}},
+        // The totals of each drawer's logs by category and period, kept by
+        // the triggers every connection makes.
+        {{8, logTotalsSchema}},
+        logTotalsTriggers,
     };
     return d;
 }

@@ -279,6 +279,18 @@ bool Storage::attachAll(const QString& dataDir)
     return true;
 }
 
+bool Storage::connectTables()
+{
+    // Temporary objects live with the connection, outside any file: made
+    // after the files are up to date, on every opening.
+    for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
+        if (statements)
+            for (const QString& sql : statements())
+                if (!m_db.exec(sql))
+                    return false;
+    return true;
+}
+
 bool Storage::ensureTables()
 {
     // Every file is brought up to date in one transaction: all or none.
@@ -301,7 +313,7 @@ bool Storage::ensureTables()
         ensure(TagSetRecord::def());
         ensure(TagFileRecord::def());
         ensure(TagFilePosRecord::def());
-        if (failedFile.isEmpty() && tx.commit())
+        if (failedFile.isEmpty() && tx.commit() && connectTables())
             return true;
     }
     const int category = m_db.errorCategory();

@@ -51,7 +51,11 @@ public:
     // 6: a numbered key is the row id alone: its separate index is dropped.
     // 7: the entries' file keeps how many entries of each drawer fall in each
     //    letter group of the name order (NameGroups), kept by triggers.
-    static constexpr int kSchemaVersion = 7;
+    // 8: the log file keeps the totals of each drawer's logs by category and
+    //    period of days (LogPeriodTotals) in place of those of each entry,
+    //    kept by temporary triggers that every connection makes, since a
+    //    log's category lives in the entries' file.
+    static constexpr int kSchemaVersion = 8;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();
@@ -91,6 +95,7 @@ public:
 private:
     bool attachAll(const QString& dataDir);
     bool ensureTables();
+    bool connectTables();
     void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);

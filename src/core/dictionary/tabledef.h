@@ -60,6 +60,9 @@ struct TableDef {
     int schemaVersion = 1;
     std::vector<ReadIndexDef> readIndexes = {};
     std::vector<SchemaStepDef> schemaSteps = {};
+    // Statements every connection runs once its files are up to date: the
+    // temporary triggers that keep a table from rows of another file.
+    QStringList (*connectionStatements)() = nullptr;
 
     // The autonumbered key's field, or -1.
     int autonumberField() const

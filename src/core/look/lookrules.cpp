@@ -101,7 +101,9 @@ ButtonIconChoice buttonIcon(int drawer, const QString& tipIn, const QString& mes
 
     c.traces << message;
     QString compact = message;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    // Compiled once: every button of a window asks this at each drawer switch.
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    compact.remove(space);
     if (!compact.toUpper().startsWith(QLatin1String("IPREFIX")))
         return c;
     c.traces << QStringLiteral("DO it");

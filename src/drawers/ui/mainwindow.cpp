@@ -1285,7 +1285,9 @@ void MainWindow::updatePanel()
         m_letters->setCurrentIndex(l.letterTab);
     }
     if (e.imageName.trimmed().isEmpty()) {
-        m_image->clear();
+        // Cleared only when it shows something: clearing repaints the picture's whole box.
+        if (!m_image->pixmap().isNull() || !m_image->text().isEmpty())
+            m_image->clear();
     } else {
         const QIcon pic = iconFor(e.imageName.trimmed());
         m_image->setPixmap(pic.pixmap(m_image->size()));

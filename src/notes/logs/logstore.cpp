@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace kn {
@@ -191,38 +192,75 @@ int64_t LogStore::writesSeen()
 
 void LogStore::refreshCategories()
 {
-    SqlDatabase& db = m_storage.db();
     // Writes by anyone but this store since it last looked make the kept
-    // order of a sorted browse stale.
-    if (writesSeen() != m_writesSeen)
+    // order of a sorted browse and the copied entries of hidden categories stale.
+    if (writesSeen() != m_writesSeen) {
         m_written = true;
-    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, hidden INTEGER)"));
-    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_loghidden(id INTEGER PRIMARY KEY)"));
-    db.exec(QStringLiteral("DELETE FROM temp.kn_logcats"));
-    db.exec(QStringLiteral("DELETE FROM temp.kn_loghidden"));
-    m_anyHidden = false;
-    m_categorySum = 0;
-    SqlStatement* st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?)"));
-    if (!st) {
-        m_writesSeen = writesSeen();
-        return;
+        m_hiddenEntriesFresh = false;
     }
-    for (const CategoryRecord& c : m_tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; })) {
-        st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden)});
-        st->step();
-        st->reset();
-        m_anyHidden = m_anyHidden || c.hidden != 0;
+    // A new opening of the files has none of the temporary tables.
+    if (m_storage.generation() != m_generation) {
+        m_generation = m_storage.generation();
+        m_categoriesCopied = false;
+        m_hiddenEntriesFresh = false;
+    }
+    // The categories as the joins and the order see them; copied again only
+    // when one of them changed.
+    const std::vector<CategoryRecord> categories = m_tables.categories.rows([](const CategoryRecord& c) { return c.sysId > 0; });
+    size_t copied = categories.size();
+    size_t sum = 0;
+    std::vector<int32_t> hidden;
+    for (const CategoryRecord& c : categories) {
         // The names order ties and the hidden ones filter: a change to either changes the sum.
-        m_categorySum = m_categorySum * 31 + qHash(c.decription, size_t(c.sysId) * 2 + (c.hidden != 0));
+        sum = sum * 31 + qHash(c.decription, size_t(c.sysId) * 2 + (c.hidden != 0));
+        copied = copied * 31 + sum + qHash(std::pair(c.foreColor, c.backColor));
+        if (c.hidden != 0)
+            hidden.push_back(c.sysId);
     }
-    // The entries of hidden categories, looked up by id for each log: far
-    // cheaper than asking the entries again for every log.
-    if (m_anyHidden)
-        // Asked as a list of ids, the few hidden categories are each looked
-        // up in the entries' category key; as a join, SQLite walks that key whole.
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO temp.kn_loghidden SELECT h.SysID FROM ") + qualifiedTable(NotesRecord::def())
-                + QStringLiteral(" h WHERE h.Category IN (SELECT id FROM temp.kn_logcats WHERE hidden <> 0)"));
+    std::sort(hidden.begin(), hidden.end());
+    if (hidden != m_hidden)
+        m_hiddenEntriesFresh = false;
+    m_hidden = std::move(hidden);
+    m_categorySum = sum;
+    if (m_categoriesCopied && copied == m_copiedSum)
+        return;
+    SqlDatabase& db = m_storage.db();
+    m_categoriesCopied = false;
+    SqlStatement* st = nullptr;
+    if (db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, hidden INTEGER)"))
+        && db.exec(QStringLiteral("DELETE FROM temp.kn_logcats")))
+        st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?)"));
+    bool ok = st != nullptr;
+    for (size_t i = 0; ok && i < categories.size(); ++i) {
+        const CategoryRecord& c = categories[i];
+        st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden)});
+        ok = st->step() >= 0;
+        st->reset();
+    }
+    m_categoriesCopied = ok;
+    m_copiedSum = copied;
+    // The table's own writes leave the kept order standing.
     m_writesSeen = writesSeen();
+}
+
+bool LogStore::copyHiddenEntries()
+{
+    if (m_hidden.empty() || m_hiddenEntriesFresh)
+        return true;
+    // The entries of hidden categories, looked up by id for each log of a
+    // walk over a whole list: far cheaper than asking the entries again for
+    // every log. Asked as a list of ids, the few hidden categories are each
+    // looked up in the entries' category key; as a join, SQLite walks that key whole.
+    SqlDatabase& db = m_storage.db();
+    const bool ok = db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_loghidden(id INTEGER PRIMARY KEY)"))
+        && db.exec(QStringLiteral("DELETE FROM temp.kn_loghidden"))
+        && db.exec(QStringLiteral("INSERT OR IGNORE INTO temp.kn_loghidden SELECT h.SysID FROM ") + qualifiedTable(NotesRecord::def())
+                   + QStringLiteral(" h WHERE h.Category IN (SELECT id FROM temp.kn_logcats WHERE hidden <> 0)"));
+    if (!ok)
+        m_error = db.errorText();
+    m_hiddenEntriesFresh = ok;
+    m_writesSeen = writesSeen();
+    return ok;
 }
 
 std::vector<LogRow> LogStore::entryLogs(int32_t entryId, int begin, int end)
@@ -254,7 +292,7 @@ std::vector<LogRow> LogStore::readRows(const QString& sql, const std::vector<Sql
     return out;
 }
 
-QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& args, bool inDateOrder) const
+QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& args, bool inDateOrder, bool joined) const
 {
     // For a page in date order the condition of the drawer-and-date index is
     // repeated, so that the index serves the range and the order; a walk over
@@ -272,13 +310,14 @@ QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& a
         args.push_back(int64_t(f.end));
     }
     // The category part asks the entries, so a log needs no join to be
-    // counted. A log whose entry or category is gone counts as not hidden.
+    // counted; a list that joins each log to its category anyway asks the
+    // category. A log whose entry or category is gone counts as not hidden.
     const QString notes = qualifiedTable(NotesRecord::def());
     if (f.category != 0) {
         where += QStringLiteral(" AND l.MYNSYSID IN (SELECT SysID FROM ") + notes + QStringLiteral(" WHERE Category = ?)");
         args.push_back(int64_t(f.category));
-    } else if (m_anyHidden) {
-        where += QStringLiteral(" AND l.MYNSYSID NOT IN temp.kn_loghidden");
+    } else if (!m_hidden.empty()) {
+        where += joined ? QStringLiteral(" AND coalesce(c.hidden, 0) = 0") : QStringLiteral(" AND l.MYNSYSID NOT IN temp.kn_loghidden");
     }
     return where;
 }
@@ -305,9 +344,13 @@ void LogStore::forgetBrowseOrder()
 
 int LogStore::countListed(const LogBrowseFilter& filter)
 {
+    if (const std::optional<LogSums> kept = keptSums(filter, true))
+        return int(kept->count);
+    if (!copyHiddenEntries())
+        return -1;
     std::vector<SqlValue> args;
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(LogFileRecord::def())
-                                              + QStringLiteral(" l") + browseWhere(filter, args, false));
+                                              + QStringLiteral(" l") + browseWhere(filter, args, false, false));
     if (!st)
         return -1;
     st->bind(args);
@@ -328,7 +371,7 @@ bool LogStore::orderInTable(const LogBrowseFilter& filter)
     }
     std::vector<SqlValue> args;
     SqlStatement* st = db.prepare(QStringLiteral("INSERT INTO temp.kn_logorder(id) SELECT l.SYSID") + fromJoined()
-                                  + browseWhere(filter, args, false) + browseOrderBy(filter));
+                                  + browseWhere(filter, args, false, true) + browseOrderBy(filter));
     if (!st) {
         m_error = db.errorText();
         return false;
@@ -394,12 +437,14 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter)
     // which is far quicker than visiting most of it through the date index.
     const char* numeric = numericSortColumn(filter.sortField);
     const bool wide = filter.begin + filter.end == 0 || filter.end - filter.begin > 366;
+    if (!copyHiddenEntries())
+        return false;
     std::vector<SqlValue> args;
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.SYSID, l.MYNSYSID, l.LogDate, l.Description, ")
                                               + QLatin1String(numeric ? numeric : "0") + QStringLiteral(" FROM ")
                                               + qualifiedTable(LogFileRecord::def())
                                               + (wide ? QStringLiteral(" l NOT INDEXED") : QStringLiteral(" l"))
-                                              + browseWhere(filter, args, false));
+                                              + browseWhere(filter, args, false, false));
     if (!st) {
         m_error = m_storage.db().errorText();
         return false;
@@ -496,7 +541,7 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
         return out;
     }
     std::vector<SqlValue> args;
-    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true) + browseOrderBy(filter)
+    const QString sql = QStringLiteral("SELECT ") + kLogColumns + fromJoined() + browseWhere(filter, args, true, true) + browseOrderBy(filter)
         + QStringLiteral(" LIMIT ? OFFSET ?");
     args.push_back(int64_t(limit));
     args.push_back(int64_t(offset));
@@ -506,15 +551,7 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
 int LogStore::browseCount(const LogBrowseFilter& filter)
 {
     refreshCategories();
-    std::vector<SqlValue> args;
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(LogFileRecord::def())
-                                              + QStringLiteral(" l") + browseWhere(filter, args, false));
-    if (!st)
-        return 0;
-    st->bind(args);
-    const int n = st->step() == 1 ? int(st->columnInt(0)) : 0;
-    st->reset();
-    return n;
+    return std::max(countListed(filter), 0);
 }
 
 bool LogStore::LogSums::add(const LogSums& o)
@@ -529,8 +566,10 @@ bool LogStore::LogSums::add(const LogSums& o)
     return true;
 }
 
-std::optional<LogStore::LogSums> LogStore::logSums(const LogBrowseFilter& filter, const QString& also)
+std::optional<LogStore::LogSums> LogStore::logSums(const LogBrowseFilter& filter)
 {
+    if (!copyHiddenEntries())
+        return std::nullopt;
     std::vector<SqlValue> args;
     // One pass over the totals index. The sums are exact integers of
     // hundredths; one too large for 64 bits fails.
@@ -538,7 +577,7 @@ std::optional<LogStore::LogSums> LogStore::logSums(const LogBrowseFilter& filter
         QStringLiteral("SELECT count(*), sum(l.ELAPSEDTIME) FILTER (WHERE l.BILLABLE = 1), "
                        "sum(l.EXPENSE) FILTER (WHERE l.BILLABLE = 1), min(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0), "
                        "max(l.LOGTIME) FILTER (WHERE l.LOGTIME <> 0) FROM ")
-        + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false) + also);
+        + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false, false));
     if (!st)
         return std::nullopt;
     st->bind(args);
@@ -549,65 +588,41 @@ std::optional<LogStore::LogSums> LogStore::logSums(const LogBrowseFilter& filter
     return sums;
 }
 
-std::optional<LogStore::LogSums> LogStore::keptSums(const LogBrowseFilter& f)
+std::optional<LogStore::LogSums> LogStore::keptSums(const LogBrowseFilter& f, bool countOnly)
 {
-    SqlDatabase& db = m_storage.db();
-    // The entries' kept totals, with the browse's category condition.
-    std::vector<SqlValue> args{int64_t(f.drawer)};
-    QString sql = QStringLiteral("SELECT MYNSYSID, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, FIRSTDATE, LASTDATE, "
-                                 "typeof(AMOUNT) = 'integer' AND typeof(EXPENSE) = 'integer' FROM ")
-        + logTotalsTable() + QStringLiteral(" WHERE CATEGORYTYPE = ?");
-    if (f.category != 0) {
-        sql += QStringLiteral(" AND MYNSYSID IN (SELECT SysID FROM ") + qualifiedTable(NotesRecord::def()) + QStringLiteral(" WHERE Category = ?)");
-        args.push_back(int64_t(f.category));
-    } else if (m_anyHidden) {
-        sql += QStringLiteral(" AND MYNSYSID NOT IN temp.kn_loghidden");
-    }
-    SqlStatement* st = db.prepare(sql);
+    // The drawer's kept rows that hold the range's days once each; the
+    // category condition is the browse's, applied here to each row's category.
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, "
+                                                             "typeof(AMOUNT) = 'integer' AND typeof(EXPENSE) = 'integer' FROM ")
+                                              + logTotalsTable() + QStringLiteral(" WHERE CATEGORYTYPE = ? AND SPAN = ? AND PERIOD BETWEEN ? AND ?"));
     if (!st)
         return std::nullopt;
-    st->bind(args);
-    const bool everyDate = f.begin + f.end == 0;
+    const std::vector<LogPeriodRun> runs = f.begin + f.end == 0
+        ? std::vector<LogPeriodRun>{{logLongestSpan(), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}}
+        : logPeriodRuns(f.begin, f.end);
     LogSums sums;
-    std::vector<int64_t> partly;   // entries with logs inside the range and outside it
-    bool usable = true;
-    int rc = 0;
-    while (usable && (rc = st->step()) == 1) {
-        const int64_t first = st->columnInt(6), last = st->columnInt(7);
-        if (!everyDate && (last < f.begin || first > f.end))
-            continue;
-        if (!everyDate && (first < f.begin || last > f.end))
-            partly.push_back(st->columnInt(0));
-        else   // a sum past 64 bits is no integer: the logs are then summed one by one
-            usable = st->columnInt(8) != 0
-                && sums.add({st->columnInt(1), st->columnInt(2), st->columnInt(3), int32_t(st->columnInt(4)), int32_t(st->columnInt(5))});
-    }
-    st->reset();
-    if (!usable || rc < 0)
-        return std::nullopt;
-    if (partly.empty())
-        return sums;
-    // Only entries partly in the range: their logs are the range's.
-    if (sums.count == 0)
-        return logSums(f, QString());
-    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logpartly(id INTEGER PRIMARY KEY)"))
-        || !db.exec(QStringLiteral("DELETE FROM temp.kn_logpartly")))
-        return std::nullopt;
-    SqlStatement* ins = db.prepare(QStringLiteral("INSERT OR IGNORE INTO temp.kn_logpartly VALUES(?)"));
-    if (!ins)
-        return std::nullopt;
-    for (const int64_t id : partly) {
-        ins->reset();
-        ins->bindInt(1, id);
-        if (ins->step() < 0) {
-            ins->reset();
+    for (const LogPeriodRun& run : runs) {
+        st->reset();
+        st->bind({int64_t(f.drawer), int64_t(run.span), run.first, run.last});
+        int rc;
+        while ((rc = st->step()) == 1) {
+            const auto category = int32_t(st->columnInt(0));
+            if (f.category != 0 ? category != f.category : std::binary_search(m_hidden.begin(), m_hidden.end(), category))
+                continue;
+            // A sum past 64 bits is no integer: the logs are then summed one by one.
+            const LogSums row{st->columnInt(1), countOnly ? 0 : st->columnInt(2), countOnly ? 0 : st->columnInt(3),
+                              int32_t(st->columnInt(4)), int32_t(st->columnInt(5))};
+            if ((!countOnly && st->columnInt(6) == 0) || !sums.add(row)) {
+                st->reset();
+                return std::nullopt;
+            }
+        }
+        if (rc < 0) {
+            st->reset();
             return std::nullopt;
         }
     }
-    ins->reset();
-    const std::optional<LogSums> rest = logSums(f, QStringLiteral(" AND l.MYNSYSID IN temp.kn_logpartly"));
-    if (!rest || !sums.add(*rest))
-        return std::nullopt;
+    st->reset();
     return sums;
 }
 
@@ -617,17 +632,19 @@ std::optional<LogTotals> LogStore::browseTotals(const LogBrowseFilter& filter, b
     // The kept totals of the drawer's entries; when they cannot serve, one
     // pass over the totals index; when a sum there is too large for 64 bits,
     // the walk below finds which total overflowed.
-    std::optional<LogSums> sums = keptSums(filter);
+    std::optional<LogSums> sums = keptSums(filter, false);
     if (!sums)
-        sums = logSums(filter, QString());
+        sums = logSums(filter);
     if (sums) {
         LogTotalsPass pass;
         pass.addGroup(sums->count, sums->billed, sums->billedExpense, sums->lowReading, sums->highReading);
         return pass.finish(tenths);
     }
+    if (!copyHiddenEntries())
+        return std::nullopt;
     std::vector<SqlValue> args;
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME FROM ")
-                                              + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false));
+                                              + qualifiedTable(LogFileRecord::def()) + QStringLiteral(" l") + browseWhere(filter, args, false, false));
     if (!st) {
         m_error = m_storage.db().errorText();
         return std::nullopt;

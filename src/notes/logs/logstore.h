@@ -71,8 +71,13 @@ public:
 
 private:
     void refreshCategories();
+    // Copies the entries of hidden categories for a walk over a whole list,
+    // when they may have changed since; false when that failed.
+    bool copyHiddenEntries();
     std::vector<LogRow> readRows(const QString& sql, const std::vector<SqlValue>& args);
-    QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder) const;
+    // The browse's condition; `joined` when the query joins each log to its
+    // entry (n) and category (c).
+    QString browseWhere(const LogBrowseFilter& filter, std::vector<SqlValue>& args, bool inDateOrder, bool joined) const;
     static QString browseOrderBy(const LogBrowseFilter& filter);
     int64_t writesSeen();
     // The kept order of the filter, made when needed; false when reading failed.
@@ -88,17 +93,25 @@ private:
         int32_t lowReading = 0, highReading = 0;
         bool add(const LogSums& other);   // false when a sum went past 64 bits
     };
-    // The browse's logs summed by SQL, the condition `also` added; nullopt when a sum failed.
-    std::optional<LogSums> logSums(const LogBrowseFilter& filter, const QString& also);
-    // The same from the kept totals of the drawer's entries, with the logs of
-    // entries only partly in the date range summed; nullopt when they cannot serve.
-    std::optional<LogSums> keptSums(const LogBrowseFilter& filter);
+    // The browse's logs summed by SQL; nullopt when a sum failed.
+    std::optional<LogSums> logSums(const LogBrowseFilter& filter);
+    // The same from the drawer's kept totals by category and period (the
+    // count alone when `countOnly`); nullopt when they cannot serve.
+    std::optional<LogSums> keptSums(const LogBrowseFilter& filter, bool countOnly);
 
     Storage& m_storage;
     MemoryTables& m_tables;
     QString m_error;
-    bool m_anyHidden = false;   // a category is hidden (refreshCategories)
-    size_t m_categorySum = 0;   // what the categories copied for the join were (refreshCategories)
+    // What refreshCategories saw: the hidden categories (by id), a sum of the
+    // categories' names and hidden marks (for the kept order) and one of all
+    // they copy for the joins; whether that copy and the copy of the entries
+    // of hidden categories stand.
+    std::vector<int32_t> m_hidden;
+    size_t m_categorySum = 0;
+    size_t m_copiedSum = 0;
+    bool m_categoriesCopied = false;
+    bool m_hiddenEntriesFresh = false;
+    int m_generation = -1;      // the storage's opening the copies were made in
 
     // The kept order of a sorted browse: the filter and sort it is for, the
     // categories it saw, and its log ids (in memory, or in the temporary

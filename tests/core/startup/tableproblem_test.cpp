@@ -52,7 +52,9 @@ const SpoiledFile kSpoiled[] = {
          QFile::remove(p);
          sqlite3* db = nullptr;
          sqlite3_open(p.toUtf8().constData(), &db);
-         sqlite3_exec(db, "CREATE TABLE Recipes(Name TEXT); PRAGMA user_version=7;", nullptr, nullptr, nullptr);
+         // It gives the schema version of these tables, so nothing is added to it.
+         const QByteArray sql = "CREATE TABLE Recipes(Name TEXT); PRAGMA user_version=" + QByteArray::number(Storage::kSchemaVersion) + ";";
+         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
          sqlite3_close(db);
      },
      TableProblem::Damaged, "holds no TagSet_ table"},

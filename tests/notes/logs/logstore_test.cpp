@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 using namespace kn;
 
@@ -76,71 +77,89 @@ QString rowsOf(Storage& s, const QString& sql)
     return rows.join(u';');
 }
 
-// The kept totals as the logs give them, summed here log by log, in the kept
-// table's order and columns.
+// The kept totals as the logs give them, summed here log by log under their
+// entries' categories, in the kept table's order and columns.
 std::string totalsFromLogs(Storage& s)
 {
     struct Group {
         int64_t logs = 0, amount = 0, expense = 0;
-        int64_t low = 0, high = 0, first = 0, last = 0;
+        int64_t low = 0, high = 0;
     };
-    std::map<std::pair<int64_t, int64_t>, Group> groups;
+    std::map<std::tuple<int64_t, int, int64_t, int64_t>, Group> groups;
     SqlStatement* st = s.db().prepare(QStringLiteral(
-        "SELECT CATEGORYTYPE, MYNSYSID, BILLABLE, ELAPSEDTIME, EXPENSE, LOGTIME, LogDate FROM logfile.LogFile WHERE Pending = 0"));
+        "SELECT l.CATEGORYTYPE, coalesce(n.Category, 0), l.BILLABLE, l.ELAPSEDTIME, l.EXPENSE, l.LOGTIME, l.LogDate "
+        "FROM logfile.LogFile l LEFT JOIN notes.Notes n ON n.SysID = l.MYNSYSID WHERE l.Pending = 0"));
     if (!st)
         return "<error>";
     while (st->step() == 1) {
-        auto [it, isNew] = groups.try_emplace({st->columnInt(0), st->columnInt(1)});
-        Group& g = it->second;
         const int64_t reading = st->columnInt(5), date = st->columnInt(6);
-        ++g.logs;
-        if (st->columnInt(2) == 1) {
-            g.amount += st->columnInt(3);
-            g.expense += st->columnInt(4);
+        for (const int span : {0, 5, 10}) {
+            Group& g = groups[{st->columnInt(0), span, date >> span, st->columnInt(1)}];
+            ++g.logs;
+            if (st->columnInt(2) == 1) {
+                g.amount += st->columnInt(3);
+                g.expense += st->columnInt(4);
+            }
+            if (reading != 0) {
+                g.low = g.low == 0 ? reading : std::min(g.low, reading);
+                g.high = g.high == 0 ? reading : std::max(g.high, reading);
+            }
         }
-        if (reading != 0) {
-            g.low = g.low == 0 ? reading : std::min(g.low, reading);
-            g.high = g.high == 0 ? reading : std::max(g.high, reading);
-        }
-        g.first = isNew ? date : std::min(g.first, date);
-        g.last = isNew ? date : std::max(g.last, date);
     }
     st->reset();
     QStringList rows;
     for (const auto& [key, g] : groups)
         rows << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-                    .arg(key.first).arg(key.second).arg(g.logs).arg(g.amount).arg(g.expense).arg(g.low).arg(g.high).arg(g.first).arg(g.last);
+                    .arg(std::get<0>(key)).arg(std::get<1>(key)).arg(std::get<2>(key)).arg(std::get<3>(key))
+                    .arg(g.logs).arg(g.amount).arg(g.expense).arg(g.low).arg(g.high);
     return rows.join(u';').toStdString();
 }
 
 std::string keptTotals(Storage& s)
 {
-    return rowsOf(s, QStringLiteral("SELECT CATEGORYTYPE, MYNSYSID, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING, FIRSTDATE, LASTDATE FROM ")
-                         + logTotalsTable() + QStringLiteral(" ORDER BY CATEGORYTYPE, MYNSYSID")).toStdString();
+    return rowsOf(s, QStringLiteral("SELECT CATEGORYTYPE, SPAN, PERIOD, CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING FROM ")
+                         + logTotalsTable() + QStringLiteral(" ORDER BY CATEGORYTYPE, SPAN, PERIOD, CATEGORY")).toStdString();
+}
+
+// What a log file of an earlier version had: the kept totals of the time (or
+// none) and no temporary triggers on this connection.
+void makeEarlierVersion(Storage& s, int version)
+{
+    for (const char* sql : {"DROP TRIGGER temp.kn_LogTotalsOnInsert", "DROP TRIGGER temp.kn_LogTotalsOnDelete",
+                            "DROP TRIGGER temp.kn_LogTotalsOnUpdate", "DROP TRIGGER temp.kn_LogTotalsOnEntryInsert",
+                            "DROP TRIGGER temp.kn_LogTotalsOnEntryDelete", "DROP TRIGGER temp.kn_LogTotalsOnEntryUpdate",
+                            "DROP TABLE logfile.LogPeriodTotals"}) {
+        ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+    }
+    if (version >= 5) {   // the totals of each entry, kept by triggers of the file's own
+        ASSERT_TRUE(s.db().exec(QStringLiteral("CREATE TABLE logfile.LogTotals(CATEGORYTYPE, MYNSYSID, LOGS)")));
+        ASSERT_TRUE(s.db().exec(QStringLiteral("CREATE TRIGGER logfile.LOG_TotalsOnInsert AFTER INSERT ON LogFile BEGIN "
+                                               "INSERT INTO LogTotals VALUES(new.CATEGORYTYPE, new.MYNSYSID, 1); END")));
+    } else {
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LOG_EntryReadingIndex")));
+    }
+    if (version < 4) {
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LOG_TotalsIndex")));
+    }
+    ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA logfile.user_version=%1").arg(version)));
 }
 
 TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKeepTheirLogs)
 {
-    // What each version wrote: 3 had neither the totals index nor the kept
-    // totals, 4 the index alone; neither had the entry-and-reading index.
-    for (const int version : {3, 4}) {
+    // What each version wrote: 3 had neither the totals index nor kept
+    // totals, 4 the index alone, 7 the totals of each entry; the entry-and-
+    // reading index came with those.
+    for (const int version : {3, 4, 7}) {
         SCOPED_TRACE(version);
         ktest::TempDataDir dir;
         {
             Storage s;
             ASSERT_TRUE(s.open(dir.path()));
             addLogs(s);
-            for (const char* sql : {"DROP TRIGGER logfile.LOG_TotalsOnInsert", "DROP TRIGGER logfile.LOG_TotalsOnDelete",
-                                    "DROP TRIGGER logfile.LOG_TotalsOnUpdate", "DROP TABLE logfile.LogTotals",
-                                    "DROP INDEX logfile.LOG_EntryReadingIndex"}) {
-                ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
-            }
-            if (version < 4) {
-                ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LOG_TotalsIndex")));
-            }
-            ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA logfile.user_version=%1").arg(version)));
-            // A log written by that version, after the kept totals went.
+            makeEarlierVersion(s, version);
+            // A log written and an entry moved by that version, after the kept totals went.
             ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE logfile.LogFile SET LOGTIME = 99999, BILLABLE = 1 WHERE SYSID = 12")));
+            ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 1 WHERE SysID = 3")));
         }
         Storage s;
         ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
@@ -150,12 +169,44 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
         EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LOG_EntryReadingIndex', 'logfile')")),
                   QStringLiteral("MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"));
         EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) || ',' || sum(EXPENSE) FROM logfile.LogFile")), QStringLiteral("12,12600"));
+        // The totals of each entry and their triggers are gone.
+        EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name LIKE 'LOG_TotalsOn%' OR name = 'LogTotals'")),
+                  QStringLiteral("0"));
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
-        EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogTotals")), QStringLiteral("12"));
-        // The triggers are back: a write keeps the totals.
-        ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = 12")));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogPeriodTotals WHERE SPAN = 10")), QStringLiteral("12"));
+        // The triggers are back: writes of logs and of entries keep the totals.
+        ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = 11")));
+        ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 2 WHERE SysID = 1")));
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
     }
+}
+
+TEST(LogStore, PeriodRunsHoldEachDayOfARangeOnce)
+{
+    // Ranges inside one period, across the edges of each span, long ones,
+    // negative days, a single day and an empty one.
+    const std::pair<int64_t, int64_t> ranges[] = {{5, 5},         {0, 31},        {31, 32},      {1, 1023},     {0, 1024},
+                                                  {-40, 40},      {-3000, -2000}, {80000, 83000}, {36524, 81300}, {100, 99},
+                                                  {-1, 0},        {1023, 2048}};
+    for (const auto& [begin, end] : ranges) {
+        SCOPED_TRACE(testing::Message() << begin << ".." << end);
+        std::map<int64_t, int> held;
+        for (const LogPeriodRun& run : logPeriodRuns(begin, end)) {
+            ASSERT_LE(run.first, run.last);
+            for (int64_t p = run.first; p <= run.last; ++p)
+                for (int64_t d = p << run.span; d < (p + 1) << run.span; ++d)
+                    ++held[d];
+        }
+        std::map<int64_t, int> want;
+        for (int64_t d = begin; d <= end; ++d)
+            want[d] = 1;
+        EXPECT_EQ(held, want);
+    }
+    // A long range is a few hundred rows per category at most.
+    size_t periods = 0;
+    for (const LogPeriodRun& run : logPeriodRuns(1, 100000))
+        periods += size_t(run.last - run.first + 1);
+    EXPECT_LT(periods, 200u);
 }
 
 TEST(LogStore, TotalsReadTheIndexAloneAndLeaveHiddenCategoriesOut)
@@ -191,7 +242,9 @@ TEST(LogStore, TotalsReadTheIndexAloneAndLeaveHiddenCategoriesOut)
         EXPECT_EQ(t->expense->toString(), QLatin1String(c.expense)) << c.filter.begin << ' ' << c.filter.category;
         EXPECT_EQ(t->span->toString(), QLatin1String(c.span)) << c.filter.begin << ' ' << c.filter.category;
     }
-    // The totals' plan: the index alone, no visit of the table's rows.
+    // Without kept totals the logs are summed; that plan reads the index
+    // alone, with no visit of the table's rows.
+    ASSERT_TRUE(s.db().exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_loghidden(id INTEGER PRIMARY KEY)")));
     SqlStatement* st = s.db().prepare(QStringLiteral(
         "EXPLAIN QUERY PLAN SELECT count(*), sum(l.EXPENSE) FILTER (WHERE l.BILLABLE = 1), max(l.LOGTIME) FROM logfile.LogFile l "
         "WHERE l.CATEGORYTYPE = 3 AND l.Pending = 0 AND l.LogDate >= 1 AND l.LogDate <= 90000 AND l.MYNSYSID NOT IN temp.kn_loghidden"));
@@ -306,6 +359,8 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
         l.expense = int64_t(rng() % 100000) - 20000;
     };
     const auto log = [&]() { return pick(QStringLiteral("SELECT SYSID FROM logfile.LogFile")); };
+    // One store through the whole run, as an open browse keeps its own.
+    LogStore store(s, program.tables());
     for (int step = 0; step < 1500; ++step) {
         SCOPED_TRACE(step);
         const uint32_t what = rng() % 100;
@@ -352,17 +407,39 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
         } else if (what < 91) {   // the blank log of no entry
             m->logFile.rec() = LogFileRecord{};
             ASSERT_EQ(m->logFile.insert(), DbOk);
+        } else if (what < 96) {   // an entry moved to another category (none, shown, hidden, one that does not exist)
+            m->notes.rec().sysId = entry();
+            ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
+            m->notes.rec().category = int32_t(rng() % 4);
+            ASSERT_EQ(m->notes.update(), DbOk);
+        } else if (what < 97) {   // the entry of logs that had none comes, or goes again
+            const bool there = single(s, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE SysID = 9999")) == QLatin1String("1");
+            ASSERT_TRUE(s.db().exec(there ? QStringLiteral("DELETE FROM notes.Notes WHERE SysID = 9999")
+                                          : QStringLiteral("INSERT INTO notes.Notes(SysID, NDate, Category, NName) VALUES(9999, 3, %1, 'late')")
+                                                .arg(1 + rng() % 2)));
+        } else if (what < 98) {   // several writes in one transaction that is rolled back
+            SqlTransaction tx(s.db());
+            ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 3 - Category WHERE Category IN (1, 2)")));
+            ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE LogDate %3 = 0")));
+        } else {   // a category hidden or shown: the kept totals stay, the browse's totals follow
+            const int32_t id = int32_t(1 + rng() % 2);
+            CategoryRecord c = *program.tables().categories.find([id](const CategoryRecord& r) { return r.sysId == id; });
+            c.hidden = uint8_t(1 - c.hidden);
+            program.tables().categories.put([id](const CategoryRecord& r) { return r.sysId == id; }, c);
         }
         if (step % 100 == 99) {
             ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
+            for (const LogBrowseFilter& f : {LogBrowseFilter{3, 0, 0, 0}, LogBrowseFilter{3, year + 100, year + 500, 0}}) {
+                EXPECT_EQ(totalsText(*store.browseTotals(f, false)), totalsText(totalsWalked(s, program.tables(), f, false)));
+                EXPECT_EQ(store.browseCount(f), totalsWalked(s, program.tables(), f, false).count);
+            }
         }
     }
     s.removePendingRecords();
     EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
     ASSERT_GT(single(s, QStringLiteral("SELECT count(*) FROM logfile.LogFile")).toInt(), 100);
 
-    // The browse's pages: the kept totals for whole entries, the logs for the rest.
-    LogStore store(s, program.tables());
+    // The browse's totals over ranges of every length and edge.
     const int may = dateFromParts(5, 1, 2024);
     const LogBrowseFilter pages[] = {
         {3, 0, 0, 0},                                       // every date
@@ -384,10 +461,7 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
         EXPECT_EQ(totalsText(*t), totalsText(totalsWalked(s, program.tables(), f, false)));
     }
     // Without the kept totals the browse sums the logs, to the same totals.
-    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnInsert")));
-    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnDelete")));
-    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TRIGGER logfile.LOG_TotalsOnUpdate")));
-    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP TABLE logfile.LogTotals")));
+    makeEarlierVersion(s, 4);
     for (const LogBrowseFilter& f : {pages[0], pages[3], pages[7]})
         EXPECT_EQ(totalsText(*store.browseTotals(f, false)), totalsText(totalsWalked(s, program.tables(), f, false)));
 }
@@ -403,7 +477,8 @@ TEST_F(KeptLogTotals, SumsTooLargeForTheirFieldsShowTheOverflowMarkAsTheLogsDo)
         ASSERT_EQ(m->logFile.insert(), DbOk);
     }
     Storage& s = program.storage();
-    EXPECT_EQ(single(s, QStringLiteral("SELECT typeof(AMOUNT) FROM logfile.LogTotals WHERE MYNSYSID = %1").arg(a)), QStringLiteral("real"));
+    EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(DISTINCT typeof(AMOUNT)) FROM logfile.LogPeriodTotals WHERE CATEGORY = 0")),
+              QStringLiteral("real"));
     LogStore store(s, program.tables());
     for (const LogBrowseFilter& f : {LogBrowseFilter{3, 0, 0, 0}, LogBrowseFilter{3, 0, 0, 1}}) {
         const auto t = store.browseTotals(f, false);

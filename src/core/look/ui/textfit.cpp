@@ -28,22 +28,35 @@ public:
     void apply()
     {
         const QString full = fullText(m_label);
-        const QFontMetrics fm(m_label->font());
         const int room = m_label->contentsRect().width() - 2 * m_label->margin();
+        // The same text in the same room and font is cut as before: laying
+        // it out again is the costly part.
+        if (m_laidOut && full == m_full && room == m_room && m_label->text() == m_shown)
+            return;
+        const QFontMetrics fm(m_label->font());
         const QString shown = room > 0 ? fm.elidedText(full, Qt::ElideRight, room) : full;
         if (m_label->text() != shown)
             m_label->setText(shown);
         m_label->setToolTip(shown != full ? full : QString());
+        m_laidOut = true;
+        m_full = full;
+        m_room = room;
+        m_shown = shown;
     }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched == m_label && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange))
+        if (watched == m_label && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)) {
+            m_laidOut = m_laidOut && e->type() != QEvent::FontChange;
             apply();
+        }
         return QObject::eventFilter(watched, e);
     }
 
 private:
     QLabel* m_label;
+    bool m_laidOut = false;
+    QString m_full, m_shown;
+    int m_room = 0;
 };
 
 class TitleKeeper : public QObject {

@@ -44,6 +44,8 @@
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include <optional>
+
 namespace kn {
 
 namespace {
@@ -451,6 +453,18 @@ bool sameValue(LookProp p, const QVariant& a, const QVariant& b)
     }
 }
 
+// While above 0, a colour property is only stored: whoever holds the colours
+// applies them once when all are set (a table's colours land in a style
+// sheet, and each new sheet polishes the table and its parts again).
+int g_coloursHeld = 0;
+
+struct ColoursHeld {
+    ColoursHeld() { ++g_coloursHeld; }
+    ~ColoursHeld() { --g_coloursHeld; }
+    ColoursHeld(const ColoursHeld&) = delete;
+    ColoursHeld& operator=(const ColoursHeld&) = delete;
+};
+
 void setProp(QWidget* w, LookProp p, const QVariant& v)
 {
     const QByteArray name = storedName(p);
@@ -462,7 +476,7 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
             box->update();
         else if (w->isWindow() && p == LookProp::Color)
             applyWindowBackground(w);
-        else
+        else if (g_coloursHeld == 0)
             applyColours(w);
         return;
     case LookProp::Flat: {
@@ -1140,6 +1154,8 @@ void setListLook(QAbstractItemView* list, const Look& look)
     const DrawerSettings& ns = look.ns;
     const RegistrySettings& r = look.registry;
     const ListColours c = listColours(ns);
+    // The colours are stored one by one and applied once, below.
+    std::optional<ColoursHeld> held(std::in_place);
     if (!r.lNoteFontName.trimmed().isEmpty() && r.lNoteFontSize > 0) {
         const FontStyle st = fontStyleOf(r.lNoteFontStyle);
         QFont f = list->font();
@@ -1166,6 +1182,7 @@ void setListLook(QAbstractItemView* list, const Look& look)
     list->setProperty(storedName(LookProp::SelectedFillColor).constData(), c.selectedBack);
     if (!hasProp(list, LookProp::FontColor))
         list->setProperty(storedName(LookProp::FontColor).constData(), c.font);
+    held.reset();
     applyColours(list);
     if (auto* table = qobject_cast<QTableView*>(list)) {
         if (auto* h = qobject_cast<ListHeaderView*>(table->horizontalHeader()))
