@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QSplitter>
@@ -52,6 +53,54 @@ namespace kn {
 namespace {
 
 const QString kPlaceSection = QStringLiteral("MainWindow");
+
+// The list's scroll bar: when only its value moves, the slider is repainted
+// where it was and where it is, with the arrows (which some styles draw
+// disabled at an end), instead of the whole bar. A long bar's full repaint
+// (its groove a gradient as tall as the list) is a large part of repainting
+// a list that jumped to a letter.
+class ListScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange || m_painted.isNull() || isSliderDown() || !m_pressedNothing) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // A style may draw a part's outline just outside its rectangle.
+        for (const QRect& r : {m_painted, part(QStyle::SC_ScrollBarSlider), part(QStyle::SC_ScrollBarSubLine),
+                               part(QStyle::SC_ScrollBarAddLine)})
+            update(r.adjusted(-kOutline, -kOutline, kOutline, kOutline));
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QScrollBar::paintEvent(e);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        m_pressedNothing = opt.activeSubControls == QStyle::SC_None || !(opt.state & QStyle::State_Sunken);
+        m_painted = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        m_painted = {};
+        QScrollBar::resizeEvent(e);
+    }
+
+private:
+    QRect part(QStyle::SubControl sc) const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+    }
+    static constexpr int kOutline = 3;
+    // The slider as last painted; empty until the bar is painted whole.
+    QRect m_painted;
+    bool m_pressedNothing = true;
+};
 
 // A plain left click on the icon of a row's tag cell (column 1) flips that
 // row's tag; the press has already selected the row. A click on the cell's
@@ -519,6 +568,7 @@ void MainWindow::build()
     auto* listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_list = new QTableView(listPane);
+    m_list->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, m_list));
     listLayout->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("BROWSELIST"));
     m_list->setModel(&m_logic->model());
