@@ -34,9 +34,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QSplitter>
+#include <QStylePainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
@@ -52,6 +54,133 @@ namespace kn {
 namespace {
 
 const QString kPlaceSection = QStringLiteral("MainWindow");
+
+// How far a style may draw a tab or a slider outside its rectangle (a
+// selected tab overlaps its neighbours, an outline sits just outside).
+constexpr int kOutside = 3;
+
+// The letter tabs: a change of the current letter repaints the two tabs that
+// change and their neighbours, not all 26 (each drawn through a style sheet).
+class LetterTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+    // Makes the tab current, repainting only what changes.
+    void showTab(int index)
+    {
+        const int old = currentIndex();
+        if (index == old)
+            return;
+        if (!isVisible() || !plain()) {
+            setCurrentIndex(index);
+            return;
+        }
+        const std::vector<QRect> before = tabRects();
+        // Set directly: setUpdatesEnabled(true) would repaint the whole bar.
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setCurrentIndex(index);
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (tabRects() != before || !plain()) {
+            update();
+            return;
+        }
+        for (int i : {old, index})
+            if (i >= 0)
+                update(tabRect(i).adjusted(-kOutside, -kOutside, kOutside, kOutside));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!plain()) {
+            QTabBar::paintEvent(e);
+            return;
+        }
+        // As the tab bar paints itself without a base or a cut tab, skipping
+        // the tabs outside the region; the current tab last, on top.
+        QStylePainter p(this);
+        const int selected = currentIndex();
+        auto draw = [&](int i) {
+            if (!isTabVisible(i) || !e->region().intersects(tabRect(i).adjusted(-kOutside, -kOutside, kOutside, kOutside)))
+                return;
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            if (!(tab.state & QStyle::State_Enabled))
+                tab.palette.setCurrentColorGroup(QPalette::Disabled);
+            p.drawControl(QStyle::CE_TabBarTab, tab);
+        };
+        for (int i = 0; i < count(); ++i)
+            if (i != selected)
+                draw(i);
+        if (selected >= 0)
+            draw(selected);
+    }
+
+private:
+    // No base, no scroll buttons, no moving, and every tab whole in the bar.
+    bool plain() const
+    {
+        if (drawBase() || usesScrollButtons() || isMovable() || shape() != QTabBar::RoundedNorth)
+            return false;
+        for (int i = 0; i < count(); ++i)
+            if (isTabVisible(i) && !rect().contains(tabRect(i)))
+                return false;
+        return true;
+    }
+    std::vector<QRect> tabRects() const
+    {
+        std::vector<QRect> out;
+        for (int i = 0; i < count(); ++i)
+            out.push_back(tabRect(i));
+        return out;
+    }
+};
+
+// The list's scroll bar: when only its value moves, the slider is repainted
+// where it was and where it is, with the arrows (which some styles draw
+// disabled at an end), instead of the whole bar. A long bar's full repaint
+// (its groove a gradient as tall as the list) is a large part of repainting
+// a list that jumped to a letter.
+class ListScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange || m_painted.isNull() || isSliderDown() || !m_pressedNothing) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        for (const QRect& r : {m_painted, part(QStyle::SC_ScrollBarSlider), part(QStyle::SC_ScrollBarSubLine),
+                               part(QStyle::SC_ScrollBarAddLine)})
+            update(r.adjusted(-kOutside, -kOutside, kOutside, kOutside));
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QScrollBar::paintEvent(e);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        m_pressedNothing = opt.activeSubControls == QStyle::SC_None || !(opt.state & QStyle::State_Sunken);
+        m_painted = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        m_painted = {};
+        QScrollBar::resizeEvent(e);
+    }
+
+private:
+    QRect part(QStyle::SubControl sc) const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+    }
+    // The slider as last painted; empty until the bar is painted whole.
+    QRect m_painted;
+    bool m_pressedNothing = true;
+};
 
 // A plain left click on the icon of a row's tag cell (column 1) flips that
 // row's tag; the press has already selected the row. A click on the cell's
@@ -494,7 +623,7 @@ void MainWindow::build()
     m_appointment->setMargin(3);
     right->addWidget(m_appointment);
 
-    m_letters = new QTabBar(this);
+    m_letters = new LetterTabBar(this);
     m_letters->setObjectName(QStringLiteral("LOCATORSHEET"));
     m_letters->setExpanding(false);
     m_letters->setUsesScrollButtons(false);
@@ -519,6 +648,7 @@ void MainWindow::build()
     auto* listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_list = new QTableView(listPane);
+    m_list->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, m_list));
     listLayout->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("BROWSELIST"));
     m_list->setModel(&m_logic->model());
@@ -1282,7 +1412,7 @@ void MainWindow::updatePanel()
     }
     if (l.letterTab >= 0 && l.letterTab != m_letters->currentIndex() && drawer != 8) {
         const QSignalBlocker block(m_letters);
-        m_letters->setCurrentIndex(l.letterTab);
+        static_cast<LetterTabBar*>(m_letters)->showTab(l.letterTab);
     }
     if (e.imageName.trimmed().isEmpty()) {
         // Cleared only when it shows something: clearing repaints the picture's whole box.
@@ -1315,7 +1445,7 @@ void MainWindow::refreshDisplay()
     l.settleLetterTabs();
     if (l.letterTab >= 0 && drawer != 8) {
         const QSignalBlocker block(m_letters);
-        m_letters->setCurrentIndex(l.letterTab);
+        static_cast<LetterTabBar*>(m_letters)->showTab(l.letterTab);
     }
     const QString* caps[4] = {&l.captions.year, &l.captions.month, &l.captions.week, &l.captions.day};
     const QString* tips[4] = {&l.captions.yearTip, &l.captions.monthTip, &l.captions.weekTip, &l.captions.dayTip};

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableView>
 
@@ -110,6 +111,28 @@ TEST_F(MainWindowTest, NoteDrawerListsItsEntriesByNameAndLocatesByLetter)
     window->selectRow(1);
     EXPECT_EQ(window->letterTabs()->currentIndex(), 1);
     shot("notes-drawer.png");
+}
+
+// The window repaints only what a letter locate changed (the list, the
+// slider where it was and is, the tabs); what is on screen afterwards must
+// equal the window painted whole.
+TEST_F(MainWindowTest, ALetterLocateLeavesTheWindowAsIfPaintedWhole)
+{
+    for (int i = 0; i < 260; ++i)
+        addEntry(3, QStringLiteral("%1 entry %2").arg(QChar(u'A' + i % 26)).arg(i, 3, 10, QChar(u'0')));
+    open();
+    window->selectDrawer(3);
+    window->resize(980, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    for (int tab : {12, 25, 3, 0}) {   // down, to the end, up, to the top
+        emit window->letterTabs()->tabBarClicked(tab);
+        QCoreApplication::processEvents();
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_TRUE(shown == whole) << "letter tab " << tab;
+    }
 }
 
 TEST_F(MainWindowTest, CategoryFilterAndClearingIt)
