@@ -383,8 +383,11 @@ void delGenerated(Context& ctx, int32_t baseId)
     showDateRunMessages(repeatRun(ctx, base, true, false));
 }
 
-int32_t resetGenerated(Context& ctx, int32_t oldBaseId)
+int32_t resetGenerated(Context& ctx, int32_t oldBaseId, bool* done)
 {
+    bool ignored = true;
+    bool& ok = done ? *done : ignored;
+    ok = true;
     if (oldBaseId <= 0)
         return 0;
     // Two statements on the parent key, not a walk that rewrites entry by
@@ -396,18 +399,23 @@ int32_t resetGenerated(Context& ctx, int32_t oldBaseId)
                                                       " ORDER BY ParentSysID,NDate,TIME,rowid LIMIT 1"));
     SqlStatement* repoint = db.prepare(QStringLiteral("UPDATE ") + notes
                                        + QStringLiteral(" SET ParentSysID=?2 WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1"));
-    if (!first || !repoint)
+    if (!first || !repoint) {
+        ok = false;
         return 0;
+    }
     first->bind({int64_t(oldBaseId)});
-    const int32_t newBase = first->step() == 1 ? int32_t(first->columnInt(0)) : 0;
+    const int step = first->step();
+    const int32_t newBase = step == 1 ? int32_t(first->columnInt(0)) : 0;
     first->reset();
+    if (step < 0)
+        ok = false;
     if (newBase == 0)
         return 0;
     SqlTransaction tx(db);
     repoint->bind({int64_t(oldBaseId), int64_t(newBase)});
-    repoint->step();   // a failed rewrite is not reported
+    ok = repoint->step() >= 0;
     repoint->reset();
-    tx.commit();
+    ok = tx.commit() && ok;
     return newBase;
 }
 

@@ -110,8 +110,9 @@ void delGenerated(Context& ctx, int32_t baseId);
 // then time) becomes the new base entry and every other one points to it. The
 // old base entry itself is left out, whether it is still stored or not. Inside
 // a transaction of the caller it joins it. Returns the new base id, 0 when the
-// series had no generated entry.
-int32_t resetGenerated(Context& ctx, int32_t oldBaseId);
+// series had no generated entry. `done`, when given, is false when the series
+// could not be read or rewritten.
+int32_t resetGenerated(Context& ctx, int32_t oldBaseId, bool* done = nullptr);
 
 // The filter text callers pass with the old base id ("NOT3:SySID <> 123"),
 // read strictly: the id it leaves out, or nullopt for any other text.

@@ -4,6 +4,8 @@
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
 
+#include <utility>
+
 namespace kn {
 
 namespace {
@@ -144,14 +146,20 @@ void setSeriesFields(Context& ctx, NotesRecord& rec, RepeatAction action)
     }
 }
 
+// Whether the save removes the old dates and whether it makes new ones.
+std::pair<bool, bool> repeatSteps(RepeatAction action)
+{
+    return {action == RepeatAction::Regenerate || action == RepeatAction::Remove,
+            action == RepeatAction::Regenerate || action == RepeatAction::Generate};
+}
+
 } // namespace
 
 DateRunResult writeRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress)
 {
     if (action == RepeatAction::None)
         return {};
-    const bool remove = action == RepeatAction::Regenerate || action == RepeatAction::Remove;
-    const bool generate = action == RepeatAction::Regenerate || action == RepeatAction::Generate;
+    const auto [remove, generate] = repeatSteps(action);
     DateRunResult result = repeatWrites(ctx, rec, remove, generate, progress);
     if (result.ok)
         setSeriesFields(ctx, rec, action);
@@ -171,8 +179,7 @@ bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const Da
 {
     if (action == RepeatAction::None)
         return true;
-    const bool remove = action == RepeatAction::Regenerate || action == RepeatAction::Remove;
-    const bool generate = action == RepeatAction::Regenerate || action == RepeatAction::Generate;
+    const auto [remove, generate] = repeatSteps(action);
     const DateRunResult result = repeatRun(ctx, rec, remove, generate, progress);
     showDateRunMessages(result);
     if (!result.ok)

@@ -110,6 +110,26 @@ QString groupStart(int group)
     return QString(QChar(u'A' + group - 1));
 }
 
+// The list's category condition on a table's Category column, empty when
+// the list shows every category.
+QString categoryTerm(const ListQuery& q, std::vector<SqlValue>& args)
+{
+    if (q.noCategory)
+        return QStringLiteral("Category=0");
+    if (q.categoryFilter != 0) {
+        args.push_back(int64_t(q.categoryFilter));
+        return QStringLiteral("Category=?");
+    }
+    if (q.hiddenCategories.empty())
+        return {};
+    QString marks;
+    for (int32_t id : q.hiddenCategories) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        args.push_back(int64_t(id));
+    }
+    return QStringLiteral("Category NOT IN (") + marks + QStringLiteral(")");
+}
+
 } // namespace
 
 int nameGroupOf(const QString& name)
@@ -147,19 +167,8 @@ EntryReader::Sql EntryReader::viewSql() const
         s.args.push_back(int64_t(m_query.firstDate));
         s.args.push_back(int64_t(m_query.endDate));
     }
-    if (m_query.noCategory) {
-        terms << QStringLiteral("Category=0");
-    } else if (m_query.categoryFilter != 0) {
-        terms << QStringLiteral("Category=?");
-        s.args.push_back(int64_t(m_query.categoryFilter));
-    } else if (!m_query.hiddenCategories.empty()) {
-        QString marks;
-        for (int32_t id : m_query.hiddenCategories) {
-            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-            s.args.push_back(int64_t(id));
-        }
-        terms << QStringLiteral("Category NOT IN (") + marks + QStringLiteral(")");
-    }
+    if (const QString category = categoryTerm(m_query, s.args); !category.isEmpty())
+        terms << category;
     s.where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     return s;
 }
@@ -248,19 +257,8 @@ bool EntryReader::keptGroupCounts(std::array<int, 27>& n)
 {
     QString sql = QStringLiteral("SELECT GRP, sum(N) FROM ") + nameGroupsTable() + QStringLiteral(" WHERE NDATE=?");
     std::vector<SqlValue> args{int64_t(m_query.drawer)};
-    if (m_query.noCategory) {
-        sql += QStringLiteral(" AND CATEGORY=0");
-    } else if (m_query.categoryFilter != 0) {
-        sql += QStringLiteral(" AND CATEGORY=?");
-        args.push_back(int64_t(m_query.categoryFilter));
-    } else if (!m_query.hiddenCategories.empty()) {
-        QString marks;
-        for (int32_t id : m_query.hiddenCategories) {
-            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-            args.push_back(int64_t(id));
-        }
-        sql += QStringLiteral(" AND CATEGORY NOT IN (") + marks + QStringLiteral(")");
-    }
+    if (const QString category = categoryTerm(m_query, args); !category.isEmpty())
+        sql += QStringLiteral(" AND ") + category;
     sql += QStringLiteral(" GROUP BY GRP");
     // A file whose kept counts could not be read is counted from its key.
     SqlStatement* st = m_storage.db().prepare(sql);

@@ -4,6 +4,7 @@
 #include "drawerfixture.h"
 #include "platform/clockvalue.h"
 #include "platform/sqlite.h"
+#include "support/storecheck.h"
 
 #include <map>
 #include <random>
@@ -403,16 +404,6 @@ TEST(ListRowTest, TagCountTextAndLetterTabs)
         EXPECT_EQ(letterTabOf(q(name)), tab) << name;
 }
 
-QString single(Storage& s, const QString& sql)
-{
-    SqlStatement* st = s.db().prepare(sql);
-    if (!st || st->step() != 1)
-        return {};
-    const QString v = st->columnText(0);
-    st->reset();
-    return v;
-}
-
 // The letter-group counts the entries' file keeps, and the same counted from
 // the entries themselves by the list's own rule (nameGroupOf).
 using GroupCounts = std::map<std::tuple<int, int, int>, int>;
@@ -456,10 +447,10 @@ TEST_F(EntryListTest, KeptLetterGroupCountsEqualARecountAfterARandomRunOfWrites)
     const int32_t categories[] = {0, 50, 51};
     Cursor<NotesRecord> c(s, NotesRecord::def(), QStringLiteral("run"));
     const auto pickEntry = [&]() -> bool {
-        const int64_t n = single(s, QStringLiteral("SELECT count(*) FROM notes.Notes")).toLongLong();
+        const int64_t n = ktest::scalar(s, QStringLiteral("SELECT count(*) FROM notes.Notes"));
         if (n == 0)
             return false;
-        c.rec().sysId = int32_t(single(s, QStringLiteral("SELECT SysID FROM notes.Notes LIMIT 1 OFFSET %1").arg(rng() % n)).toLongLong());
+        c.rec().sysId = int32_t(ktest::scalar(s, QStringLiteral("SELECT SysID FROM notes.Notes LIMIT 1 OFFSET %1").arg(rng() % n)));
         return c.fetch(SysIdKey) == DbOk;
     };
     for (int step = 0; step < 1200; ++step) {
@@ -500,7 +491,7 @@ TEST_F(EntryListTest, KeptLetterGroupCountsEqualARecountAfterARandomRunOfWrites)
         }
     }
     ASSERT_EQ(keptGroups(s), recountedGroups(s));
-    ASSERT_GT(single(s, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NDate = 3 AND Pending = 0")).toInt(), 20);
+    ASSERT_GT(ktest::scalar(s, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NDate = 3 AND Pending = 0")), 20);
 
     // The list of each filter starts each letter where its names do.
     struct Filter {

@@ -67,9 +67,7 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
     sql += QStringLiteral(" ORDER BY NDate,TIME,NName,rowid LIMIT ?");
     SqlStatement* next = db.prepare(sql);
     SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
-    SqlStatement* orphan = db.prepare(QStringLiteral("SELECT 1 FROM ") + notesTable()
-                                      + QStringLiteral(" WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1 LIMIT 1"));
-    if (!next || !del || !orphan) {
+    if (!next || !del) {
         m_error = db.errorText();
         return false;
     }
@@ -131,12 +129,10 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
     int reparented = 0;
     bool repointed = true;
     for (int32_t base : bases) {
-        if (resetGenerated(m_ctx, base) != 0)
+        bool done = true;
+        if (resetGenerated(m_ctx, base, &done) != 0)
             ++reparented;
-        orphan->bind({int64_t(base)});
-        if (orphan->step() != 0)
-            repointed = false;
-        orphan->reset();
+        repointed = repointed && done;
     }
     if (!repointed) {
         if (!failed())

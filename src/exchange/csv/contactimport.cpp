@@ -220,7 +220,6 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
     r.nName = r.nName.trimmed();
     staged.note = staged.note.trimmed();
     staged.keptPhones = keptPhones;
-    staged.keptPhone = !keptPhones.isEmpty();
     if (r.nName.isEmpty() && r.firstName.isEmpty() && r.lastName.isEmpty())
         return false;
     if (setup.options.autoFormat) {
@@ -512,7 +511,7 @@ void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote)
         return;
     }
     ++written;
-    if (m_staged.keptPhone)
+    if (!m_staged.keptPhones.isEmpty())
         ++m_counts.phonesKept;
     if (!wholeNote)
         ++m_counts.notesShortened;

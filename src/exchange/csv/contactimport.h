@@ -82,7 +82,6 @@ struct StagedContact {
     NotesRecord rec;
     QString note;            // the note column as read: "|" still stands for a line break
     QStringList keptPhones;  // "Phone: +44 20 7946 0958": numbers the phone fields cannot hold
-    bool keptPhone = false;
 };
 
 // The fields of one record mapped and formatted (steps 2 to 6 of reading a

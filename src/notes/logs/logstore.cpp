@@ -383,13 +383,8 @@ bool LogStore::orderInTable(const LogBrowseFilter& filter)
         m_error = db.errorText();
         return false;
     }
-    BrowseOrder order{filter, m_categorySum, {}, true, 0};
-    SqlStatement* n = db.prepare(QStringLiteral("SELECT count(*) FROM temp.kn_logorder"));
-    if (n && n->step() == 1)
-        order.size = size_t(n->columnInt(0));
-    if (n)
-        n->reset();
-    m_order = std::move(order);
+    // The insert's own count of rows is the list's length.
+    m_order = BrowseOrder{filter, m_categorySum, {}, true, size_t(db.changes())};
     m_written = false;
     // The table's own writes leave the order standing.
     m_writesSeen = writesSeen();

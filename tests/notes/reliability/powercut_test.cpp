@@ -503,7 +503,7 @@ protected:
     // Cuts the power at every sync of the save and once after it, in each
     // way; check(session, reportedDone) looks at what is left. Returns the
     // number of cuts made.
-    int cutEverywhere(const Work& save, const std::function<void(Session&, bool done, const QString& where)>& check)
+    int cutEverywhere(const Work& save, const std::function<void(Session&, bool done)>& check)
     {
         copyDir(original(), work());
         const ChildRun clean = runChild(work(), save, 0, Cut::Kill);
@@ -528,7 +528,7 @@ protected:
                 if (!s.opened)
                     continue;
                 EXPECT_EQ(wholeStateProblems(s).join(QLatin1Char('\n')).toStdString(), "");
-                check(s, run.reportedDone, where);
+                check(s, run.reportedDone);
             }
         }
         RecordProperty("power_cuts", cuts);
@@ -549,7 +549,7 @@ TEST_F(PowerCutTest, CascadeDeleteIsWholeOrUntouched)
                 return 2;
             return s.m().relations.deleteEntry() == DbOk ? 0 : 1;
         },
-        [this](Session& s, bool done, const QString&) {
+        [this](Session& s, bool done) {
             Storage& st = s.program.storage();
             const bool there = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE SysID=?"), victim) == 1;
             EXPECT_EQ(scalar(st, QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID=?"), victim), there ? 3 : 0);
@@ -563,7 +563,7 @@ TEST_F(PowerCutTest, CascadeDeleteIsWholeOrUntouched)
 TEST_F(PowerCutTest, NewSeriesIsWrittenWithItsEntryOrNotAtAll)
 {
     const int cuts = cutEverywhere([](Session& s) { return saveSeries(s, 0, 9, RepeatAction::Generate); },
-                                   [](Session& s, bool done, const QString&) {
+                                   [](Session& s, bool done) {
                                        Storage& st = s.program.storage();
                                        SqlStatement* q = st.db().prepare(QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName=? AND ParentSysID=SysID"));
                                        q->bind({kSeriesName});
@@ -580,7 +580,7 @@ TEST_F(PowerCutTest, NewSeriesIsWrittenWithItsEntryOrNotAtAll)
 TEST_F(PowerCutTest, RegeneratedSeriesFollowsTheStoredRule)
 {
     const int cuts = cutEverywhere([this](Session& s) { return saveSeries(s, base, 3, RepeatAction::Regenerate); },
-                                   [this](Session& s, bool done, const QString&) {
+                                   [this](Session& s, bool done) {
                                        const std::optional<NotesRecord> b = entry(s, base);
                                        ASSERT_TRUE(b.has_value());
                                        const size_t dates = childDates(s.program.storage(), base).size();
@@ -607,7 +607,7 @@ TEST_F(PowerCutTest, SettingsFileIsOldOrNewWhole)
     ASSERT_EQ(runChild(work(), save, 0, Cut::Kill).exitCode, 0);
     const QByteArray after = readWhole(work() + file);
     ASSERT_NE(after, before);
-    const int cuts = cutEverywhere(save, [&](Session&, bool done, const QString&) {
+    const int cuts = cutEverywhere(save, [&](Session&, bool done) {
         const QByteArray now = readWhole(work() + file);
         EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
         if (done) {
@@ -628,7 +628,7 @@ TEST_F(PowerCutTest, ThemeFileUpdateKeepsTheOldFileOrTheNewOneWhole)
         const QString value = updateFile(QStringLiteral("old"), field, themes, [](const QString&, const QString&) { return true; });
         return value == QStringLiteral("old") ? 1 : 0;
     };
-    const int cuts = cutEverywhere(save, [&](Session&, bool done, const QString&) {
+    const int cuts = cutEverywhere(save, [&](Session&, bool done) {
         const QByteArray now = readWhole(work() + QStringLiteral("/Themes/Sky.xml"));
         EXPECT_TRUE(now == before || now == after) << "'" << now.toStdString() << "'";
         if (done) {

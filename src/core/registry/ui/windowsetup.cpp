@@ -48,7 +48,9 @@ public:
     {
         if (o != m_window)
             return false;
-        if ((e->type() == QEvent::Close || e->type() == QEvent::Hide) && !m_place.isEmpty() && m_window->isWindow()
+        // A close that goes through hides the window too: its place is
+        // written once, and not for a close the window refused.
+        if (e->type() == QEvent::Hide && !m_place.isEmpty() && m_window->isWindow()
             && m_window->testAttribute(Qt::WA_WState_Created))
             saveWindowPlace(m_window, m_place);
         if (e->type() != QEvent::KeyPress)
@@ -135,7 +137,6 @@ void shareAltKey(QLabel* prompt, QAbstractButton* button)
     if (altLetterOf(button) == altLetter(prompt->text()) && altLetter(button->text()).isNull())
         button->setShortcut({});
     prompt->setBuddy(button);
-    button->setProperty("kn_sharedPrompt", QVariant::fromValue(static_cast<QObject*>(prompt)));
 }
 
 QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open)

@@ -699,26 +699,10 @@ void ColourWindow::refreshSample()
 
 // ---- Chart of standard colours -------------------------------------------------
 
-namespace {
-
-// The chart keeps its place and size in the INI file.
-class ColourChart final : public QWidget {
-public:
-    ColourChart() : QWidget(nullptr, Qt::Window) {}
-
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
-        saveWindowPlace(this, QStringLiteral("Win:ColorTest"));
-        QWidget::closeEvent(e);
-    }
-};
-
-} // namespace
-
 QWidget* openColourChart()
 {
-    auto* w = new ColourChart;
+    // The chart keeps its place and size in the INI file.
+    auto* w = new QWidget(nullptr, Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setObjectName(QStringLiteral("ColorTest"));
     w->setWindowTitle(QStringLiteral("Standard Windows Colors"));
@@ -739,7 +723,7 @@ QWidget* openColourChart()
     cancel->setObjectName(QStringLiteral("CANCEL"));
     QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
     root->addWidget(cancel, 0, Qt::AlignRight);
-    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest")});
+    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest"), .storePlace = true});
     w->show();
     return w;
 }

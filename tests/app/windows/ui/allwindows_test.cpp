@@ -85,10 +85,7 @@ protected:
     {
         DrawerFixture::SetUp();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
-        setMessageHook([this](const MessageRequest& r) {
-            messages << r.caption + u'|' + r.text;
-            return r.defaultButton;
-        });
+        setMessageHook([](const MessageRequest& r) { return r.defaultButton; });
         program.mainThread = ctx->threadNumber();
         ctx->currentDrawer = 2;
         getNSettings(ctx->settings, 2);
@@ -159,7 +156,6 @@ protected:
     QString csvFile;
     CsvFileDialogs savedDialogs = csvFileDialogs();
     QWidget host;
-    QStringList messages;
     int32_t contact = 0, appointment = 0;
     MainWindow* main = nullptr;
     ColourGroup colours;
