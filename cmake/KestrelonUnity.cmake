@@ -22,17 +22,12 @@ set(KESTRELON_UNITY_ALONE
   src/notes/ui/noteform.cpp
   src/platform/decimal.cpp
   src/platform/ui/pcximage.cpp
-  tests/calculator/evaluator_test.cpp
   tests/core/look/ui/windowlook_test.cpp
   tests/dates/datetools/suntimes_test.cpp
   tests/dates/datetools/timerange_test.cpp
-  tests/drawers/fieldicons_test.cpp
   tests/drawers/ui/desktopnote_test.cpp
   tests/exchange/csv/csvfile_test.cpp
   tests/exchange/csv/roundtrip_test.cpp
-  tests/exchange/email/maillink_test.cpp
-  tests/exchange/email/mailmessage_test.cpp
-  tests/exchange/email/smtpsender_test.cpp
   tests/exchange/options/ui/programpages_test.cpp
   tests/notes/encryption/entryencryption_test.cpp
   tests/notes/encryption/ui/noteformencryption_test.cpp

@@ -18,7 +18,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 
 class TokenStore : public ::testing::Test {
 protected:

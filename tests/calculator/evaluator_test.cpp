@@ -3,6 +3,7 @@
 // clock, the base suffixes, comparisons and CHOOSE), bound names, and the
 // errors with their codes, including the length and depth limits.
 #include "platform/clock.h"
+#include "support/testsupport.h"
 #include "platform/evaluator.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 
 class EvaluatorTest : public ::testing::Test {
 protected:

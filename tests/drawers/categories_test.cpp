@@ -13,7 +13,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* t) { return QString::fromUtf8(t); }
+using ktest::q;
 
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kYellow = 0x00FFFF;

@@ -13,8 +13,6 @@
 
 namespace ktest {
 
-inline QString q(const char* s) { return QString::fromUtf8(s); }
-
 class DrawerFixture : public ::testing::Test {
 public:
     static int day(int y, int m, int d) { return kn::dayNumberFromDate(QDate(y, m, d)); }

@@ -1,5 +1,6 @@
 // The button beside a link field: shown only with a link, its text, key, tip and icon.
 #include "drawers/fieldicons.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 
 TEST(FieldIcons, TipAndIconByLink)
 {

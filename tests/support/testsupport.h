@@ -14,6 +14,9 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace ktest {
 
+// A text written in the source as UTF-8.
+inline QString q(const char* s) { return QString::fromUtf8(s); }
+
 // A fresh, empty data directory that is removed when the object goes.
 class TempDataDir {
 public:

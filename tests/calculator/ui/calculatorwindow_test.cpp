@@ -29,7 +29,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 
 // Types text as key presses, as the user would.
 void keyClicks(QWidget* w, const QString& text)

@@ -2,6 +2,7 @@
 // or end the address are quoted, no line break passes, an address that names
 // its addressee stands as it is, and the name chosen by the caller is used.
 #include "core/util/mailrecipient.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* t) { return QString::fromUtf8(t); }
+using ktest::q;
 
 } // namespace
 

@@ -29,7 +29,7 @@ using ktest::settle;
 
 namespace {
 
-QString q(const char* t) { return QString::fromUtf8(t); }
+using ktest::q;
 int day(int y, int m, int d) { return dayNumberFromDate(QDate(y, m, d)); }
 
 class RepeatTabUiTest : public ::testing::Test {

@@ -1,12 +1,13 @@
 // Mail links: the bare address, the subject encoded so that no character of it
 // changes the link, and the cuts made before encoding, never inside a character.
 #include "exchange/email/maillink.h"
+#include "support/testsupport.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
 namespace {
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 }
 
 TEST(MailLink, SubjectWithSpecialsAndNonAsciiIsPercentEncoded)

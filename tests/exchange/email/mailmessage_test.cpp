@@ -1,5 +1,6 @@
 // Addresses, bodies and the MIME text of one message, without a server.
 #include "exchange/email/mailaddress.h"
+#include "support/testsupport.h"
 #include "exchange/email/mailmessage.h"
 
 #include <QFile>
@@ -7,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 }
 
 TEST(MailAddress, MailboxesAreReadOrRefused)

@@ -2,12 +2,13 @@
 // refusal or a refused log-on, and a hint when a server may expect TLS from
 // the start.
 #include "exchange/email/smtpsender.h"
+#include "support/testsupport.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 namespace {
-QString q(const char* s) { return QString::fromUtf8(s); }
+using ktest::q;
 } // namespace
 
 TEST(SmtpOutcome, RefusalsAndFailuresNameTheProblem)

@@ -29,7 +29,7 @@ using namespace kn;
 
 namespace {
 
-QString q(const char* t) { return QString::fromUtf8(t); }
+using ktest::q;
 
 using ktest::settle;
 
