@@ -15,6 +15,7 @@
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
 #include "platform/picture.h"
+#include "platform/sqlite.h"
 #include "platform/trace.h"
 #include "platform/ui/clickatonce.h"
 #include "platform/ui/systemcolour.h"
@@ -633,9 +634,13 @@ void MainWindow::build()
         m_letters->addTab(QString(QChar(c)));
     connect(m_letters, &QTabBar::tabBarClicked, this, [this](int tab) {
         m_logic->letterTabState = 1;
-        const int row = m_logic->letterLocate(tab);
-        if (row >= 0)
-            selectRow(row);
+        {
+            // The letter's place, its page and the chosen entry in one read.
+            const SqlReadScope reads(m_ctx.program().storage().db());
+            const int row = m_logic->letterLocate(tab);
+            if (row >= 0)
+                selectRow(row);
+        }
         m_logic->settleLetterTabs();
         refreshDisplay();
     });
