@@ -196,6 +196,22 @@ int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& e
 
 EntryReader::DataStamp EntryReader::dataStamp()
 {
+    // Within one read scope nothing can change the files unseen: the stamp
+    // read first in it stands.
+    SqlDatabase& db = m_storage.db();
+    if (db.inReadScope() && m_stampScope == db.readScopeSerial() && m_stampGeneration == m_storage.generation())
+        return m_scopeStamp;
+    const DataStamp d = readDataStamp();
+    if (db.inReadScope()) {
+        m_stampScope = db.readScopeSerial();
+        m_stampGeneration = m_storage.generation();
+        m_scopeStamp = d;
+    }
+    return d;
+}
+
+EntryReader::DataStamp EntryReader::readDataStamp()
+{
     // Writes on this connection move total_changes(); commits of other
     // connections move the file's data_version; reopening moves the generation.
     DataStamp d;
@@ -334,6 +350,7 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
         return out;
     }
     st->bind(s.args);
+    out.reserve(size_t(std::max(limit, 0)));
     while (st->step() == 1) {
         NotesRecord& r = out.emplace_back();
         for (size_t i = 0; i < wanted.size(); ++i)

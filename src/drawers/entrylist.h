@@ -167,6 +167,7 @@ private:
     std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false,
                                   Fields fields = Fields::Whole);
     DataStamp dataStamp();
+    DataStamp readDataStamp();
     const Counts& counts();
     // The condition on the entries before (or at and after) a boundary.
     std::pair<QString, std::vector<SqlValue>> boundarySql(const ListBoundary& b, bool afterIt) const;
@@ -175,6 +176,10 @@ private:
     Storage& m_storage;
     ListQuery m_query;
     DataStamp m_stamp;
+    // The stamp read in the current read scope of the connection.
+    DataStamp m_scopeStamp;
+    uint64_t m_stampScope = 0;
+    int m_stampGeneration = -1;
     std::vector<Counts> m_kept;          // newest last
     std::vector<ListBoundary> m_learned; // dates located in the current query
 };
@@ -193,8 +198,8 @@ public:
         SysIdRole,
         AlignRole,                        // the column's alignment letter
     };
-    static constexpr int kPageSize = 100;
-    static constexpr int kMaxPages = 40;
+    static constexpr int kPageSize = 40;
+    static constexpr int kMaxPages = 100;
 
     EntryListModel(Storage& storage, MemoryTables& tables, QObject* parent = nullptr);
 

@@ -176,15 +176,23 @@ void SqlDatabase::endReadScope()
         return;
     m_readScope = false;
     // Nothing was written in it: the commit only lets go of the locks.
-    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (SqlStatement* commit = prepare(QStringLiteral("COMMIT"))) {
+        commit->step();
+        commit->reset();
+    }
 }
 
 SqlReadScope::SqlReadScope(SqlDatabase& db) : m_db(db)
 {
     if (!db.isOpen() || db.inTransaction())
         return;
-    m_open = sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Prepared once: each scope would otherwise parse its BEGIN and COMMIT.
+    SqlStatement* begin = db.prepare(QStringLiteral("BEGIN"));
+    m_open = begin && begin->step() == 0;
+    if (begin)
+        begin->reset();
     db.m_readScope = m_open;
+    db.m_readScopeSerial += m_open;
 }
 
 SqlReadScope::~SqlReadScope()

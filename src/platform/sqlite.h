@@ -49,6 +49,12 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // A read scope is open: no other connection can commit to the files it
+    // has read until it ends, and a write here ends it. readScopeSerial()
+    // tells one scope from the next.
+    bool inReadScope() const { return m_readScope; }
+    uint64_t readScopeSerial() const { return m_readScopeSerial; }
+
 private:
     friend class SqlStatement;
     friend class SqlReadScope;
@@ -58,6 +64,7 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, std::shared_ptr<SqlStatement>> m_cache;
     bool m_readScope = false;
+    uint64_t m_readScopeSerial = 0;
 };
 
 class SqlStatement {
