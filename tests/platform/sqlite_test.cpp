@@ -11,7 +11,7 @@ using namespace kn;
 
 namespace {
 
-int64_t count(SqlDatabase& db)
+int64_t rowsIn(SqlDatabase& db)
 {
     SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM t"));
     if (!st)
@@ -21,7 +21,7 @@ int64_t count(SqlDatabase& db)
     return n;
 }
 
-bool insert(SqlDatabase& db, int64_t x)
+bool addRow(SqlDatabase& db, int64_t x)
 {
     SqlStatement* st = db.prepare(QStringLiteral("INSERT INTO t VALUES(?)"));
     if (!st)
@@ -40,7 +40,7 @@ struct TwoConnections : ::testing::Test {
         const QString file = QDir(dir.path()).filePath(QStringLiteral("t.db"));
         ASSERT_TRUE(a.open(file));
         ASSERT_TRUE(a.exec(QStringLiteral("CREATE TABLE t(x)")));
-        ASSERT_TRUE(insert(a, 1));
+        ASSERT_TRUE(addRow(a, 1));
         ASSERT_TRUE(b.open(file));
         // The other connection gives up at once on a locked file.
         sqlite3_busy_timeout(b.handle(), 0);
@@ -54,46 +54,46 @@ TEST_F(TwoConnections, AReadScopeHoldsOneTransactionUntilAWriteEndsIt)
     {
         const SqlReadScope reads(a);
         EXPECT_TRUE(a.inTransaction());
-        EXPECT_EQ(count(a), 1);
+        EXPECT_EQ(rowsIn(a), 1);
         // The other connection cannot write while the files are read.
-        EXPECT_FALSE(insert(b, 9));
+        EXPECT_FALSE(addRow(b, 9));
         // A write of its own ends the scope first: it is committed at once,
         // not held until the scope ends.
-        ASSERT_TRUE(insert(a, 2));
+        ASSERT_TRUE(addRow(a, 2));
         EXPECT_FALSE(a.inTransaction());
-        EXPECT_EQ(count(b), 2);
+        EXPECT_EQ(rowsIn(b), 2);
     }
     EXPECT_FALSE(a.inTransaction());
-    EXPECT_EQ(count(a), 2);
+    EXPECT_EQ(rowsIn(a), 2);
 }
 
 TEST_F(TwoConnections, ATransactionInsideAReadScopeIsATransactionOfItsOwn)
 {
     const SqlReadScope reads(a);
-    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(rowsIn(a), 1);
     {
         SqlTransaction tx(a);
         ASSERT_TRUE(tx.ok());
-        ASSERT_TRUE(insert(a, 2));
+        ASSERT_TRUE(addRow(a, 2));
         ASSERT_TRUE(tx.commit());
     }
-    EXPECT_EQ(count(b), 2);
+    EXPECT_EQ(rowsIn(b), 2);
     {
         SqlTransaction tx(a);
-        ASSERT_TRUE(insert(a, 3));
+        ASSERT_TRUE(addRow(a, 3));
     }   // rolled back
-    EXPECT_EQ(count(b), 2);
+    EXPECT_EQ(rowsIn(b), 2);
 }
 
 TEST_F(TwoConnections, AReadScopeInsideATransactionLeavesItAlone)
 {
     SqlTransaction tx(a);
-    ASSERT_TRUE(insert(a, 2));
+    ASSERT_TRUE(addRow(a, 2));
     {
         const SqlReadScope reads(a);
-        EXPECT_EQ(count(a), 2);
+        EXPECT_EQ(rowsIn(a), 2);
     }
     EXPECT_TRUE(a.inTransaction());
     ASSERT_TRUE(tx.commit());
-    EXPECT_EQ(count(b), 2);
+    EXPECT_EQ(rowsIn(b), 2);
 }
