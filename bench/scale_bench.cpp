@@ -69,12 +69,15 @@ bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args 
     return ok;
 }
 
+// The data's layout: data made by an older layout is made again.
+constexpr char kDataVersion[] = "2";
+
 // Makes the data once; later runs find it ready.
 bool makeData()
 {
     const QString dir = dataDir();
     const QString ready = QDir(dir).filePath(QStringLiteral("ready"));
-    if (QFile::exists(ready))
+    if (QFile f(ready); f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == kDataVersion)
         return true;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
@@ -96,11 +99,11 @@ bool makeData()
                        {int64_t(100 + c), QStringLiteral("Category %1").arg(c), int64_t(c == 5)});
     // The note drawer's entries first, so that their ids are 1..N.
     ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName, NNote) SELECT 3, "
-                                                "CASE WHEN i%6=0 THEN 0 ELSE 100+i%6 END, printf('%c entry %07d', 65+(i*7)%26, i), "
+                                                "CASE WHEN i%6=0 THEN 0 ELSE 100+i%6 END, char(65+(i*7)%26) || printf(' entry %07d', i), "
                                                 "CAST('Some text of the entry' AS BLOB) FROM c"),
                    {int64_t(n)});
     ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
-                                                "SELECT 2, printf('%c contact %07d', 65+(i*11)%26, i), 'Ann', printf('Contact %d', i), "
+                                                "SELECT 2, char(65+(i*11)%26) || printf(' contact %07d', i), 'Ann', printf('Contact %d', i), "
                                                 "printf('%d Main Street', i%900+1), 'Springfield', 'IL', '62701' FROM c"),
                    {int64_t(n * 6 / 10)});
     // Three years of dated entries, about 18 a day at N = 100,000.
@@ -118,7 +121,8 @@ bool makeData()
     if (!ok)
         return false;
     QFile f(ready);
-    f.open(QIODevice::WriteOnly);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(kDataVersion);
     std::fprintf(stderr, "made %s in %.1f s\n", qPrintable(dir), t.elapsed() / 1000.0);
     return true;
 }
@@ -231,6 +235,9 @@ void BM_FirstLocatePainted(benchmark::State& state)
             break;
         }
     }
+    // The letter's first entry is chosen: the data has entries under every letter.
+    if (!s.window->logic().selected().nName.startsWith(u'M'))
+        state.SkipWithError("the locate did not reach the entries under M");
 }
 BENCHMARK(BM_FirstLocatePainted)->Iterations(20)->Unit(benchmark::kMillisecond);
 

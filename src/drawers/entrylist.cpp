@@ -8,6 +8,7 @@
 #include "platform/picture.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace kn {
 
@@ -195,6 +196,22 @@ int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& e
 
 EntryReader::DataStamp EntryReader::dataStamp()
 {
+    // Within one read scope nothing can change the files unseen: the stamp
+    // read first in it stands.
+    SqlDatabase& db = m_storage.db();
+    if (db.inReadScope() && m_stampScope == db.readScopeSerial() && m_stampGeneration == m_storage.generation())
+        return m_scopeStamp;
+    const DataStamp d = readDataStamp();
+    if (db.inReadScope()) {
+        m_stampScope = db.readScopeSerial();
+        m_stampGeneration = m_storage.generation();
+        m_scopeStamp = d;
+    }
+    return d;
+}
+
+EntryReader::DataStamp EntryReader::readDataStamp()
+{
     // Writes on this connection move total_changes(); commits of other
     // connections move the file's data_version; reopening moves the generation.
     DataStamp d;
@@ -280,12 +297,41 @@ int EntryReader::count()
     return counts().total;
 }
 
-std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards)
+namespace {
+
+// The fields a page of the list reads: all, or only the list's own.
+const std::vector<size_t>& pageFields(EntryReader::Fields fields)
+{
+    static const std::vector<size_t> whole = [] {
+        std::vector<size_t> v(NotesRecord::def().fields.size());
+        std::iota(v.begin(), v.end(), size_t(0));
+        return v;
+    }();
+    static const std::vector<size_t> listColumns = [] {
+        const QLatin1String names[] = {QLatin1String("SysID"), QLatin1String("NDate"), QLatin1String("Category"),
+                                       QLatin1String("TIME"), QLatin1String("REMINDER"), QLatin1String("NName"),
+                                       QLatin1String("City"), QLatin1String("STATE"), QLatin1String("ZIP")};
+        std::vector<size_t> v;
+        const auto& fields = NotesRecord::def().fields;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (std::find(std::begin(names), std::end(names), QLatin1String(fields[i].name)) != std::end(names))
+                v.push_back(i);
+        Q_ASSERT(v.size() == std::size(names));
+        return v;
+    }();
+    return fields == EntryReader::Fields::Whole ? whole : listColumns;
+}
+
+} // namespace
+
+std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards,
+                                           Fields fields)
 {
     const auto& def = NotesRecord::def();
+    const std::vector<size_t>& wanted = pageFields(fields);
     QString sql = QStringLiteral("SELECT rowid");
-    for (const auto& f : def.fields)
-        sql += QLatin1Char(',') + QLatin1String(f.name);
+    for (const size_t f : wanted)
+        sql += QLatin1Char(',') + QLatin1String(def.fields[f].name);
     Sql s = viewSql();
     for (SqlValue& v : extraArgs)
         s.args.push_back(std::move(v));
@@ -304,11 +350,11 @@ std::vector<NotesRecord> EntryReader::read(const QString& extra, std::vector<Sql
         return out;
     }
     st->bind(s.args);
+    out.reserve(size_t(std::max(limit, 0)));
     while (st->step() == 1) {
-        NotesRecord r;
-        for (size_t i = 0; i < def.fields.size(); ++i)
-            setFieldFromColumn(r, def.fields[i], *st, int(i) + 1);
-        out.push_back(std::move(r));
+        NotesRecord& r = out.emplace_back();
+        for (size_t i = 0; i < wanted.size(); ++i)
+            setFieldFromColumn(r, def.fields[wanted[i]], *st, int(i) + 1);
     }
     st->reset();
     if (backwards)
@@ -338,7 +384,7 @@ std::pair<QString, std::vector<SqlValue>> EntryReader::boundarySql(const ListBou
             {int64_t(b.date), int64_t(b.time), b.name, int64_t(b.sysId)}};
 }
 
-std::vector<NotesRecord> EntryReader::readFrom(const ListBoundary& b, int offset, int n)
+std::vector<NotesRecord> EntryReader::readFrom(const ListBoundary& b, int offset, int n, Fields fields)
 {
     // The part before the boundary is read backwards from it, the part after
     // it forwards; each skips only the rows between the boundary and the part.
@@ -347,18 +393,18 @@ std::vector<NotesRecord> EntryReader::readFrom(const ListBoundary& b, int offset
     if (offset < b.position) {
         const int upto = std::min(end, b.position);
         auto [cond, args] = boundarySql(b, false);
-        out = read(cond, std::move(args), upto - offset, b.position - upto, true);
+        out = read(cond, std::move(args), upto - offset, b.position - upto, true, fields);
     }
     if (end > b.position) {
         const int from = std::max(offset, b.position);
         auto [cond, args] = boundarySql(b, true);
-        std::vector<NotesRecord> more = read(cond, std::move(args), end - from, from - b.position);
+        std::vector<NotesRecord> more = read(cond, std::move(args), end - from, from - b.position, false, fields);
         out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return out;
 }
 
-std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const std::vector<ListBoundary>& near)
+std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const std::vector<ListBoundary>& near, Fields fields)
 {
     const Counts& c = counts();
     if (total <= 0)
@@ -391,7 +437,7 @@ std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const s
     for (const ListBoundary& b : known)
         if (cost(b) < cost(*best))
             best = &b;
-    return readFrom(*best, offset, n);
+    return readFrom(*best, offset, n, fields);
 }
 
 std::vector<NotesRecord> EntryReader::byId(int32_t sysId)
@@ -504,7 +550,7 @@ const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
         near.push_back(ListBoundary::before(rows.front(), q * kPageSize));
         near.push_back(ListBoundary::after(rows.back(), q * kPageSize + int(rows.size())));
     }
-    std::vector<NotesRecord> rows = m_reader.page(p * kPageSize, kPageSize, m_count, near);
+    std::vector<NotesRecord> rows = m_reader.page(p * kPageSize, kPageSize, m_count, near, EntryReader::Fields::ListColumns);
     ++m_pagesRead;
     // Keep the cache bounded: drop the page farthest from the one just read.
     while (int(m_pages.size()) >= kMaxPages) {

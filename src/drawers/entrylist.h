@@ -114,6 +114,11 @@ int nameGroupOf(const QString& name);
 // Reads the entries of a query from the Notes table in pages.
 class EntryReader {
 public:
+    // What of each entry a page holds: the whole entry, or only what the list
+    // shows and places its rows by (id, drawer or date, category, time,
+    // reminder, name, city, state and ZIP).
+    enum class Fields { Whole, ListColumns };
+
     EntryReader(Storage& storage) : m_storage(storage) {}
     void setQuery(ListQuery q);
     const ListQuery& query() const { return m_query; }
@@ -126,7 +131,8 @@ public:
     // Up to n entries from position `offset` (total: the list's count, 0 =
     // count it), read by key from the nearest boundary the reader knows or
     // of `near` (e.g. the edges of pages read before).
-    std::vector<NotesRecord> page(int offset, int n, int total = 0, const std::vector<ListBoundary>& near = {});
+    std::vector<NotesRecord> page(int offset, int n, int total = 0, const std::vector<ListBoundary>& near = {},
+                                  Fields fields = Fields::Whole);
     // The position of the first entry whose name is at or after the text
     // (order 1), or whose date is at or after the date (order 2).
     int positionOfName(const QString& name);
@@ -158,16 +164,22 @@ private:
     int countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs);
     // The entries of each name group from the kept counts; false when they cannot be read.
     bool keptGroupCounts(std::array<int, 27>& n);
-    std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false);
+    std::vector<NotesRecord> read(const QString& extra, std::vector<SqlValue> extraArgs, int limit, int offset, bool backwards = false,
+                                  Fields fields = Fields::Whole);
     DataStamp dataStamp();
+    DataStamp readDataStamp();
     const Counts& counts();
     // The condition on the entries before (or at and after) a boundary.
     std::pair<QString, std::vector<SqlValue>> boundarySql(const ListBoundary& b, bool afterIt) const;
-    std::vector<NotesRecord> readFrom(const ListBoundary& b, int offset, int n);
+    std::vector<NotesRecord> readFrom(const ListBoundary& b, int offset, int n, Fields fields);
 
     Storage& m_storage;
     ListQuery m_query;
     DataStamp m_stamp;
+    // The stamp read in the current read scope of the connection.
+    DataStamp m_scopeStamp;
+    uint64_t m_stampScope = 0;
+    int m_stampGeneration = -1;
     std::vector<Counts> m_kept;          // newest last
     std::vector<ListBoundary> m_learned; // dates located in the current query
 };
@@ -186,8 +198,8 @@ public:
         SysIdRole,
         AlignRole,                        // the column's alignment letter
     };
-    static constexpr int kPageSize = 100;
-    static constexpr int kMaxPages = 40;
+    static constexpr int kPageSize = 40;
+    static constexpr int kMaxPages = 100;
 
     EntryListModel(Storage& storage, MemoryTables& tables, QObject* parent = nullptr);
 
@@ -213,7 +225,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
-    // The entry at a row (read when needed); an empty record outside the list.
+    // The list's columns of the entry at a row (read when needed; see
+    // EntryReader::Fields): the selected entry is read whole by its id. An
+    // empty record outside the list.
     const NotesRecord& entryAt(int row) const;
     ListRow formattedRow(int row) const;
     QString cellText(int row, int column) const;

@@ -262,8 +262,9 @@ void MainWindowLogic::newSelection(int row)
     m_selected = (row >= 0 && row < rowCount) ? m_model->entryAt(row) : NotesRecord{};
     // The selected row is the context's current entry: forms work on it.
     m_ctx.cursors().notes.rec() = m_selected;
-    if (m_selected.sysId != 0)
-        m_ctx.cursors().notes.fetch(SysIdKey);
+    // The list keeps only its own columns of an entry: the selected one is read whole.
+    if (m_selected.sysId != 0 && m_ctx.cursors().notes.fetch(SysIdKey) == DbOk)
+        m_selected = m_ctx.cursors().notes.rec();
     const auto cat = m_ctx.program().tables().categories.find(
         [&](const CategoryRecord& c) { return m_selected.category != 0 && c.sysId == m_selected.category; });
     m_ctx.cat = cat ? *cat : CategoryRecord{};

@@ -17,7 +17,7 @@ int findTaggedRow(Storage& storage, const ListQuery& query, int fromRow, bool fo
     int steps = 0;
     if (forward) {
         for (int offset = std::max(fromRow + 1, 0); offset < total; offset += kPage) {
-            const auto page = reader.page(offset, kPage, total);
+            const auto page = reader.page(offset, kPage, total, {}, EntryReader::Fields::ListColumns);
             if (page.empty())
                 break;
             for (size_t i = 0; i < page.size(); ++i) {
@@ -31,7 +31,7 @@ int findTaggedRow(Storage& storage, const ListQuery& query, int fromRow, bool fo
     }
     for (int end = std::min(fromRow, total); end > 0; end -= kPage) {
         const int offset = std::max(0, end - kPage);
-        const auto page = reader.page(offset, end - offset, total);
+        const auto page = reader.page(offset, end - offset, total, {}, EntryReader::Fields::ListColumns);
         for (int i = int(page.size()) - 1; i >= 0; --i) {
             if (pump && ++steps % 10 == 0)
                 pump();
@@ -50,7 +50,7 @@ int tagListEntries(Storage& storage, const ListQuery& query, bool flip, const st
     TagManager& tm = tagManager();
     int n = 0;
     for (int offset = 0; offset < total; offset += kPage) {
-        const auto page = reader.page(offset, kPage, total);
+        const auto page = reader.page(offset, kPage, total, {}, EntryReader::Fields::ListColumns);
         if (page.empty())
             break;
         for (const NotesRecord& e : page) {

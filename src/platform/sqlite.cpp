@@ -28,6 +28,7 @@ bool SqlDatabase::open(const QString& path)
 
 void SqlDatabase::close()
 {
+    m_readScope = false;
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -39,6 +40,7 @@ bool SqlDatabase::exec(const QString& sql)
 {
     if (!m_db)
         return false;
+    endReadScope();
     const QByteArray s = sql.toUtf8();
     return sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -134,6 +136,8 @@ void SqlStatement::bindValue(int index, const SqlValue& value)
 
 int SqlStatement::step()
 {
+    if (m_db.m_readScope && !sqlite3_stmt_readonly(m_stmt))
+        m_db.endReadScope();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return 1;
@@ -164,6 +168,37 @@ bool SqlStatement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt
 
 namespace {
 std::atomic<int> g_savepoint{0};
+}
+
+void SqlDatabase::endReadScope()
+{
+    if (!m_readScope)
+        return;
+    m_readScope = false;
+    // Nothing was written in it: the commit only lets go of the locks.
+    if (SqlStatement* commit = prepare(QStringLiteral("COMMIT"))) {
+        commit->step();
+        commit->reset();
+    }
+}
+
+SqlReadScope::SqlReadScope(SqlDatabase& db) : m_db(db)
+{
+    if (!db.isOpen() || db.inTransaction())
+        return;
+    // Prepared once: each scope would otherwise parse its BEGIN and COMMIT.
+    SqlStatement* begin = db.prepare(QStringLiteral("BEGIN"));
+    m_open = begin && begin->step() == 0;
+    if (begin)
+        begin->reset();
+    db.m_readScope = m_open;
+    db.m_readScopeSerial += m_open;
+}
+
+SqlReadScope::~SqlReadScope()
+{
+    if (m_open)
+        m_db.endReadScope();
 }
 
 SqlTransaction::SqlTransaction(SqlDatabase& db) : m_db(db)

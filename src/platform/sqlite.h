@@ -49,9 +49,22 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // A read scope is open: no other connection can commit to the files it
+    // has read until it ends, and a write here ends it. readScopeSerial()
+    // tells one scope from the next.
+    bool inReadScope() const { return m_readScope; }
+    uint64_t readScopeSerial() const { return m_readScopeSerial; }
+
 private:
+    friend class SqlStatement;
+    friend class SqlReadScope;
+    // Ends the read scope's transaction (a write or a transaction is coming).
+    void endReadScope();
+
     sqlite3* m_db = nullptr;
     QHash<QString, std::shared_ptr<SqlStatement>> m_cache;
+    bool m_readScope = false;
+    uint64_t m_readScopeSerial = 0;
 };
 
 class SqlStatement {
@@ -87,6 +100,23 @@ private:
     SqlDatabase& m_db;
     sqlite3_stmt* m_stmt;
     std::vector<QByteArray> m_texts;   // UTF-8 of the texts bound with bindText, by index
+};
+
+// Holds one read transaction over the reads of one action, so that they see
+// one state of the files and take the files' locks once rather than once per
+// statement (each is a few system calls). A write on the connection, or a
+// transaction begun on it, ends the scope first: no write is ever held in it.
+// Does nothing when a transaction is open already.
+class SqlReadScope {
+public:
+    explicit SqlReadScope(SqlDatabase& db);
+    ~SqlReadScope();
+    SqlReadScope(const SqlReadScope&) = delete;
+    SqlReadScope& operator=(const SqlReadScope&) = delete;
+
+private:
+    SqlDatabase& m_db;
+    bool m_open = false;
 };
 
 // Begins a transaction (a savepoint when one is already open) and rolls it back

@@ -297,6 +297,27 @@ TEST_F(MainLogicTest, AppointmentsShowContactFieldsEvenAfterTheirSettingsAreFetc
     EXPECT_FALSE(panelButtons(e, 1, 0, 3, ctx->settings.ns, ctx->settings.registry).mapQuest);
 }
 
+TEST_F(MainLogicTest, TheListKeepsItsOwnColumnsAndTheSelectedEntryIsReadWhole)
+{
+    NotesRecord e;
+    e.nDate = 3;
+    e.nName = q("Shopping");
+    e.city = q("Springfield");
+    e.phoneNumber = q("5551234567");
+    e.nNote = QByteArray("Milk and bread");
+    addEntry(e);
+    logic->selectDrawer(3);
+    ASSERT_EQ(logic->model().rowCount(), 1);
+    const NotesRecord& row = logic->model().entryAt(0);
+    EXPECT_EQ(row.nName, q("Shopping"));
+    EXPECT_EQ(row.city, q("Springfield"));
+    EXPECT_TRUE(row.nNote.isEmpty()) << "a page of the list reads only the list's columns";
+    logic->newSelection(0);
+    EXPECT_EQ(logic->selected().nNote, QByteArray("Milk and bread"));
+    EXPECT_EQ(logic->selected().phoneNumber, q("5551234567"));
+    EXPECT_EQ(ctx->cursors().notes.rec().nNote, QByteArray("Milk and bread"));
+}
+
 TEST(EntryPanelTest, PaneTextIsDecodedOnceAndNeverShowsAnEncipheredBlock)
 {
     NotesRecord e;

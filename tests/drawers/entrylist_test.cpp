@@ -110,10 +110,11 @@ TEST_F(EntryListTest, ReadsAPageAtATimeAndFindsRowsById)
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(model.pagesRead(), 0);
     EXPECT_EQ(model.entryAt(0).nName, q("n0000"));
-    EXPECT_EQ(model.entryAt(EntryListModel::kPageSize - 1).nName, q("n0099"));
+    const auto name = [](int i) { return QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')); };
+    EXPECT_EQ(model.entryAt(EntryListModel::kPageSize - 1).nName, name(EntryListModel::kPageSize - 1));
     EXPECT_EQ(model.pagesRead(), 1);
     // A page after a read one continues from its last row; a far page is read directly.
-    EXPECT_EQ(model.entryAt(EntryListModel::kPageSize).nName, q("n0100"));
+    EXPECT_EQ(model.entryAt(EntryListModel::kPageSize).nName, name(EntryListModel::kPageSize));
     EXPECT_EQ(model.entryAt(999).nName, q("n0999"));   // read from the end
     EXPECT_EQ(model.entryAt(650).nName, q("n0650"));
     EXPECT_EQ(model.entryAt(651).nName, q("n0651"));

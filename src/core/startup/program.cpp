@@ -2,12 +2,14 @@
 
 #include "core/dictionary/managers.h"
 #include "core/startup/tableproblem.h"
+#include "platform/memorytuning.h"
 
 namespace kn {
 
 Program::Program(const Clock* clock)
     : m_clock(clock ? clock : &m_systemClock), m_contexts(std::make_unique<ContextManager>(*this))
 {
+    keepFreedMemoryForReuse();
     for (int32_t& c : customColors)
         c = 0xFFFFFF;
     // Every context gets its file and relation managers when it starts and frees them at its end.

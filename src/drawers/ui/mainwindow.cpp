@@ -15,6 +15,7 @@
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
 #include "platform/picture.h"
+#include "platform/sqlite.h"
 #include "platform/trace.h"
 #include "platform/ui/clickatonce.h"
 #include "platform/ui/systemcolour.h"
@@ -243,7 +244,13 @@ public:
         const Qt::Alignment a = align == QStringLiteral("R") ? Qt::AlignRight : align == QStringLiteral("C") ? Qt::AlignHCenter : Qt::AlignLeft;
         p->setPen(text);
         p->setFont(option.font);
-        p->drawText(r, int(a | Qt::AlignVCenter), option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+        // A text that surely fits is drawn as it is: measuring it for the
+        // ellipsis lays it out a second time. Only Latin-1 text is sure: other
+        // characters may come from a wider fallback font.
+        const QString t = index.data().toString();
+        const bool fits = qint64(t.size()) * option.fontMetrics.maxWidth() <= r.width()
+            && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
+        p->drawText(r, int(a | Qt::AlignVCenter), fits ? t : option.fontMetrics.elidedText(t, Qt::ElideRight, r.width()));
     }
 };
 
@@ -297,7 +304,12 @@ QPushButton* MainWindow::button(const QString& name, const QString& text, const 
 
 QWidget* MainWindow::control(const QString& name) const
 {
-    return findChild<QWidget*>(name);
+    // Each update of the panel looks up some twenty controls by name.
+    if (auto it = m_controls.constFind(name); it != m_controls.constEnd() && *it && (*it)->objectName() == name)
+        return *it;
+    QWidget* w = findChild<QWidget*>(name);
+    m_controls.insert(name, w);
+    return w;
 }
 
 void MainWindow::setEnabledBy(QWidget* w, bool available)
@@ -633,9 +645,13 @@ void MainWindow::build()
         m_letters->addTab(QString(QChar(c)));
     connect(m_letters, &QTabBar::tabBarClicked, this, [this](int tab) {
         m_logic->letterTabState = 1;
-        const int row = m_logic->letterLocate(tab);
-        if (row >= 0)
-            selectRow(row);
+        {
+            // The letter's place, its page and the chosen entry in one read.
+            const SqlReadScope reads(m_ctx.program().storage().db());
+            const int row = m_logic->letterLocate(tab);
+            if (row >= 0)
+                selectRow(row);
+        }
         m_logic->settleLetterTabs();
         refreshDisplay();
     });

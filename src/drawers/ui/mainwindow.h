@@ -14,6 +14,7 @@
 #include "drawers/mainlogic.h"
 #include "drawers/reminders.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -179,6 +180,7 @@ private:
     MainWindowLogic* m_logic = nullptr;
     QString m_appliedFormat;
     bool m_reallyClose = false;
+    mutable QHash<QString, QPointer<QWidget>> m_controls;   // control(): the controls looked up by name
     bool m_balloonPending = true;
     bool m_firstFront = true;
     bool m_started = false;

@@ -87,15 +87,19 @@ protected:
         t->untilEdit()->setText(q(text));
         emit t->untilEdit()->editingFinished();
     }
-    // The listed entries of the Dates drawer with this name: (date, id, parent).
+    // The listed entries of the Dates drawer with this name, whole (the list
+    // keeps only its own columns).
     std::vector<NotesRecord> listed(const char* name)
     {
         main->logic().refill();
         std::vector<NotesRecord> out;
         auto& model = main->logic().model();
+        EntryReader whole(program.storage());
+        whole.setQuery(model.query());
         for (int r = 0; r < model.rowCount(); ++r)
             if (model.entryAt(r).nName == q(name))
-                out.push_back(model.entryAt(r));
+                for (const NotesRecord& e : whole.byId(model.entryAt(r).sysId))
+                    out.push_back(e);
         std::sort(out.begin(), out.end(), [](const NotesRecord& a, const NotesRecord& b) { return a.nDate < b.nDate; });
         return out;
     }

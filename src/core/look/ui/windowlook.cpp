@@ -318,10 +318,17 @@ public:
         m_image = image;
         apply(window);
     }
+    ~WallpaperKeeper() override
+    {
+        if (auto* window = qobject_cast<QWidget*>(parent()))
+            window->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Resize)
             apply(static_cast<QWidget*>(o));
+        else if (e->type() == QEvent::Paint && !m_pixmap.isNull())
+            paint(static_cast<QWidget*>(o), static_cast<QPaintEvent*>(e)->region());
         return false;
     }
 
@@ -330,13 +337,31 @@ private:
     {
         if (m_image.isNull() || window->size().isEmpty())
             return;
+        m_pixmap = wallpapers().stretch(m_wall, m_image, window->size());
+        // The window's brush stays the picture for the controls that fill
+        // with it; the window itself copies the picture's part of each
+        // repainted place (Qt would fill a textured brush as tiles, in
+        // worker threads for every tall strip).
         QPalette pal = window->palette();
-        pal.setBrush(QPalette::Window, QBrush(wallpapers().stretch(m_wall, m_image, window->size())));
+        pal.setBrush(QPalette::Window, QBrush(m_pixmap));
         window->setPalette(pal);
+        window->setAttribute(Qt::WA_OpaquePaintEvent, true);
         m_applied = window->size();
+    }
+    void paint(QWidget* window, const QRegion& region)
+    {
+        QPainter p(window);
+        for (const QRect& r : region) {
+            p.drawPixmap(r.topLeft(), m_pixmap, r);
+            // Beyond the picture (the window grew before it was stretched again).
+            const QRegion rest = QRegion(r) - QRegion(m_pixmap.rect());
+            for (const QRect& o : rest)
+                p.fillRect(o, window->palette().color(QPalette::Window));
+        }
     }
     QString m_wall;
     QImage m_image;
+    QPixmap m_pixmap;
     QSize m_applied;
 };
 
