@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -250,8 +251,46 @@ public:
         const QString t = index.data().toString();
         const bool fits = qint64(t.size()) * option.fontMetrics.maxWidth() <= r.width()
             && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
-        p->drawText(r, int(a | Qt::AlignVCenter), fits ? t : option.fontMetrics.elidedText(t, Qt::ElideRight, r.width()));
+        const QFontMetrics& fm = option.fontMetrics;
+        if (fits && a == Qt::AlignLeft && r.height() >= fm.height()) {
+            // Where the rectangle's centring puts it, without laying out a text line.
+            p->drawText(QPointF(r.left(), r.top() + (r.height() - fm.height()) / 2.0 + fm.ascent()), t);
+        } else {
+            p->drawText(r, int(a | Qt::AlignVCenter), fits ? t : fm.elidedText(t, Qt::ElideRight, r.width()));
+        }
     }
+};
+
+// Holds a word-wrapped label and asks the window's layout for room again only
+// when a new text needs another height: a label's new text alone lays out
+// the whole window again, for every entry chosen.
+class WrappedLabelBox : public QWidget {
+public:
+    WrappedLabelBox(QLabel* label, QWidget* parent) : QWidget(parent), m_label(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+        setMinimumHeight(label->minimumHeight());
+    }
+    void setText(const QString& text)
+    {
+        if (m_label->text() == text)
+            return;
+        const int before = m_label->heightForWidth(width());
+        m_label->setText(text);
+        if (m_label->heightForWidth(width()) != before)
+            updateGeometry();
+    }
+    QSize sizeHint() const override { return m_label->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_label->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return m_label->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return m_label->heightForWidth(w); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
+
+private:
+    QLabel* m_label;
 };
 
 // A button's key shortcut clicks it at once: a button's own shortcut shows a
@@ -564,7 +603,8 @@ void MainWindow::build()
     m_addressBox->setMinimumHeight(70);
     m_addressBox->setAutoFillBackground(true);
     m_addressBox->setMargin(4);
-    data->addWidget(m_addressBox);
+    m_addressHolder = new WrappedLabelBox(m_addressBox, m_tabData);
+    data->addWidget(m_addressHolder);
     auto* fields = new QGridLayout;
     fields->setSpacing(2);
     const char16_t* prompts[5] = {u"Phone:", u"Phone 2:", u"Cell:", u"Fax:", u"Email:"};
@@ -1373,7 +1413,7 @@ void MainWindow::updatePanel()
         if (drawer == 8)
             m_appointment->setPalette(p);
     }
-    m_addressBox->setText(l.addressBox);
+    static_cast<WrappedLabelBox*>(m_addressHolder)->setText(l.addressBox);
     m_contactPrompt->setText(ns.nName.trimmed());
     const QString values[5] = {formatPattern(e.phoneNumber, u"P(###) ###-####PB"), formatPattern(e.phoneNumber2, u"P(###) ###-####PB"),
                                formatPattern(e.cellNumber, u"P(###) ###-####PB"), formatPattern(e.faxNumber, u"P(###) ###-####PB"),
@@ -1424,7 +1464,12 @@ void MainWindow::updatePanel()
         m_note->show();
         m_cryptString->hide();
         setNoteFont(m_note, Look::of(m_ctx.settings, drawer), e.fixedFont != 0, 3);
-        m_note->setPlainText(panelNoteText(e));
+        // The read-only note takes its text into its document, shown from its
+        // top: the editor's own setPlainText lays the text out once more to
+        // give all of it the typing format.
+        m_note->document()->setPlainText(panelNoteText(e));
+        m_note->verticalScrollBar()->setValue(0);
+        m_note->horizontalScrollBar()->setValue(0);
     }
     if (l.letterTab >= 0 && l.letterTab != m_letters->currentIndex() && drawer != 8) {
         const QSignalBlocker block(m_letters);

@@ -202,6 +202,7 @@ private:
     QLabel* m_filterDesc = nullptr;
     QLabel* m_appointment = nullptr;
     QLabel* m_addressBox = nullptr;
+    QWidget* m_addressHolder = nullptr;   // lays the address box out again only when its height changes
     QLabel* m_contactPrompt = nullptr;
     QLabel* m_fieldPrompts[5] = {};
     QLabel* m_fields[5] = {};
