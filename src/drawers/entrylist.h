@@ -237,6 +237,10 @@ public:
     // The row of the entry with that id, or -1 when the list does not hold it.
     int rowOfSysId(int32_t sysId);
 
+    // Lets go of the pages read (they are read again when next asked for),
+    // keeping the rows as they are: for a list that is not shown.
+    void dropPages() const { m_pages.clear(); }
+
     // Pages read from SQLite since the last reset (for tests and the benchmark).
     int pagesRead() const { return m_pagesRead; }
     int cachedPages() const { return int(m_pages.size()); }

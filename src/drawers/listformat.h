@@ -48,6 +48,7 @@ struct ListColumn {
     bool icon = false;          // "J"
     bool resizable = false;     // "M"
     bool rightBorder = false;   // "|"
+    bool operator==(const ListColumn&) const = default;
 };
 
 // Reads a format text into its columns. A column without "#n#" shows the

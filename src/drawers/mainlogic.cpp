@@ -42,9 +42,17 @@ QString resetGeneratedFilter(int32_t baseId)
 }
 
 MainWindowLogic::MainWindowLogic(Context& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx),
-      m_model(std::make_unique<EntryListModel>(ctx.program().storage(), ctx.program().tables()))
+    : QObject(parent), m_ctx(ctx)
 {
+    m_model = modelFor(8);
+}
+
+EntryListModel* MainWindowLogic::modelFor(int drawer)
+{
+    std::unique_ptr<EntryListModel>& m = m_models[drawer];
+    if (!m)
+        m = std::make_unique<EntryListModel>(m_ctx.program().storage(), m_ctx.program().tables());
+    return m.get();
 }
 
 int MainWindowLogic::today() const
@@ -198,6 +206,11 @@ void MainWindowLogic::refill()
     // An entry form run on this context may have changed the drawer.
     m_ctx.currentDrawer = appliedDrawer;
     fetchCurrentSettings();
+    if (EntryListModel* model = modelFor(appliedDrawer); model != m_model) {
+        m_model->dropPages();
+        m_model = model;
+        emit modelChanged();
+    }
     m_model->setFormatContext({&m_ctx.settings.registry, &m_ctx.settings.ns, workingDate,
                                [this](int32_t id) { return m_tags.isTagged && m_tags.isTagged(id); }});
     m_model->setQuery(currentQuery());

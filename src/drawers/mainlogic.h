@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace kn {
@@ -155,17 +156,25 @@ public:
     ArrowTips arrows;
 
 signals:
+    // model() is another drawer's list model now; the window shows it before
+    // the model is filled.
+    void modelChanged();
     // The list was read again (new rows); the window resets its view.
     void listRefilled();
     // The working date or its month changed; the window redraws the grid.
     void monthChanged();
 
 private:
+    EntryListModel* modelFor(int drawer);
     void fetchCurrentSettings();
     void clearSelection();
 
     Context& m_ctx;
-    std::unique_ptr<EntryListModel> m_model;
+    // A list model for each drawer: a table view and its row header come back
+    // to a drawer's model without counting its rows again (Qt's row header
+    // keeps an item per row, made anew whenever the row count changes).
+    std::map<int, std::unique_ptr<EntryListModel>> m_models;
+    EntryListModel* m_model = nullptr;
     TagAccess m_tags;
     std::function<QString()> m_currentFormat;
     NotesRecord m_selected;

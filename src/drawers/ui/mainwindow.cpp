@@ -720,6 +720,10 @@ void MainWindow::build()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    m_rowHeaders[m_list->model()] = m_list->verticalHeader();
+    m_rowHeaderKeeper = new QWidget(this);
+    m_rowHeaderKeeper->hide();
+    connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
     // The tag buttons above the list; each runs its tag action.
     {
         struct TagButton {
@@ -1364,6 +1368,40 @@ void MainWindow::onListRefilled()
     for (const char* n : {"TAGONE", "UNTAGONE", "FLIPONE", "PREVTAG", "TAGALL", "UNTAGALL", "FLIPALL", "NEXTTAG"})
         if (QWidget* w = control(QLatin1String(n)))
             w->setEnabled(rows && bool(m_services.tagAction));
+}
+
+void MainWindow::useListModel()
+{
+    if (!m_list)
+        return;
+    EntryListModel* model = &m_logic->model();
+    auto* old = static_cast<EntryListModel*>(m_list->model());
+    if (old == model)
+        return;
+    QHeaderView* shown = m_list->verticalHeader();
+    QHeaderView*& rows = m_rowHeaders[model];
+    if (!rows) {
+        rows = new QHeaderView(Qt::Vertical, m_rowHeaderKeeper);
+        rows->setModel(model);
+    }
+    rows->setMinimumSectionSize(shown->minimumSectionSize());
+    if (rows->defaultSectionSize() != shown->defaultSectionSize())
+        rows->setDefaultSectionSize(shown->defaultSectionSize());
+    rows->setHidden(shown->isHidden());
+    // The model takes the columns shown, so that the column header keeps the
+    // widths the user left until the drawer's own format is applied.
+    if (model->columns() != old->columns())
+        model->setColumns(old->columns());
+    // The table deletes a row header it owns when it takes another.
+    shown->setParent(m_rowHeaderKeeper);
+    QObject::disconnect(rows, nullptr, m_list, nullptr);
+    m_list->setVerticalHeader(rows);
+    QObject::disconnect(shown, nullptr, m_list, nullptr);
+    QItemSelectionModel* oldSelection = m_list->selectionModel();
+    m_list->setModel(model);
+    if (oldSelection && oldSelection != m_list->selectionModel())
+        oldSelection->deleteLater();
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
 }
 
 void MainWindow::selectRow(int row)

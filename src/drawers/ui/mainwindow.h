@@ -18,7 +18,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractItemModel;
+class QHeaderView;
+
 #include <functional>
+#include <map>
 
 class QAbstractButton;
 class QGroupBox;
@@ -159,6 +163,9 @@ private:
     void applyDrawerToWidgets();
     void applyListFormat();
     void onListRefilled();
+    // Shows the logic's list model of the current drawer, with the row header
+    // kept for it.
+    void useListModel();
     void onCurrentRowChanged();
     void updatePanel();
     void runUpdate(int request);
@@ -202,7 +209,9 @@ private:
     QLabel* m_filterDesc = nullptr;
     QLabel* m_appointment = nullptr;
     QLabel* m_addressBox = nullptr;
-    QWidget* m_addressHolder = nullptr;   // lays the address box out again only when its height changes
+    QWidget* m_addressHolder = nullptr;
+    std::map<const QAbstractItemModel*, QHeaderView*> m_rowHeaders;   // each list model's row header
+    QWidget* m_rowHeaderKeeper = nullptr;                             // holds the row headers not shown   // lays the address box out again only when its height changes
     QLabel* m_contactPrompt = nullptr;
     QLabel* m_fieldPrompts[5] = {};
     QLabel* m_fields[5] = {};

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 
 using namespace kn;
@@ -133,6 +135,49 @@ TEST_F(MainWindowTest, ALetterLocateLeavesTheWindowAsIfPaintedWhole)
         ASSERT_EQ(shown.size(), whole.size());
         EXPECT_TRUE(shown == whole) << "letter tab " << tab;
     }
+}
+
+// Each drawer keeps its list model and row header: coming back to a drawer
+// does not make an item per row again, and the list still answers the keys
+// and the panel as before.
+TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
+{
+    for (int i = 0; i < 120; ++i)
+        addEntry(3, QStringLiteral("%1 note %2").arg(QChar(u'A' + i % 26)).arg(i, 3, 10, QChar(u'0')));
+    addEntry(7, q("only"));
+    open();
+    window->resize(980, 600);
+    window->show();
+    window->selectDrawer(3);
+    ktest::settle();
+    const QAbstractItemModel* notes = window->list()->model();
+    const QHeaderView* notesRows = window->list()->verticalHeader();
+    EXPECT_EQ(notesRows->count(), 120);
+    const int width = window->list()->horizontalHeader()->sectionSize(0);
+
+    window->selectDrawer(7);
+    ktest::settle();
+    EXPECT_NE(window->list()->model(), notes);
+    EXPECT_EQ(window->list()->verticalHeader()->count(), 1);
+    EXPECT_EQ(listed(), QStringList{q("only")});
+
+    window->selectDrawer(3);
+    ktest::settle();
+    EXPECT_EQ(window->list()->model(), notes);
+    EXPECT_EQ(window->list()->verticalHeader(), notesRows);
+    EXPECT_EQ(notesRows->count(), 120);
+    EXPECT_TRUE(notesRows->isHidden());
+    EXPECT_EQ(window->list()->horizontalHeader()->sectionSize(0), width);
+    EXPECT_EQ(listed().size(), 120);
+    // The new selection model still reaches the panel, by key and by letter.
+    window->list()->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(window->list(), &down);
+    EXPECT_EQ(window->list()->currentIndex().row(), 1);
+    EXPECT_EQ(selectedName(), listed().at(1));
+    emit window->letterTabs()->tabBarClicked(12);   // "M"
+    EXPECT_TRUE(selectedName().startsWith(u'M')) << selectedName().toStdString();
+    EXPECT_EQ(window->list()->currentIndex().row(), window->logic().model().rowOfName(q("M")));
 }
 
 TEST_F(MainWindowTest, CategoryFilterAndClearingIt)
