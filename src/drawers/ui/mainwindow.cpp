@@ -720,6 +720,7 @@ void MainWindow::build()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    quietColumnHeader();
     m_rowHeaders[m_list->model()] = m_list->verticalHeader();
     m_rowHeaderKeeper = new QWidget(this);
     m_rowHeaderKeeper->hide();
@@ -1402,6 +1403,19 @@ void MainWindow::useListModel()
     if (oldSelection && oldSelection != m_list->selectionModel())
         oldSelection->deleteLater();
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    quietColumnHeader();
+}
+
+void MainWindow::quietColumnHeader()
+{
+    // The column header highlights no sections, yet it repaints whole on
+    // every entry chosen while it follows the list's selection: it gets a
+    // selection of its own that never changes.
+    QHeaderView* columns = m_list->horizontalHeader();
+    QItemSelectionModel* old = columns->selectionModel();
+    columns->setSelectionModel(new QItemSelectionModel(m_list->model(), columns));
+    if (old && old != m_list->selectionModel() && old->parent() == columns)
+        old->deleteLater();
 }
 
 void MainWindow::selectRow(int row)

@@ -166,6 +166,8 @@ private:
     // Shows the logic's list model of the current drawer, with the row header
     // kept for it.
     void useListModel();
+    // Gives the column header a selection of its own (see the function).
+    void quietColumnHeader();
     void onCurrentRowChanged();
     void updatePanel();
     void runUpdate(int request);
