@@ -197,14 +197,13 @@ int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& e
 EntryReader::DataStamp EntryReader::dataStamp()
 {
     // Within one read scope nothing can change the files unseen: the stamp
-    // read first in it stands.
+    // read first in it stands (closing the files ends the scope).
     SqlDatabase& db = m_storage.db();
-    if (db.inReadScope() && m_stampScope == db.readScopeSerial() && m_stampGeneration == m_storage.generation())
+    if (db.inReadScope() && m_stampScope == db.readScopeSerial())
         return m_scopeStamp;
     const DataStamp d = readDataStamp();
     if (db.inReadScope()) {
         m_stampScope = db.readScopeSerial();
-        m_stampGeneration = m_storage.generation();
         m_scopeStamp = d;
     }
     return d;

@@ -179,7 +179,6 @@ private:
     // The stamp read in the current read scope of the connection.
     DataStamp m_scopeStamp;
     uint64_t m_stampScope = 0;
-    int m_stampGeneration = -1;
     std::vector<Counts> m_kept;          // newest last
     std::vector<ListBoundary> m_learned; // dates located in the current query
 };

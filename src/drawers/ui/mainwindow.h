@@ -18,14 +18,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class QAbstractItemModel;
-class QHeaderView;
-
 #include <functional>
 #include <map>
 
 class QAbstractButton;
+class QAbstractItemModel;
 class QGroupBox;
+class QHeaderView;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
