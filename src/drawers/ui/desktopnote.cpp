@@ -714,7 +714,7 @@ void DesktopNote::edit()
 void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
-    setUpWindow(this, {.place = kProcedure});
+    setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true});
 }
 
 void DesktopNote::finish()

@@ -1,6 +1,9 @@
 #include "core/registry/ui/windowsetup.h"
 
+#include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -37,8 +40,8 @@ QAbstractButton* shownButton(QWidget* window, bool (*wanted)(QAbstractButton*))
 class WindowKeeper : public QObject {
 public:
     WindowKeeper(QWidget* window, const WindowSetup& setup)
-        : QObject(window), m_window(window), m_place(setup.storePlace ? setup.place : QString()),
-          m_close(setup.closeButton), m_escape(setup.escape)
+        : QObject(window), m_window(window), m_place(setup.readOnlyPlace ? QString() : setup.place),
+          m_reopenWidth(setup.reopenWidth), m_close(setup.closeButton), m_escape(setup.escape)
     {
         setObjectName(QStringLiteral("kn_windowKeeper"));
         window->installEventFilter(this);
@@ -49,10 +52,11 @@ public:
         if (o != m_window)
             return false;
         // A close that goes through hides the window too: its place is
-        // written once, and not for a close the window refused.
-        if (e->type() == QEvent::Hide && !m_place.isEmpty() && m_window->isWindow()
+        // written once, and not for a close the window refused. A window the
+        // window system hides (minimised) keeps the place it had.
+        if (e->type() == QEvent::Hide && !e->spontaneous() && !m_place.isEmpty() && m_window->isWindow()
             && m_window->testAttribute(Qt::WA_WState_Created))
-            saveWindowPlace(m_window, m_place);
+            store();
         if (e->type() != QEvent::KeyPress)
             return false;
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -88,8 +92,19 @@ public:
     }
 
 private:
+    void store()
+    {
+        saveWindowPlace(m_window, m_place);
+        if (m_reopenWidth > 0 && !appPaths().iniPath.isEmpty()) {
+            IniFile ini(appPaths().iniPath);
+            ini.putInteger(m_place, QStringLiteral("Width"), dialogUnitsToPixelsX(m_window, m_reopenWidth));
+            ini.sync();
+        }
+    }
+
     QWidget* m_window;
     QString m_place;
+    int m_reopenWidth;
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };

@@ -3,7 +3,11 @@
 // controls: its place (kept in the INI file under its procedure name and on
 // the work area), Escape and Enter, and its Alt letters.
 //
-//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick"), .storePlace = true});
+//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick")});
+//
+// The place is read as the window opens and written back once whenever the
+// window is hidden or closed, by the kit alone: no window reads or writes its
+// place itself.
 //
 // Escape presses the window's Close or Cancel button (a dialog without one is
 // rejected, as always); Enter in a window that is not a dialog presses its
@@ -24,8 +28,12 @@ struct WindowSetup {
     // The INI section of the window's place: the window opens there, or
     // centred over `near` when none is stored; kept on the work area.
     QString place;
-    // The place is written back whenever the window is hidden or closed.
-    bool storePlace = false;
+    // The window reads its place and never writes it (the desktop note, the
+    // quick note: a place put in the INI file by hand is used).
+    bool readOnlyPlace = false;
+    // The width, in dialog units, the window reopens at whatever width it
+    // was left at (the day view's 430).
+    int reopenWidth = 0;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
