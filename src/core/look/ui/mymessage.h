@@ -50,16 +50,12 @@ public:
     bool horizontalScroll() const { return m_hScroll; }
     const MessageLayout& laidOut() const { return m_layout; }
 
-    void done(int r) override;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void lay(const QList<MessageButtonSpec>& buttonList);
-    void place();
     void applyScrollFlags();
-    void savePlace() const;
 
     QPlainTextEdit* m_text = nullptr;
     QWidget* m_frame = nullptr;

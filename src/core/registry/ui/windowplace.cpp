@@ -55,13 +55,13 @@ QScreen* screenOfPlace(QWidget* window)
 
 } // namespace
 
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near)
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near, bool size)
 {
     std::optional<WindowPlace> place;
     if (!appPaths().iniPath.isEmpty())
         place = IniFile(appPaths().iniPath).windowPlace(procedure);
     if (place) {
-        if (place->width > 0 && place->height > 0)
+        if (size && place->width > 0 && place->height > 0)
             window->resize(place->width, place->height);
         window->move(place->x, place->y);
         if (place->maximized)
@@ -86,7 +86,7 @@ void centrePlaceOnDesktop(QWidget* window, QWidget* over)
     keepPlaceOnDesktop(window);
 }
 
-void saveWindowPlace(QWidget* window, const QString& procedure)
+void saveWindowPlace(QWidget* window, const QString& procedure, bool size)
 {
     if (appPaths().iniPath.isEmpty())
         return;
@@ -97,7 +97,13 @@ void saveWindowPlace(QWidget* window, const QString& procedure)
     const QRect client = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     const QPoint frameOffset = window->geometry().topLeft() - window->pos();
     const QPoint corner = client.topLeft() - frameOffset;
-    ini.putWindowPlace(procedure, {corner.x(), corner.y(), client.width(), client.height(), window->isMaximized()});
+    if (size) {
+        ini.putWindowPlace(procedure, {corner.x(), corner.y(), client.width(), client.height(), window->isMaximized()});
+    } else {
+        ini.putInteger(procedure, QStringLiteral("XPos"), corner.x());
+        ini.putInteger(procedure, QStringLiteral("YPos"), corner.y());
+        ini.putInteger(procedure, QStringLiteral("Maximize"), window->isMaximized() ? 1 : 0);
+    }
     ini.sync();
 }
 

@@ -12,13 +12,15 @@ namespace kn {
 // of `near` (the primary screen when null) when it has none. A window not on
 // the screen yet then has its place kept on the work area (keepPlaceOnDesktop):
 // a place stored on a larger screen, or above this one, comes back reachable.
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr);
+// With `size` false only the corner and the maximised state are read.
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr, bool size = true);
 // A window not on the screen yet without a place of its own: centred over
 // `over` (the work area when null or hidden), at the size it grows to, and
 // kept on the work area.
 void centrePlaceOnDesktop(QWidget* window, QWidget* over);
-// Writes the window's normal place and its maximised state to the INI file.
-void saveWindowPlace(QWidget* window, const QString& procedure);
+// Writes the window's normal place and its maximised state to the INI file
+// (with `size` false, its corner and maximised state alone).
+void saveWindowPlace(QWidget* window, const QString& procedure, bool size = true);
 // Moves a window that lies partly outside the work area back onto it. A
 // window not on the screen yet keeps the place it was given.
 void keepWindowOnDesktop(QWidget* window);

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kn {
 
 namespace {
@@ -41,7 +43,7 @@ class WindowKeeper : public QObject {
 public:
     WindowKeeper(QWidget* window, const WindowSetup& setup)
         : QObject(window), m_window(window), m_place(setup.readOnlyPlace ? QString() : setup.place),
-          m_reopenWidth(setup.reopenWidth), m_close(setup.closeButton), m_escape(setup.escape)
+          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_close(setup.closeButton), m_escape(setup.escape)
     {
         setObjectName(QStringLiteral("kn_windowKeeper"));
         window->installEventFilter(this);
@@ -94,7 +96,7 @@ public:
 private:
     void store()
     {
-        saveWindowPlace(m_window, m_place);
+        saveWindowPlace(m_window, m_place, m_keepsSize);
         if (m_reopenWidth > 0 && !appPaths().iniPath.isEmpty()) {
             IniFile ini(appPaths().iniPath);
             ini.putInteger(m_place, QStringLiteral("Width"), dialogUnitsToPixelsX(m_window, m_reopenWidth));
@@ -105,16 +107,32 @@ private:
     QWidget* m_window;
     QString m_place;
     int m_reopenWidth;
+    bool m_keepsSize;
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };
 
+QList<WindowSetUpSite>& setUpSites()
+{
+    static QList<WindowSetUpSite> sites;
+    return sites;
+}
+
 } // namespace
 
-void setUpWindow(QWidget* window, const WindowSetup& setup)
+const QList<WindowSetUpSite>& windowSetUpSites()
 {
+    return setUpSites();
+}
+
+void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location site)
+{
+    const WindowSetUpSite here{QString::fromUtf8(site.file_name()), int(site.line())};
+    if (std::none_of(setUpSites().cbegin(), setUpSites().cend(),
+                     [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
+        setUpSites().append(here);
     if (!setup.place.isEmpty())
-        restoreWindowPlace(window, setup.place, setup.near);   // kept on the work area
+        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize);   // kept on the work area
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
     new WindowKeeper(window, setup);

@@ -18,6 +18,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <source_location>
+
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -34,6 +36,9 @@ struct WindowSetup {
     // The width, in dialog units, the window reopens at whatever width it
     // was left at (the day view's 430).
     int reopenWidth = 0;
+    // The window's size is its own (a message box sized to its text): only
+    // its corner and maximised state are kept.
+    bool keepsSize = true;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
@@ -42,7 +47,16 @@ struct WindowSetup {
     enum class Escape { CloseButton, CloseBox, Own } escape = Escape::CloseButton;
 };
 
-void setUpWindow(QWidget* window, const WindowSetup& setup);
+void setUpWindow(QWidget* window, const WindowSetup& setup,
+                 std::source_location site = std::source_location::current());
+
+// Where setUpWindow was called from, file and line, for every window set up
+// so far: the test of every window checks that its list reaches each place.
+struct WindowSetUpSite {
+    QString file;
+    int line = 0;
+};
+const QList<WindowSetUpSite>& windowSetUpSites();
 
 // The Alt letter of a control's text ("Ch&ange" -> 'A'), upper-cased; null
 // when it has none ("&&" is a plain "&").

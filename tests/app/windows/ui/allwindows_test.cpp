@@ -3,7 +3,8 @@
 // no two shown controls answer the same Alt letter, Escape closes it as its
 // Close or Cancel does, and a window with a place of its own reopens where it
 // was left and comes back on the screen from a place left on a larger one.
-// A new window joins the list in windowList().
+// A new window joins the list in windowList(): the test fails while a place in
+// the sources that sets a window up is not reached by the list.
 #include "calculator/ui/calculatorwindow.h"
 #include "calculator/ui/tokenwindows.h"
 #include "core/look/ui/mymessage.h"
@@ -43,6 +44,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -446,6 +449,40 @@ void pressEscape(QWidget* window)
     ktest::settle();
 }
 
+// Every place in the sources that sets a window up ("file:line"), and the
+// ones the kit has not seen set a window up.
+QStringList sitesNotReached()
+{
+    const QString src = QDir(QStringLiteral(KESTRELON_TESTS_DIR "/../src")).canonicalPath();
+    QStringList missing;
+    int found = 0;
+    QDirIterator it(src, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(src.size() - 3);   // "src/..."
+        if (rel.startsWith(u"src/core/registry/ui/windowsetup"))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        int line = 0;
+        while (!f.atEnd()) {
+            ++line;
+            if (!f.readLine().contains("setUpWindow("))
+                continue;
+            ++found;
+            const bool seen = std::any_of(windowSetUpSites().cbegin(), windowSetUpSites().cend(), [&](const WindowSetUpSite& s) {
+                return s.line == line && QDir::cleanPath(s.file).endsWith(rel);
+            });
+            if (!seen)
+                missing << rel + u':' + QString::number(line);
+        }
+    }
+    if (found == 0)
+        missing << u"no window set up in " + src;
+    return missing;
+}
+
 std::string listed(const QStringList& items)
 {
     return items.join(QStringLiteral("; ")).toStdString();
@@ -481,16 +518,20 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             continue;
         // Reopens where it was left.
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open again";
             continue;
+        }
         // A place where the whole window fits.
         w->move(std::clamp(kWorkArea.width() - w->frameGeometry().width() - 12, 0, 37), 41);
         ktest::settle();
         const QPoint left = w->frameGeometry().topLeft();
         closeAll();
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open a third time";
             continue;
+        }
         EXPECT_EQ(w->frameGeometry().topLeft(), left) << wc.name << " did not reopen where it was left";
         closeAll();
         // A place left on a larger screen comes back on this one.
@@ -503,12 +544,15 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         ini.putWindowPlace(wc.place, {1700, 1000, kept->width, kept->height, false});
         ini.sync();
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open from a place left on a larger screen";
             continue;
+        }
         EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(w->frameGeometry()))
             << wc.name << " opened off the screen at " << w->x() << "," << w->y();
         closeAll();
     }
+    EXPECT_EQ(listed(sitesNotReached()), "") << "windows set up that the list does not open";
 }
 
 TEST_F(AllWindows, DesktopNotesOpenCentredAndEachFurtherOneBesideTheLast)
