@@ -377,6 +377,22 @@ void MyMessage::resizeEvent(QResizeEvent* event)
     m_leftRight->setGeometry(m_layout.leftRightToggle.translated(dx, dy));
 }
 
+QWidget* messageOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // No window of the program has the focus (a box from a window that is
+    // closing, or from the tray): a shown window owns the box.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->windowFlags().testFlag(Qt::Popup)
+            && !qobject_cast<MyMessage*>(*it))
+            return *it;
+    return nullptr;
+}
+
 int showMyMessage(const MessageRequest& request, QWidget* parent)
 {
     MyMessage box(request, parent);
@@ -393,12 +409,7 @@ void installMyMessage()
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (!app)
             return standardMessageBox(request);
-        const auto show = [&request] {
-            QWidget* parent = QApplication::activeModalWidget();
-            if (!parent)
-                parent = QApplication::activeWindow();
-            return showMyMessage(request, parent);
-        };
+        const auto show = [&request] { return showMyMessage(request, messageOwner()); };
         if (QThread::currentThread() == app->thread())
             return show();
         // Windows live on the GUI thread: a worker waits there for the answer.

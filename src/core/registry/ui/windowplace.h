@@ -2,6 +2,7 @@
 // Where a window stands: its place kept in the INI file under its procedure
 // name, kept on the visible desktop, brought to the front or closed from a
 // notification.
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -29,6 +30,10 @@ void keepWindowOnDesktop(QWidget* window);
 // window keeps its place, moved only as far as its title bar needs to be
 // reachable (never above or left of the work area).
 void keepPlaceOnDesktop(QWidget* window);
+// Puts the window's frame (title bar and borders) at `corner`, whether or not
+// the window system has framed the window yet. Every place the kit gives a
+// window goes through here.
+void placeFrameAt(QWidget* window, QPoint corner);
 // Restores a minimised window and raises it.
 void bringWindowToFront(QWidget* window);
 // Closes the window from the event loop, after the handler that asks for it.

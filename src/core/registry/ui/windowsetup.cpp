@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +54,15 @@ public:
     {
         if (o != m_window)
             return false;
+        // Once the window system has framed the window, the frame is known:
+        // the window is moved onto the work area when it sticks out.
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !m_framed && m_window->isVisible()
+            && m_window->testAttribute(Qt::WA_Mapped) && m_window->frameGeometry() != m_window->geometry()) {
+            m_framed = true;
+            keepWindowOnDesktop(m_window);
+        }
+        if (e->type() == QEvent::Hide)
+            m_framed = false;
         // A close that goes through hides the window too: its place is
         // written once, and not for a close the window refused. A window the
         // window system hides (minimised) keeps the place it had.
@@ -108,9 +118,36 @@ private:
     QString m_place;
     int m_reopenWidth;
     bool m_keepsSize;
+    bool m_framed = false;
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };
+
+// Where a window of the kind stands: its frame's corner once the window
+// system has framed it, else the corner the kit gave it.
+QPoint cornerOf(QWidget* w)
+{
+    if (w->testAttribute(Qt::WA_Mapped) && w->frameGeometry() != w->geometry())
+        return w->frameGeometry().topLeft();
+    const QVariant given = w->property("kn_givenCorner");
+    return given.isValid() ? given.toPoint() : w->frameGeometry().topLeft();
+}
+
+void stepAsideFromOthers(QWidget* window, const QString& kind)
+{
+    QList<QPoint> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && w->property("kn_stepAside").toString() == kind)
+            open << cornerOf(w);
+    window->setProperty("kn_stepAside", kind);
+    const QPoint here = window->frameGeometry().topLeft();
+    const QPoint place = offsetFromOpen(here, open);
+    if (place != here) {
+        placeFrameAt(window, place);
+        keepPlaceOnDesktop(window);
+    }
+    window->setProperty("kn_givenCorner", window->frameGeometry().topLeft());
+}
 
 QList<WindowSetUpSite>& setUpSites()
 {
@@ -133,6 +170,8 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
         setUpSites().append(here);
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize);   // kept on the work area
+    if (setup.stepAside)
+        stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
     new WindowKeeper(window, setup);

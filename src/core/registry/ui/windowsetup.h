@@ -39,6 +39,10 @@ struct WindowSetup {
     // The window's size is its own (a message box sized to its text): only
     // its corner and maximised state are kept.
     bool keepsSize = true;
+    // Windows of one kind that open one after another at one place (desktop
+    // notes, reminders popping them up): each further one steps down and
+    // right until it covers no title bar of another of its kind.
+    bool stepAside = false;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
