@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -154,24 +155,56 @@ TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)
                                      QStringLiteral(" is missing or can not be found"));
 }
 
-TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToSupport)
+TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToTheSupportAddressTheBuildSets)
 {
+    const QString built = kn::supportMailAddress();
+    kn::supportMailAddress() = QStringLiteral("help@brackenfold.example.org");
     kn::MainHelpWindow* help = kn::startMainHelp(program);
     ASSERT_TRUE(help);
     help->findChild<QAbstractButton*>(QStringLiteral("EMAILUS"))->click();
     ASSERT_EQ(launcher.opened.size(), 1);
     EXPECT_EQ(launcher.opened[0].toString(QUrl::FullyEncoded),
-              QStringLiteral("mailto:support@kestrelon.example?subject=Kestrelon%20request"));
+              QStringLiteral("mailto:help@brackenfold.example.org?subject=Kestrelon%20request"));
 
     help->findChild<QAbstractButton*>(QStringLiteral("ABOUT"))->click();
     auto* address = help->findChild<QLabel*>(QStringLiteral("EMAILADDRESS"));
     ASSERT_TRUE(address);
-    EXPECT_TRUE(address->text().contains(QString::fromLatin1(kn::kSupportMailAddress)));
+    EXPECT_TRUE(address->text().contains(QStringLiteral("help@brackenfold.example.org")));
     emit address->linkActivated(QStringLiteral("mail"));
     ASSERT_EQ(launcher.opened.size(), 2);
-    EXPECT_EQ(launcher.opened[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:support@kestrelon.example"));
+    EXPECT_EQ(launcher.opened[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:help@brackenfold.example.org"));
     help->close();
     ktest::settle();
+    kn::supportMailAddress() = built;
+}
+
+// A build that leaves the placeholder (or no address) writes no mail to nowhere:
+// the E-mail button says that no address is set, the about box shows none.
+TEST_F(HelpButtons, WithoutASupportAddressTheEmailButtonSaysSo)
+{
+    const QString built = kn::supportMailAddress();
+    QTemporaryDir dir;
+    int run = 0;
+    for (const QString& unset : {QString::fromLatin1(kn::kSupportAddressPlaceholder), QStringLiteral(" ")}) {
+        kn::supportMailAddress() = unset;
+        ktest::MessageLogFile log(dir.filePath(QStringLiteral("messages%1.log").arg(++run)));
+        kn::MainHelpWindow* help = kn::startMainHelp(program);
+        ASSERT_TRUE(help);
+        help->findChild<QAbstractButton*>(QStringLiteral("EMAILUS"))->click();
+        EXPECT_TRUE(launcher.opened.isEmpty());
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith(QStringLiteral("No support address/No support address is set")))
+            << log.messages()[0].toStdString();
+        help->findChild<QAbstractButton*>(QStringLiteral("ABOUT"))->click();
+        auto* address = help->findChild<QLabel*>(QStringLiteral("EMAILADDRESS"));
+        ASSERT_TRUE(address);
+        EXPECT_FALSE(address->text().contains(QLatin1Char('@'))) << address->text().toStdString();
+        help->close();
+        ktest::settle();
+    }
+    kn::supportMailAddress() = built;
+    EXPECT_FALSE(kn::isSupportAddressSet(QStringLiteral("SUPPORT@kestrelon.example ")));
+    EXPECT_TRUE(kn::isSupportAddressSet(QStringLiteral("help@example.org")));
 }
 
 TEST(SystemInformation, TenLinesAndTheCopiedText)
