@@ -13,8 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -39,6 +42,40 @@ TEST(HelpDocuments, BuiltBesideTheProgramWithTheirTitles)
         const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(d.title)) << d.title.toStdString();
         EXPECT_GT(text.size(), 800) << "a real document, not a stub: " << d.baseDoc.toStdString();
+    }
+}
+
+// No page of a built document ends with a heading whose text stands on the next page.
+TEST(HelpDocuments, NoHeadingEndsAPage)
+{
+    const QString folder = builtProgramFolder();
+    ASSERT_FALSE(folder.isEmpty()) << "the help documents were not built";
+    const QDir sources(QStringLiteral(KESTRELON_TESTS_DIR "/../docs/help"));
+    static const QRegularExpression heading(QStringLiteral("<h[1-6][^>]*>(.*?)</h[1-6]>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    const QStringList pages = sources.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 6);
+    for (const QString& page : pages) {
+        QFile html(sources.filePath(page));
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+        QSet<QString> headings;
+        for (auto m = heading.globalMatch(QString::fromUtf8(html.readAll())); m.hasNext();)
+            headings.insert(m.next().captured(1).remove(tag).replace(QStringLiteral("&amp;"), QStringLiteral("&")).simplified());
+        const QString pdf = QDir(folder).filePath(QFileInfo(page).completeBaseName() + QStringLiteral(".pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+        for (int n = 0; n + 1 < printed.size(); ++n) {
+            QStringList lines = printed[n].split(QLatin1Char('\n'));
+            while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+                lines.removeLast();
+            if (printed[n + 1].trimmed().isEmpty() || lines.isEmpty())
+                continue;
+            EXPECT_FALSE(headings.contains(lines.last().simplified()))
+                << pdf.toStdString() << " page " << n + 1 << " ends with the heading \"" << lines.last().simplified().toStdString() << "\"";
+        }
     }
 }
 
