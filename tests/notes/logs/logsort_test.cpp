@@ -226,10 +226,14 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     // In the date order the first pages are read through the index and the
     // later ones through the kept order: both in one list.
     store.setIndexedDepth(2 * kPage + 5);
-    // The order worked out in memory, and by SQLite's sorter on disk as a
-    // list too long for memory is.
-    for (const size_t inMemory : {size_t(1) << 20, size_t(0)}) {
+    // The order worked out in memory, by SQLite's sorter on disk as a list
+    // too long for memory is, and (by name) read page after page from the
+    // kept name order as a long list is.
+    for (const auto& [inMemory, nameKeys] : {std::pair{size_t(1) << 20, size_t(1) << 20}, std::pair{size_t(0), size_t(1) << 20},
+                                             std::pair{size_t(1) << 20, size_t(0)}}) {
         store.setOrderInMemory(inMemory);
+        store.setNameKeysFrom(nameKeys);
+        store.forgetBrowseOrder();
         for (const Case& c : cases) {
             for (int field : kSortFields) {
                 for (bool down : {false, true}) {
@@ -237,8 +241,10 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
                         continue;
                     const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
                     const std::vector<int32_t> want = expected(f);
+                    if (nameKeys == 0 && field != FieldName)
+                        continue;
                     SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
-                                                    << (inMemory ? ", in memory" : ", on disk"));
+                                                    << (nameKeys == 0 ? ", kept name order" : inMemory ? ", in memory" : ", on disk"));
                     ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
                     EXPECT_EQ(paged(f), want);
                     EXPECT_EQ(store.browseCount(f), int(want.size()));
@@ -263,6 +269,34 @@ TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeOnDiskShowsInTheNextPages)
 {
     store.setOrderInMemory(0);
     changesShowInTheNextPages();
+}
+
+TEST_F(LogSortTest, AChangeShowsInTheKeptNameOrder)
+{
+    store.setNameKeysFrom(0);
+    changesShowInTheNextPages();
+}
+
+// The kept name order follows every write however it is made: a page read
+// after entries and logs changed through plain SQL (as a purge or a deletion
+// of tagged entries writes) still gives the plain query's order.
+TEST_F(LogSortTest, TheKeptNameOrderFollowsWritesMadeInSql)
+{
+    store.setNameKeysFrom(0);
+    SqlDatabase& db = storage.db();
+    const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, FieldName, false};
+    ASSERT_EQ(paged(f), expected(f));
+    for (const char* sql : {"UPDATE notes.Notes SET NName = 'Zzz ' || NName WHERE SysID IN (3, 5)",
+                            "UPDATE notes.Notes SET Category = 4 WHERE SysID = 1",
+                            "DELETE FROM notes.Notes WHERE SysID = 6",
+                            "UPDATE logfile.LogFile SET LogDate = LogDate + 7 WHERE SYSID % 5 = 0",
+                            "UPDATE logfile.LogFile SET Pending = 0 WHERE Pending <> 0",
+                            "DELETE FROM logfile.LogFile WHERE SYSID % 7 = 0"}) {
+        SCOPED_TRACE(sql);
+        ASSERT_TRUE(db.exec(QLatin1String(sql))) << db.errorText().toStdString();
+        store.forgetBrowseOrder();
+        EXPECT_EQ(paged(f), expected(f));
+    }
 }
 
 } // namespace
