@@ -117,8 +117,9 @@ AddressLabelRun::AddressLabelRun(Storage& storage, std::function<bool(int32_t)> 
     m_done = !m_isTagged;
     if (m_done)
         return;
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def())
-                                              + QStringLiteral(" WHERE Pending = 0"));
+    // The share read counts against every row (the few a crash left pending
+    // too): a count without a condition is read from the table's pages alone.
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
     if (st && st->step() == 1)
         m_total = int(st->columnInt(0));
     if (st)

@@ -250,8 +250,14 @@ TEST_F(PrintMenu, TheFirstSheetShowsWhileTheRestIsReadAndPrintsTheSameSheets)
     auto* w = kn::startPrintReports(program, QStringLiteral("2"));
     w->setEntriesASlice(7);
     find<QPushButton>(w, "PRINTLABELS")->click();
-    ASSERT_TRUE(waitFor([w] { return w->preview() != nullptr; }));
+    // One pass of the loop at a time runs the run's next slice: the preview
+    // is seen as it opened, after the slice that found its first sheet.
+    QElapsedTimer cap;
+    cap.start();
+    while (!w->preview() && cap.elapsed() < 60000)
+        QCoreApplication::processEvents();
     kn::LabelPreview* preview = w->preview();
+    ASSERT_TRUE(preview);
     EXPECT_FALSE(w->progress()) << "the preview takes the progress window's place";
     EXPECT_FALSE(preview->complete());
     EXPECT_LT(preview->sheetCount(), 3);
