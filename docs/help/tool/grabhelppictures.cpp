@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -48,6 +49,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -289,7 +291,8 @@ int main(int argc, char** argv)
     kn::setSystemFontName(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
     kn::loadSettings(*ctx);
     kn::ReminderSoundPlayer sound;
-    kn::MainWindow main(*ctx, kn::wireProgram(program, sound));
+    auto mainWindow = std::make_unique<kn::MainWindow>(*ctx, kn::wireProgram(program, sound));
+    kn::MainWindow& main = *mainWindow;
     main.start();
     kn::helpAtStartup(program, *ctx);
     main.show();
@@ -480,9 +483,16 @@ int main(int argc, char** argv)
     QFile log(messages);
     if (log.open(QIODevice::ReadOnly) && log.size() > 0)
         std::fprintf(stderr, "grabhelppictures: the program said:\n%s", log.readAll().constData());
-    QApplication::closeAllWindows();
+    // Close-down as the program's: every window goes before the contexts it works in.
     main.shutdown();
+    QApplication::closeAllWindows();
     waitFor([] { return true; });
+    mainWindow.reset();
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        left << w;
+    for (const QPointer<QWidget>& w : left)
+        delete w.data();
     program.contexts().end(ctx);
     std::printf("grabhelppictures: %s\n", g_failures == 0 ? "every picture taken" : "pictures missing");
     return g_failures == 0 ? 0 : 1;
