@@ -66,9 +66,7 @@ int main(int argc, char** argv)
     QDir::setCurrent(start.paths.startUpPath);
 
     kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"),
-                              kn::isSupportAddressSet(kn::supportMailAddress())
-                                  ? QStringLiteral("Support <%1>").arg(kn::supportMailAddress())
-                                  : QStringLiteral("Support (no support address is set in this copy of Kestrelon)"),
+                              kn::supportRecipient(kn::supportMailAddress()),
                               QStringLiteral("Kestrelon GPF detected"), kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
 
     kn::Program program;
