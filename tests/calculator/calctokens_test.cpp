@@ -162,7 +162,7 @@ TEST_F(TokenStore, EveryStandardTokenEvaluatesToItsHandWorkedValue)
         const char* after;
         const char* value;
     } cases[55] = {
-        {"2", {}, "3", "5"}, {"2", {}, "3", "-1"}, {"2", {}, "3", "6"}, {"2", {}, "3", "0.666666666666667"},
+        {"2", {}, "3", "5"}, {"2", {}, "3", "-1"}, {"2", {}, "3", "6"}, {"2", {}, "3", "0.66666666666666666666666666666667"},
         {"2", {}, "3", "8"}, {"2", {}, "3", "2"}, {"", {}, "", "42"}, {"", {}, "", "7"},
         {"", {q("123.55")}, "", "123"}, {"", {q("-5")}, "", "5"}, {"", {q(".026")}, "", "0.03"},
         {"", {q("2.5")}, "", "3"}, {"", {q("9")}, "", "3"}, {"", {q("10")}, "", "1"}, {"", {q("1")}, "", "0"},
@@ -172,8 +172,8 @@ TEST_F(TokenStore, EveryStandardTokenEvaluatesToItsHandWorkedValue)
         {"", {}, "", "3.1415926535898"}, {"", {}, "", "57.295779513082"}, {"", {}, "", "0.0174532925199"},
         // Deg2Rad is 0.0174532925199, so 30 degrees is 0.523598775597 radians.
         {"", {q("30")}, "", "0.499999999998875"}, {"", {q("60")}, "", "0.50000000000225"},
-        {"", {q("45")}, "", "0.999999999996103"}, {"", {q(".5")}, "", "29.9999999999998"},
-        {"", {q(".5")}, "", "59.9999999999998"}, {"", {q("1")}, "", "44.9999999999997"},
+        {"", {q("45")}, "", "0.999999999996103"}, {"", {q(".5")}, "", "29.999999999999839261447447518"},
+        {"", {q(".5")}, "", "59.9999999999997931144539212"}, {"", {q("1")}, "", "44.999999999999730244281414736"},
         {"", {q("'abc'")}, "", "ABC"}, {"", {q("'ABC'")}, "", "abc"}, {"", {q("3"), q("2"), q("'ABCDE'")}, "", "BCD"}, {"", {q("'  ab'")}, "", "ab  "}, {"", {q("'ab  '")}, "", "  ab"},
         {"", {q("'AB  '")}, "", "AB"}, {"", {q("'ABC'")}, "", "3"}, {"", {q("1234.5"), q("N$-13.2")}, "", "$1,234.50"},
         {"", {q("'Kestrelon'"), q("'lo'")}, "", "7"},
@@ -182,7 +182,7 @@ TEST_F(TokenStore, EveryStandardTokenEvaluatesToItsHandWorkedValue)
         {"", {q("4")}, "", "Thursday"},
         {"", {q("3"), q("4"), q("5")}, "", "6"}, {"", {q("2")}, "", "12.5663706143592"}, {"", {q("3"), q("4")}, "", "12"},
         {"", {q("5")}, "", "25"}, {"", {q("2"), q("3"), q("5")}, "", "8"}, {"", {q("4"), q("2")}, "", "4"},
-        {"", {q("6"), q("1")}, "", "2.59807621135332"}, {"", {q("6"), q("1")}, "", "0.999999999999998"},
+        {"", {q("6"), q("1")}, "", "2.59807621135332"}, {"", {q("6"), q("1")}, "", "0.999999999999998000000000000004"},
     };
     // SUB, for one, asks [ILength], [IStart position], then [SText].
     for (size_t i = 0; i < 55; ++i) {
@@ -312,8 +312,16 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     EXPECT_TRUE(calc.addResultToMemory2().isEmpty());
     EXPECT_EQ(calc.memory2(), q("21.1"));
 
-    // Memory 2 holds 30 characters: a longer value is refused and said so.
-    calc.evaluateFormula(q("1/3+100000000000000"));
+    // Memory 2 holds 30 characters: a longer number goes in rounded to fit,
+    // any other longer value is refused and said so.
+    calc.evaluateFormula(q("2/3"));
+    EXPECT_EQ(calc.result(), q("0.66666666666666666666666666666667"));
+    EXPECT_TRUE(calc.resultToMemory2().isEmpty());
+    EXPECT_EQ(calc.memory2(), q("0.6666666666666666666666666667"));
+    calc.evaluateFormula(q("-99999.999999999999999999999999999"));
+    EXPECT_TRUE(calc.resultToMemory2().isEmpty());
+    EXPECT_EQ(calc.memory2(), q("-100000"));
+    calc.setMemory2(q("21.1"));
     calc.setResult(QString(31, u'7'));
     const QString msg = calc.resultToMemory2();
     EXPECT_TRUE(msg.contains(q("does not fit Memory 2"))) << msg.toStdString();
