@@ -28,7 +28,7 @@ QStringList withJournals(const QString& path)
 
 bool nameTaken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
-QString numbered(const QString& path, const QString& ending, int n)
+QString asideNameNumbered(const QString& path, const QString& ending, int n)
 {
     return path + QLatin1Char('.') + ending + (n > 1 ? QString::number(n) : QString());
 }
@@ -39,7 +39,7 @@ QString problemEnding(const TableProblem& problem)
 }
 
 // "A, B and C".
-QString listed(const QStringList& names)
+QString namesListed(const QStringList& names)
 {
     if (names.size() < 2)
         return names.value(0);
@@ -50,9 +50,9 @@ QString listed(const QStringList& names)
 
 QString setAsideName(const QString& path, const QString& ending)
 {
-    QString name = numbered(path, ending, 1);
+    QString name = asideNameNumbered(path, ending, 1);
     for (int n = 2; nameTaken(name); ++n)
-        name = numbered(path, ending, n);
+        name = asideNameNumbered(path, ending, n);
     return name;
 }
 
@@ -108,9 +108,9 @@ std::vector<SetAsideFile> setAsidePlan(const TableProblem& problem)
     for (int n = 1;; ++n) {
         std::vector<SetAsideFile> plan;
         if (moveProblemFile)
-            plan.push_back({problem.path, numbered(problem.path, ending, n)});
+            plan.push_back({problem.path, asideNameNumbered(problem.path, ending, n)});
         for (const QString& path : others)
-            plan.push_back({path, numbered(path, QStringLiteral("aside"), n)});
+            plan.push_back({path, asideNameNumbered(path, QStringLiteral("aside"), n)});
         bool free = true;
         for (const SetAsideFile& f : plan)
             for (const QString& name : withJournals(f.newPath))
@@ -145,7 +145,7 @@ bool offerEmptyTable(const TableProblem& problem)
         if (!othersAside.isEmpty())
             text += QStringLiteral(" The logs and saved tag sets of the missing entries are set aside as %1, "
                                    "so that no new entry takes them for its own.")
-                        .arg(listed(othersAside));
+                        .arg(namesListed(othersAside));
     } else {
         QString what, mend, kept;
         switch (problem.kind) {
@@ -175,7 +175,7 @@ bool offerEmptyTable(const TableProblem& problem)
         if (!othersAside.isEmpty())
             text += QStringLiteral(" The logs and saved tag sets of its entries are set aside with it as %1, "
                                    "so that no new entry takes them for its own.")
-                        .arg(listed(othersAside));
+                        .arg(namesListed(othersAside));
     }
     writeTrace(QStringLiteral("Storage"), caption + QStringLiteral(": ") + problem.fileName);
     if (myMessage(text, caption, QStringLiteral("Exclamation"), QStringLiteral("&Start empty|&Quit"), Quit) != StartEmpty)

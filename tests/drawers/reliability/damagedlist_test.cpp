@@ -7,13 +7,13 @@
 #include "core/look/message.h"
 #include "core/startup/program.h"
 #include "drawers/entrylist.h"
+#include "support/storecheck.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace kn;
 
@@ -23,27 +23,6 @@ QByteArray hashOfFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
-}
-
-// Overwrites the header of the `nth` leaf page of the Notes table (11 bytes).
-void spoilEntriesLeaf(const QString& file, int nth)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name='Notes' AND pagetype='leaf' ORDER BY pageno LIMIT 1 OFFSET ?",
-                       -1, &st, nullptr);
-    sqlite3_bind_int(st, 1, nth);
-    int64_t page = 0, size = 0;
-    if (sqlite3_step(st) == SQLITE_ROW)
-        page = sqlite3_column_int64(st, 0), size = sqlite3_column_int64(st, 1);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    ASSERT_GT(page, 1);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.seek((page - 1) * size);
-    f.write(QByteArray(11, '\xee'));
 }
 
 TEST(DamageMetInASession, TheListSaysWhichFileAndNothingIsWrittenToIt)
@@ -77,7 +56,7 @@ TEST(DamageMetInASession, TheListSaysWhichFileAndNothingIsWrittenToIt)
         Context* ctx = program.contexts().start();
         program.mainThread = ctx->threadNumber();
         // The damage comes after the start (a failing disk).
-        spoilEntriesLeaf(entries, 3);
+        ASSERT_TRUE(ktest::spoilLeafPage(entries, "Notes", 3));
         const QByteArray damaged = hashOfFile(entries);
 
         EntryReader reader(program.storage());

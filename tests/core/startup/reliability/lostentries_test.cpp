@@ -6,6 +6,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
+#include "support/storecheck.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -118,13 +119,7 @@ TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
     m.notes.rec().nName = QStringLiteral("New");
     ASSERT_EQ(m.notes.insert(), DbOk);
     EXPECT_EQ(m.notes.rec().sysId, 1) << "an empty table numbers its first record 1";
-    const auto rowsNow = [&program](const QString& sql) {
-        SqlStatement* q = program.storage().db().prepare(sql);
-        q->bind({});
-        const int64_t n = q->step() == 1 ? q->columnInt(0) : -1;
-        q->reset();
-        return n;
-    };
+    const auto rowsNow = [&program](const QString& sql) { return ktest::scalar(program.storage(), sql); };
     EXPECT_EQ(rowsNow(QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID=1")), 0) << "no old log is the new entry's";
     EXPECT_EQ(rowsNow(QStringLiteral("SELECT count(*) FROM tagfile.TagFile_")), 0) << "no old saved tag points at it";
     ASSERT_EQ(m.relations.deleteEntry(), DbOk);
