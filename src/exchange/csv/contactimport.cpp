@@ -1,6 +1,8 @@
 // Contact import: assignment of columns, mapping of lines, the duplicate rule.
 #include "exchange/csv/contactimport.h"
 
+#include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
 #include "core/dictionary/recordrules.h"
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
@@ -311,6 +313,65 @@ bool ContactImportRun::prepareStatements()
     return true;
 }
 
+bool ContactImportRun::setTriggersAside()
+{
+    m_firstAdded = m_lastAdded = 0;
+    SqlDatabase& db = m_storage.db();
+    if (db.exec(dropNameGroupsInsertTrigger()) && db.exec(dropLogTotalsEntryInsertTrigger()))
+        return true;
+    // Not now (another statement holds the file): the rows go through the triggers.
+    db.exec(createNameGroupsInsertTrigger());
+    db.exec(createLogTotalsEntryInsertTrigger());
+    return false;
+}
+
+bool ContactImportRun::keepCountsAndRestoreTriggers()
+{
+    SqlDatabase& db = m_storage.db();
+    if (m_firstAdded > 0) {
+        SqlStatement* counts = db.prepare(nameGroupsAddRows());
+        if (!counts)
+            return false;
+        counts->bind({m_firstAdded, m_lastAdded});
+        const bool counted = counts->step() >= 0;
+        counts->reset();
+        if (!counted)
+            return false;
+        // A new contact's id may be one that logs still point at (their
+        // entry gone): they now count under its category, as the trigger
+        // would have moved them.
+        std::vector<std::pair<int64_t, int64_t>> withLogs;
+        if (m_setup.options.category != 0) {
+            SqlStatement* find = db.prepare(QStringLiteral("SELECT n.SysID, n.Category FROM %1 n WHERE n.rowid BETWEEN ?1 AND ?2 "
+                                                           "AND n.Category <> 0 AND EXISTS (SELECT 1 FROM %2 f WHERE f.MYNSYSID = n.SysID "
+                                                           "AND f.Pending = 0)")
+                                                .arg(qualifiedTable(NotesRecord::def()), qualifiedTable(LogFileRecord::def())));
+            if (!find)
+                return false;
+            find->bind({m_firstAdded, m_lastAdded});
+            int rc = 0;
+            while ((rc = find->step()) == 1)
+                withLogs.emplace_back(find->columnInt(0), find->columnInt(1));
+            find->reset();
+            if (rc < 0)
+                return false;
+        }
+        for (const auto& [entry, category] : withLogs) {
+            for (const QString& sql : logTotalsMoveEntryLogs()) {
+                SqlStatement* move = db.prepare(sql);
+                if (!move)
+                    return false;
+                move->bind({entry, int64_t(0), category});
+                const bool moved = move->step() >= 0;
+                move->reset();
+                if (!moved)
+                    return false;
+            }
+        }
+    }
+    return db.exec(createNameGroupsInsertTrigger()) && db.exec(createLogTotalsEntryInsertTrigger());
+}
+
 void ContactImportRun::countBytes(qint64 bytes)
 {
     m_bytesRead += bytes;
@@ -372,6 +433,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     const ImportCounts before = m_counts;
     SqlTransaction tx(m_storage.db());
     bool failed = !tx.ok() || !prepareStatements();
+    const bool aside = !failed && setTriggersAside();
     QString error = failed ? m_storage.db().errorText() : QString();
     const qint64 startLines = m_linesRead;
     while (!failed && m_haveLine && m_linesRead - startLines < maxLines && (maxMs <= 0 || clock.elapsed() < maxMs)) {
@@ -384,6 +446,10 @@ bool ContactImportRun::step(int maxLines, int maxMs)
             break;
         }
         m_haveLine = readLine();
+    }
+    if (!failed && aside && !keepCountsAndRestoreTriggers()) {
+        failed = true;
+        error = m_storage.db().errorText();
     }
     if (!failed && !tx.commit()) {
         failed = true;
@@ -447,6 +513,9 @@ int ContactImportRun::addContact(bool& wholeNote)
         return code;
     }
     m_insert->reset();
+    m_lastAdded = m_storage.db().lastInsertRowId();
+    if (m_firstAdded == 0)
+        m_firstAdded = m_lastAdded;
     m_storage.clearError();
     return DbOk;
 }

@@ -3,6 +3,8 @@
 // a Windows-1252 file, the display-name rules, duplicates, and Cancel.
 #include "exchange/csv/contactimport.h"
 
+#include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
 #include "drawers/drawerfixture.h"
 
 #include <QFile>
@@ -72,10 +74,100 @@ protected:
             s.assign(t, c);
     }
 
+    // Every row of a query, each as one text.
+    QStringList rowsOf(const QString& sql)
+    {
+        SqlStatement* st = program.storage().db().prepare(sql);
+        EXPECT_NE(st, nullptr) << sql.toStdString();
+        QStringList out;
+        if (!st)
+            return out;
+        while (st->step() == 1) {
+            QStringList row;
+            for (int i = 0; i < st->columnCount(); ++i)
+                row << st->columnText(i);
+            out << row.join(QLatin1Char(' '));
+        }
+        st->reset();
+        return out;
+    }
+
+    // The kept letter counts and log totals are what counting them afresh
+    // gives, and the triggers that keep them are all in place.
+    void expectKeptCountsAsRecounted()
+    {
+        const QString groups = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(nameGroupsTable());
+        const QString totals = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(logTotalsTable());
+        const QStringList keptGroups = rowsOf(groups), keptTotals = rowsOf(totals);
+        SqlDatabase& db = program.storage().db();
+        ASSERT_TRUE(db.exec(QStringLiteral("SAVEPOINT recount")));
+        for (const QString& sql : nameGroupsSchema() + logTotalsSchema())
+            ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
+        EXPECT_EQ(keptGroups, rowsOf(groups));
+        EXPECT_EQ(keptTotals, rowsOf(totals));
+        ASSERT_TRUE(db.exec(QStringLiteral("ROLLBACK TO recount")));
+        ASSERT_TRUE(db.exec(QStringLiteral("RELEASE recount")));
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT name FROM notes.sqlite_master WHERE type = 'trigger' AND name LIKE 'MYN_Groups%' "
+                                        "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY 1")),
+                  QStringList({q("MYN_GroupsOnDelete"), q("MYN_GroupsOnInsert"), q("MYN_GroupsOnUpdate"), q("kn_LogTotalsOnDelete"),
+                               q("kn_LogTotalsOnEntryDelete"), q("kn_LogTotalsOnEntryInsert"), q("kn_LogTotalsOnEntryUpdate"),
+                               q("kn_LogTotalsOnInsert"), q("kn_LogTotalsOnUpdate")}));
+    }
+
+    // A completed log of entry `entry` (which need not exist).
+    void addLog(int32_t entry, int date, int64_t hundredths)
+    {
+        Cursor<LogFileRecord> logs(program.storage(), LogFileRecord::def(), QStringLiteral("LogFile"));
+        logs.rec().mynSysId = entry;
+        logs.rec().categoryType = 2;
+        logs.rec().logDate = date;
+        logs.rec().logTime = 1000 + date % 100;
+        logs.rec().billable = 1;
+        logs.rec().elapsedTime = hundredths;
+        ASSERT_EQ(logs.add(), DbOk);
+    }
+
     CsvReader reader;
     ImportSetup setup;
     bool finished = false;
 };
+
+// The letter counts and log totals kept beside the contacts equal a recount
+// after an import into a category, after one cancelled halfway and after one
+// that could not be stored; logs that still point at the id a new contact
+// gets (their entry gone) count under that contact's category.
+TEST_F(ContactImport, KeptCountsAndTotalsEqualARecount)
+{
+    for (int i = 0; i < 30; ++i)
+        addEntry(i % 3 ? 2 : 5, QStringLiteral("%1 entry %2").arg(QChar(u'A' + i % 26)).arg(i), i % 4);
+    addEntry(2, q("Lee, Ann"), 3);
+    for (int32_t entry : {2, 31, 32, 33, 40})   // 32, 33 and 40 are none yet
+        for (int d = 0; d < 3; ++d)
+            addLog(entry, day(2024, 1, 10 + d), 100 * entry + d);
+    expectKeptCountsAsRecounted();
+
+    QByteArray file = "\"Lee, Ann\",new note\r\n";
+    for (int i = 0; i < 60; ++i)
+        file += QByteArray(1, char('a' + i % 26)) + "name " + QByteArray::number(i) + ",,\r\n";
+    file += "\xC3\x89mile,,\r\n,,\r\n";
+    ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfNName, 0}, {CfNote, 1}});
+        s.options.toCategory = true;
+        s.options.category = 3;
+    }, 7);
+    EXPECT_EQ(n.added, 61);
+    EXPECT_EQ(n.updated, 1);
+    expectKeptCountsAsRecounted();
+    addEntry(2, q("Zed, Later"), 3);   // written through the triggers again
+    expectKeptCountsAsRecounted();
+
+    reader.close();
+    setup = ImportSetup();
+    n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(n.added, 50);
+    expectKeptCountsAsRecounted();
+}
 
 TEST_F(ContactImport, HeaderLineIsAssignedAutomaticallyAndStripped)
 {
@@ -446,6 +538,7 @@ TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
     const QString text = importResultText(importer.counts(), false, {}, importer.stopError());
     EXPECT_TRUE(text.contains(q("Contacts Added = 10"))) << text.toStdString();
     EXPECT_TRUE(text.contains(q("The import stopped: contacts could not be stored"))) << text.toStdString();
+    expectKeptCountsAsRecounted();
 }
 
 TEST_F(ContactImport, ResultAndQuestionTexts)
