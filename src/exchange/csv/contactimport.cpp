@@ -1,8 +1,7 @@
 // Contact import: assignment of columns, mapping of lines, the duplicate rule.
 #include "exchange/csv/contactimport.h"
 
-#include "core/dictionary/logtotals.h"
-#include "core/dictionary/namegroups.h"
+#include "core/dictionary/bulkentries.h"
 #include "core/dictionary/recordrules.h"
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
@@ -316,60 +315,12 @@ bool ContactImportRun::prepareStatements()
 bool ContactImportRun::setTriggersAside()
 {
     m_firstAdded = m_lastAdded = 0;
-    SqlDatabase& db = m_storage.db();
-    if (db.exec(dropNameGroupsInsertTrigger()) && db.exec(dropLogTotalsEntryInsertTrigger()))
-        return true;
-    // Not now (another statement holds the file): the rows go through the triggers.
-    db.exec(createNameGroupsInsertTrigger());
-    db.exec(createLogTotalsEntryInsertTrigger());
-    return false;
+    return setEntryInsertTriggersAside(m_storage.db());
 }
 
 bool ContactImportRun::keepCountsAndRestoreTriggers()
 {
-    SqlDatabase& db = m_storage.db();
-    if (m_firstAdded > 0) {
-        SqlStatement* counts = db.prepare(nameGroupsAddRows());
-        if (!counts)
-            return false;
-        counts->bind({m_firstAdded, m_lastAdded});
-        const bool counted = counts->step() >= 0;
-        counts->reset();
-        if (!counted)
-            return false;
-        // A new contact's id may be one that logs still point at (their
-        // entry gone): they now count under its category, as the trigger
-        // would have moved them.
-        std::vector<std::pair<int64_t, int64_t>> withLogs;
-        if (m_setup.options.category != 0) {
-            SqlStatement* find = db.prepare(QStringLiteral("SELECT n.SysID, n.Category FROM %1 n WHERE n.rowid BETWEEN ?1 AND ?2 "
-                                                           "AND n.Category <> 0 AND EXISTS (SELECT 1 FROM %2 f WHERE f.MYNSYSID = n.SysID "
-                                                           "AND f.Pending = 0)")
-                                                .arg(qualifiedTable(NotesRecord::def()), qualifiedTable(LogFileRecord::def())));
-            if (!find)
-                return false;
-            find->bind({m_firstAdded, m_lastAdded});
-            int rc = 0;
-            while ((rc = find->step()) == 1)
-                withLogs.emplace_back(find->columnInt(0), find->columnInt(1));
-            find->reset();
-            if (rc < 0)
-                return false;
-        }
-        for (const auto& [entry, category] : withLogs) {
-            for (const QString& sql : logTotalsMoveEntryLogs()) {
-                SqlStatement* move = db.prepare(sql);
-                if (!move)
-                    return false;
-                move->bind({entry, int64_t(0), category});
-                const bool moved = move->step() >= 0;
-                move->reset();
-                if (!moved)
-                    return false;
-            }
-        }
-    }
-    return db.exec(createNameGroupsInsertTrigger()) && db.exec(createLogTotalsEntryInsertTrigger());
+    return catchUpEntryInsertTriggers(m_storage.db(), m_firstAdded, m_lastAdded);
 }
 
 void ContactImportRun::countBytes(qint64 bytes)

@@ -3,6 +3,7 @@
 // a Windows-1252 file, the display-name rules, duplicates, and Cancel.
 #include "exchange/csv/contactimport.h"
 
+#include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/namegroups.h"
 #include "drawers/drawerfixture.h"
@@ -92,26 +93,36 @@ protected:
         return out;
     }
 
-    // The kept letter counts and log totals are what counting them afresh
-    // gives, and the triggers that keep them are all in place.
+    // The triggers on the entries and logs, by name.
+    QStringList triggers()
+    {
+        return rowsOf(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'trigger' UNION ALL "
+                                     "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY 1")
+                          .arg(QLatin1String(NotesRecord::def().schema)));
+    }
+
+    // The kept letter counts, log totals and log name order are what
+    // counting them afresh gives, and the triggers that keep them are all
+    // in place.
     void expectKeptCountsAsRecounted()
     {
-        const QString groups = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(nameGroupsTable());
-        const QString totals = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(logTotalsTable());
-        const QStringList keptGroups = rowsOf(groups), keptTotals = rowsOf(totals);
+        const QStringList queries = {
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(nameGroupsTable()),
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(logTotalsTable()),
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(logNameKeysTable()),
+        };
+        std::vector<QStringList> kept;
+        for (const QString& sql : queries)
+            kept.push_back(rowsOf(sql));
         SqlDatabase& db = program.storage().db();
         ASSERT_TRUE(db.exec(QStringLiteral("SAVEPOINT recount")));
-        for (const QString& sql : nameGroupsSchema() + logTotalsSchema())
+        for (const QString& sql : nameGroupsSchema() + logTotalsSchema() + logNameKeysSchema())
             ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
-        EXPECT_EQ(keptGroups, rowsOf(groups));
-        EXPECT_EQ(keptTotals, rowsOf(totals));
+        for (qsizetype i = 0; i < queries.size(); ++i)
+            EXPECT_EQ(kept[size_t(i)], rowsOf(queries[i])) << queries[i].toStdString();
         ASSERT_TRUE(db.exec(QStringLiteral("ROLLBACK TO recount")));
         ASSERT_TRUE(db.exec(QStringLiteral("RELEASE recount")));
-        EXPECT_EQ(rowsOf(QStringLiteral("SELECT name FROM notes.sqlite_master WHERE type = 'trigger' AND name LIKE 'MYN_Groups%' "
-                                        "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY 1")),
-                  QStringList({q("MYN_GroupsOnDelete"), q("MYN_GroupsOnInsert"), q("MYN_GroupsOnUpdate"), q("kn_LogTotalsOnDelete"),
-                               q("kn_LogTotalsOnEntryDelete"), q("kn_LogTotalsOnEntryInsert"), q("kn_LogTotalsOnEntryUpdate"),
-                               q("kn_LogTotalsOnInsert"), q("kn_LogTotalsOnUpdate")}));
+        EXPECT_EQ(triggers(), m_triggers);
     }
 
     // A completed log of entry `entry` (which need not exist).
@@ -130,6 +141,7 @@ protected:
     CsvReader reader;
     ImportSetup setup;
     bool finished = false;
+    QStringList m_triggers;   // as the data directory was opened
 };
 
 // The letter counts and log totals kept beside the contacts equal a recount
@@ -138,6 +150,8 @@ protected:
 // gets (their entry gone) count under that contact's category.
 TEST_F(ContactImport, KeptCountsAndTotalsEqualARecount)
 {
+    m_triggers = triggers();
+    EXPECT_TRUE(m_triggers.contains(q("MYN_GroupsOnInsert")));
     for (int i = 0; i < 30; ++i)
         addEntry(i % 3 ? 2 : 5, QStringLiteral("%1 entry %2").arg(QChar(u'A' + i % 26)).arg(i), i % 4);
     addEntry(2, q("Lee, Ann"), 3);
@@ -515,6 +529,7 @@ TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
     setup.assign(CfNName, 0);
     ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
     importer.start();
+    m_triggers = triggers();
     ASSERT_TRUE(importer.step(10));
 
     // Another program reads the entries file meanwhile, so the commit cannot write it.
