@@ -10,7 +10,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/mailrecipient.h"
-#include "drawers/ui/monthgridwidget.h"
+#include "drawers/list/ui/monthgridwidget.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"

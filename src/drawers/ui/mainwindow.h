@@ -12,7 +12,7 @@
 #include "core/registry/registry.h"
 #include "drawers/mainevents.h"
 #include "drawers/mainlogic.h"
-#include "drawers/reminders.h"
+#include "drawers/reminders/reminders.h"
 
 #include <QHash>
 #include <QPointer>
