@@ -172,8 +172,8 @@ int main(int argc, char** argv)
         services.logBrowse = [](const QString&, const QString&) {};
         services.threadsView = services.help = [] {};
         services.importExport = [](kn::Context&, QWidget*, kn::Done) {};
-        services.tagAction = [](kn::Context&, QWidget*, const QString&) {};
-        services.loadTags = services.saveTags = [](kn::Context&, QWidget*) {};
+        services.tagAction = [](kn::Context&, const kn::TagListServices&, const QString&) {};
+        services.loadTags = services.saveTags = [](kn::Context&, const kn::TagListServices&) {};
         services.sendEmail = [](kn::Context&, QWidget*, const QString&, const QString&) {};
         services.logForm = [](kn::Context&, QWidget*, kn::Done) {};
         services.dayView = [](kn::Context&, int) {};

@@ -116,6 +116,19 @@ QWidget* MainWindow::control(const QString& name) const
     return w;
 }
 
+TagListServices MainWindow::tagList()
+{
+    TagListServices t;
+    t.window = this;
+    t.model = [this]() -> EntryListModel& { return m_logic->model(); };
+    t.currentRow = [this] { return m_list->currentIndex().row(); };
+    t.selectRow = [this](int row) { selectRow(row); };
+    t.repaintList = [this] { m_list->viewport()->update(); };
+    t.focusList = [this] { m_list->setFocus(); };
+    t.refreshDisplay = [this] { refreshDisplay(); };
+    return t;
+}
+
 void MainWindow::setEnabledBy(QWidget* w, bool available)
 {
     if (w)
@@ -518,14 +531,14 @@ void MainWindow::build()
             const QString action = QString::fromUtf16(t.action);
             connect(b, &QPushButton::clicked, this, [this, action] {
                 if (m_services.tagAction)
-                    m_services.tagAction(m_ctx, this, action);
+                    m_services.tagAction(m_ctx, tagList(), action);
             });
             tagRow->addWidget(b);
         }
         listLayout->insertLayout(0, tagRow);
         m_list->viewport()->installEventFilter(new TagClickFilter(m_list, [this] {
             if (m_services.tagAction)
-                m_services.tagAction(m_ctx, this, QStringLiteral("FlipOne:click"));
+                m_services.tagAction(m_ctx, tagList(), QStringLiteral("FlipOne:click"));
         }));
     }
     connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
@@ -587,7 +600,7 @@ void MainWindow::build()
             const QString action = QString::fromUtf16(f.action) + QStringLiteral(":menu");
             connect(a, &QAction::triggered, this, [this, action] {
                 if (m_services.tagAction)
-                    m_services.tagAction(m_ctx, this, action);
+                    m_services.tagAction(m_ctx, tagList(), action);
             });
         }
         menu.exec(m_list->viewport()->mapToGlobal(pos));
@@ -750,8 +763,8 @@ void MainWindow::build()
             refreshDisplay();
         });
     });
-    on(u"LOADTAGS", [this] { if (m_services.loadTags) m_services.loadTags(m_ctx, this); });
-    on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, this); });
+    on(u"LOADTAGS", [this] { if (m_services.loadTags) m_services.loadTags(m_ctx, tagList()); });
+    on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, tagList()); });
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

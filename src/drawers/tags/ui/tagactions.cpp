@@ -46,10 +46,10 @@ void pump()
 }
 
 // Draws the tag marks anew and gives the list the focus, keeping its row.
-void showTags(MainWindow& w)
+void showTags(const TagListServices& w)
 {
-    w.list()->viewport()->update();
-    w.list()->setFocus();
+    w.repaintList();
+    w.focusList();
     w.refreshDisplay();
 }
 
@@ -71,13 +71,13 @@ int today(Context& ctx)
 
 } // namespace
 
-void runTagAction(Context& ctx, MainWindow& w, const QString& action)
+void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
 {
     const QString name = action.section(u':', 0, 0);
     const QString how = action.section(u':', 1);
     TagManager& tm = tagManager();
-    EntryListModel& model = w.logic().model();
-    const int row = w.list()->currentIndex().row();
+    EntryListModel& model = w.model();
+    const int row = w.currentRow();
     Storage& storage = ctx.program().storage();
 
     if (name == u"TagOne" || name == u"UntagOne" || name == u"FlipOne") {
@@ -109,7 +109,7 @@ void runTagAction(Context& ctx, MainWindow& w, const QString& action)
             m.icon = QStringLiteral("Exclamation");
             m.buttons = messageButtons(MessageButton::Ok);
             myMessage(m);
-            w.list()->setFocus();
+            w.focusList();
             return;
         }
         w.selectRow(found);
@@ -323,11 +323,11 @@ QDialog* openTagSetBrowse(Context& ctx, QWidget* parent, std::function<void(int)
     return d;
 }
 
-void loadTags(Context& ctx, MainWindow& window)
+void loadTags(Context& ctx, const TagListServices& window)
 {
     ctx.request = SelectRecord;
-    QPointer<MainWindow> w(&window);
-    openTagSetBrowse(ctx, &window, [&ctx, w](int response) {
+    QPointer<QWidget> w(window.window);
+    openTagSetBrowse(ctx, window.window, [&ctx, w, window](int response) {
         if (response != RequestCompleted || !w)
             return;
         const int16_t list = managers(ctx).tagSet.cursor().rec().tbl;
@@ -338,15 +338,15 @@ void loadTags(Context& ctx, MainWindow& window)
             WaitCursor wait;
             loadTagSet(ctx, list, clearFirst);
         }
-        showTags(*w);
+        showTags(window);
     });
 }
 
-void saveTags(Context& ctx, MainWindow& window)
+void saveTags(Context& ctx, const TagListServices& window)
 {
     ctx.request = SelectRecord;
-    QPointer<MainWindow> w(&window);
-    openTagSetBrowse(ctx, &window, [&ctx, w](int response) {
+    QPointer<QWidget> w(window.window);
+    openTagSetBrowse(ctx, window.window, [&ctx, w, window](int response) {
         if (response != RequestCompleted || !w)
             return;
         const int16_t list = managers(ctx).tagSet.cursor().rec().tbl;
@@ -360,7 +360,7 @@ void saveTags(Context& ctx, MainWindow& window)
         }
         if (!ok)
             myMessage(QStringLiteral("The tags could not be saved: ") + ctx.program().storage().lastErrorText(), QStringLiteral("Error"));
-        showTags(*w);
+        showTags(window);
     });
 }
 
@@ -369,18 +369,9 @@ void wireTags(MainWindowServices& services)
     services.tags.count = [] { return tagManager().tagCount(kMainTagTable); };
     services.tags.isTagged = [](int32_t id) { return tagManager().isTagged(kMainTagTable, id); };
     services.tags.freeTags = [] { tagManager().freeTags(kMainTagTable); };
-    services.tagAction = [](Context& ctx, QWidget* parent, const QString& action) {
-        if (auto* w = qobject_cast<MainWindow*>(parent))
-            runTagAction(ctx, *w, action);
-    };
-    services.loadTags = [](Context& ctx, QWidget* parent) {
-        if (auto* w = qobject_cast<MainWindow*>(parent))
-            loadTags(ctx, *w);
-    };
-    services.saveTags = [](Context& ctx, QWidget* parent) {
-        if (auto* w = qobject_cast<MainWindow*>(parent))
-            saveTags(ctx, *w);
-    };
+    services.tagAction = runTagAction;
+    services.loadTags = loadTags;
+    services.saveTags = saveTags;
     viewerStartServices().taggedIds = [] { return tagManager().ids(kMainTagTable); };
 }
 

@@ -7,6 +7,7 @@
 //   kn::MainWindowServices services;
 //   kn::wireTags(services);
 #include "core/registry/context.h"
+#include "drawers/tags/ui/taglistservices.h"
 
 class QDialog;
 class QWidget;
@@ -14,15 +15,14 @@ class QWidget;
 namespace kn {
 
 struct MainWindowServices;
-class MainWindow;
 
 void wireTags(MainWindowServices& services);
 
-// One tag action on the main window: "TagOne", "UntagOne", "FlipOne",
+// One tag action on the main window's list: "TagOne", "UntagOne", "FlipOne",
 // "NextTag", "PrevTag", "TagAll", "FlipAll", "UntagAll". ":menu" after the
 // name: chosen from the list's menu (the selection stays on the row);
 // ":click" after "FlipOne": a click on the row's tag icon (no further move).
-void runTagAction(Context& ctx, MainWindow& window, const QString& action);
+void runTagAction(Context& ctx, const TagListServices& window, const QString& action);
 
 // "Browse tag lists": the lists of the current drawer. In select mode
 // (ctx.request 4) it ends with ctx.response 1 and the chosen list in the
@@ -36,7 +36,7 @@ QDialog* openTagSetName(Context& ctx, QWidget* parent, bool insert, const QStrin
                         std::function<void(const QString& description)> done);
 
 // MainWindow:LoadTags and MainWindow:SaveTags.
-void loadTags(Context& ctx, MainWindow& window);
-void saveTags(Context& ctx, MainWindow& window);
+void loadTags(Context& ctx, const TagListServices& window);
+void saveTags(Context& ctx, const TagListServices& window);
 
 } // namespace kn

@@ -119,7 +119,7 @@ TEST_F(TagActions, TagKeysTagAndMoveDownButTheMenuAndTheLastRowStay)
     click("FLIPONE");
     EXPECT_EQ(row(), 4);
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[4]));
-    services.tagAction(*ctx, window.get(), QStringLiteral("UntagOne:menu"));
+    services.tagAction(*ctx, window->tagList(), QStringLiteral("UntagOne:menu"));
     EXPECT_FALSE(tagManager().isTagged(kMainTagTable, ids[4]));
     EXPECT_EQ(row(), 4);
 
