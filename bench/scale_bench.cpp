@@ -299,19 +299,25 @@ void BM_SessionPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_SessionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The labels of every contact, from the read labels to the preview's first
-// sheet on screen; the counter is the memory the preview took.
+// The labels of every contact tagged (ids N+1 to 1.6 N), from the
+// start of the run (the click) to the preview's first sheet on screen, as the
+// print menu runs it: slices of the run until a sheet's labels are found, then
+// the preview; the counter is the memory the run and the preview took with
+// the whole run read behind the preview.
 void BM_LabelsPreview(benchmark::State& state)
 {
     Session& s = session();
-    const auto labels = std::make_shared<const std::vector<LabelLines>>(
-        collectAddressLabels(s.program.storage(), [](int32_t) { return true; }, 0, 0));
     QPrinter printer(QPrinter::HighResolution);
     prepareLabelPrinter(printer);
     for (auto _ : state) {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        auto* preview = new LabelPreview(&printer, labels, 0, 0, s.window.get());
+        const int n = entries();
+        auto run = std::make_shared<AddressLabelRun>(s.program.storage(), [n](int32_t id) { return id > n && id <= n + n * 6 / 10; }, 0, 0);
+        while (run->step(4000) && run->count() < kLabelsPerSheet) {
+        }
+        auto* preview = new LabelPreview(&printer, run, 0, 0, s.window.get());
+        preview->labelsGrew(run->finished());
         preview->resize(900, 1000);
         preview->open();
         QElapsedTimer t;
@@ -319,9 +325,12 @@ void BM_LabelsPreview(benchmark::State& state)
         while (preview->sheetsPainted() == 0 && t.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         state.PauseTiming();
+        while (run->step(4000)) {
+        }
+        preview->labelsGrew(true);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        state.counters["labels"] = double(labels->size());
+        state.counters["labels"] = double(run->count());
         state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
         delete preview;
         QCoreApplication::processEvents();

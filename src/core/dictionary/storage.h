@@ -55,7 +55,10 @@ public:
     //    period of days (LogPeriodTotals) in place of those of each entry,
     //    kept by temporary triggers that every connection makes, since a
     //    log's category lives in the entries' file.
-    static constexpr int kSchemaVersion = 8;
+    // 9: the log file keeps each completed log's entry name and category in
+    //    the order the log browse sorts by name (LogNameKeys), kept by
+    //    temporary triggers like the totals of version 8.
+    static constexpr int kSchemaVersion = 9;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();
