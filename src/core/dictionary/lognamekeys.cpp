@@ -32,19 +32,23 @@ QString logNameKeysIndex() { return QStringLiteral("LogNameKeys_Order"); }
 QStringList logNameKeysSchema()
 {
     const QString s = nameKeysSchemaName();
+    // Filled before its indexes are made: each index is then sorted once,
+    // far quicker than growing it a row at a time over millions of logs.
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.LogNameKeys(SYSID INTEGER PRIMARY KEY, MYNSYSID INTEGER NOT NULL, "
                        "CATEGORYTYPE INTEGER NOT NULL, LogDate INTEGER NOT NULL, NAMEKEY TEXT NOT NULL COLLATE NOCASE, CATEGORY INTEGER)")
             .arg(s),
-        // The browse's order and everything its condition asks, so that
-        // skipping the rows a filter leaves out reads the index alone.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
+        QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(s, logNameKeysIndex()),
+        QStringLiteral("DROP INDEX IF EXISTS %1.LogNameKeys_Entry").arg(s),
         QStringLiteral("DELETE FROM %1.LogNameKeys").arg(s),
         QStringLiteral("INSERT INTO %1.LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY) "
                        "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, %2, n.Category FROM %1.LogFile f LEFT JOIN %3 n "
                        "ON n.SysID = f.MYNSYSID WHERE f.Pending = 0")
             .arg(s, entryNameKey(QStringLiteral("n")), qualifiedTable(NotesRecord::def())),
+        // The browse's order and everything its condition asks, so that
+        // skipping the rows a filter leaves out reads the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
     };
 }
 
