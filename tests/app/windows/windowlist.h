@@ -2,7 +2,7 @@
 // Every window of the program, opened as the program opens it: the list the
 // test of every window walks, offscreen and on a desktop with a window manager.
 #include "drawers/drawerfixture.h"
-#include "drawers/viewerblock.h"
+#include "drawers/viewers/viewerblock.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/options/colourgroup.h"
 

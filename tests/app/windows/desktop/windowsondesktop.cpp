@@ -7,7 +7,7 @@
 #include "app/windows/windowlist.h"
 #include "core/look/ui/mymessage.h"
 #include "core/startup/paths.h"
-#include "drawers/ui/desktopnote.h"
+#include "drawers/viewers/ui/desktopnote.h"
 
 #include <QApplication>
 #include <QDir>
