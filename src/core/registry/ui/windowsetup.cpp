@@ -44,7 +44,7 @@ class WindowKeeper : public QObject {
 public:
     WindowKeeper(QWidget* window, const WindowSetup& setup)
         : QObject(window), m_window(window), m_place(setup.readOnlyPlace ? QString() : setup.place),
-          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_close(setup.closeButton), m_escape(setup.escape)
+          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_ownKeys(setup.ownKeys), m_close(setup.closeButton), m_escape(setup.escape)
     {
         setObjectName(QStringLiteral("kn_windowKeeper"));
         window->installEventFilter(this);
@@ -69,7 +69,7 @@ public:
         if (e->type() == QEvent::Hide && !e->spontaneous() && !m_place.isEmpty() && m_window->isWindow()
             && m_window->testAttribute(Qt::WA_WState_Created))
             store();
-        if (e->type() != QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress || m_ownKeys)
             return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->modifiers() & ~Qt::KeypadModifier)
@@ -118,6 +118,7 @@ private:
     QString m_place;
     int m_reopenWidth;
     bool m_keepsSize;
+    bool m_ownKeys;
     bool m_framed = false;
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
@@ -169,7 +170,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);
     if (!setup.place.isEmpty())
-        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize);   // kept on the work area
+        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     if (setup.stepAside)
         stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.

@@ -43,6 +43,12 @@ struct WindowSetup {
     // notes, reminders popping them up): each further one steps down and
     // right until it covers no title bar of another of its kind.
     bool stepAside = false;
+    // Without a stored place the window stays where the window system puts
+    // it, instead of centred (the main window).
+    bool centreWhenNone = true;
+    // Escape and Enter are the window's own (the main window's list and
+    // locator take them).
+    bool ownKeys = false;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
