@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -62,7 +63,15 @@ public:
             keepWindowOnDesktop(m_window);
         }
         if (e->type() == QEvent::Hide)
-            m_framed = false;
+            m_framed = m_selected = false;
+        // The field that has the focus as the window opens has it as Tab
+        // gives it: its text selected, so what is typed at once replaces it.
+        if (e->type() == QEvent::Show && !e->spontaneous()) {
+            selectFocusedText();
+            QMetaObject::invokeMethod(this, [this] { selectFocusedText(); }, Qt::QueuedConnection);
+        }
+        if (e->type() == QEvent::WindowActivate)
+            selectFocusedText();
         // A close that goes through hides the window too: its place is
         // written once, and not for a close the window refused. A window the
         // window system hides (minimised) keeps the place it had.
@@ -104,6 +113,25 @@ public:
     }
 
 private:
+    void selectFocusedText()
+    {
+        if (m_selected)
+            return;
+        QWidget* first = m_window->focusWidget();
+        if (!first) {
+            // The field the window's focus chain starts with.
+            for (QWidget* w = m_window->nextInFocusChain(); w && w != m_window; w = w->nextInFocusChain())
+                if (w->isVisibleTo(m_window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    first = w;
+                    break;
+                }
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(first); line && !line->isReadOnly()) {
+            focusAsTab(line);
+            m_selected = true;
+        }
+    }
+
     void store()
     {
         saveWindowPlace(m_window, m_place, m_keepsSize);
@@ -120,6 +148,7 @@ private:
     bool m_keepsSize;
     bool m_ownKeys;
     bool m_framed = false;
+    bool m_selected = false;   // once per opening of the window
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };
@@ -176,6 +205,15 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
     new WindowKeeper(window, setup);
+}
+
+void focusAsTab(QWidget* field)
+{
+    field->setFocus(Qt::TabFocusReason);
+    // A window not active yet gives the field the focus later, for another
+    // reason: the text is selected now.
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
 }
 
 QChar altLetter(const QString& text)

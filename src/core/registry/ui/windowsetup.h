@@ -68,6 +68,11 @@ struct WindowSetUpSite {
 };
 const QList<WindowSetUpSite>& windowSetUpSites();
 
+// Gives a field of the window the focus as Tab gives it: its text selected,
+// so what is typed at once replaces it. A window gives its first field the
+// focus this way as it opens.
+void focusAsTab(QWidget* field);
+
 // The Alt letter of a control's text ("Ch&ange" -> 'A'), upper-cased; null
 // when it has none ("&&" is a plain "&").
 QChar altLetter(const QString& text);
