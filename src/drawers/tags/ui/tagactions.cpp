@@ -171,6 +171,11 @@ void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
     }
 }
 
+bool listTagRunGoing(const QWidget* window)
+{
+    return window && window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
+}
+
 // ---- Tag lists -------------------------------------------------------------------
 
 // "Update Records...": the name of one tag list.

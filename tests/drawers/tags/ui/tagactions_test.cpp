@@ -83,7 +83,7 @@ protected:
     std::vector<int32_t> tagged() { return tagManager().ids(kMainTagTable); }
     // A flag or flip of the whole list runs in slices: waits until it ended
     // (a minute at most).
-    bool tagRunning() const { return window->findChild<QObject*>(QStringLiteral("kn_ListTagSlices")) != nullptr; }
+    bool tagRunning() const { return listTagRunGoing(window.get()); }
     bool tagRunEnded()
     {
         QElapsedTimer t;
