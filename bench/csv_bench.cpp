@@ -16,7 +16,6 @@
 //
 // The import runs as the import window drives it: slices of kImportSliceMs,
 // each one transaction committed with a full sync, as the program stores.
-#include "core/dictionary/logtotals.h"
 #include "core/dictionary/storage.h"
 #include "exchange/csv/contactexport.h"
 #include "exchange/csv/contactimport.h"
@@ -354,8 +353,9 @@ void makeLogEntries(const QString& path)
 
 double g_shellLogsMs = 0;
 
-// The shell attaches the files as the program does, keeps the totals by the
-// program's own triggers and inserts the rows in one statement.
+// The shell attaches the files as the program does, keeps the totals and the
+// logs' name order by the program's own triggers and inserts the rows in one
+// statement.
 void BM_Sqlite3ShellLogInserts100k(benchmark::State& state)
 {
     const auto& def = LogFileRecord::def();
@@ -376,8 +376,11 @@ void BM_Sqlite3ShellLogInserts100k(benchmark::State& state)
                                                              {def.schema, def.fileName}};
         for (const auto& [schema, file] : files)
             script += QStringLiteral("ATTACH '%1' AS %2;\n").arg(dir.filePath(QLatin1String(file)), QLatin1String(schema));
-        for (const QString& trigger : logTotalsTriggers())
-            script += trigger + QStringLiteral(";\n");
+        // Every temporary trigger a connection of the program makes.
+        for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, def.connectionStatements})
+            if (statements)
+                for (const QString& sql : statements())
+                    script += sql + QStringLiteral(";\n");
         script += QStringLiteral("BEGIN;\nWITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO %2(%3) "
                                  "SELECT %4 FROM n;\nCOMMIT;\n")
                       .arg(QString::number(kLogs - 1), qualifiedTable(def), columns.join(QLatin1Char(',')) + QStringLiteral(",Pending"),
