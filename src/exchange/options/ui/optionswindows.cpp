@@ -4,6 +4,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/lookcontrols.h"
+#include "core/look/ui/notefont.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
