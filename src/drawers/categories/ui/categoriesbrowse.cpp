@@ -86,7 +86,7 @@ CategoriesBrowse::CategoriesBrowse(Context& ctx, QWidget* parent, CategoryDone d
     refill(m_request == SelectRecord ? ctx.cat.sysId : 0);
     if (ctx.settings.loaded())
         prepareWindow(this, ctx.settings, ctx.currentDrawer > 0 ? ctx.currentDrawer : m_drawer);
-    setUpWindow(this, {.place = QStringLiteral("Brw:Categories")});
+    setUpWindow(this, {.place = QStringLiteral("Brw:Categories"), .readOnlyPlace = true});
 }
 
 CategoriesBrowse::~CategoriesBrowse()

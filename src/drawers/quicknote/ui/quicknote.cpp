@@ -166,7 +166,7 @@ void QuickNote::open()
     m_registered = true;
     setWindowTitle(quickNoteCaption(QString(), m_program->clock().now()));
     // The quick note never writes its place; one put in the INI file by hand is used.
-    setUpWindow(this, {.place = kProcedure});
+    setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true});
     checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
     show();
     refreshView();

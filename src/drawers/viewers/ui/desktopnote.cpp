@@ -289,17 +289,6 @@ void DesktopNote::open()
     checkBoxState(this, look);
     restorePlace();
     show();
-    // Notes opened one after another (reminders that fire together) would
-    // lie exactly on top of each other: each further one steps aside.
-    QList<QPoint> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && qobject_cast<DesktopNote*>(w))
-            open << w->frameGeometry().topLeft();
-    const QPoint place = offsetFromOpen(frameGeometry().topLeft(), open);
-    if (place != frameGeometry().topLeft()) {
-        move(place);
-        keepWindowOnDesktop(this);
-    }
     refreshView();
 }
 
@@ -714,7 +703,9 @@ void DesktopNote::edit()
 void DesktopNote::restorePlace()
 {
     // The note never stores its place; a place put there by hand is used.
-    setUpWindow(this, {.place = kProcedure});
+    // Notes opened one after another (reminders that fire together) would
+    // lie exactly on top of each other: each further one steps aside.
+    setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true, .stepAside = true});
 }
 
 void DesktopNote::finish()

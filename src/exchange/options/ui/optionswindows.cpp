@@ -725,7 +725,7 @@ QWidget* openColourChart()
     cancel->setObjectName(QStringLiteral("CANCEL"));
     QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
     root->addWidget(cancel, 0, Qt::AlignRight);
-    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest"), .storePlace = true});
+    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest")});
     w->show();
     return w;
 }
