@@ -1259,6 +1259,22 @@ void MainWindow::updatePanel()
             w->setEnabled(available);
         }
     };
+    // A bottom-row button that comes and goes with the chosen entry keeps its
+    // slot while hidden, so no other button moves under the mouse; one the
+    // drawer never shows gives its slot up.
+    auto keepSlot = [this](const char* name, bool keep) {
+        if (QWidget* w = control(QLatin1String(name)); w && w->sizePolicy().retainSizeWhenHidden() != keep) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(keep);
+            w->setSizePolicy(policy);
+        }
+    };
+    for (const char* name : {"FOLDER", "SHELLEXECUTE", "INTERNET", "APPNAME", "MOVE", "POSTIT", "LOADTAGS", "SAVETAGS"})
+        keepSlot(name, true);
+    keepSlot("SENDEMAIL", !panelHidesContact(ns));
+    keepSlot("IMAGE", ns.hideImage == 0);
+    keepSlot("SETAPPOINTMENT", drawer != 8);
+    keepSlot("ADDLOG", ns.hideLog == 0);
     const bool open = bool(m_services.openDocument);
     showIf("FOLDER", b.folder, open);
     showIf("SHELLEXECUTE", b.document, open);

@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include <map>
+
 using namespace kn;
 using ktest::q;
 
@@ -346,6 +348,49 @@ TEST_F(MainWindowTest, ToolbarButtonsStayPutWhenTheDrawerChanges)
             now << window->control(QLatin1String(name))->x();
         EXPECT_EQ(now, places) << "drawer " << drawer;
         EXPECT_EQ(window->width(), width) << "drawer " << drawer;
+    }
+}
+
+TEST_F(MainWindowTest, BottomButtonsStayPutWhenTheChosenEntryChanges)
+{
+    services.showTagged = [](Context&, QChar) {};
+    NotesRecord plain;
+    plain.nDate = 3;
+    plain.nName = q("A plain");
+    addEntry(plain);
+    NotesRecord linked = plain;
+    linked.nName = q("B linked");
+    linked.imageName = q("/pictures/garden.jpg");
+    linked.folderName = q("/documents");
+    linked.internet = q("https://example.com");
+    addEntry(linked);
+    open();
+    window->selectDrawer(3);
+    window->resize(1024, 700);   // narrow enough that the bottom row wraps
+    ktest::settle();
+    const char* names[] = {"SENDEMAIL", "FOLDER", "SHELLEXECUTE", "INTERNET", "APPNAME", "SETAPPOINTMENT", "IMAGE",
+                           "LOADTAGS", "SAVETAGS", "ADDLOG", "MOVE", "POSTIT", "CHANGE", "DELETE", "INSERT"};
+    auto places = [&] {
+        std::map<std::string, QRect> out;
+        for (const char* name : names)
+            if (QWidget* w = window->control(QLatin1String(name)); !w->isHidden())
+                out[name] = QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        return out;
+    };
+    ASSERT_EQ(selectedName(), q("A plain"));
+    const auto before = places();
+    ASSERT_FALSE(before.contains("IMAGE"));
+    ASSERT_TRUE(before.contains("DELETE"));
+    for (int row : {1, 0, 1}) {
+        window->selectRow(row);
+        ktest::settle();
+        EXPECT_EQ(shown("IMAGE"), row == 1);
+        EXPECT_EQ(shown("FOLDER"), row == 1);
+        const auto now = places();
+        for (const auto& [name, place] : before) {
+            ASSERT_TRUE(now.contains(name)) << name;
+            EXPECT_EQ(now.at(name), place) << name << " after choosing row " << row;
+        }
     }
 }
 
