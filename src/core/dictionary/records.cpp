@@ -69,7 +69,9 @@ const TableDef<NotesRecord>& NotesRecord::def()
             {"CategoryKey", {3, 2, 5}, false, false, false, false, "MYN:CategoryKey"},
         },
         1,
-        {},
+        // A note drawer's list of one category in name order, and the
+        // letters of that list, read this index alone in the list's order.
+        {{"CategoryNameIndex", "NDate,Category,Pending,NName"}},
         // How many entries of each drawer fall in each letter group, kept by triggers.
         {{7, nameGroupsSchema}},
     };
