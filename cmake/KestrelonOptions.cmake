@@ -30,3 +30,13 @@ if(KESTRELON_SANITIZE)
   target_compile_options(kestrelon_options INTERFACE ${_kestrelon_sanitize})
   target_link_options(kestrelon_options INTERFACE ${_kestrelon_sanitize})
 endif()
+
+# The maker's support mail address, which the help window's e-mail button, the
+# about box and crash reports write to. A release sets it
+# (-DKESTRELON_SUPPORT_ADDRESS=help@example.org); while it is the placeholder,
+# the e-mail button says that no support address is set.
+set(KESTRELON_SUPPORT_ADDRESS "support@kestrelon.example" CACHE STRING
+    "The support mail address of this build (the placeholder support@kestrelon.example means none)")
+if(KESTRELON_SUPPORT_ADDRESS MATCHES "[\"\\\\<>\n]" OR NOT KESTRELON_SUPPORT_ADDRESS MATCHES "^[^ @]+@[^ @]+$")
+  message(FATAL_ERROR "KESTRELON_SUPPORT_ADDRESS must be one mail address (name@domain), not \"${KESTRELON_SUPPORT_ADDRESS}\"")
+endif()

@@ -88,7 +88,9 @@ int main(int argc, char** argv)
     QDir::setCurrent(start.paths.startUpPath);
 
     kn::installCrashReporter({start.paths.dataPath + QStringLiteral("/GPFReport.log"),
-                              QStringLiteral("Support <%1>").arg(QLatin1String(kn::kSupportMailAddress)),
+                              kn::isSupportAddressSet(kn::supportMailAddress())
+                                  ? QStringLiteral("Support <%1>").arg(kn::supportMailAddress())
+                                  : QStringLiteral("Support (no support address is set in this copy of Kestrelon)"),
                               QStringLiteral("Kestrelon GPF detected"), kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
 
     kn::Program program;

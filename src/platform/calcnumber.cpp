@@ -118,7 +118,503 @@ std::string digitText(Int128 v)
     return s;
 }
 
+// A magnitude of any size in limbs of nine decimal digits, least significant
+// first, without leading zero limbs (zero has none): the exact work behind
+// remainders of far-apart numbers, powers and roots.
+class CalcBig {
+public:
+    static constexpr uint32_t kBase = 1000000000;
+
+    CalcBig() = default;
+    static CalcBig of(UInt128 v)
+    {
+        CalcBig b;
+        for (; v != 0; v /= kBase)
+            b.m_limb.push_back(uint32_t(v % kBase));
+        return b;
+    }
+    static CalcBig power10(int64_t n) { return of(1).shiftedUp(n); }
+
+    bool isZero() const { return m_limb.empty(); }
+    int digits() const   // 0 for zero
+    {
+        if (m_limb.empty())
+            return 0;
+        int d = int(m_limb.size() - 1) * 9;
+        for (uint32_t t = m_limb.back(); t != 0; t /= 10)
+            ++d;
+        return d;
+    }
+    // The caller knows it fits.
+    UInt128 toU128() const
+    {
+        UInt128 v = 0;
+        for (size_t i = m_limb.size(); i-- > 0;)
+            v = v * kBase + m_limb[i];
+        return v;
+    }
+
+    static int compare(const CalcBig& a, const CalcBig& b)
+    {
+        if (a.m_limb.size() != b.m_limb.size())
+            return a.m_limb.size() < b.m_limb.size() ? -1 : 1;
+        for (size_t i = a.m_limb.size(); i-- > 0;)
+            if (a.m_limb[i] != b.m_limb[i])
+                return a.m_limb[i] < b.m_limb[i] ? -1 : 1;
+        return 0;
+    }
+    static CalcBig sum(const CalcBig& a, const CalcBig& b)
+    {
+        CalcBig r;
+        const size_t n = std::max(a.m_limb.size(), b.m_limb.size());
+        r.m_limb.resize(n + 1);
+        uint32_t carry = 0;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t t = carry + (i < a.m_limb.size() ? a.m_limb[i] : 0) + (i < b.m_limb.size() ? b.m_limb[i] : 0);
+            carry = t >= kBase ? 1 : 0;
+            r.m_limb[i] = t - carry * kBase;
+        }
+        r.m_limb[n] = carry;
+        r.trim();
+        return r;
+    }
+    // a - b for a >= b.
+    static CalcBig difference(const CalcBig& a, const CalcBig& b)
+    {
+        CalcBig r = a;
+        int64_t borrow = 0;
+        for (size_t i = 0; i < r.m_limb.size(); ++i) {
+            int64_t t = int64_t(r.m_limb[i]) - (i < b.m_limb.size() ? b.m_limb[i] : 0) - borrow;
+            borrow = t < 0 ? 1 : 0;
+            r.m_limb[i] = uint32_t(t + borrow * kBase);
+        }
+        r.trim();
+        return r;
+    }
+    static CalcBig product(const CalcBig& a, const CalcBig& b)
+    {
+        if (a.isZero() || b.isZero())
+            return {};
+        std::vector<uint64_t> acc(a.m_limb.size() + b.m_limb.size() + 1, 0);
+        for (size_t i = 0; i < a.m_limb.size(); ++i) {
+            uint64_t carry = 0;
+            for (size_t j = 0; j < b.m_limb.size(); ++j) {
+                const uint64_t t = acc[i + j] + uint64_t(a.m_limb[i]) * b.m_limb[j] + carry;
+                acc[i + j] = t % kBase;
+                carry = t / kBase;
+            }
+            for (size_t k = i + b.m_limb.size(); carry != 0; ++k) {
+                const uint64_t t = acc[k] + carry;
+                acc[k] = t % kBase;
+                carry = t / kBase;
+            }
+        }
+        CalcBig r;
+        r.m_limb.assign(acc.begin(), acc.end());
+        r.trim();
+        return r;
+    }
+    CalcBig timesSmall(uint32_t m) const { return product(*this, of(m)); }
+    // In place; returns the remainder.
+    uint32_t divideSmall(uint32_t d)
+    {
+        uint64_t rest = 0;
+        for (size_t i = m_limb.size(); i-- > 0;) {
+            const uint64_t cur = rest * kBase + m_limb[i];
+            m_limb[i] = uint32_t(cur / d);
+            rest = cur % d;
+        }
+        trim();
+        return uint32_t(rest);
+    }
+    // q = a / b towards zero, r = the rest (b not zero); long division in
+    // base 10^9 with the quotient digit estimated from the top limbs.
+    static void divide(const CalcBig& a, const CalcBig& b, CalcBig& q, CalcBig& r)
+    {
+        if (compare(a, b) < 0) {
+            q = {};
+            r = a;
+            return;
+        }
+        if (b.m_limb.size() == 1) {
+            q = a;
+            r = of(q.divideSmall(b.m_limb[0]));
+            return;
+        }
+        const uint32_t f = uint32_t(kBase / (uint64_t(b.m_limb.back()) + 1));
+        std::vector<uint32_t> u = a.timesSmall(f).m_limb;
+        const std::vector<uint32_t> v = b.timesSmall(f).m_limb;
+        const size_t n = v.size();
+        u.resize(std::max(u.size(), a.m_limb.size()) + 1, 0);
+        const size_t m = u.size() - n - 1;
+        std::vector<uint32_t> qd(m + 1, 0);
+        for (size_t j = m + 1; j-- > 0;) {
+            const uint64_t num = uint64_t(u[j + n]) * kBase + u[j + n - 1];
+            uint64_t qhat = num / v[n - 1];
+            uint64_t rhat = num % v[n - 1];
+            while (qhat >= kBase || qhat * v[n - 2] > rhat * kBase + u[j + n - 2]) {
+                --qhat;
+                rhat += v[n - 1];
+                if (rhat >= kBase)
+                    break;
+            }
+            int64_t borrow = 0;
+            uint64_t carry = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const uint64_t p = qhat * v[i] + carry;
+                carry = p / kBase;
+                int64_t t = int64_t(u[i + j]) - int64_t(p % kBase) - borrow;
+                borrow = t < 0 ? 1 : 0;
+                u[i + j] = uint32_t(t + borrow * int64_t(kBase));
+            }
+            int64_t t = int64_t(u[j + n]) - int64_t(carry) - borrow;
+            borrow = t < 0 ? 1 : 0;
+            u[j + n] = uint32_t(t + borrow * int64_t(kBase));
+            if (borrow) {   // qhat was one too large: add the divisor back
+                --qhat;
+                uint64_t c = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const uint64_t s = uint64_t(u[i + j]) + v[i] + c;
+                    u[i + j] = uint32_t(s % kBase);
+                    c = s / kBase;
+                }
+                u[j + n] = uint32_t((uint64_t(u[j + n]) + c) % kBase);
+            }
+            qd[j] = uint32_t(qhat);
+        }
+        q.m_limb = std::move(qd);
+        q.trim();
+        r.m_limb.assign(u.begin(), u.begin() + ptrdiff_t(n));
+        r.trim();
+        r.divideSmall(f);
+    }
+    // this * 10^n (n >= 0).
+    CalcBig shiftedUp(int64_t n) const
+    {
+        if (isZero() || n <= 0)
+            return *this;
+        uint32_t m = 1;
+        for (int i = 0; i < n % 9; ++i)
+            m *= 10;
+        CalcBig r = m == 1 ? *this : timesSmall(m);
+        r.m_limb.insert(r.m_limb.begin(), size_t(n / 9), 0);
+        return r;
+    }
+    // this / 10^n towards zero; *inexact tells whether digits other than 0 went.
+    CalcBig shiftedDown(int64_t n, bool* inexact = nullptr) const
+    {
+        bool lost = false;
+        CalcBig r;
+        if (n > 0 && size_t(n / 9) >= m_limb.size()) {
+            lost = !isZero();
+        } else if (n > 0) {
+            r.m_limb.assign(m_limb.begin() + ptrdiff_t(n / 9), m_limb.end());
+            for (size_t i = 0; i < size_t(n / 9); ++i)
+                lost = lost || m_limb[i] != 0;
+            uint32_t d = 1;
+            for (int i = 0; i < n % 9; ++i)
+                d *= 10;
+            lost = r.divideSmall(d) != 0 || lost;
+        } else {
+            r = *this;
+        }
+        if (inexact)
+            *inexact = lost;
+        return r;
+    }
+
+private:
+    void trim()
+    {
+        while (!m_limb.empty() && m_limb.back() == 0)
+            m_limb.pop_back();
+    }
+    std::vector<uint32_t> m_limb;
+};
+
+// floor(sqrt(n)) by Newton's method from above.
+CalcBig floorSquareRoot(const CalcBig& n)
+{
+    CalcBig x = CalcBig::power10((n.digits() + 1) / 2);   // at least the root
+    for (;;) {
+        CalcBig q, r;
+        CalcBig::divide(n, x, q, r);
+        CalcBig y = CalcBig::sum(x, q);
+        y.divideSmall(2);
+        if (CalcBig::compare(y, x) >= 0)
+            return x;
+        x = std::move(y);
+    }
+}
+
+// A signed fixed-point number: mag / 10^W for the working digits W of its computation.
+struct CalcFixed {
+    bool negative = false;
+    CalcBig mag;
+};
+
+CalcFixed fixedSum(const CalcFixed& a, const CalcFixed& b)
+{
+    if (a.negative == b.negative)
+        return {a.negative, CalcBig::sum(a.mag, b.mag)};
+    const int c = CalcBig::compare(a.mag, b.mag);
+    if (c == 0)
+        return {};
+    return c > 0 ? CalcFixed{a.negative, CalcBig::difference(a.mag, b.mag)}
+                 : CalcFixed{b.negative, CalcBig::difference(b.mag, a.mag)};
+}
+
+CalcFixed fixedTimes(const CalcFixed& a, int64_t k)
+{
+    const uint64_t m = uint64_t(k < 0 ? -k : k);
+    return {a.negative != (k < 0), CalcBig::product(a.mag, CalcBig::of(m))};
+}
+
+// atanh(z) = z + z^3/3 + z^5/5 + ... for |z| <= 0.2.
+CalcFixed fixedAtanh(const CalcFixed& z, int w)
+{
+    CalcFixed sum = z;
+    CalcBig term = z.mag;
+    const CalcBig z2 = CalcBig::product(z.mag, z.mag).shiftedDown(w);
+    for (uint32_t k = 3;; k += 2) {
+        term = CalcBig::product(term, z2).shiftedDown(w);
+        if (term.isZero())
+            return sum;
+        CalcBig t = term;
+        t.divideSmall(k);
+        sum = fixedSum(sum, {z.negative, t});
+    }
+}
+
+CalcFixed fixedLn2(int w)
+{
+    CalcBig third = CalcBig::power10(w);
+    third.divideSmall(3);
+    const CalcFixed a = fixedAtanh({false, third}, w);
+    return fixedSum(a, a);
+}
+
+// ln 10 = 3 ln 2 + ln 1.25, and ln 1.25 = 2 atanh(1/9).
+CalcFixed fixedLn10(int w)
+{
+    CalcBig ninth = CalcBig::power10(w);
+    ninth.divideSmall(9);
+    const CalcFixed a = fixedAtanh({false, ninth}, w);
+    return fixedSum(fixedTimes(fixedLn2(w), 3), fixedSum(a, a));
+}
+
+// ln(c * 10^e) for c > 0: c * 10^e = m * 2^j * 10^k with m near 1, and ln m = 2 atanh((m-1)/(m+1)).
+CalcFixed fixedLn(Int128 c, int e, int w)
+{
+    const int d = digitsOf(c);
+    const int64_t k = int64_t(e) + d - 1;
+    const CalcBig one = CalcBig::power10(w);
+    CalcBig m = CalcBig::of(UInt128(c)).shiftedUp(w - (d - 1));   // 1 <= m < 10
+    const CalcBig limit = CalcBig::sum(one, CalcBig(one).shiftedDown(1).timesSmall(5));
+    int j = 0;
+    while (CalcBig::compare(m, limit) > 0) {
+        m.divideSmall(2);
+        ++j;
+    }
+    const bool below = CalcBig::compare(m, one) < 0;
+    CalcBig q, r;
+    CalcBig::divide((below ? CalcBig::difference(one, m) : CalcBig::difference(m, one)).shiftedUp(w), CalcBig::sum(m, one), q, r);
+    const CalcFixed a = fixedAtanh({below, q}, w);
+    CalcFixed result = fixedSum(a, a);
+    if (j > 0)
+        result = fixedSum(result, fixedTimes(fixedLn2(w), j));
+    if (k != 0)
+        result = fixedSum(result, fixedTimes(fixedLn10(w), k));
+    return result;
+}
+
+// exp(t) = 10^k * exp(r) with |r| <= ln 10 / 2, and exp(r) = exp(r/1024)^1024;
+// returns mag with exp(t) = mag * 10^(k - w), and k.
+std::pair<CalcBig, int64_t> fixedExp(const CalcFixed& t, int w)
+{
+    const CalcFixed ln10 = fixedLn10(w);
+    CalcBig q, rest;
+    CalcBig::divide(t.mag, ln10.mag, q, rest);
+    if (CalcBig::compare(CalcBig::sum(rest, rest), ln10.mag) >= 0)
+        q = CalcBig::sum(q, CalcBig::of(1));
+    const int64_t k = (t.negative ? -1 : 1) * int64_t(q.toU128());
+    CalcFixed r = fixedSum(t, fixedTimes(ln10, -k));
+    r.mag.divideSmall(1024);
+    const CalcBig one = CalcBig::power10(w);
+    CalcFixed sum{false, one}, term{false, one};
+    for (uint32_t i = 1;; ++i) {
+        term.mag = CalcBig::product(term.mag, r.mag).shiftedDown(w);
+        term.mag.divideSmall(i);
+        term.negative = term.negative != r.negative;
+        if (term.mag.isZero())
+            break;
+        sum = fixedSum(sum, term);
+    }
+    CalcBig e = sum.mag;
+    for (int i = 0; i < 10; ++i)
+        e = CalcBig::product(e, e).shiftedDown(w);
+    return {e, k};
+}
+
+// A positive value held as mag * 10^exp to a given number of digits.
+struct CalcBound {
+    CalcBig mag;
+    int64_t exp = 0;
+    int64_t order() const { return mag.digits() + exp; }   // the value is below 10^order
+};
+
+// a * b cut to `digits` digits, towards zero or away from it.
+CalcBound boundProduct(const CalcBound& a, const CalcBound& b, int digits, bool up)
+{
+    CalcBound r{CalcBig::product(a.mag, b.mag), a.exp + b.exp};
+    const int cut = r.mag.digits() - digits;
+    if (cut > 0) {
+        bool inexact = false;
+        r.mag = r.mag.shiftedDown(cut, &inexact);
+        if (up && inexact)
+            r.mag = CalcBig::sum(r.mag, CalcBig::of(1));
+        r.exp += cut;
+    }
+    return r;
+}
+
 } // namespace
+
+// The exact and high-precision work behind remainders, powers and roots:
+// a result is worked out to more digits than are kept, then rounded once.
+class CalcWork {
+public:
+    using Int128 = CalcNumber::Int128;
+
+    // mag * 10^exp with its sign, rounded as make() rounds.
+    static std::optional<CalcNumber> fromBig(const CalcBig& mag, int64_t exp, bool negative)
+    {
+        if (mag.isZero())
+            return CalcNumber();
+        CalcBig m = mag;
+        // Cut to 36 digits: make() rounds on the first digit it drops, which stays exact.
+        const int cut = m.digits() - 36;
+        if (cut > 0) {
+            m = m.shiftedDown(cut);
+            exp += cut;
+        }
+        const int64_t order = m.digits() + exp;
+        if (order > CalcNumber::kMaxMagnitude)
+            return std::nullopt;
+        if (order < CalcNumber::kMinExponent - 1)   // below 10^-61: rounds to 0
+            return CalcNumber();
+        const Int128 c = Int128(m.toU128());
+        return CalcNumber::make(negative ? -c : c, int(exp));
+    }
+
+    // A value known to lie between lo and hi, rounded: decided when both round
+    // alike (too large counts as a result), else nullopt.
+    static std::optional<std::optional<CalcNumber>> roundedBetween(const CalcBound& lo, const CalcBound& hi, bool negative)
+    {
+        const auto a = fromBig(lo.mag, lo.exp, negative), b = fromBig(hi.mag, hi.exp, negative);
+        if (a.has_value() != b.has_value())
+            return std::nullopt;
+        if (!a || (a->m_coef == b->m_coef && a->m_exp == b->m_exp))
+            return std::optional<std::optional<CalcNumber>>(a);
+        return std::nullopt;
+    }
+
+    static CalcBig magnitudeOf(const CalcNumber& n) { return CalcBig::of(UInt128(absOf(n.m_coef))); }
+
+    // a^n for a whole n >= 1 and |a| other than 0 and 1 (1/a^n when invert):
+    // bounds below and above are carried through the powering, cut to more
+    // digits each time until the rounded result is certain.
+    static std::optional<CalcNumber> powerWhole(const CalcNumber& a, UInt128 n, bool invert)
+    {
+        const bool negative = a.isNegative() && (n & 1) != 0;
+        const bool above = a.abs() > CalcNumber::fromInt(1);
+        const CalcBound x{magnitudeOf(a), a.m_exp};
+        int top = 127;
+        while (((n >> top) & 1) == 0)
+            --top;
+        const int nDigits = CalcBig::of(n).digits();
+        for (int digits = 40 + nDigits;; digits *= 2) {
+            CalcBound lo{CalcBig::of(1), 0}, hi = lo;
+            int beyond = 0;   // 1: certainly above 10^72, -1: certainly below 10^-72
+            for (int bit = top; bit >= 0 && beyond == 0; --bit) {
+                lo = boundProduct(lo, lo, digits, false);
+                hi = boundProduct(hi, hi, digits, true);
+                if ((n >> bit) & 1) {
+                    lo = boundProduct(lo, x, digits, false);
+                    hi = boundProduct(hi, x, digits, true);
+                }
+                // The partial powers only grow (|a| > 1) or only shrink.
+                if (above && lo.order() > 73)
+                    beyond = 1;
+                else if (!above && hi.order() < -72)
+                    beyond = -1;
+            }
+            if (beyond != 0)
+                return (beyond > 0) == invert ? std::optional<CalcNumber>(CalcNumber()) : std::nullopt;
+            if (invert) {
+                const int k = digits + 2 + hi.mag.digits();
+                const CalcBig scale = CalcBig::power10(k);
+                CalcBig qLo, qHi, rest;
+                CalcBig::divide(scale, hi.mag, qLo, rest);
+                CalcBig::divide(scale, lo.mag, qHi, rest);
+                if (!rest.isZero())
+                    qHi = CalcBig::sum(qHi, CalcBig::of(1));
+                const CalcBound newLo{qLo, -k - hi.exp}, newHi{qHi, -k - lo.exp};
+                lo = newLo;
+                hi = newHi;
+            }
+            if (const auto r = roundedBetween(lo, hi, negative))
+                return *r;
+            if (digits > 1500)   // only an exact half is this close: it rounds away from zero
+                return fromBig(hi.mag, hi.exp, negative);
+        }
+    }
+
+    // a^b = exp(b ln a) for a > 0 and a b that is not whole, worked out to w
+    // digits with a generous bound on the error, w growing until the rounded
+    // result is certain.
+    static std::optional<CalcNumber> powerFraction(const CalcNumber& a, const CalcNumber& b)
+    {
+        const int bOrder = digitsOf(b.m_coef) + b.m_exp;   // |b| < 10^bOrder
+        for (int w = 60;; w *= 2) {
+            const int lnW = w + std::max(0, bOrder) + 5;
+            const CalcFixed ln = fixedLn(a.m_coef, a.m_exp, lnW);
+            CalcBig t = CalcBig::product(ln.mag, magnitudeOf(b));
+            t = b.m_exp >= 0 ? t.shiftedUp(b.m_exp) : t.shiftedDown(-b.m_exp);
+            const CalcFixed tw{ln.negative != b.isNegative(), t.shiftedDown(lnW - w)};
+            // e^140 is above 10^60, e^-142 below half of 10^-60.
+            const CalcBig whole = tw.mag.shiftedDown(w);
+            if (CalcBig::compare(whole, CalcBig::of(tw.negative ? 142 : 140)) >= 0)
+                return tw.negative ? std::optional<CalcNumber>(CalcNumber()) : std::nullopt;
+            const auto [e, k] = fixedExp(tw, w);
+            const CalcBig err = CalcBig::power10(11);
+            const CalcBound lo{CalcBig::difference(e, err), k - w}, hi{CalcBig::sum(e, err), k - w};
+            if (const auto r = roundedBetween(lo, hi, false))
+                return *r;
+            if (w >= 480)   // only an exact half is this close: it rounds away from zero
+                return fromBig(hi.mag, hi.exp, false);
+        }
+    }
+
+    static std::optional<CalcNumber> remainder(const CalcNumber& a, const CalcNumber& b)
+    {
+        const int e = std::min(a.m_exp, b.m_exp);
+        CalcBig q, r;
+        CalcBig::divide(magnitudeOf(a).shiftedUp(a.m_exp - e), magnitudeOf(b).shiftedUp(b.m_exp - e), q, r);
+        return fromBig(r, e, a.isNegative());
+    }
+
+    // sqrt(c * 10^e) = sqrt(c * 10^s) * 10^((e - s) / 2), with c * 10^s of at
+    // least 70 digits so that its whole root has 35: cut, then rounded once.
+    static std::optional<CalcNumber> squareRoot(const CalcNumber& a)
+    {
+        int s = 70 - digitsOf(a.m_coef);
+        if (((a.m_exp - s) & 1) != 0)
+            ++s;
+        const CalcBig root = floorSquareRoot(magnitudeOf(a).shiftedUp(s));
+        return fromBig(root, (a.m_exp - s) / 2, false);
+    }
+};
 
 std::optional<CalcNumber> CalcNumber::make(Int128 coef, int exponent)
 {
@@ -145,8 +641,10 @@ std::optional<CalcNumber> CalcNumber::make(Int128 coef, int exponent)
 
 CalcNumber CalcNumber::fromInt(int64_t value) { return *make(Int128(value), 0); }
 
-std::optional<CalcNumber> CalcNumber::parse(QStringView text)
+std::optional<CalcNumber> CalcNumber::parse(QStringView text, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     text = text.trimmed();
     bool negative = false;
     if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
@@ -156,7 +654,7 @@ std::optional<CalcNumber> CalcNumber::parse(QStringView text)
     Int128 coef = 0;
     int kept = 0;        // significant digits taken into coef
     int exponent = 0;
-    bool seenDigit = false, seenPoint = false, roundUp = false, dropped = false;
+    bool seenDigit = false, seenPoint = false;
     for (QChar c : text) {
         if (c == u'.') {
             if (seenPoint)
@@ -168,33 +666,35 @@ std::optional<CalcNumber> CalcNumber::parse(QStringView text)
             return std::nullopt;
         seenDigit = true;
         const int digit = c.unicode() - u'0';
+        // Digits past the 36th are cut off, not rounded: make() rounds once,
+        // on the first digit it drops, which is among those kept.
         if (kept < 36) {
             if (coef != 0 || digit != 0)
                 ++kept;
             coef = coef * 10 + digit;
             if (seenPoint)
                 --exponent;
-        } else {
-            if (!dropped)
-                roundUp = digit >= 5;
-            dropped = true;
-            if (!seenPoint)
-                ++exponent;
+        } else if (!seenPoint) {
+            ++exponent;
         }
     }
     if (!seenDigit)
         return std::nullopt;
-    if (roundUp)
-        ++coef;
-    return make(negative ? -coef : coef, exponent);
+    const auto n = make(negative ? -coef : coef, exponent);
+    if (!n && tooLarge)
+        *tooLarge = true;
+    return n;
 }
 
-std::optional<CalcNumber> CalcNumber::parseBase(QStringView digits, int base)
+std::optional<CalcNumber> CalcNumber::parseBase(QStringView digits, int base, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (digits.isEmpty())
         return std::nullopt;
     const Int128 limit = pow10(kDigits);
     Int128 v = 0;
+    bool large = false;
     for (QChar c : digits) {
         int d = -1;
         const char16_t u = c.toUpper().unicode();
@@ -204,11 +704,13 @@ std::optional<CalcNumber> CalcNumber::parseBase(QStringView digits, int base)
             d = 10 + (u - u'A');
         if (d < 0 || d >= base)
             return std::nullopt;
-        v = v * base + d;
-        if (v >= limit)
-            return std::nullopt;
+        if (!large)
+            v = v * base + d;
+        large = large || v >= limit;
     }
-    return make(v, 0);
+    if (large && tooLarge)
+        *tooLarge = true;
+    return large ? std::nullopt : make(v, 0);
 }
 
 std::optional<CalcNumber> CalcNumber::fromDouble(double value)
@@ -218,7 +720,7 @@ std::optional<CalcNumber> CalcNumber::fromDouble(double value)
     if (value == 0)
         return CalcNumber();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", kShownDigits - 1, value);
+    std::snprintf(buf, sizeof buf, "%.*e", kDoubleDigits - 1, value);
     // d.dddddddddddddde[+-]XX
     Int128 coef = 0;
     const char* p = buf;
@@ -232,7 +734,7 @@ std::optional<CalcNumber> CalcNumber::fromDouble(double value)
             coef = coef * 10 + (*p - '0');
     if (*p != 'e')
         return std::nullopt;
-    const int exponent = std::atoi(p + 1) - (kShownDigits - 1);
+    const int exponent = std::atoi(p + 1) - (kDoubleDigits - 1);
     return make(negative ? -coef : coef, exponent);
 }
 
@@ -240,17 +742,8 @@ QString CalcNumber::toString() const
 {
     if (m_coef == 0)
         return QStringLiteral("0");
-    Int128 c = m_coef;
-    int e = m_exp;
-    const int d = digitsOf(c);
-    if (!(e >= 0 && d + e <= kDigits) && d > kShownDigits) {
-        c = divRound(c, d - kShownDigits);
-        e += d - kShownDigits;
-        while (c % 10 == 0) {
-            c /= 10;
-            ++e;
-        }
-    }
+    const Int128 c = m_coef;
+    const int e = m_exp;
     std::string s = digitText(c);
     if (e >= 0) {
         s.append(size_t(e), '0');
@@ -388,40 +881,41 @@ std::optional<CalcNumber> CalcNumber::remainder(const CalcNumber& a, const CalcN
     }
     if (a.abs() < b.abs())
         return a;
-    return fromDouble(std::fmod(a.toDouble(), b.toDouble()));
+    return CalcWork::remainder(a, b);
+}
+
+std::optional<CalcNumber> CalcNumber::squareRoot(const CalcNumber& a)
+{
+    if (a.isNegative())
+        return std::nullopt;
+    if (a.isZero())
+        return CalcNumber();
+    return CalcWork::squareRoot(a);
 }
 
 std::optional<CalcNumber> CalcNumber::power(const CalcNumber& a, const CalcNumber& b)
 {
-    if (b.isInteger() && b.abs() <= fromInt(9999)) {
-        int64_t n = *b.toInt64();
-        const bool invert = n < 0;
-        if (invert && a.isZero())
-            return std::nullopt;
-        n = n < 0 ? -n : n;
-        CalcNumber result = fromInt(1), base = a;
-        while (n > 0) {
-            if (n & 1) {
-                const auto r = multiply(result, base);
-                if (!r)
-                    return std::nullopt;
-                result = *r;
-            }
-            n >>= 1;
-            if (n > 0) {
-                const auto s = multiply(base, base);
-                if (!s)
-                    return std::nullopt;
-                base = *s;
-            }
-        }
-        return invert ? divide(fromInt(1), result) : std::optional<CalcNumber>(result);
-    }
-    if (a.isNegative())
-        return std::nullopt;
+    const CalcNumber one = fromInt(1);
+    if (b.isZero())
+        return one;
     if (a.isZero())
         return b.isNegative() ? std::nullopt : std::optional<CalcNumber>(CalcNumber());
-    return fromDouble(std::pow(a.toDouble(), b.toDouble()));
+    if (!b.isInteger()) {
+        if (a.isNegative())
+            return std::nullopt;
+        if (b == *parse(u"0.5"))
+            return squareRoot(a);
+        return CalcWork::powerFraction(a, b);
+    }
+    const bool odd = b.m_exp == 0 && (b.m_coef & 1) != 0;
+    if (a.abs() == one)
+        return a.isNegative() && odd ? one.negated() : one;
+    if (digitsOf(b.m_coef) + b.m_exp <= kMaxPow)
+        return CalcWork::powerWhole(a, UInt128(absOf(b.m_coef)) * UInt128(pow10(b.m_exp)), b.isNegative());
+    // An exponent of 10^38 or more takes any other base beyond the range:
+    // (1 + 10^-31)^(10^38) is above e^(10^7), (1 - 10^-32)^(10^38) below e^(-10^6).
+    const bool huge = (a.abs() > one) != b.isNegative();
+    return huge ? std::nullopt : std::optional<CalcNumber>(CalcNumber());
 }
 
 std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b)

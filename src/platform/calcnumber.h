@@ -2,11 +2,15 @@
 // The numbers of the formula evaluator: decimal floating point with 32
 // significant digits (a 128-bit integer coefficient times a power of ten), so
 // that .1 + .2 is exactly .3 and ROUND(.026, .01) is .03, as on a desk
-// calculator. Addition, subtraction, multiplication, division, remainder and
-// whole powers are decimal; roots, logarithms, trigonometry and fractional
-// powers go through double and come back rounded to 15 significant digits.
-// Magnitudes from 10^-60 to below 10^60; smaller values round to 0, larger
-// ones are refused (nullopt), never wrapped.
+// calculator. Addition, subtraction, multiplication, division, remainder,
+// powers (whole and fractional exponents) and square roots are decimal and
+// correctly rounded: the exact result rounded once to 32 digits, halves away
+// from zero, so 2^0.5 * 2^0.5 and SQRT(2) * SQRT(2) give what 32-digit
+// decimal arithmetic gives. Logarithms, EXP and trigonometry go through
+// double and come back rounded to 15 significant digits.
+// Magnitudes from 10^-60 to below 10^60: a result rounds to the finest step
+// 10^-60 like every other (smaller ones become 0); larger ones are refused
+// (nullopt), never wrapped.
 #include <QString>
 #include <QStringView>
 
@@ -19,24 +23,25 @@ namespace kn {
 class CalcNumber {
 public:
     static constexpr int kDigits = 32;        // significant digits kept
-    static constexpr int kShownDigits = 15;   // significant digits written
+    static constexpr int kDoubleDigits = 15;  // significant digits taken from a double
     static constexpr int kMaxMagnitude = 60;  // |value| < 10^60
     static constexpr int kMinExponent = -60;  // finest step 10^-60
 
     CalcNumber() = default;   // zero
     static CalcNumber fromInt(int64_t value);
     // Plain decimal text: blanks, an optional sign, digits with an optional
-    // "." ("12", "-3.5", ".5", "7."). nullopt for anything else or a value too large.
-    static std::optional<CalcNumber> parse(QStringView text);
+    // "." ("12", "-3.5", ".5", "7."), rounded once to 32 digits. nullopt for
+    // anything else or a value too large; *tooLarge tells the two apart.
+    static std::optional<CalcNumber> parse(QStringView text, bool* tooLarge = nullptr);
     // A double rounded to 15 significant digits; nullopt when it is not finite or too large.
     static std::optional<CalcNumber> fromDouble(double value);
     // An integer given in base 2, 8 or 16 (digits only); nullopt when a digit
-    // does not belong to the base or the value is too large.
-    static std::optional<CalcNumber> parseBase(QStringView digits, int base);
+    // does not belong to the base or the value is too large (*tooLarge).
+    static std::optional<CalcNumber> parseBase(QStringView digits, int base, bool* tooLarge = nullptr);
 
-    // Written as a desk calculator shows it: rounded to 15 significant
-    // digits (whole numbers of up to 32 digits in full), no exponent, no
-    // trailing zeros, "0." before a fraction: "3", "-0.03", "0.333333333333333".
+    // The value's own digits in plain decimal, which parse() reads back to
+    // the same value: no exponent, no trailing zeros after the point, "0."
+    // before a fraction: "3", "-0.03", "0.33333333333333333333333333333333".
     QString toString() const;
     double toDouble() const;
     // The whole part as a 64-bit integer; nullopt when it does not fit.
@@ -59,14 +64,17 @@ public:
     static std::optional<CalcNumber> divide(const CalcNumber& a, const CalcNumber& b);
     // The remainder of the division towards zero; its sign is the dividend's (7 % 3 = 1, -7 % 3 = -1).
     static std::optional<CalcNumber> remainder(const CalcNumber& a, const CalcNumber& b);
-    // a^b: exact for whole exponents up to 9999 in size, else through double.
-    // nullopt also for a negative base with a fractional exponent and 0 to a negative power.
+    // a^b for any exponent, correctly rounded. nullopt also for a negative
+    // base with a fractional exponent and 0 to a negative power.
     static std::optional<CalcNumber> power(const CalcNumber& a, const CalcNumber& b);
+    // nullopt for a negative number.
+    static std::optional<CalcNumber> squareRoot(const CalcNumber& a);
 
     friend std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);
     friend bool operator==(const CalcNumber& a, const CalcNumber& b) { return (a <=> b) == 0; }
 
 private:
+    friend class CalcWork;
     __extension__ typedef __int128 Int128;
     CalcNumber(Int128 coef, int exponent) : m_coef(coef), m_exp(exponent) {}
     // Rounds to kDigits and strips trailing zeros; nullopt when too large.

@@ -101,6 +101,7 @@ struct Token {
     QString text;   // the operator (upper-cased word), name, text value or picture
     CalcNumber num;
     int pos = 0;    // 1-based
+    bool tooLarge = false;   // a number beyond the range
 };
 
 bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
@@ -124,15 +125,18 @@ std::vector<Token> tokenize(const QString& f)
                 ++j;
             const QString run = f.mid(i, j - i);
             std::optional<CalcNumber> v;
+            bool tooLarge = false;
             const QChar last = run.back().toUpper();
             const int base = last == u'B' ? 2 : last == u'H' ? 16 : last == u'O' ? 8 : 10;
             if (base != 10 && run.size() > 1)
-                v = CalcNumber::parseBase(QStringView(run).chopped(1), base);
+                v = CalcNumber::parseBase(QStringView(run).chopped(1), base, &tooLarge);
             else
-                v = CalcNumber::parse(run);
-            if (!v)
+                v = CalcNumber::parse(run, &tooLarge);
+            if (!v && !tooLarge)
                 fail(EvalSyntax, QStringLiteral("Invalid number ") + run + at(pos));
-            out.push_back({Tok::Number, run, *v, pos});
+            // A number too large is an error of the evaluation, reported in
+            // its turn (after a division by zero to its left, say).
+            out.push_back({Tok::Number, run, v.value_or(CalcNumber()), pos, tooLarge});
             i = j;
             continue;
         }
@@ -437,6 +441,9 @@ private:
         switch (t.kind) {
         case Tok::Number:
             next();
+            if (t.tooLarge && !skipping())
+                fail(EvalTooLarge, QStringLiteral("The number ") + (t.text.size() > 40 ? t.text.left(40) + QStringLiteral("...") : t.text)
+                                       + QStringLiteral(" is too large") + at(t.pos));
             return Value::number(t.num);
         case Tok::Text:
             next();
@@ -668,9 +675,10 @@ private:
             return Value::number(checked(q ? CalcNumber::multiply(q->rounded(), step) : q, QStringLiteral("ROUND")));
         }
         if (name == u"SQRT") {
-            if (oneNumber().isNegative())
+            const auto root = CalcNumber::squareRoot(oneNumber());
+            if (!root)
                 fail(EvalBadArgument, QStringLiteral("SQRT of a negative number") + at(t.pos));
-            return viaDouble(t, std::sqrt(dbl(0)));
+            return Value::number(*root);
         }
         if (name == u"LOG10" || name == u"LOGE") {
             const CalcNumber n = oneNumber();

@@ -1,7 +1,9 @@
 // The calculator's numbers against Python's decimal module at 32 digits,
-// halves rounded away from zero: products, quotients and sums of random
-// values over the whole range, ties, results past 10^60 and below the finest
-// step. The table comes from calcnumber_cases.py, run once.
+// halves rounded away from zero: products, quotients, sums, remainders,
+// powers (whole, negative, fractional and huge exponents) and square roots of
+// random values over the whole range, ties, results past 10^60 and below the
+// finest step, and typed numbers of 30 to 40 digits. The table comes from
+// calcnumber_cases.py, run once.
 #include "platform/calcnumber.h"
 
 #include <QFile>
@@ -41,31 +43,48 @@ TEST(CalcNumberArithmetic, AgreesWithDecimalArithmeticAt32Digits)
     while (!file.atEnd()) {
         const QString line = QString::fromLatin1(file.readLine()).trimmed();
         const QStringList f = line.split(u' ');
-        ASSERT_TRUE(f.size() == 6 || f.size() == 7) << line.toStdString();
-        const auto a = CalcNumber::parse(plainText(f[1], f[2].toInt()));
-        const auto b = CalcNumber::parse(plainText(f[3], f[4].toInt()));
-        ASSERT_TRUE(a && b) << line.toStdString();
         std::optional<CalcNumber> r;
-        if (f[0] == u"*")
-            r = CalcNumber::multiply(*a, *b);
-        else if (f[0] == u"/")
-            r = CalcNumber::divide(*a, *b);
-        else
-            r = CalcNumber::add(*a, *b);
+        QStringList expected;
+        if (f[0] == u"parse") {
+            ASSERT_TRUE(f.size() == 3 || f.size() == 4) << line.toStdString();
+            bool tooLarge = false;
+            r = CalcNumber::parse(f[1], &tooLarge);
+            if (!r && !tooLarge)
+                wrong << line + QStringLiteral(": not read as a number");
+            expected = f.mid(2);
+        } else {
+            ASSERT_TRUE(f.size() == 6 || f.size() == 7) << line.toStdString();
+            const auto a = CalcNumber::parse(plainText(f[1], f[2].toInt()));
+            const auto b = CalcNumber::parse(plainText(f[3], f[4].toInt()));
+            ASSERT_TRUE(a && b) << line.toStdString();
+            if (f[0] == u"*")
+                r = CalcNumber::multiply(*a, *b);
+            else if (f[0] == u"/")
+                r = CalcNumber::divide(*a, *b);
+            else if (f[0] == u"%")
+                r = CalcNumber::remainder(*a, *b);
+            else if (f[0] == u"^")
+                r = CalcNumber::power(*a, *b);
+            else if (f[0] == u"sqrt")
+                r = CalcNumber::squareRoot(*a);
+            else
+                r = CalcNumber::add(*a, *b);
+            expected = f.mid(5);
+        }
         ++cases;
-        if (f[5] == u"overflow") {
+        if (expected[0] == u"overflow" || expected[0] == u"refused") {
             if (r)
                 wrong << line + QStringLiteral(": gave ") + r->toString();
             continue;
         }
-        const auto expected = CalcNumber::parse(plainText(f[5], f[6].toInt()));
-        ASSERT_TRUE(expected) << line.toStdString();
+        const auto want = CalcNumber::parse(plainText(expected[0], expected[1].toInt()));
+        ASSERT_TRUE(want) << line.toStdString();
         if (!r)
             wrong << line + QStringLiteral(": refused");
-        else if (!(*r == *expected))
-            wrong << line + QStringLiteral(": off by ") + CalcNumber::subtract(*r, *expected)->toString();
+        else if (!(*r == *want))
+            wrong << line + QStringLiteral(": gave ") + r->toString();
     }
-    EXPECT_GT(cases, 2000);
+    EXPECT_GT(cases, 4000);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, the first:\n"
                                  << wrong.mid(0, 10).join(u'\n').toStdString();
 }

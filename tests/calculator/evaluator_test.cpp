@@ -6,6 +6,8 @@
 #include "support/testsupport.h"
 #include "platform/evaluator.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -45,16 +47,17 @@ TEST_F(EvaluatorTest, FormulasGiveTheResultsOfADeskCalculator)
         // operators and precedence
         {"1+2*3", "7"}, {"(1+2)*3", "9"}, {"10-4-3", "3"}, {"2*3^2", "18"}, {"2^3", "8"}, {"9^.5", "3"},
         {"2^-1", "0.5"}, {"-2^2", "4"}, {"2^3^2", "64"}, {"7%3", "1"}, {"-7%3", "-1"}, {"7.5%2", "1.5"},
-        {"10/4", "2.5"}, {"1/3", "0.333333333333333"}, {"2/3", "0.666666666666667"}, {"1/3*3", "1"},
-        {"(1/3)*(1/3)-1/9", "0"}, {"(1/3)*(1/3)=1/9", "1"}, {"(2/3)*(2/3)*9", "4"},
+        {"10/4", "2.5"}, {"1/3", "0.33333333333333333333333333333333"}, {"2/3", "0.66666666666666666666666666666667"},
+        {"1/3*3", "0.99999999999999999999999999999999"},
+        {"(1/3)*(1/3)-1/9", "0"}, {"(1/3)*(1/3)=1/9", "1"}, {"(2/3)*(2/3)*9", "4.0000000000000000000000000000001"},
         {".1+.2", "0.3"}, {"0.1+0.2=0.3", "1"}, {"5.", "5"}, {"-(3)", "-3"}, {"+4", "4"}, {"1.50*2", "3"},
         {"123456789012345678*10", "1234567890123456780"}, {"2^100", "1267650600228229401496703205376"},
         // rounding and whole parts
         {"ROUND(.026,.01)", "0.03"}, {"ROUND(1.005,.01)", "1.01"}, {"ROUND(2.5,1)", "3"}, {"ROUND(-2.5,1)", "-3"},
         {"ROUND(1234,100)", "1200"}, {"INT(123.55)", "123"}, {"INT(-123.55)", "-123"}, {"ABS(-4.25)", "4.25"},
         // roots, logarithms, trigonometry
-        {"SQRT(16)", "4"}, {"SQRT(2)", "1.4142135623731"}, {"LOG10(1000)", "3"}, {"LOG10(10)", "1"}, {"LOGE(1)", "0"},
-        {"SIN(0)", "0"}, {"COS(0)", "1"}, {"TAN(0)", "0"}, {"ATAN(1)*4", "3.14159265358979"},
+        {"SQRT(16)", "4"}, {"SQRT(2)", "1.4142135623730950488016887242097"}, {"LOG10(1000)", "3"}, {"LOG10(10)", "1"}, {"LOGE(1)", "0"},
+        {"SIN(0)", "0"}, {"COS(0)", "1"}, {"TAN(0)", "0"}, {"ATAN(1)*4", "3.141592653589792"},
         {"ASIN(1)", "1.5707963267949"}, {"ACOS(1)", "0"},
         // base suffixes and bits
         {"10B", "2"}, {"10H", "16"}, {"10O", "8"}, {"0FFH", "255"}, {"1010b+1", "11"}, {"BAND(12,10)", "8"},
@@ -80,7 +83,7 @@ TEST_F(EvaluatorTest, FormulasGiveTheResultsOfADeskCalculator)
         // CHOOSE
         {"CHOOSE(1>0,'yes','no')", "yes"}, {"CHOOSE(1<0,'yes','no')", "no"}, {"CHOOSE(2,'a','b','c')", "b"},
         {"CHOOSE(9,'a','b','c')", "c"}, {"CHOOSE(1=1,5,1/0)", "5"}, {"CHOOSE(3>2)", "1"},
-        {"CHOOSE(0,1/0,Nothing,7)", "7"},
+        {"CHOOSE(0,1/0,Nothing,7)", "7"}, {"CHOOSE(1=1,5,1000000000000000000000000000000000000000000000000000000000000)", "5"},
         // bound names
         {"Memory2*2", "42"}, {"memory2 * 2", "42"}, {"MEMORY2&'!'", "21!"}, {"Pi", "3.1415926535898"},
         {"Result+1", "1"}, {"CAL:Category = 0", "1"}, {"Result=''", "1"},
@@ -90,6 +93,29 @@ TEST_F(EvaluatorTest, FormulasGiveTheResultsOfADeskCalculator)
         EXPECT_TRUE(r.ok()) << c.formula << ": " << r.errorText.toStdString();
         EXPECT_EQ(r.text, q(c.result)) << c.formula;
     }
+}
+
+// Whole formulas against Python's decimal module, every typed number and
+// operation rounded once to 32 digits (evaluator_cases.py, run once): the
+// cases users met, then random formulas of + - * / % ^ and SQRT.
+TEST_F(EvaluatorTest, FormulasAgreeWithDecimalArithmeticAt32Digits)
+{
+    QFile file(QStringLiteral(KESTRELON_TESTS_DIR "/calculator/evaluator_cases.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int cases = 0;
+    QStringList wrong;
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromLatin1(file.readLine()).chopped(1).split(u'\t');
+        ASSERT_EQ(f.size(), 2);
+        const EvalResult r = ev.evaluate(f[0]);
+        const QString shown = r.ok() ? r.text : QStringLiteral("!") + QString::number(r.errorCode);
+        if (shown != f[1])
+            wrong << f[0] + QStringLiteral(" gave ") + shown + QStringLiteral(", not ") + f[1]
+                         + (r.ok() ? QString() : QStringLiteral(" (") + r.errorText + u')');
+        ++cases;
+    }
+    EXPECT_GT(cases, 2000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, the first:\n" << wrong.mid(0, 10).join(u'\n').toStdString();
 }
 
 TEST_F(EvaluatorTest, BoundNamesAreReadWhenTheFormulaRuns)
@@ -140,6 +166,12 @@ TEST_F(EvaluatorTest, ErrorsNameTheProblemAndNeverCrash)
         {q("LEFT('a',999999999)"), EvalTooLarge, "at most 65535"},
         {q("10^100"), EvalTooLarge, "too large"},
         {q("BAND(10^30,1)"), EvalTooLarge, "too large"},
+        // A typed number of 10^60 or more is an error of the evaluation, in its turn.
+        {q("1") + QString(60, u'0'), EvalTooLarge, "The number 1000000000000000000000000000000000000000... is too large at position 1"},
+        {q("2+") + QString(61, u'9') + q(".5"), EvalTooLarge, "is too large at position 3"},
+        {q("1/0+1") + QString(60, u'0'), EvalDivisionByZero, "Division by zero at position 2"},
+        {q("0FFFFFFFFFFFFFFFFFFFFFFFFFFFFH"), EvalTooLarge, "The number 0FFFFFFFFFFFFFFFFFFFFFFFFFFFFH is too large"},
+        {q("CHOOSE(1=0,5,1") + QString(60, u'0') + q(")"), EvalTooLarge, "is too large at position 14"},
         {QString(6000, u'1'), EvalTooLong, "The formula has 6000 characters; at most 5999 are allowed"},
         {QString(10000, u'(') + q("1") + QString(10000, u')'), EvalTooLong, "The formula has 20001 characters"},
         {QString(2900, u'(') + q("1") + QString(2900, u')'), EvalTooDeep, "nested more than 200 levels deep at position 201"},

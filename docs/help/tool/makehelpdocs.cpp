@@ -12,10 +12,14 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,6 +50,51 @@ protected:
 private:
     QDir m_pictures;
 };
+
+// The first block after `heading` that is not a heading itself.
+QTextBlock textAfter(const QTextBlock& heading)
+{
+    QTextBlock b = heading.next();
+    while (b.isValid() && b.blockFormat().headingLevel() > 0)
+        b = b.next();
+    return b;
+}
+
+// Keeps every heading on the page of the first lines of its text: a heading
+// (or a run of headings) whose text would begin on the next page starts that
+// page itself. The document must be laid out on its pages already.
+void keepHeadingsWithTheirText(QTextDocument& doc)
+{
+    constexpr int kLinesKept = 2;
+    const qreal pageHeight = doc.pageSize().height();
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const auto pageOf = [pageHeight](qreal y) { return int(y / pageHeight); };
+    for (bool moved = true; moved;) {
+        moved = false;
+        layout->documentSize();   // lays the whole document out
+        for (QTextBlock b = doc.begin(); b.isValid() && !moved; b = b.next()) {
+            const QTextBlockFormat format = b.blockFormat();
+            if (format.headingLevel() == 0 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            if (b.previous().isValid() && b.previous().blockFormat().headingLevel() > 0)
+                continue;   // the run's first heading keeps the run together
+            const QTextBlock text = textAfter(b);
+            if (!text.isValid() || !text.layout() || text.layout()->lineCount() == 0)
+                continue;
+            const int line = std::min(kLinesKept, text.layout()->lineCount()) - 1;
+            const qreal lastLineTop = layout->blockBoundingRect(text).top() + text.layout()->lineAt(line).y();
+            const int headingPage = pageOf(layout->blockBoundingRect(b).top());
+            if (headingPage == 0 && b == doc.begin())
+                continue;
+            if (pageOf(lastLineTop) > headingPage) {
+                QTextBlockFormat breakBefore = format;
+                breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                QTextCursor(b).setBlockFormat(breakBefore);
+                moved = true;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -91,6 +140,7 @@ int main(int argc, char** argv)
             writer.setResolution(96);
             doc.documentLayout()->setPaintDevice(&writer);
             doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
+            keepHeadingsWithTheirText(doc);
             writer.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
             writer.setCreator(QStringLiteral("Kestrelon"));
             doc.print(&writer);

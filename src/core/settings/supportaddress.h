@@ -1,9 +1,18 @@
 #pragma once
 // The maker's support address: the help window's e-mail button, the about box
-// and crash reports all write to it.
+// and crash reports all write to it. Whoever builds a release sets it with the
+// CMake cache variable KESTRELON_SUPPORT_ADDRESS; a build that leaves it alone
+// keeps the placeholder, which no mail ever reaches.
+#include <QString>
 
 namespace kn {
 
-inline constexpr char kSupportMailAddress[] = "support@kestrelon.example";
+inline constexpr char kSupportAddressPlaceholder[] = "support@kestrelon.example";
+
+// The address this copy writes to: the build's, unless replaced (tests do).
+QString& supportMailAddress();
+
+// False for an empty address and for the placeholder.
+bool isSupportAddressSet(const QString& address);
 
 } // namespace kn

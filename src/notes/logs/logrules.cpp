@@ -253,8 +253,8 @@ LogTotals LogTotalsPass::finish(bool tenths) const
 {
     LogTotals t;
     t.count = m_count;
-    t.amount = m_amountOverflow ? std::nullopt : m_amount.rescaled(9, 2);
-    t.expense = m_expenseOverflow ? std::nullopt : m_expense.rescaled(9, 2);
+    t.amount = m_amountOverflow ? std::nullopt : std::optional<Decimal>(m_amount);
+    t.expense = m_expenseOverflow ? std::nullopt : std::optional<Decimal>(m_expense);
     if (m_high > 0 && m_low > 0 && m_low != INT32_MAX) {
         const qint64 diff = qint64(m_high) - qint64(m_low);
         t.span = tenths ? Decimal::fromUnits(diff, 7, 1) : Decimal::fromInteger(diff, 7, 1);

@@ -88,8 +88,10 @@ inline QString billableTotalsTip()
 // Totals of a list, walked log by log or a group of logs at a time.
 struct LogTotals {
     int32_t count = 0;
-    std::optional<Decimal> amount;    // DECIMAL(9,2); nullopt = too large for the field
-    std::optional<Decimal> expense;   // DECIMAL(9,2)
+    // The sums in full, DECIMAL(18,2), beyond what one log's field holds
+    // (many logs of 9,999,999.99 add up); nullopt = too large even for that.
+    std::optional<Decimal> amount;
+    std::optional<Decimal> expense;
     std::optional<Decimal> span;      // DECIMAL(7,1)
 };
 class LogTotalsPass {

@@ -172,13 +172,18 @@ TEST(LogRules, TotalsCountEveryLogAndSumOnlyBillableOnes)
 TEST(LogRules, TotalsThatDoNotFitShowAMarkNeverAWrappedNumber)
 {
     LogTotalsPass fits;
-    fits.add(1, 0, 999999999, 0);    // 9,999,999.99: the largest DECIMAL(9,2)
+    fits.add(1, 0, 999999999, 0);    // 9,999,999.99: the largest expense of one log
     ASSERT_TRUE(fits.finish(false).expense.has_value());
     EXPECT_EQ(fits.finish(false).expense->toString(), QStringLiteral("9999999.99"));
     EXPECT_EQ(totalText(fits.finish(false).expense, u"N-13.2"), QStringLiteral("9,999,999.99"));
-    fits.add(1, 0, 1, 0);            // one hundredth more
-    EXPECT_FALSE(fits.finish(false).expense.has_value());
-    EXPECT_EQ(totalText(fits.finish(false).expense, u"N-13.2"), overflowMark());
+    fits.add(1, 0, 1, 0);            // one hundredth more: the sum goes on
+    EXPECT_EQ(totalText(fits.finish(false).expense, u"N-13.2"), QStringLiteral("10,000,000.00"));
+    LogTotalsPass wide;              // DECIMAL(18,2) is the limit of a sum
+    wide.addGroup(1, 0, 999999999999999999, 0, 0);
+    EXPECT_EQ(totalText(wide.finish(false).expense, u"N$-26.2B"), QStringLiteral("$9,999,999,999,999,999.99"));
+    wide.add(1, 0, 1, 0);
+    EXPECT_FALSE(wide.finish(false).expense.has_value());
+    EXPECT_EQ(totalText(wide.finish(false).expense, u"N$-26.2B"), overflowMark());
 
     LogTotalsPass span;   // DECIMAL(7,1): 999999.9 fits, 1000000.0 does not
     span.add(0, 0, 0, 1);

@@ -417,9 +417,16 @@ MainHelpWindow::MainHelpWindow(Program& program, Context& ctx) : OwnContextWindo
     connect(sysInfo, &QPushButton::clicked, this, [this] { showUserConfig(this); });
     connect(about, &QPushButton::clicked, this, [this] { showSplash2(1, this); });
     connect(mail, &QPushButton::clicked, this, [] {
-        // A new mail to the maker's support, in the desktop's mail program.
-        openDocument(desktopLauncher(), QString::fromLatin1(kSupportMailAddress), QStringLiteral("Kestrelon request"), false,
-                     {});
+        // A new mail to the maker's support, in the desktop's mail program; a
+        // build without a support address says so rather than write to nowhere.
+        const QString address = supportMailAddress().trimmed();
+        if (!isSupportAddressSet(address)) {
+            myMessage(QStringLiteral("No support address is set in this copy of Kestrelon, so no mail can be written to "
+                                     "support.|Ask whoever gave you this copy where to send a request."),
+                      QStringLiteral("No support address"), QStringLiteral("Information"));
+            return;
+        }
+        openDocument(desktopLauncher(), address, QStringLiteral("Kestrelon request"), false, {});
     });
     connect(close, &QPushButton::clicked, this, [this] {
         saveIfChanged();
@@ -503,12 +510,17 @@ public:
             desktopLauncher().openUrl(QUrl::fromLocalFile(helpDocFolder()));
         });
         root->addWidget(docs);
-        const QString address = QString::fromLatin1(kSupportMailAddress);
-        auto* mail = new QLabel(QStringLiteral("Support: <a href=\"mail\">") + address + QStringLiteral("</a>"));
+        const QString address = supportMailAddress().trimmed();
+        auto* mail = new QLabel;
         mail->setObjectName(QStringLiteral("EMAILADDRESS"));
         mail->setAlignment(Qt::AlignCenter);
-        mail->setCursor(Qt::PointingHandCursor);
-        connect(mail, &QLabel::linkActivated, this, [address] { openDocument(desktopLauncher(), address, QString(), false, {}); });
+        if (isSupportAddressSet(address)) {
+            mail->setText(QStringLiteral("Support: <a href=\"mail\">") + address.toHtmlEscaped() + QStringLiteral("</a>"));
+            mail->setCursor(Qt::PointingHandCursor);
+            connect(mail, &QLabel::linkActivated, this, [address] { openDocument(desktopLauncher(), address, QString(), false, {}); });
+        } else {
+            mail->setText(QStringLiteral("No support address is set in this copy."));
+        }
         root->addWidget(mail);
         if (mode == 0) {
             QTimer::singleShot(4000, this, &QWidget::close);

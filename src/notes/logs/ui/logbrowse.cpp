@@ -480,8 +480,9 @@ void LogBrowse::refill()
 void LogBrowse::showTotals()
 {
     m_totalLogs->setText(formatNumber(qint64(m_totals.count), u"n_6b"));
-    m_totalTime->setText(totalText(m_totals.amount, u"n_9.2b"));
-    m_totalDollars->setText(totalText(m_totals.expense, u"N$11.2B"));
+    // Signed, and wide enough for any sum the totals hold (DECIMAL(18,2)).
+    m_totalTime->setText(totalText(m_totals.amount, u"n-_20.2b"));
+    m_totalDollars->setText(totalText(m_totals.expense, u"N$-26.2B"));
     m_totalUnits->setText(totalText(m_totals.span, u"n9.1"));
 }
 

@@ -13,9 +13,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -38,6 +42,40 @@ TEST(HelpDocuments, BuiltBesideTheProgramWithTheirTitles)
         const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(d.title)) << d.title.toStdString();
         EXPECT_GT(text.size(), 800) << "a real document, not a stub: " << d.baseDoc.toStdString();
+    }
+}
+
+// No page of a built document ends with a heading whose text stands on the next page.
+TEST(HelpDocuments, NoHeadingEndsAPage)
+{
+    const QString folder = builtProgramFolder();
+    ASSERT_FALSE(folder.isEmpty()) << "the help documents were not built";
+    const QDir sources(QStringLiteral(KESTRELON_TESTS_DIR "/../docs/help"));
+    static const QRegularExpression heading(QStringLiteral("<h[1-6][^>]*>(.*?)</h[1-6]>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    const QStringList pages = sources.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 6);
+    for (const QString& page : pages) {
+        QFile html(sources.filePath(page));
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+        QSet<QString> headings;
+        for (auto m = heading.globalMatch(QString::fromUtf8(html.readAll())); m.hasNext();)
+            headings.insert(m.next().captured(1).remove(tag).replace(QStringLiteral("&amp;"), QStringLiteral("&")).simplified());
+        const QString pdf = QDir(folder).filePath(QFileInfo(page).completeBaseName() + QStringLiteral(".pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QStringList printed = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+        for (int n = 0; n + 1 < printed.size(); ++n) {
+            QStringList lines = printed[n].split(QLatin1Char('\n'));
+            while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+                lines.removeLast();
+            if (printed[n + 1].trimmed().isEmpty() || lines.isEmpty())
+                continue;
+            EXPECT_FALSE(headings.contains(lines.last().simplified()))
+                << pdf.toStdString() << " page " << n + 1 << " ends with the heading \"" << lines.last().simplified().toStdString() << "\"";
+        }
     }
 }
 
@@ -154,24 +192,56 @@ TEST_F(HelpButtons, XpsWhenThereIsOnePdfOtherwiseAndAMissingDocumentNamed)
                                      QStringLiteral(" is missing or can not be found"));
 }
 
-TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToSupport)
+TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToTheSupportAddressTheBuildSets)
 {
+    const QString built = kn::supportMailAddress();
+    kn::supportMailAddress() = QStringLiteral("help@brackenfold.example.org");
     kn::MainHelpWindow* help = kn::startMainHelp(program);
     ASSERT_TRUE(help);
     help->findChild<QAbstractButton*>(QStringLiteral("EMAILUS"))->click();
     ASSERT_EQ(launcher.opened.size(), 1);
     EXPECT_EQ(launcher.opened[0].toString(QUrl::FullyEncoded),
-              QStringLiteral("mailto:support@kestrelon.example?subject=Kestrelon%20request"));
+              QStringLiteral("mailto:help@brackenfold.example.org?subject=Kestrelon%20request"));
 
     help->findChild<QAbstractButton*>(QStringLiteral("ABOUT"))->click();
     auto* address = help->findChild<QLabel*>(QStringLiteral("EMAILADDRESS"));
     ASSERT_TRUE(address);
-    EXPECT_TRUE(address->text().contains(QString::fromLatin1(kn::kSupportMailAddress)));
+    EXPECT_TRUE(address->text().contains(QStringLiteral("help@brackenfold.example.org")));
     emit address->linkActivated(QStringLiteral("mail"));
     ASSERT_EQ(launcher.opened.size(), 2);
-    EXPECT_EQ(launcher.opened[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:support@kestrelon.example"));
+    EXPECT_EQ(launcher.opened[1].toString(QUrl::FullyEncoded), QStringLiteral("mailto:help@brackenfold.example.org"));
     help->close();
     ktest::settle();
+    kn::supportMailAddress() = built;
+}
+
+// A build that leaves the placeholder (or no address) writes no mail to nowhere:
+// the E-mail button says that no address is set, the about box shows none.
+TEST_F(HelpButtons, WithoutASupportAddressTheEmailButtonSaysSo)
+{
+    const QString built = kn::supportMailAddress();
+    QTemporaryDir dir;
+    int run = 0;
+    for (const QString& unset : {QString::fromLatin1(kn::kSupportAddressPlaceholder), QStringLiteral(" ")}) {
+        kn::supportMailAddress() = unset;
+        ktest::MessageLogFile log(dir.filePath(QStringLiteral("messages%1.log").arg(++run)));
+        kn::MainHelpWindow* help = kn::startMainHelp(program);
+        ASSERT_TRUE(help);
+        help->findChild<QAbstractButton*>(QStringLiteral("EMAILUS"))->click();
+        EXPECT_TRUE(launcher.opened.isEmpty());
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith(QStringLiteral("No support address/No support address is set")))
+            << log.messages()[0].toStdString();
+        help->findChild<QAbstractButton*>(QStringLiteral("ABOUT"))->click();
+        auto* address = help->findChild<QLabel*>(QStringLiteral("EMAILADDRESS"));
+        ASSERT_TRUE(address);
+        EXPECT_FALSE(address->text().contains(QLatin1Char('@'))) << address->text().toStdString();
+        help->close();
+        ktest::settle();
+    }
+    kn::supportMailAddress() = built;
+    EXPECT_FALSE(kn::isSupportAddressSet(QStringLiteral("SUPPORT@kestrelon.example ")));
+    EXPECT_TRUE(kn::isSupportAddressSet(QStringLiteral("help@example.org")));
 }
 
 TEST(SystemInformation, TenLinesAndTheCopiedText)

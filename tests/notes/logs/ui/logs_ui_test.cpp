@@ -60,6 +60,14 @@ protected:
         EXPECT_EQ(m.logFile.insert(), DbOk);
         return r.sysId;
     }
+    void addAmount(int32_t log, int64_t hundredths)
+    {
+        Managers& m = managers(*ctx);
+        m.logFile.rec().sysId = log;
+        ASSERT_EQ(m.logFile.tryFetch(SysIdKey), DbOk);
+        m.logFile.rec().elapsedTime = hundredths;
+        ASSERT_EQ(m.logFile.update(), DbOk);
+    }
     void addCategory(int32_t id, const char* name, uint8_t hidden)
     {
         CategoryRecord c;
@@ -269,6 +277,24 @@ TEST_F(LogsUiTest, BrowsePagesAndCategoryFilterListTheRightLogs)
     EXPECT_EQ(b->totals().count, 100);
     b->setCategoryFilter(0);
     EXPECT_EQ(b->totals().count, visible + 1);
+    b->close();
+}
+
+TEST_F(LogsUiTest, BrowseTotalsShowTheirSignAndEveryDigit)
+{
+    const int32_t entry = addEntry(QStringLiteral("Refunds"));
+    const int day = dateFromParts(3, 1, 2024);
+    // Expenses of -9,999,999.99 and -0.01: a sum beyond what one log holds.
+    addLog(entry, day, 0, -999999999, 1);
+    addLog(entry, day, 0, -1, 1);
+    for (int i = 0; i < 11; ++i)   // amounts of 99,999.99: 1,099,999.89 in all
+        addAmount(addLog(entry, day, 0, 0, 1), 9999999);
+    LogBrowse* b = startLogBrowse(program, QStringLiteral("1"), QStringLiteral("0"));
+    ASSERT_NE(b, nullptr);
+    settle();
+    EXPECT_EQ(b->totals().count, 13);
+    EXPECT_EQ(b->findChild<QLabel*>(QStringLiteral("TOTALDOLLARS"))->text(), QStringLiteral("-$10,000,000.00"));
+    EXPECT_EQ(b->findChild<QLabel*>(QStringLiteral("TOTALTIME"))->text(), QStringLiteral("1099999.89"));
     b->close();
 }
 
