@@ -55,7 +55,7 @@ public:
     //    period of days (LogPeriodTotals) in place of those of each entry,
     //    kept by temporary triggers that every connection makes, since a
     //    log's category lives in the entries' file.
-    // 9: the entries keep an index by drawer, category and name, so a note
+    // 9: the entries keep an index by category, drawer and name, so a note
     //    drawer's list filtered to one category reads its pages and letters
     //    in order from the index instead of sorting the category each time.
     static constexpr int kSchemaVersion = 9;
