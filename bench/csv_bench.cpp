@@ -1,13 +1,22 @@
-// Speed of contact import: 100,000 contacts from one CSV file into an empty
-// drawer, beside the sqlite3 shell's ".import" of the same file in the same
-// run. The import's target is at most twice the shell's time into a plain
-// table (the "vs_sqlite3" counter). The shell is also timed putting the same
-// rows into the entries table itself, with its keys, in one transaction
-// ("vs_sqlite3_same_table"): what SQLite alone needs for that table, the
-// floor of any import into it.
+// Speed of contact import and export and of log inserts, each beside what
+// SQLite alone needs for the same work, in the same run:
+// - the import of 100,000 contacts from one CSV file into an empty drawer,
+//   against the sqlite3 shell putting the same rows into the entries table
+//   itself, with its keys and kept counts, in one transaction
+//   ("vs_sqlite3_same_table", the floor of any import into that table; the
+//   target is at most 1.5 times it), and against the shell's ".import" into a
+//   plain table ("vs_sqlite3");
+// - the export of those 100,000 contacts with every field and a header line,
+//   against the shell writing the same rows as CSV ("vs_sqlite3_csv"; the
+//   target is at most twice it);
+// - 100,000 logs added in one transaction through the program's insert,
+//   against the shell inserting the same rows with the same kept totals in
+//   one statement ("vs_sqlite3_same_table"; at most 1.5 times).
+// The program prints the three ratios at the end of the run.
 //
 // The import runs as the import window drives it: slices of kImportSliceMs,
 // each one transaction committed with a full sync, as the program stores.
+#include "core/dictionary/logtotals.h"
 #include "core/dictionary/storage.h"
 #include "exchange/csv/contactexport.h"
 #include "exchange/csv/contactimport.h"
@@ -19,8 +28,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 
 using namespace kn;
 
@@ -75,6 +86,7 @@ ContactFile& contactFile()
 
 double g_sqliteMs = 0;
 double g_sameTableMs = 0;
+double g_importRatio = 0, g_exportRatio = 0, g_logRatio = 0;
 
 // Runs the sqlite3 shell on a database with a script; the time it took in ms, -1 on failure.
 double timeShell(const QString& database, const QString& script)
@@ -134,7 +146,7 @@ BENCHMARK(BM_Sqlite3ShellImport100k)->Unit(benchmark::kMillisecond)->Iterations(
 // The shell reads the file into a temporary table and copies it into the
 // entries table of a new data directory in one transaction: the contact
 // fields, the drawer, the creation day and the note as bytes.
-void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
+QString sameTableScript()
 {
     QStringList targets;
     for (const ContactField& f : contactFieldList())
@@ -147,7 +159,12 @@ void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
         + contactFile().path + QStringLiteral(" plain\nBEGIN;\nINSERT INTO Notes(NDate,CREATEDON,NOWEEKENDS,")
         + targets.join(QLatin1Char(',')) + QStringLiteral(") SELECT 2,82000,'1',") + sources.join(QLatin1Char(','))
         + QStringLiteral(" FROM plain;\nCOMMIT;\n");
-    g_sameTableMs = shellBench(state, script, true);
+    return script;
+}
+
+void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
+{
+    g_sameTableMs = shellBench(state, sameTableScript(), true);
 }
 BENCHMARK(BM_Sqlite3ShellSameTable100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -182,10 +199,229 @@ void BM_ContactImport100k(benchmark::State& state)
     state.counters["added"] = double(added);
     if (g_sqliteMs > 0)
         state.counters["vs_sqlite3"] = totalMs / double(state.iterations()) / g_sqliteMs;
-    if (g_sameTableMs > 0)
-        state.counters["vs_sqlite3_same_table"] = totalMs / double(state.iterations()) / g_sameTableMs;
+    if (g_sameTableMs > 0) {
+        g_importRatio = totalMs / double(state.iterations()) / g_sameTableMs;
+        state.counters["vs_sqlite3_same_table"] = g_importRatio;
+    }
 }
 BENCHMARK(BM_ContactImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Export --------------------------------------------------------------------
+
+// A data directory holding the 100,000 contacts of the file, put there by the shell.
+struct ContactData {
+    QTemporaryDir dir;
+    ContactData()
+    {
+        {
+            Storage storage;
+            storage.open(dir.path());
+        }
+        timeShell(dir.filePath(QStringLiteral("MyNotes.nkf")), sameTableScript());
+    }
+};
+
+ContactData& contactData()
+{
+    static ContactData d;
+    return d;
+}
+
+double g_shellCsvMs = 0;
+
+// The shell writes the same 19 fields of the same contacts, in the export's
+// order (the drawer's date key: time, then name), with a header line.
+void BM_Sqlite3ShellCsvOutput100k(benchmark::State& state)
+{
+    QStringList columns;
+    for (const ContactField& f : contactFieldList()) {
+        const QString column = QString::fromLatin1(f.name).mid(4);
+        columns << (f.treatment == ContactTreatment::Note ? QStringLiteral("CAST(%1 AS TEXT)").arg(column) : column)
+                + QStringLiteral(" AS \"%1\"").arg(QLatin1String(f.name));
+    }
+    const QString out = contactData().dir.filePath(QStringLiteral("shell.csv"));
+    const QString script = QStringLiteral(".headers on\n.mode csv\n.once ") + out + QStringLiteral("\nSELECT ") + columns.join(QLatin1Char(','))
+        + QStringLiteral(" FROM Notes WHERE NDate = 2 AND Pending = 0 ORDER BY NDate, TIME, NName;\n");
+    double totalMs = 0;
+    for (auto _ : state) {
+        const double ms = timeShell(contactData().dir.filePath(QStringLiteral("MyNotes.nkf")), script);
+        if (ms < 0)
+            state.SkipWithError("sqlite3 failed");
+        totalMs += ms;
+    }
+    g_shellCsvMs = totalMs / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kContacts);
+    state.counters["bytes"] = double(QFileInfo(out).size());
+}
+BENCHMARK(BM_Sqlite3ShellCsvOutput100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The export as its window drives it (500 contacts a step), every field with
+// its default picture and a header line.
+void BM_ContactExport100k(benchmark::State& state)
+{
+    const QString out = contactData().dir.filePath(QStringLiteral("export.csv"));
+    double totalMs = 0;
+    qint64 written = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        Storage storage;
+        storage.open(contactData().dir.path());
+        CsvWriter writer;
+        writer.create(out);
+        ContactExportRun run(storage, writer, defaultExportFields(), true);
+        run.start();
+        while (run.step(500)) {
+        }
+        writer.close();
+        totalMs += double(t.nsecsElapsed()) / 1e6;
+        written = run.written();
+    }
+    state.SetItemsProcessed(state.iterations() * kContacts);
+    state.counters["written"] = double(written);
+    state.counters["bytes"] = double(QFileInfo(out).size());
+    if (g_shellCsvMs > 0) {
+        g_exportRatio = totalMs / double(state.iterations()) / g_shellCsvMs;
+        state.counters["vs_sqlite3_csv"] = g_exportRatio;
+    }
+}
+BENCHMARK(BM_ContactExport100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- Log inserts ---------------------------------------------------------------
+
+constexpr int kLogs = 100000;
+constexpr int kLogEntries = 1000;
+
+// The log i as the program writes it: one of 1,000 entries of drawer 3, a
+// day of about eight years, half of them billable.
+LogFileRecord logRow(int i)
+{
+    LogFileRecord r;
+    r.mynSysId = 1 + i % kLogEntries;
+    r.categoryType = 3;
+    r.billable = uint8_t(i % 2);
+    r.logDate = 80000 + i % 3000;
+    r.logTime = 1000 + i;
+    r.elapsedTime = 150;
+    r.expense = 1050;
+    r.description = QStringLiteral("Log %1").arg(i % 97);
+    return r;
+}
+
+// The same values as SQL over the shell's counter i.
+QString logRowSql(const ColumnDef<LogFileRecord>& f)
+{
+    const QString name = QLatin1String(f.name);
+    static const std::map<QString, QString> varying = {
+        {QStringLiteral("MYNSYSID"), QStringLiteral("1 + i % %1").arg(kLogEntries)},
+        {QStringLiteral("BILLABLE"), QStringLiteral("i % 2")},
+        {QStringLiteral("LogDate"), QStringLiteral("80000 + i % 3000")},
+        {QStringLiteral("LOGTIME"), QStringLiteral("1000 + i")},
+        {QStringLiteral("Description"), QStringLiteral("'Log ' || (i % 97)")},
+    };
+    if (const auto it = varying.find(name); it != varying.end())
+        return it->second;
+    const SqlValue v = fieldValue(logRow(0), f);
+    if (const auto* n = std::get_if<int64_t>(&v))
+        return QString::number(*n);
+    if (const auto* t = std::get_if<QString>(&v))
+        return QStringLiteral("'") + QString(*t).replace(QLatin1Char('\''), QStringLiteral("''")) + QStringLiteral("'");
+    if (const auto* b = std::get_if<QByteArray>(&v))
+        return QStringLiteral("X'") + QString::fromLatin1(b->toHex()) + QStringLiteral("'");
+    return QStringLiteral("NULL");
+}
+
+// A new data directory with the 1,000 entries the logs belong to, in five categories.
+void makeLogEntries(const QString& path)
+{
+    Storage storage;
+    storage.open(path);
+    Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
+    SqlTransaction tx(storage.db());
+    for (int i = 0; i < kLogEntries; ++i) {
+        notes.clear();
+        notes.rec().nDate = 3;
+        notes.rec().category = i % 6;
+        notes.rec().nName = QStringLiteral("Entry %1").arg(i);
+        notes.add();
+    }
+    tx.commit();
+}
+
+double g_shellLogsMs = 0;
+
+// The shell attaches the files as the program does, keeps the totals by the
+// program's own triggers and inserts the rows in one statement.
+void BM_Sqlite3ShellLogInserts100k(benchmark::State& state)
+{
+    const auto& def = LogFileRecord::def();
+    QStringList columns, values;
+    for (int i = 0; i < int(def.fields.size()); ++i) {
+        if (i == def.autonumberField())
+            continue;
+        columns << QLatin1String(def.fields[size_t(i)].name);
+        values << logRowSql(def.fields[size_t(i)]);
+    }
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        makeLogEntries(dir.path());
+        QString script;
+        const std::pair<const char*, const char*> files[] = {{NotesRecord::def().schema, NotesRecord::def().fileName},
+                                                             {def.schema, def.fileName}};
+        for (const auto& [schema, file] : files)
+            script += QStringLiteral("ATTACH '%1' AS %2;\n").arg(dir.filePath(QLatin1String(file)), QLatin1String(schema));
+        for (const QString& trigger : logTotalsTriggers())
+            script += trigger + QStringLiteral(";\n");
+        script += QStringLiteral("BEGIN;\nWITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO %2(%3) "
+                                 "SELECT %4 FROM n;\nCOMMIT;\n")
+                      .arg(QString::number(kLogs - 1), qualifiedTable(def), columns.join(QLatin1Char(',')) + QStringLiteral(",Pending"),
+                           values.join(QLatin1Char(',')) + QStringLiteral(",0"));
+        state.ResumeTiming();
+        const double ms = timeShell(dir.filePath(QStringLiteral("shell.db")), script);
+        if (ms < 0)
+            state.SkipWithError("sqlite3 failed");
+        totalMs += ms;
+    }
+    g_shellLogsMs = totalMs / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kLogs);
+}
+BENCHMARK(BM_Sqlite3ShellLogInserts100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 100,000 logs added through the program's insert in one transaction.
+void BM_LogInserts100k(benchmark::State& state)
+{
+    double totalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        makeLogEntries(dir.path());
+        Storage storage;
+        storage.open(dir.path());
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        Cursor<LogFileRecord> logs(storage, LogFileRecord::def(), QStringLiteral("LogFile"));
+        SqlTransaction tx(storage.db());
+        for (int i = 0; i < kLogs; ++i) {
+            logs.rec() = logRow(i);
+            if (logs.add() != DbOk)
+                state.SkipWithError("a log could not be added");
+        }
+        if (!tx.commit())
+            state.SkipWithError("the logs could not be stored");
+        totalMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.SetItemsProcessed(state.iterations() * kLogs);
+    if (g_shellLogsMs > 0) {
+        g_logRatio = totalMs / double(state.iterations()) / g_shellLogsMs;
+        state.counters["vs_sqlite3_same_table"] = g_logRatio;
+    }
+}
+BENCHMARK(BM_LogInserts100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- Reading -------------------------------------------------------------------
 
 // The reading and mapping alone, without storing: what the import costs
 // beyond the stored table's own writes.
@@ -328,4 +564,19 @@ BENCHMARK(BM_CsvOneLine20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto ratio = [](const char* what, double r, double target) {
+        if (r > 0)
+            std::printf("%-40s %5.2fx its SQLite floor (target at most %.1fx)\n", what, r, target);
+    };
+    ratio("Contact import, 100,000 contacts:", g_importRatio, 1.5);
+    ratio("Contact export, 100,000 contacts:", g_exportRatio, 2.0);
+    ratio("Log inserts, 100,000 logs:", g_logRatio, 1.5);
+    return 0;
+}

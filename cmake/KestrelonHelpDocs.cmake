@@ -1,7 +1,8 @@
 # The help documents: docs/help/<Name>.html (with help.css and images/) are
 # built into <Name>.pdf beside the program by a small tool on the Qt text engine.
-# The pictures of the windows are taken from the program's own windows
-# (offscreen, with sample data) whenever the widget libraries change; a
+# The pictures of the windows are taken from the program's own windows,
+# offscreen, on a fresh installation brought by the program's own actions to
+# what the documents describe, whenever the program's libraries change; a
 # picture not taken that way comes from docs/help/images.
 set(_help_src ${PROJECT_SOURCE_DIR}/docs/help)
 set(_help_out ${PROJECT_BINARY_DIR}/bin)
@@ -9,8 +10,7 @@ add_executable(makehelpdocs ${_help_src}/tool/makehelpdocs.cpp)
 target_link_libraries(makehelpdocs PRIVATE kestrelon_options Qt6::Gui)
 set(_help_pictures ${PROJECT_BINARY_DIR}/helppictures)
 add_executable(grabhelppictures ${_help_src}/tool/grabhelppictures.cpp)
-target_link_libraries(grabhelppictures PRIVATE kestrelon_options
-  kdrawers_widgets knotes_widgets kdates_widgets kcalculator_widgets kexchange_widgets kcore_widgets)
+target_link_libraries(grabhelppictures PRIVATE kprogramwiring)
 add_custom_command(OUTPUT ${_help_pictures}/stamp
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:grabhelppictures> ${_help_pictures}
   COMMAND ${CMAKE_COMMAND} -E touch ${_help_pictures}/stamp

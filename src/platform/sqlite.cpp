@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace kn {
 
@@ -152,7 +153,13 @@ int64_t SqlStatement::columnInt(int i) const { return sqlite3_column_int64(m_stm
 QString SqlStatement::columnText(int i) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+    if (!p)
+        return QString();
+    // A text's own U+FEFF at its start is kept (fromUtf8 would drop it).
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(p + 3, n - 3);
+    return QString::fromUtf8(p, n);
 }
 QByteArray SqlStatement::columnBlob(int i) const
 {

@@ -609,7 +609,7 @@ TEST_F(EntryListTest, AnEntriesFileOfTheVersionBeforeGainsTheFilteredListIndex)
     };
     EXPECT_EQ(indexes(), 1);
     ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX notes.MYN_CategoryNameIndex")));
-    ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA notes.user_version=8")));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA notes.user_version=9")));
     s.close();
     ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
     EXPECT_EQ(indexes(), 1);

@@ -1,5 +1,6 @@
 #include "core/dictionary/records.h"
 
+#include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/namegroups.h"
 
@@ -134,10 +135,10 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
          // An entry's lowest and highest reading in a drawer, which the kept
          // totals read again when a log that held one goes.
          {"EntryReadingIndex", "MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"}},
-        // The totals of each drawer's logs by category and period, kept by
-        // the triggers every connection makes.
-        {{8, logTotalsSchema}},
-        logTotalsTriggers,
+        // The totals of each drawer's logs by category and period, and the
+        // order by entry name, kept by the triggers every connection makes.
+        {{8, logTotalsSchema}, {9, logNameKeysSchema}},
+        [] { return logTotalsTriggers() + logNameKeysTriggers(); },
     };
     return d;
 }

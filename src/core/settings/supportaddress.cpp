@@ -19,4 +19,11 @@ bool isSupportAddressSet(const QString& address)
     return !a.isEmpty() && a.compare(QLatin1String(kSupportAddressPlaceholder), Qt::CaseInsensitive) != 0;
 }
 
+QString supportRecipient(const QString& address)
+{
+    if (!isSupportAddressSet(address))
+        return QStringLiteral("Support (no support address is set in this copy of Kestrelon)");
+    return QStringLiteral("Support <%1>").arg(address.trimmed());
+}
+
 } // namespace kn

@@ -15,4 +15,8 @@ QString& supportMailAddress();
 // False for an empty address and for the placeholder.
 bool isSupportAddressSet(const QString& address);
 
+// The recipient a crash report is addressed to: "Support <address>", or a
+// line saying that this copy has no support address.
+QString supportRecipient(const QString& address);
+
 } // namespace kn

@@ -66,7 +66,8 @@ QString decodeStoredText(const QByteArray& bytes)
     QByteArray text = bytes;
     if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
         text.truncate(zero);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A text's own U+FEFF at its start is kept, not taken for a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString decoded = utf8.decode(text);
     if (!utf8.hasError())
         return decoded;

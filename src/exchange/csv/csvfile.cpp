@@ -14,10 +14,6 @@ namespace kn {
 
 namespace {
 
-// How far a quoted field may run over line breaks looking for its closing
-// quote before it is taken as unclosed (far more than any note needs).
-constexpr qint64 kMaxFieldSpan = 1 << 20;
-
 // Windows-1252 at 0x80..0x9F; the rest of the code page is Latin-1.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -113,6 +109,40 @@ qint64 textEnd(const char* p, qint64 len)
     return end;
 }
 
+// Whether `len` bytes are all line breaks and end-of-file marks.
+bool endsInBreaksOrMarks(const char* p, qint64 len)
+{
+    for (qint64 k = 0; k < len; ++k)
+        if (p[k] != '\x1A' && p[k] != '\r' && p[k] != '\n')
+            return false;
+    return true;
+}
+
+// Whether UTF-16 code units (after the byte-order mark) are whole characters:
+// an even number of bytes and every surrogate in its pair. Qt's decoder lets
+// a lone surrogate and an odd last byte pass without an error.
+bool isWholeUtf16(const char* p, qint64 len, bool littleEndian)
+{
+    if (len % 2 != 0)
+        return false;
+    const auto unit = [&](qint64 i) {
+        const auto a = uchar(p[2 * i]), b = uchar(p[2 * i + 1]);
+        return char16_t(littleEndian ? (b << 8) | a : (a << 8) | b);
+    };
+    const qint64 units = len / 2;
+    for (qint64 i = 0; i < units; ++i) {
+        const char16_t c = unit(i);
+        if (QChar::isLowSurrogate(c))
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= units || !QChar::isLowSurrogate(unit(i + 1)))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CsvReader::open(const QString& path)
@@ -154,12 +184,21 @@ bool CsvReader::checkFile()
         return takeBytes(std::move(bytes));
     }
     m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    // The end of the text: the tail tells where an end-of-file mark ends it.
-    const qint64 tail = std::min<qint64>(total, 1 << 16);
-    m_buf.resize(tail);
-    if (!m_file.seek(total - tail) || m_file.read(m_buf.data(), tail) != tail)
-        return false;
-    m_size = total - tail + textEnd(m_buf.constData(), tail);
+    // The end of the text: the run of line breaks and end-of-file marks that
+    // ends the file, however long, tells where an end-of-file mark ends it.
+    m_size = total;
+    for (qint64 pos = total; pos > 0;) {
+        const qint64 len = std::min<qint64>(pos, 1 << 16);
+        m_buf.resize(len);
+        if (!m_file.seek(pos - len) || m_file.read(m_buf.data(), len) != len)
+            return false;
+        pos -= len;
+        const qint64 end = textEnd(m_buf.constData(), len);
+        if (end < len)
+            m_size = pos + end;
+        if (!endsInBreaksOrMarks(m_buf.constData(), len))
+            break;
+    }
     qint64 offset = 0;
     while (offset < m_size) {
         const qint64 want = std::min(window, m_size - offset);
@@ -194,10 +233,10 @@ bool CsvReader::takeBytes(QByteArray bytes)
 {
     m_bufStart = 0;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::ConvertInitialBom);
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringConverter::Flag::ConvertInitialBom);
         const QString text = decoder(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
-        if (decoder.hasError()) {
+        if (decoder.hasError() || !isWholeUtf16(bytes.constData() + 2, bytes.size() - 2, little)) {
             m_errorText = QStringLiteral("The file begins as UTF-16 text but is not readable as such.");
             return false;
         }
@@ -246,6 +285,8 @@ void CsvReader::close()
     m_longLines.clear();
     m_endMarks.clear();
     m_skippedNow = 0;
+    m_lookFrom = -1;
+    m_lookBuf.clear();
     m_next = m_recStart = m_recEnd = 0;
     m_pos = -1;
 }
@@ -292,7 +333,7 @@ qint64 CsvReader::charsIn(qint64 from, qint64 to) const
 // the line break) and where the next record starts; counts the line breaks
 // read inside quoted fields and notes the lines of unclosed quotes and of
 // end-of-file marks. Every byte is looked at a bounded number of times.
-qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc) const
+qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc)
 {
     const char* d = m_buf.constData();
     const qint64 base = m_bufStart;
@@ -372,35 +413,18 @@ qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc) const
             if (c == '\r' || c == '\n') {
                 if (more(j + 1))
                     return kNeedMore;
-                // Over the line break only when a proper closing quote follows;
-                // the quote found is remembered, so the field is looked ahead once.
+                // Over the line break only when a proper closing quote follows,
+                // however far; the quote found is remembered, so the field is
+                // looked ahead once.
                 if (j > knownClose) {
-                    qint64 q = j + breakLength(j);
-                    qint64 found = -1;
-                    while (q < n && q - j < kMaxFieldSpan) {
-                        if (d[q] == '"') {
-                            if (more(q + 1))
-                                return kNeedMore;
-                            if (q + 1 < n && d[q + 1] == '"') {
-                                q += 2;
-                                continue;
-                            }
-                            found = q;
-                            break;
-                        }
-                        ++q;
-                    }
-                    if (found < 0 && more(q) && q - j < kMaxFieldSpan)
-                        return kNeedMore;
-                    if (found >= 0 && more(found + 1))
-                        return kNeedMore;
-                    const bool closes = found >= 0
-                        && (found + 1 >= n || d[found + 1] == ',' || d[found + 1] == '\r' || d[found + 1] == '\n');
+                    const LoneQuote found = loneQuoteFrom(base + j + breakLength(j));
+                    const bool closes = found.at < m_size
+                        && (found.at + 1 >= m_size || found.after == ',' || found.after == '\r' || found.after == '\n');
                     if (!closes) {
                         noteLine(sc.unclosed, m_unclosed);
                         return afterBreak(j);
                     }
-                    knownClose = found;
+                    knownClose = found.at - base;
                 }
                 if (lineTooLong(j))
                     return tooLong();
@@ -425,6 +449,69 @@ qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc) const
             return afterBreak(i);
         ++i;   // the one character after the closing quote (normally the separator)
     }
+}
+
+// The first double quote at or after `from` that is not one of a doubled
+// pair, read past the window (which stays as it is). `from` starts a line,
+// and a run of quotes never crosses a line break, so every line start between
+// `from` and the quote found gives the same answer: it is kept, and records
+// that look ahead again from there (one unclosed quote after another) read
+// each byte of the file once.
+CsvReader::LoneQuote CsvReader::loneQuoteFrom(qint64 from)
+{
+    if (m_lookFrom >= 0 && from >= m_lookFrom && from <= m_look.at)
+        return m_look;
+    LoneQuote found{m_size, 0};
+    const qint64 chunk = std::max<qint64>(m_windowBytes, 2);
+    qint64 p = from;
+    while (p < m_size) {
+        const char* d = nullptr;
+        qint64 len = 0;
+        if (m_file.isOpen()) {
+            len = std::min(chunk, m_size - p);
+            m_lookBuf.resize(len);
+            if (!m_file.seek(p) || m_file.read(m_lookBuf.data(), len) != len)
+                break;
+            d = m_lookBuf.constData();
+        } else {
+            // The whole text is held.
+            d = m_buf.constData() + (p - m_bufStart);
+            len = m_size - p;
+        }
+        qint64 k = 0;
+        bool done = false;
+        while (k < len) {
+            const void* q = std::memchr(d + k, '"', size_t(len - k));
+            if (!q) {
+                k = len;
+                break;
+            }
+            k = static_cast<const char*>(q) - d;
+            if (k + 1 >= len)
+                break;   // the byte after it is in the next part
+            if (d[k + 1] == '"') {
+                k += 2;
+                continue;
+            }
+            found = {p + k, d[k + 1]};
+            done = true;
+            break;
+        }
+        if (done)
+            break;
+        if (k == len - 1) {
+            if (p + k + 1 >= m_size) {
+                found = {p + k, 0};
+                break;
+            }
+            p += k;   // read on from that quote
+            continue;
+        }
+        p += len;
+    }
+    m_lookFrom = from;
+    m_look = found;
+    return found;
 }
 
 qint64 CsvReader::skipLine(qint64 from)

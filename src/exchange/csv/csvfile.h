@@ -5,7 +5,9 @@
 // takes what other programs write too: a file of valid UTF-8 (with or without
 // a byte-order mark) is read as UTF-8, UTF-16 with its byte-order mark as
 // UTF-16, any other as Windows-1252; a file holding a zero byte is refused as
-// binary. A quoted field may hold line breaks, so one record may span lines.
+// binary. A quoted field may hold line breaks, so one record may span lines,
+// as many as it takes when its closing quote follows; a quote that no proper
+// closing quote follows takes the rest of its line.
 // A line holds at most 16,000 characters: a longer one is skipped and noted.
 // An end-of-file mark (Ctrl-Z) ends the text only where nothing but line
 // breaks follows it; inside the file it is an ordinary character, and one
@@ -101,7 +103,12 @@ private:
     // Where the record starting at `start` ends (see the .cpp); kNeedMore
     // when the window ends before the record does, kTooLong when one of its
     // lines is longer than a line may be.
-    qint64 scanRecordEnd(qint64 start, Scan& scan) const;
+    qint64 scanRecordEnd(qint64 start, Scan& scan);
+    struct LoneQuote {
+        qint64 at = 0;   // m_size when there is none
+        char after = 0;  // the byte after it, 0 at the end
+    };
+    LoneQuote loneQuoteFrom(qint64 from);
     // Characters of the bytes [from, to) of the window.
     qint64 charsIn(qint64 from, qint64 to) const;
     // Where the line after the one that holds `from` starts.
@@ -135,6 +142,9 @@ private:
     QList<int> m_longLines;
     QList<int> m_endMarks;
     int m_skippedNow = 0;
+    qint64 m_lookFrom = -1;      // the last look for a closing quote: from where
+    LoneQuote m_look;            // and what it found
+    QByteArray m_lookBuf;
 };
 
 // ---- Writing -------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "exchange/printhelp/labels.h"
 
-#include "core/dictionary/cursor.h"
 #include "core/dictionary/storage.h"
+#include "core/util/storedtext.h"
 
 #include <algorithm>
 
@@ -95,26 +95,35 @@ std::optional<int> returnLabelCount(const QString& typed)
     return n;
 }
 
+std::vector<LabelLines> LabelList::read(int first, int n)
+{
+    first = std::clamp(first, 0, count());
+    const int last = std::clamp(first + std::max(n, 0), first, count());
+    return {m_labels.begin() + first, m_labels.begin() + last};
+}
+
 std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::function<bool(int32_t)>& isTagged,
                                              int returnMode, int count)
 {
     AddressLabelRun run(storage, isTagged, returnMode, count);
-    while (run.step(500)) {
+    while (run.step(5000)) {
     }
     return run.takeLabels();
 }
 
-struct AddressLabelRun::Reader {
-    explicit Reader(Storage& storage) : notes(storage, NotesRecord::def(), QStringLiteral("Notes")) {}
-    Cursor<NotesRecord> notes;
-};
-
 AddressLabelRun::AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count)
-    : m_reader(std::make_unique<Reader>(storage)), m_isTagged(std::move(isTagged)), m_returnMode(returnMode), m_count(count)
+    : m_storage(storage), m_isTagged(std::move(isTagged)), m_returnMode(returnMode), m_count(count)
 {
-    m_reader->notes.set(NameKey);
-    m_total = m_reader->notes.count();
     m_done = !m_isTagged;
+    if (m_done)
+        return;
+    // The share read counts against every row (the few a crash left pending
+    // too): a count without a condition is read from the table's pages alone.
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
+    if (st && st->step() == 1)
+        m_total = int(st->columnInt(0));
+    if (st)
+        st->reset();
 }
 
 AddressLabelRun::~AddressLabelRun() = default;
@@ -123,20 +132,102 @@ bool AddressLabelRun::step(int maxEntries)
 {
     if (m_done)
         return false;
-    const std::vector<NotesRecord> page = m_reader->notes.nextPage(std::max(1, maxEntries));
-    for (const NotesRecord& e : page) {
-        ++m_read;
-        if (e.city.trimmed().isEmpty() || e.address1.trimmed().isEmpty() || !m_isTagged(e.sysId))
-            continue;
-        if (m_returnMode == 1) {
-            m_labels.assign(size_t(std::clamp(m_count, 0, kMaxReturnLabels)), addressLabelLines(e));
-            m_done = true;
-            return false;
-        }
-        m_labels.push_back(addressLabelLines(e));
+    const int n = std::max(1, maxEntries);
+    // The name key (drawer, then name) holds every id and what the next
+    // slice starts after: the walk reads no entry's record.
+    const QString notes = qualifiedTable(NotesRecord::def());
+    SqlStatement* walk = m_storage.db().prepare(
+        QStringLiteral("SELECT SysID, NDate, NName FROM ") + notes + QStringLiteral(" INDEXED BY MYN_NAMEKEY WHERE Pending = 0")
+        + (m_started ? QStringLiteral(" AND (NDate, NName, Pending, SysID) > (?, CAST(? AS TEXT), 0, ?)") : QString())
+        + QStringLiteral(" ORDER BY NDate, NName, Pending, SysID LIMIT ?"));
+    SqlStatement* address = m_storage.db().prepare(QStringLiteral("SELECT City, Address1 FROM ") + notes + QStringLiteral(" WHERE SysID = ?"));
+    if (!walk || !address) {
+        m_done = true;
+        return false;
     }
-    m_done = int(page.size()) < std::max(1, maxEntries);
+    std::vector<SqlValue> args;
+    if (m_started)
+        args = {m_lastDrawer, m_lastName, int64_t(m_lastId)};
+    args.push_back(int64_t(n));
+    walk->bind(args);
+    std::vector<int32_t> tagged;
+    int rows = 0;
+    while (walk->step() == 1) {
+        ++rows;
+        const auto id = int32_t(walk->columnInt(0));
+        m_lastId = id;
+        m_lastDrawer = walk->columnInt(1);
+        m_lastName = walk->columnBlob(2);   // the stored bytes, as the key compares them
+        if (m_isTagged(id))
+            tagged.push_back(id);
+    }
+    walk->reset();
+    m_started = true;
+    m_read += rows;
+    for (const int32_t id : tagged) {
+        address->reset();
+        address->bindInt(1, id);
+        if (address->step() != 1 || decodeStoredText(address->columnBlob(0)).trimmed().isEmpty()
+            || decodeStoredText(address->columnBlob(1)).trimmed().isEmpty())
+            continue;
+        m_ids.push_back(id);
+        if (m_returnMode == 1) {
+            m_done = true;
+            break;
+        }
+    }
+    address->reset();
+    if (!m_done)
+        m_done = rows < n;
     return !m_done;
+}
+
+int AddressLabelRun::count() const
+{
+    if (m_returnMode == 1)
+        return m_ids.empty() ? 0 : std::clamp(m_count, 0, kMaxReturnLabels);
+    return int(m_ids.size());
+}
+
+std::vector<LabelLines> AddressLabelRun::read(int first, int n)
+{
+    std::vector<LabelLines> out;
+    first = std::clamp(first, 0, count());
+    const int last = std::clamp(first + std::max(n, 0), first, count());
+    if (first == last)
+        return out;
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT NName, FirstName, LastName, Address1, ADDRESS2, City, STATE, ZIP FROM ")
+                                              + qualifiedTable(NotesRecord::def()) + QStringLiteral(" WHERE SysID = ?"));
+    const auto labelOf = [st](int32_t id) {
+        LabelLines l;
+        if (!st)
+            return l;
+        st->reset();
+        st->bindInt(1, id);
+        // An entry deleted since the run read it leaves its label blank.
+        if (st->step() == 1) {
+            NotesRecord c;
+            c.nName = decodeStoredText(st->columnBlob(0));
+            c.firstName = decodeStoredText(st->columnBlob(1));
+            c.lastName = decodeStoredText(st->columnBlob(2));
+            c.address1 = decodeStoredText(st->columnBlob(3));
+            c.address2 = decodeStoredText(st->columnBlob(4));
+            c.city = decodeStoredText(st->columnBlob(5));
+            c.state = decodeStoredText(st->columnBlob(6));
+            c.zip = decodeStoredText(st->columnBlob(7));
+            l = addressLabelLines(c);
+        }
+        st->reset();
+        return l;
+    };
+    if (m_returnMode == 1) {
+        out.assign(size_t(last - first), labelOf(m_ids.front()));
+        return out;
+    }
+    out.reserve(size_t(last - first));
+    for (int i = first; i < last; ++i)
+        out.push_back(labelOf(m_ids[size_t(i)]));
+    return out;
 }
 
 int AddressLabelRun::percent() const

@@ -70,6 +70,27 @@ QString labelsContactsText(int tagCount);
 // The return-label count as typed: a whole number 1..99999, else nullopt.
 std::optional<int> returnLabelCount(const QString& typed);
 
+// The labels a preview shows or a printout prints, read a sheet at a time.
+class LabelSource {
+public:
+    virtual ~LabelSource() = default;
+    // How many labels there are (so far, while a run is still reading).
+    virtual int count() const = 0;
+    // Labels first..first+n-1 (fewer at the end).
+    virtual std::vector<LabelLines> read(int first, int n) = 0;
+};
+
+// Labels held in memory.
+class LabelList final : public LabelSource {
+public:
+    explicit LabelList(std::vector<LabelLines> labels) : m_labels(std::move(labels)) {}
+    int count() const override { return int(m_labels.size()); }
+    std::vector<LabelLines> read(int first, int n) override;
+
+private:
+    std::vector<LabelLines> m_labels;
+};
+
 // The labels of a run over the Notes table (name order; contacts without a
 // city or a first address line are left out). Mode 0: one label per tagged
 // contact; mode 1: the first tagged contact `count` times.
@@ -77,11 +98,15 @@ std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::functi
                                              int returnMode, int count);
 
 // The same run read a slice at a time, so that a progress window can show how
-// far it is and cancel it between slices. Nothing stays open between slices.
-class AddressLabelRun {
+// far it is and cancel it between slices, and the preview can show the first
+// sheets while the rest is read. A slice walks the name key alone and looks
+// at the address of a tagged entry only; the run keeps the id of each label,
+// and a sheet reads its labels' fields when it is shown. Nothing stays open
+// between slices.
+class AddressLabelRun final : public LabelSource {
 public:
     AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count);
-    ~AddressLabelRun();
+    ~AddressLabelRun() override;
     AddressLabelRun(const AddressLabelRun&) = delete;
     AddressLabelRun& operator=(const AddressLabelRun&) = delete;
 
@@ -90,18 +115,25 @@ public:
     bool finished() const { return m_done; }
     // Entries read so far as a share of the table, 0..100.
     int percent() const;
-    std::vector<LabelLines> takeLabels() { return std::move(m_labels); }
+    int count() const override;
+    std::vector<LabelLines> read(int first, int n) override;
+    // Every label found, read at once.
+    std::vector<LabelLines> takeLabels() { return read(0, count()); }
 
 private:
-    struct Reader;
-    std::unique_ptr<Reader> m_reader;
+    Storage& m_storage;
     std::function<bool(int32_t)> m_isTagged;
     int m_returnMode;
     int m_count;
     int m_total = 0;
     int m_read = 0;
     bool m_done = false;
-    std::vector<LabelLines> m_labels;
+    // Where the last slice ended in the name key.
+    bool m_started = false;
+    int64_t m_lastDrawer = 0;
+    QByteArray m_lastName;
+    int32_t m_lastId = 0;
+    std::vector<int32_t> m_ids;   // the entry of each label, in order
 };
 
 } // namespace kn

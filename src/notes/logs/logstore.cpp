@@ -4,6 +4,7 @@
 // table for the join and the order.
 #include "notes/logs/logstore.h"
 
+#include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
@@ -227,13 +228,21 @@ void LogStore::refreshCategories()
     SqlDatabase& db = m_storage.db();
     m_categoriesCopied = false;
     SqlStatement* st = nullptr;
-    if (db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, hidden INTEGER)"))
+    // Each name's place among the names (as SQLite orders them), for the
+    // order by name, which compares a log's category by its place.
+    std::vector<QByteArray> names;
+    names.reserve(categories.size());
+    for (const CategoryRecord& c : categories)
+        names.push_back(c.decription.toUtf8());
+    const std::vector<int32_t> ranks = textRanks(names, false);
+    if (db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_logcats(id INTEGER PRIMARY KEY, name TEXT, fore INTEGER, back INTEGER, "
+                               "hidden INTEGER, rank INTEGER)"))
         && db.exec(QStringLiteral("DELETE FROM temp.kn_logcats")))
-        st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?)"));
+        st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.kn_logcats VALUES(?,?,?,?,?,?)"));
     bool ok = st != nullptr;
     for (size_t i = 0; ok && i < categories.size(); ++i) {
         const CategoryRecord& c = categories[i];
-        st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden)});
+        st->bind({int64_t(c.sysId), c.decription, int64_t(c.foreColor), int64_t(c.backColor), int64_t(c.hidden), int64_t(ranks[i])});
         ok = st->step() >= 0;
         st->reset();
     }
@@ -340,6 +349,7 @@ QString LogStore::browseOrderBy(const LogBrowseFilter& filter)
 void LogStore::forgetBrowseOrder()
 {
     m_order.reset();
+    m_namePlace.reset();
 }
 
 int LogStore::countListed(const LogBrowseFilter& filter)
@@ -506,12 +516,105 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter)
     return true;
 }
 
+bool LogStore::readsNameKeys(const LogBrowseFilter& filter)
+{
+    if (m_namePlace && m_namePlace->filter == filter)
+        return m_namePlace->keyed;
+    // A short list is ordered at once (through the date index where the
+    // range is narrow); a long one is read page by page from the kept order,
+    // which a page near the top of a short list would mostly skip.
+    const int listed = countListed(filter);
+    NamePlace place;
+    place.filter = filter;
+    place.keyed = listed < 0 || size_t(listed) >= m_nameKeysFrom;
+    m_namePlace = place;
+    return place.keyed;
+}
+
+std::vector<LogRow> LogStore::nameKeyPage(const LogBrowseFilter& f, int offset, int limit)
+{
+    // The kept order's index gives the logs by name (without case) and date;
+    // SQLite orders each run of one name and date by category name,
+    // description and id, and stops at the page's end. The next page starts
+    // after the last row's key, so each page reads about its own rows,
+    // however deep it is in the list.
+    std::vector<SqlValue> args;
+    QString where = QStringLiteral(" WHERE k.CATEGORYTYPE = ?");
+    args.push_back(int64_t(f.drawer));
+    if (f.begin == f.end && f.begin != 0) {
+        where += QStringLiteral(" AND k.LogDate = ?");
+        args.push_back(int64_t(f.begin));
+    } else if (f.begin + f.end != 0) {
+        where += QStringLiteral(" AND k.LogDate >= ? AND k.LogDate <= ?");
+        args.push_back(int64_t(f.begin));
+        args.push_back(int64_t(f.end));
+    }
+    if (f.category != 0) {
+        where += QStringLiteral(" AND k.CATEGORY = ?");
+        args.push_back(int64_t(f.category));
+    } else if (!m_hidden.empty()) {
+        where += QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
+    }
+    const QString rest = QStringLiteral("(k.LogDate, coalesce(c.rank, -1), l.Description, k.SYSID) > (?, ?, ?, ?)");
+    const bool resume = offset > 0 && m_namePlace && m_namePlace->keyed && m_namePlace->filter == f
+        && m_namePlace->categorySum == m_categorySum && m_namePlace->offset == size_t(offset);
+    if (resume) {
+        const NamePlace& p = *m_namePlace;
+        where += f.sortDescending ? QStringLiteral(" AND k.NAMEKEY <= ? AND (k.NAMEKEY < ? OR ") + rest + QStringLiteral(")")
+                                  : QStringLiteral(" AND k.NAMEKEY >= ? AND (k.NAMEKEY > ? OR ") + rest + QStringLiteral(")");
+        args.insert(args.end(), {p.nameKey, p.nameKey, int64_t(p.date), p.categoryRank, p.description, int64_t(p.id)});
+    }
+    const QString sql = QStringLiteral("SELECT ") + kLogColumns + QStringLiteral(", k.NAMEKEY, coalesce(c.rank, -1) FROM ") + logNameKeysTable()
+        + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex() + QStringLiteral(" JOIN ") + qualifiedTable(LogFileRecord::def())
+        + QStringLiteral(" l ON l.SYSID = k.SYSID LEFT JOIN ") + qualifiedTable(NotesRecord::def())
+        + QStringLiteral(" n ON n.SysID = k.MYNSYSID LEFT JOIN temp.kn_logcats c ON c.id = k.CATEGORY") + where
+        + QStringLiteral(" ORDER BY k.NAMEKEY") + (f.sortDescending ? QStringLiteral(" DESC") : QString())
+        + QStringLiteral(", k.LogDate, coalesce(c.rank, -1), l.Description, k.SYSID LIMIT ?")
+        + (resume ? QString() : QStringLiteral(" OFFSET ?"));
+    args.push_back(int64_t(std::max(limit, 0)));
+    if (!resume)
+        args.push_back(int64_t(offset));
+    std::vector<LogRow> out;
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st) {
+        m_error = m_storage.db().errorText();
+        return out;
+    }
+    st->bind(args);
+    NamePlace place;
+    place.filter = f;
+    place.keyed = true;
+    place.categorySum = m_categorySum;
+    int rc;
+    while ((rc = st->step()) == 1) {
+        out.push_back(readRow(*st));
+        place.nameKey = st->columnText(23);
+        place.categoryRank = st->columnInt(24);
+    }
+    st->reset();
+    if (rc < 0) {
+        m_error = m_storage.db().errorText();
+        m_namePlace.reset();
+        return out;
+    }
+    if (!out.empty()) {
+        place.date = out.back().log.logDate;
+        place.description = out.back().log.description;
+        place.id = out.back().log.sysId;
+        place.offset = size_t(offset) + out.size();
+        m_namePlace = place;
+    }
+    return out;
+}
+
 std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offset, int limit)
 {
     refreshCategories();
     offset = std::max(offset, 0);
     // In the date order the index serves the pages near the top; deeper
     // down, skipping to the page costs more than the kept order.
+    if (filter.sortField == FieldName && readsNameKeys(filter))
+        return nameKeyPage(filter, offset, limit);
     const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
     if (!dateOrder || offset >= m_indexedDepth) {
         if (!browseOrder(filter))

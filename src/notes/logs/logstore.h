@@ -58,6 +58,10 @@ public:
     // SQLite's sorter into a temporary table on disk, so the memory a sort
     // takes stays bounded (a test lowers it to see both ways agree).
     void setOrderInMemory(size_t rows) { m_orderInMemory = rows; }
+    // How many listed logs make a sort by name read each page from the log
+    // file's kept name order, one page after the last (a shorter list is
+    // ordered at once; a test lowers it to see both ways agree).
+    void setNameKeysFrom(size_t rows) { m_nameKeysFrom = rows; }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -83,6 +87,10 @@ private:
     // The kept order of the filter, made when needed; false when reading failed.
     bool browseOrder(const LogBrowseFilter& filter);
     bool orderInTable(const LogBrowseFilter& filter);
+    // Whether the list sorted by name reads its pages from the kept name order.
+    bool readsNameKeys(const LogBrowseFilter& filter);
+    // A page of the list sorted by name, read from the kept name order.
+    std::vector<LogRow> nameKeyPage(const LogBrowseFilter& filter, int offset, int limit);
     // The ids at positions first..last-1 of the kept order.
     std::vector<int32_t> orderedIds(size_t first, size_t last);
     int countListed(const LogBrowseFilter& filter);
@@ -124,6 +132,22 @@ private:
         size_t size = 0;
     };
     std::optional<BrowseOrder> m_order;
+    // Where the last page sorted by name ended: the list's filter, whether it
+    // reads the kept name order, and the order's key of the page's last row,
+    // from which the next page reads on.
+    struct NamePlace {
+        LogBrowseFilter filter;
+        bool keyed = false;
+        size_t categorySum = 0;
+        size_t offset = 0;          // the rows read so far; 0 = none yet
+        QString nameKey;
+        int32_t date = 0;
+        int64_t categoryRank = 0;
+        QString description;
+        int32_t id = 0;
+    };
+    std::optional<NamePlace> m_namePlace;
+    size_t m_nameKeysFrom = 20000;
     size_t m_orderInMemory = size_t(1) << 20;
     int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included

@@ -220,6 +220,38 @@ TEST_F(ContactImport, TooLongNoteIsShortenedAndCounted)
     EXPECT_TRUE(importResultText(n, false).contains(q("Contacts whose note was too long and was shortened = 1")));
 }
 
+// Files that once split or added contacts: a closed note of 100,000 lines
+// (2 MB) is one note, shortened as any too long note is; an end-of-file mark
+// followed by more than 64 KiB of line breaks ends the file.
+TEST_F(ContactImport, LongClosedNoteAndEndMarkBeforeManyBreaks)
+{
+    QByteArray note;
+    for (int i = 0; i < 100000; ++i)
+        note += "line " + QByteArray::number(i) + " of the note\r\n";
+    ImportCounts n = run("\"Lee, Ann\",\"" + note + "end\",x\r\n\"Ray, Bob\",\"short\",y\r\n",
+                         [](ImportSetup& s) { byName(s, {{CfNName, 0}, {CfNote, 1}}); });
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(n.skipped, 0);
+    EXPECT_EQ(n.notesShortened, 1);
+    const QString text = importResultText(n, false, reader.unclosedQuoteLines(), {}, reader.longLines(), reader.endMarkLines());
+    EXPECT_EQ(text, q("Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0"
+                      "|    Contacts skipped = 0|    Contacts whose note was too long and was shortened = 1"));
+    const auto stored = contacts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(contactNoteText(stored[0]).startsWith(q("line 0 of the note\r\nline 1 of the note\r\n")));
+    EXPECT_EQ(stored[0].nNote.size(), NotesRecord::kNoteBytes);
+    EXPECT_EQ(contactNoteText(stored[1]), q("short"));
+
+    reader.close();
+    setup = ImportSetup();
+    n = run("Cy,Doe\r\nDi,Fox\r\n\x1A" + QByteArray(80000, '\r') + QByteArray(80000, '\n'),
+            [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}}); });
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(n.skipped, 0);
+    EXPECT_EQ(contacts().size(), 4u);
+    EXPECT_TRUE(reader.endMarkLines().isEmpty());
+}
+
 TEST_F(ContactImport, BlankNamesAreSkipped)
 {
     const ImportCounts n = run(",,555\r\nAnn,Lee,\r\n", [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfPhone, 2}}); });

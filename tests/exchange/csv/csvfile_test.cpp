@@ -80,6 +80,56 @@ TEST(CsvReader, UnclosedQuoteIsReportedWithItsLine)
     EXPECT_EQ(r.unclosedQuoteLines(), QList<int>{2});
 }
 
+// A closed quoted field is one field however many lines and bytes it runs
+// over (here 2 MB, past any window); a quote that nothing closes takes the
+// rest of its line, one such line after another.
+TEST(CsvReader, ClosedQuotedFieldOfMegabytesIsOneField)
+{
+    QByteArray note;
+    for (int i = 0; i < 100000; ++i)
+        note += "line " + QByteArray::number(i) + " of the \"\"note\"\"\r\n";
+    const QByteArray data = "\"Lee, Ann\",\"" + note + "end\",x\r\n\"Ray, Bob\",\"short\",y\r\n";
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("field.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    for (qint64 window : {qint64(4096), qint64(1) << 20}) {
+        SCOPED_TRACE(window);
+        CsvReader r;
+        r.setWindowBytes(window);
+        ASSERT_TRUE(r.open(path));
+        ASSERT_GT(r.nextLine(), 0);
+        const auto first = fieldsOf(r);
+        ASSERT_EQ(first.size(), 3u);
+        EXPECT_EQ(first[1].text, QString::fromUtf8(note.replace("\"\"", "\"") + "end"));
+        ASSERT_GT(r.nextLine(), 0);
+        EXPECT_EQ(r.lineNumber(), 100002);
+        EXPECT_EQ(fieldsOf(r).at(0).text, u("Ray, Bob"));
+        EXPECT_EQ(r.nextLine(), 0);
+        EXPECT_TRUE(r.unclosedQuoteLines().isEmpty());
+        note.replace("\"", "\"\"");
+    }
+    QByteArray unclosed;
+    for (int i = 0; i < 20000; ++i)
+        unclosed += "\"open " + QByteArray::number(i) + ",x\r\n";
+    for (qint64 window : {qint64(64), qint64(1) << 20}) {
+        CsvReader r;
+        r.setWindowBytes(window);
+        r.openBytes(unclosed);
+        int records = 0;
+        while (r.nextLine() > 0) {
+            const auto fields = fieldsOf(r);
+            ASSERT_EQ(fields.size(), 1u);
+            EXPECT_EQ(fields[0].text, QStringLiteral("open %1,x").arg(records));
+            ++records;
+        }
+        EXPECT_EQ(records, 20000);
+        EXPECT_EQ(r.unclosedQuoteLines().size(), 20000);
+    }
+}
+
 TEST(CsvReader, RecordsSpanningLinesCountLinesAndBytes)
 {
     const QByteArray data = "\"a\r\nb\r\nc\",x\r\nnext\r\n";
@@ -152,6 +202,7 @@ TEST(CsvReader, LinesLongerThanTheCapAreSkippedAndNamed)
 // mark of UTF-16, a zero byte, a field's own U+FEFF.
 TEST(CsvReader, MarksAndEncodingsOfTheContent)
 {
+    static const char* const kNotUtf16 = "The file begins as UTF-16 text but is not readable as such.";
     auto utf16 = [](const QString& text, bool little) {
         QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
         for (QChar c : text) {
@@ -166,6 +217,7 @@ TEST(CsvReader, MarksAndEncodingsOfTheContent)
         bool opens;
         std::vector<const char*> firstFields;   // of every record
         QList<int> endMarks;
+        const char* refusal = "The file holds binary data, not text.";
     } cases[] = {
         {"end mark at the end", "a\r\nb\r\n\x1A", true, {"a", "b"}, {}},
         {"end mark, then breaks", "a\r\nb\x1A\r\n\x1A\x1A", true, {"a", "b"}, {}},
@@ -176,6 +228,15 @@ TEST(CsvReader, MarksAndEncodingsOfTheContent)
         {"UTF-16 holding a zero", utf16(QString(QChar(0)) + QStringLiteral("a\r\n"), true), false, {}, {}},
         {"zero byte", "a\r\nb\0c\r\n", false, {}, {}},
         {"field starting with U+FEFF", "\xEF\xBB\xBF\"\xEF\xBB\xBF" "a\",\xEF\xBB\xBF" "b\r\n", true, {"\xEF\xBB\xBF" "a"}, {}},
+        // However many line breaks follow the end mark, it ends the text.
+        {"end mark, then 70,000 line breaks", "a\r\nb\r\n\x1A" + QByteArray(140000, '\n'), true, {"a", "b"}, {}},
+        {"end mark, CR LF and marks past 64 KiB", "a\r\n\x1A" + QByteArray("\r\n\x1A").repeated(30000), true, {"a"}, {}},
+        {"UTF-16 with a lone high surrogate", utf16(QString(QChar(0xD800)) + QStringLiteral("a\r\n"), true), false, {}, {}, kNotUtf16},
+        {"UTF-16 with a lone low surrogate", utf16(QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("\r\n"), false), false, {}, {}, kNotUtf16},
+        {"UTF-16 ending in a high surrogate", utf16(QStringLiteral("a\r\n") + QChar(0xDBFF), true), false, {}, {}, kNotUtf16},
+        {"UTF-16 with an odd last byte", utf16(QStringLiteral("a\r\nb"), true) + "c", false, {}, {}, kNotUtf16},
+        {"UTF-16 with a surrogate pair", utf16(QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("\r\n"), true), true,
+         {"a\xF0\x9F\x98\x80"}, {}},
     };
     cases[7].bytes = QByteArray("a\r\nb\0c\r\n", 8);
     ktest::TempDataDir dir;
@@ -194,7 +255,7 @@ TEST(CsvReader, MarksAndEncodingsOfTheContent)
             ASSERT_EQ(r.open(path), c.opens);
             if (!c.opens) {
                 EXPECT_EQ(r.errorNumber(), 0);
-                EXPECT_EQ(r.errorText(), QStringLiteral("The file holds binary data, not text."));
+                EXPECT_EQ(r.errorText(), QString::fromLatin1(c.refusal));
                 continue;
             }
             std::vector<QString> got;

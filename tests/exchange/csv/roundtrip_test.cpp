@@ -150,4 +150,27 @@ TEST_F(RoundTrip, ControlCharactersKeepEveryContact)
     }
 }
 
+// A text that starts with U+FEFF (a zero-width no-break space, also the
+// byte-order mark's character) keeps it: in the stored contact, in the file
+// written and in the contact read back.
+TEST_F(RoundTrip, LeadingZeroWidthNoBreakSpaceIsKept)
+{
+    const QString mark(QChar(0xFEFF));
+    NotesRecord r;
+    r.nDate = 2;
+    r.firstName = mark + q("bom");
+    r.lastName = mark + q("Last");
+    r.nName = r.lastName + q(", ") + r.firstName;
+    r.city = mark + q("City");
+    setContactNoteText(r, mark + q("Note"));
+    addEntry(r);
+    const std::map<QString, NotesRecord> byName = exportAndImport(1);
+    const auto it = byName.find(r.firstName);
+    ASSERT_NE(it, byName.end());
+    EXPECT_EQ(it->second.lastName, r.lastName);
+    EXPECT_EQ(it->second.nName, r.nName);
+    EXPECT_EQ(it->second.city, r.city);
+    EXPECT_EQ(contactNoteText(it->second), mark + q("Note"));
+}
+
 } // namespace

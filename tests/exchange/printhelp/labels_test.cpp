@@ -169,4 +169,41 @@ TEST_F(LabelRun, ReadInSlicesWithItsShareOfTheTable)
     EXPECT_TRUE(none.takeLabels().empty());
 }
 
+// A slice ends anywhere in the name order, between entries of one name too,
+// and the next one goes on from there: slices of every length give the same
+// labels, each once, and a sheet's labels read on their own are those labels.
+TEST_F(LabelRun, SlicesOfEveryLengthGiveTheSameLabelsEachOnce)
+{
+    std::set<int32_t> tagged;
+    for (int i = 0; i < 23; ++i) {
+        const QByteArray name = i % 3 == 0 ? QByteArray("Same") : i % 3 == 1 ? QByteArray("same") : "N" + QByteArray::number(i % 5);
+        const QByteArray street = QByteArray::number(i) + " A St";
+        const int32_t id = addEntry(contact("", "", street.constData(), "", "Salem", "OR", "1", name.constData()));
+        if (i % 4 != 1)
+            tagged.insert(id);
+    }
+    // A name stored in an older file's single bytes, and a note drawer's entry.
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral("UPDATE notes.Notes SET NName = CAST(X'C96C616E' AS TEXT) WHERE SysID = 5")));
+    addEntry(contact("", "", "9 B St", "", "Bend", "OR", "2", "Note"));
+    const auto isTagged = [&](int32_t id) { return tagged.count(id) > 0; };
+    const std::vector<kn::LabelLines> all = kn::collectAddressLabels(program.storage(), isTagged, 0, 0);
+    ASSERT_EQ(all.size(), tagged.size());
+    std::set<QString> streets;
+    for (const kn::LabelLines& l : all)
+        streets.insert(l[1]);
+    EXPECT_EQ(streets.size(), all.size()) << "each label once";
+    for (const int slice : {1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(slice);
+        kn::AddressLabelRun run(program.storage(), isTagged, 0, 0);
+        int before = 0;
+        while (run.step(slice)) {
+            EXPECT_GE(run.count(), before);
+            before = run.count();
+        }
+        EXPECT_EQ(run.takeLabels(), all);
+        EXPECT_EQ(run.read(4, 3), std::vector<kn::LabelLines>(all.begin() + 4, all.begin() + 7));
+        EXPECT_EQ(run.read(int(all.size()) - 2, 30).size(), 2u);
+    }
+}
+
 } // namespace

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
+#include <utility>
 
 using namespace kn;
 
@@ -226,10 +229,14 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     // In the date order the first pages are read through the index and the
     // later ones through the kept order: both in one list.
     store.setIndexedDepth(2 * kPage + 5);
-    // The order worked out in memory, and by SQLite's sorter on disk as a
-    // list too long for memory is.
-    for (const size_t inMemory : {size_t(1) << 20, size_t(0)}) {
+    // The order worked out in memory, by SQLite's sorter on disk as a list
+    // too long for memory is, and (by name) read page after page from the
+    // kept name order as a long list is.
+    for (const auto& [inMemory, nameKeys] : {std::pair{size_t(1) << 20, size_t(1) << 20}, std::pair{size_t(0), size_t(1) << 20},
+                                             std::pair{size_t(1) << 20, size_t(0)}}) {
         store.setOrderInMemory(inMemory);
+        store.setNameKeysFrom(nameKeys);
+        store.forgetBrowseOrder();
         for (const Case& c : cases) {
             for (int field : kSortFields) {
                 for (bool down : {false, true}) {
@@ -237,8 +244,10 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
                         continue;
                     const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
                     const std::vector<int32_t> want = expected(f);
+                    if (nameKeys == 0 && field != FieldName)
+                        continue;
                     SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
-                                                    << (inMemory ? ", in memory" : ", on disk"));
+                                                    << (nameKeys == 0 ? ", kept name order" : inMemory ? ", in memory" : ", on disk"));
                     ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
                     EXPECT_EQ(paged(f), want);
                     EXPECT_EQ(store.browseCount(f), int(want.size()));
@@ -265,4 +274,94 @@ TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeOnDiskShowsInTheNextPages)
     changesShowInTheNextPages();
 }
 
+TEST_F(LogSortTest, AChangeShowsInTheKeptNameOrder)
+{
+    store.setNameKeysFrom(0);
+    changesShowInTheNextPages();
+}
+
+// The kept name order follows every write however it is made: a page read
+// after entries and logs changed through plain SQL (as a purge or a deletion
+// of tagged entries writes) still gives the plain query's order.
+TEST_F(LogSortTest, TheKeptNameOrderFollowsWritesMadeInSql)
+{
+    store.setNameKeysFrom(0);
+    SqlDatabase& db = storage.db();
+    const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, FieldName, false};
+    ASSERT_EQ(paged(f), expected(f));
+    for (const char* sql : {"UPDATE notes.Notes SET NName = 'Zzz ' || NName WHERE SysID IN (3, 5)",
+                            "UPDATE notes.Notes SET Category = 4 WHERE SysID = 1",
+                            "DELETE FROM notes.Notes WHERE SysID = 6",
+                            "UPDATE logfile.LogFile SET LogDate = LogDate + 7 WHERE SYSID % 5 = 0",
+                            "UPDATE logfile.LogFile SET Pending = 0 WHERE Pending <> 0",
+                            "DELETE FROM logfile.LogFile WHERE SYSID % 7 = 0"}) {
+        SCOPED_TRACE(sql);
+        ASSERT_TRUE(db.exec(QLatin1String(sql))) << db.errorText().toStdString();
+        store.forgetBrowseOrder();
+        EXPECT_EQ(paged(f), expected(f));
+    }
+}
+
 } // namespace
+
+namespace {
+
+// The work SQLite does for a run of reads, counted in its virtual machine's
+// steps (a thousand at a time).
+class SqlWork {
+public:
+    explicit SqlWork(SqlDatabase& db) : m_db(db) { sqlite3_progress_handler(m_db.handle(), 1000, &SqlWork::count, &m_steps); }
+    ~SqlWork() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+    int64_t take() { return std::exchange(m_steps, 0); }
+
+private:
+    static int count(void* steps)
+    {
+        ++*static_cast<int64_t*>(steps);
+        return 0;
+    }
+    SqlDatabase& m_db;
+    int64_t m_steps = 0;
+};
+
+} // namespace
+
+// A click on the name column and the pages after it read about their own
+// rows, however many logs the drawer holds: ten times the logs cost about
+// the same (a whole-list order would cost ten times as much).
+TEST(LogNameOrder, APageSortedByNameReadsAboutItsOwnRowsHoweverLongTheList)
+{
+    struct Work {
+        int64_t click = 0, deepPage = 0;
+    };
+    const auto workFor = [](int logs) {
+        ktest::TempDataDir dir;
+        Storage storage;
+        EXPECT_TRUE(storage.open(dir.path()));
+        MemoryTables tables;
+        tables.categories.add(CategoryRecord{1, kDrawer, QStringLiteral("Work"), 0, 0, 0});
+        tables.categories.add(CategoryRecord{2, kDrawer, QStringLiteral("Secret"), 0, 0, 1});
+        SqlDatabase& db = storage.db();
+        const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1-1) ");
+        EXPECT_TRUE(db.exec(numbers.arg(logs / 5) + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) "
+                                                                   "SELECT 3, i%3, char(65+(i*7)%26) || printf(' entry %07d', i) FROM c")));
+        EXPECT_TRUE(db.exec(numbers.arg(logs) + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, Description) "
+                                                               "SELECT 1+i%") + QString::number(logs / 5)
+                            + QStringLiteral(", 3, 80000+i%700, printf('Log %d', i%97) FROM c")));
+        LogStore store(storage, tables);
+        SqlWork work(db);
+        const LogBrowseFilter f{kDrawer, 0, 0, 0, FieldName, false};
+        Work w;
+        EXPECT_EQ(store.browsePage(f, 0, 200).size(), size_t(200));
+        w.click = work.take();
+        for (int page = 1; page < 10; ++page)
+            EXPECT_EQ(store.browsePage(f, page * 200, 200).size(), size_t(200));
+        work.take();
+        EXPECT_EQ(store.browsePage(f, 2000, 200).size(), size_t(200));
+        w.deepPage = work.take();
+        return w;
+    };
+    const Work small = workFor(10000), large = workFor(100000);
+    EXPECT_LT(large.click, 2 * small.click + 10) << small.click << " then " << large.click;
+    EXPECT_LT(large.deepPage, 2 * small.deepPage + 10) << small.deepPage << " then " << large.deepPage;
+}

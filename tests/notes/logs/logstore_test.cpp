@@ -128,7 +128,10 @@ void makeEarlierVersion(Storage& s, int version)
     for (const char* sql : {"DROP TRIGGER temp.kn_LogTotalsOnInsert", "DROP TRIGGER temp.kn_LogTotalsOnDelete",
                             "DROP TRIGGER temp.kn_LogTotalsOnUpdate", "DROP TRIGGER temp.kn_LogTotalsOnEntryInsert",
                             "DROP TRIGGER temp.kn_LogTotalsOnEntryDelete", "DROP TRIGGER temp.kn_LogTotalsOnEntryUpdate",
-                            "DROP TABLE logfile.LogPeriodTotals"}) {
+                            "DROP TABLE logfile.LogPeriodTotals", "DROP TRIGGER temp.kn_LogNameKeysOnInsert",
+                            "DROP TRIGGER temp.kn_LogNameKeysOnDelete", "DROP TRIGGER temp.kn_LogNameKeysOnUpdate",
+                            "DROP TRIGGER temp.kn_LogNameKeysOnEntryInsert", "DROP TRIGGER temp.kn_LogNameKeysOnEntryUpdate",
+                            "DROP TRIGGER temp.kn_LogNameKeysOnEntryDelete", "DROP TABLE logfile.LogNameKeys"}) {
         ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
     }
     if (version >= 5) {   // the totals of each entry, kept by triggers of the file's own
@@ -173,6 +176,14 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
         EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name LIKE 'LOG_TotalsOn%' OR name = 'LogTotals'")),
                   QStringLiteral("0"));
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        // The kept name order holds every completed log with its entry's name
+        // and category (a log of entry 4, which does not exist, with none).
+        const auto nameKeys = [&s](const char* from) {
+            return rowsOf(s, QLatin1String(from) + QStringLiteral(" ORDER BY 1")).toStdString();
+        };
+        EXPECT_EQ(nameKeys("SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY FROM logfile.LogNameKeys"),
+                  nameKeys("SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, CASE WHEN n.SysID IS NULL THEN '' "
+                           "ELSE char(1) || n.NName END, n.Category FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0"));
         EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogPeriodTotals WHERE SPAN = 10")), QStringLiteral("12"));
         // The triggers are back: writes of logs and of entries keep the totals.
         ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = 11")));

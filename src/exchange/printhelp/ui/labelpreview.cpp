@@ -22,11 +22,22 @@ namespace kn {
 // part of it crosses.
 class LabelSheetsView : public QWidget {
 public:
-    LabelSheetsView(std::shared_ptr<const std::vector<LabelLines>> labels, const LabelSheetLayout& layout)
-        : m_labels(std::move(labels)), m_layout(layout), m_sheets(std::max(1, layout.sheets(m_labels->size())))
+    LabelSheetsView(std::shared_ptr<LabelSource> labels, const LabelSheetLayout& layout)
+        : m_labels(std::move(labels)), m_layout(layout), m_sheets(sheetsNeeded())
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setZoom(0.09);
+    }
+    // The labels grew: the column of sheets grows with them.
+    void recount()
+    {
+        const int sheets = sheetsNeeded();
+        if (sheets == m_sheets)
+            return;
+        const int lastBefore = m_sheets - 1;
+        m_sheets = sheets;
+        setFixedSize(sheetSize().width() + 2 * kGap, m_sheets * (sheetSize().height() + kGap) + kGap);
+        update(0, sheetTop(lastBefore), width(), height() - sheetTop(lastBefore));
     }
     int sheets() const { return m_sheets; }
     int painted() const { return m_painted; }
@@ -71,7 +82,9 @@ protected:
 
 private:
     static constexpr int kGap = 12;
-    std::shared_ptr<const std::vector<LabelLines>> m_labels;
+    int sheetsNeeded() const { return std::max(1, m_layout.sheets(size_t(m_labels->count()))); }
+
+    std::shared_ptr<LabelSource> m_labels;
     LabelSheetLayout m_layout;
     int m_sheets;
     double m_zoom = 0.09;
@@ -81,13 +94,18 @@ private:
 
 LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<LabelLines>> labels, int labelsDown,
                            int labelsRight, QWidget* parent)
+    : LabelPreview(printer, std::make_shared<LabelList>(*labels), labelsDown, labelsRight, parent)
+{
+}
+
+LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<LabelSource> labels, int labelsDown, int labelsRight, QWidget* parent)
     : QDialog(parent), m_printer(printer), m_labels(labels), m_down(labelsDown), m_right(labelsRight)
 {
     setWindowTitle(QStringLiteral("Mailing labels"));
     keepLabelSheetUpright(*printer);
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* print = new QPushButton(QStringLiteral("&Print..."));
+    auto* print = m_print = new QPushButton(QStringLiteral("&Print..."));
     print->setObjectName(QStringLiteral("PRINT"));
     auto* smaller = new QPushButton(QStringLiteral("Zoom &out"));
     auto* larger = new QPushButton(QStringLiteral("Zoom &in"));
@@ -124,6 +142,14 @@ LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<
     setUpWindow(this, {});
 }
 
+void LabelPreview::labelsGrew(bool complete)
+{
+    m_complete = complete;
+    m_view->recount();
+    m_print->setEnabled(complete);
+    updateSheetText();
+}
+
 int LabelPreview::sheetCount() const
 {
     return m_view->sheets();
@@ -158,6 +184,8 @@ void LabelPreview::updateSheetText()
 
 void LabelPreview::print()
 {
+    if (!m_complete)
+        return;
     auto* dialog = new QPrintDialog(m_printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, &LabelPreview::printSheets);

@@ -1,8 +1,9 @@
 #pragma once
 // The preview of a run of mailing labels: the sheets as they will print,
-// each drawn only while it is in view, so a run of thousands of sheets opens
-// at once and keeps no recorded pages; Print sends every sheet to the printer
-// through the print dialog.
+// each drawn (and its labels read) only while it is in view, so a run of
+// thousands of sheets opens at once and keeps no recorded pages; it can open
+// while the run is still reading, its sheets growing as the labels come in.
+// Print sends every sheet to the printer through the print dialog.
 #include "exchange/printhelp/labels.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QPrinter;
 class QScrollArea;
 
@@ -20,12 +22,17 @@ class LabelSheetsView;
 class LabelPreview : public QDialog {
     Q_OBJECT
 public:
+    LabelPreview(QPrinter* printer, std::shared_ptr<LabelSource> labels, int labelsDown, int labelsRight, QWidget* parent = nullptr);
     LabelPreview(QPrinter* printer, std::shared_ptr<const std::vector<LabelLines>> labels, int labelsDown, int labelsRight,
                  QWidget* parent = nullptr);
     QPrinter* printer() const { return m_printer; }
     int sheetCount() const;
     // Sheets painted since the preview opened (each time one comes into view).
     int sheetsPainted() const;
+    // The run behind the preview found more labels; `complete` once it has
+    // read them all. Printing waits for the whole run.
+    void labelsGrew(bool complete);
+    bool complete() const { return m_complete; }
     // Shows the sheet (0 upward) at the top of the view.
     void showSheet(int sheet);
     // Makes the sheets larger (steps > 0) or smaller.
@@ -39,12 +46,14 @@ private:
     void updateSheetText();
 
     QPrinter* m_printer;
-    std::shared_ptr<const std::vector<LabelLines>> m_labels;
+    std::shared_ptr<LabelSource> m_labels;
+    bool m_complete = true;
     int m_down = 0;
     int m_right = 0;
     LabelSheetsView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_sheetText = nullptr;
+    QPushButton* m_print = nullptr;
 };
 
 } // namespace kn

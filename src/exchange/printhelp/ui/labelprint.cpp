@@ -71,15 +71,16 @@ int LabelSheetLayout::sheets(size_t labels) const
     return int((labels + size_t(perSheet) - 1) / size_t(perSheet));
 }
 
-void paintLabelSheet(QPainter& p, const std::vector<LabelLines>& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts)
+void paintLabelSheet(QPainter& p, LabelSource& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts)
 {
-    const size_t perSheet = size_t(layout.grid.across * layout.grid.down);
-    const size_t first = size_t(sheet) * perSheet;
-    for (size_t i = first; i < std::min(labels.size(), first + perSheet); ++i) {
-        const LabelPlace place = labelPlace(layout.origin, int(i), layout.grid);
+    const int perSheet = layout.grid.across * layout.grid.down;
+    const int first = sheet * perSheet;
+    const std::vector<LabelLines> onSheet = labels.read(first, perSheet);
+    for (size_t i = 0; i < onSheet.size(); ++i) {
+        const LabelPlace place = labelPlace(layout.origin, first + int(i), layout.grid);
         for (int line = 0; line < 4; ++line)
-            if (!labels[i][size_t(line)].isEmpty())
-                fonts.drawFitted(p, labelLineRect(place.cell, line), line, labels[i][size_t(line)]);
+            if (!onSheet[i][size_t(line)].isEmpty())
+                fonts.drawFitted(p, labelLineRect(place.cell, line), line, onSheet[i][size_t(line)]);
     }
 }
 
@@ -99,6 +100,12 @@ void keepLabelSheetUpright(QPrinter& printer)
 
 void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels, int labelsDown, int labelsRight)
 {
+    LabelList list(labels);
+    paintAddressLabels(printer, list, labelsDown, labelsRight);
+}
+
+void paintAddressLabels(QPrinter& printer, LabelSource& labels, int labelsDown, int labelsRight)
+{
     keepLabelSheetUpright(printer);
     QPainter p;
     if (!p.begin(&printer))
@@ -112,7 +119,7 @@ void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels
     // Every sheet is drawn in thousandths of an inch from the paper's corner.
     const QTransform toPaper = QTransform::fromTranslate(shift.x(), shift.y()).scale(scale, scale);
     LabelFonts fonts;
-    const int sheets = layout.sheets(labels.size());
+    const int sheets = layout.sheets(size_t(labels.count()));
     for (int sheet = 0; sheet < sheets; ++sheet) {
         if (sheet > 0)
             printer.newPage();

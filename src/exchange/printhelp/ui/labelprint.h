@@ -43,11 +43,13 @@ private:
 };
 
 // Paints one sheet of the run (0 upward) on a painter that draws in
-// thousandths of an inch from the paper's corner.
-void paintLabelSheet(QPainter& p, const std::vector<LabelLines>& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts);
+// thousandths of an inch from the paper's corner; reads that sheet's labels alone.
+void paintLabelSheet(QPainter& p, LabelSource& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts);
 
 // The fonts of the label lines: the name and the city lines in DejaVu Sans,
 // the first address line in Liberation Sans; each line shrinks to fit its cell.
+// The labels are read a sheet at a time.
+void paintAddressLabels(QPrinter& printer, LabelSource& labels, int labelsDown, int labelsRight);
 void paintAddressLabels(QPrinter& printer, const std::vector<LabelLines>& labels, int labelsDown, int labelsRight);
 
 // A printer set up for label sheets: US Letter, the whole paper addressable.

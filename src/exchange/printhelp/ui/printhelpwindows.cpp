@@ -266,10 +266,10 @@ void PrintReportsWindow::printLabels()
     m_returnRun = returnMode;
     m_runDown = reg.labelsDown;
     m_runRight = reg.labelsRight;
-    m_run = std::make_unique<AddressLabelRun>(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0));
+    m_run = std::make_shared<AddressLabelRun>(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0));
     m_progress = new CsvProgressWindow(this, QStringLiteral("Mailing labels"));
     m_progress->setWindowModality(Qt::WindowModal);
-    connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] { labelsRead(true); });
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, &PrintReportsWindow::cancelLabels);
     m_progress->open();
     if (!m_slices) {
         m_slices = new QTimer(this);
@@ -281,22 +281,27 @@ void PrintReportsWindow::printLabels()
 
 void PrintReportsWindow::readLabelsSlice()
 {
-    if (!m_run)
+    if (!m_run) {
+        m_slices->stop();
         return;
-    constexpr int kEntriesASlice = 250;
-    const bool more = m_run->step(kEntriesASlice);
+    }
+    // A slice reads ids from the name key alone: a few milliseconds.
+    const bool more = m_run->step(m_entriesASlice);
+    if (!more)
+        m_slices->stop();
     if (m_progress)
         m_progress->setPercent(m_run->percent());
-    if (!more)
-        labelsRead(false);
+    if (m_preview)
+        m_preview->labelsGrew(!more);
+    else if (!more || m_run->count() >= kLabelsPerSheet)
+        openPreview();
 }
 
-void PrintReportsWindow::labelsRead(bool cancelled)
+void PrintReportsWindow::cancelLabels()
 {
     if (!m_run)
         return;
     m_slices->stop();
-    auto labels = std::make_shared<const std::vector<LabelLines>>(m_run->takeLabels());
     m_run.reset();
     if (m_progress) {
         disconnect(m_progress, nullptr, this, nullptr);
@@ -305,14 +310,33 @@ void PrintReportsWindow::labelsRead(bool cancelled)
         m_progress = nullptr;
     }
     // A cancelled run ends as a closed preview does.
-    if (cancelled) {
-        endLabelRun();
-        return;
+    endLabelRun();
+}
+
+void PrintReportsWindow::openPreview()
+{
+    if (m_progress) {
+        disconnect(m_progress, nullptr, this, nullptr);
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
     }
-    auto* preview = new LabelPreview(m_printer.get(), std::move(labels), m_runDown, m_runRight, this);
+    auto* preview = new LabelPreview(m_printer.get(), m_run, m_runDown, m_runRight, this);
+    m_preview = preview;
+    preview->labelsGrew(m_run->finished());
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview, &QObject::destroyed, this, &PrintReportsWindow::endLabelRun);
+    // Closing the preview ends the run, read whole or not.
+    connect(preview, &QObject::destroyed, this, [this] {
+        m_slices->stop();
+        m_run.reset();
+        endLabelRun();
+    });
     preview->open();
+}
+
+LabelPreview* PrintReportsWindow::preview() const
+{
+    return m_preview;
 }
 
 CsvProgressWindow* PrintReportsWindow::progress() const

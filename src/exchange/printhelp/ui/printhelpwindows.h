@@ -22,6 +22,7 @@ namespace kn {
 class AddressLabelRun;
 class Context;
 class CsvProgressWindow;
+class LabelPreview;
 class Program;
 
 // The main window's tags as the print menu sees them.
@@ -57,9 +58,14 @@ class PrintReportsWindow final : public OwnContextWindow {
 public:
     PrintReportsWindow(Program& program, Context& ctx, int drawer);
     ~PrintReportsWindow() override;
-    // Print mailing labels: checks the count, reads the labels under the
-    // "Mailing labels" progress window, then shows the print preview.
+    // Print mailing labels: checks the count, reads the labels in slices
+    // under the "Mailing labels" progress window, and shows the print
+    // preview once its first sheet is read; the rest is read on behind it.
     void printLabels();
+    // How many entries a slice of the run reads (a test makes it small).
+    void setEntriesASlice(int entries) { m_entriesASlice = entries; }
+    // The preview of the run, else null.
+    LabelPreview* preview() const;
     // The printer the set-up button sets up and the preview prints on.
     QPrinter* printer() const { return m_printer.get(); }
     // The progress window while the labels are read, else null.
@@ -68,13 +74,17 @@ public:
 private:
     void refresh();
     void readLabelsSlice();
-    // The labels are read (or the reading was cancelled): the preview, or the end of the run.
-    void labelsRead(bool cancelled);
+    // The progress window's Cancel: the end of the run.
+    void cancelLabels();
+    // The first sheet is read (or the whole run): the preview takes the progress window's place.
+    void openPreview();
     // The end of a label run: ordinary labels free the main window's tags.
     void endLabelRun();
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<AddressLabelRun> m_run;
+    std::shared_ptr<AddressLabelRun> m_run;
     QPointer<CsvProgressWindow> m_progress;
+    QPointer<LabelPreview> m_preview;
+    int m_entriesASlice = 4000;
     QTimer* m_slices = nullptr;
     bool m_returnRun = false;
     int m_runDown = 0, m_runRight = 0;

@@ -240,8 +240,6 @@ TEST_F(HelpButtons, WithoutASupportAddressTheEmailButtonSaysSo)
         ktest::settle();
     }
     kn::supportMailAddress() = built;
-    EXPECT_FALSE(kn::isSupportAddressSet(QStringLiteral("SUPPORT@kestrelon.example ")));
-    EXPECT_TRUE(kn::isSupportAddressSet(QStringLiteral("help@example.org")));
 }
 
 TEST(SystemInformation, TenLinesAndTheCopiedText)

@@ -1,7 +1,9 @@
 // The print menu and the help window on real tables and a real settings file.
 #include "drawers/drawerfixture.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
+#include "exchange/printhelp/ui/labelprint.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 
 #include <QAction>
@@ -9,6 +11,9 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -16,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -200,6 +206,78 @@ TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
     EXPECT_EQ(preview->sheetCount(), 1);
     preview->close();
     ktest::settle();
+}
+
+// Waits for a condition while the event loop runs, with a cap of a minute.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The words of a PDF file in reading order.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A long run shows its first sheet while the rest is still read: the sheets
+// grow as the labels come in, printing waits for the whole run, and the
+// sheets print as the labels read at once print them.
+TEST_F(PrintMenu, TheFirstSheetShowsWhileTheRestIsReadAndPrintsTheSameSheets)
+{
+    for (int i = 0; i < 100; ++i) {
+        const int32_t id = addContact(QByteArray("C" + QByteArray::number(1000 + (i * 37) % 100)).constData());
+        if (i % 10 != 3)
+            tagged.insert(id);
+    }
+    ktest::TempDataDir pdfs;
+    const QString expectedPdf = pdfs.file(QStringLiteral("expected.pdf")), printedPdf = pdfs.file(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        kn::prepareLabelPrinter(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(expectedPdf);
+        kn::paintAddressLabels(printer, kn::collectAddressLabels(program.storage(), [this](int32_t id) { return tagged.count(id) > 0; }, 0, 0),
+                               0, 0);
+    }
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    w->setEntriesASlice(7);
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    // One pass of the loop at a time runs the run's next slice: the preview
+    // is seen as it opened, after the slice that found its first sheet.
+    QElapsedTimer cap;
+    cap.start();
+    while (!w->preview() && cap.elapsed() < 60000)
+        QCoreApplication::processEvents();
+    kn::LabelPreview* preview = w->preview();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(w->progress()) << "the preview takes the progress window's place";
+    EXPECT_FALSE(preview->complete());
+    EXPECT_LT(preview->sheetCount(), 3);
+    auto* print = find<QPushButton>(preview, "PRINT");
+    ASSERT_TRUE(print);
+    EXPECT_FALSE(print->isEnabled()) << "printing waits for the whole run";
+    ASSERT_TRUE(waitFor([preview] { return preview->complete(); }));
+    EXPECT_EQ(preview->sheetCount(), 3);   // 90 labels, 30 a sheet
+    EXPECT_TRUE(print->isEnabled());
+    preview->showSheet(2);
+    ktest::settle();
+    preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+    preview->printer()->setOutputFileName(printedPdf);
+    QPointer<QWidget> menu(w);
+    preview->printSheets();
+    ASSERT_TRUE(waitFor([&menu] { return menu.isNull(); }));
+    const QString want = pdfText(expectedPdf);
+    EXPECT_TRUE(want.contains(QStringLiteral("C1099"))) << want.toStdString();
+    EXPECT_EQ(pdfText(printedPdf), want);
+    EXPECT_TRUE(tagged.empty());
 }
 
 TEST_F(PrintMenu, HelpSettingsSavedByCloseNotByTheCloseBox)

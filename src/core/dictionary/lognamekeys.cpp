@@ -1,0 +1,85 @@
+// The kept name order of the logs: the table, the triggers that keep it from
+// the logs and their entries, and its first filling.
+#include "core/dictionary/lognamekeys.h"
+
+#include "core/dictionary/storage.h"
+
+namespace kn {
+
+namespace {
+
+QString nameKeysSchemaName() { return QLatin1String(LogFileRecord::def().schema); }
+
+// The key of a log whose entry is `n` (a LEFT JOIN's row): NULL columns of a
+// gone entry give ''.
+QString entryNameKey(const QString& n) { return QStringLiteral("CASE WHEN %1.SysID IS NULL THEN '' ELSE char(1) || %1.NName END").arg(n); }
+
+// Adds the completed log `r` ("new") with its entry looked up.
+QString addNameKeyOf(const QString& r)
+{
+    return QStringLiteral("INSERT OR REPLACE INTO LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY) "
+                          "SELECT %1.SYSID, %1.MYNSYSID, %1.CATEGORYTYPE, %1.LogDate, %2, n.Category "
+                          "FROM (SELECT 1) LEFT JOIN Notes n ON n.SysID = %1.MYNSYSID WHERE %1.Pending = 0;")
+        .arg(r, entryNameKey(QStringLiteral("n")));
+}
+
+} // namespace
+
+QString logNameKeysTable() { return nameKeysSchemaName() + QStringLiteral(".LogNameKeys"); }
+
+QString logNameKeysIndex() { return QStringLiteral("LogNameKeys_Order"); }
+
+QStringList logNameKeysSchema()
+{
+    const QString s = nameKeysSchemaName();
+    // Filled before its indexes are made: each index is then sorted once,
+    // far quicker than growing it a row at a time over millions of logs.
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.LogNameKeys(SYSID INTEGER PRIMARY KEY, MYNSYSID INTEGER NOT NULL, "
+                       "CATEGORYTYPE INTEGER NOT NULL, LogDate INTEGER NOT NULL, NAMEKEY TEXT NOT NULL COLLATE NOCASE, CATEGORY INTEGER)")
+            .arg(s),
+        QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(s, logNameKeysIndex()),
+        QStringLiteral("DROP INDEX IF EXISTS %1.LogNameKeys_Entry").arg(s),
+        QStringLiteral("DELETE FROM %1.LogNameKeys").arg(s),
+        QStringLiteral("INSERT INTO %1.LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY) "
+                       "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, %2, n.Category FROM %1.LogFile f LEFT JOIN %3 n "
+                       "ON n.SysID = f.MYNSYSID WHERE f.Pending = 0")
+            .arg(s, entryNameKey(QStringLiteral("n")), qualifiedTable(NotesRecord::def())),
+        // The browse's order and everything its condition asks, so that
+        // skipping the rows a filter leaves out reads the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
+    };
+}
+
+QStringList logNameKeysTriggers()
+{
+    const QString logs = qualifiedTable(LogFileRecord::def());
+    const QString notes = qualifiedTable(NotesRecord::def());
+    return {
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnInsert AFTER INSERT ON %1 WHEN new.Pending = 0 BEGIN %2 END")
+            .arg(logs, addNameKeyOf(QStringLiteral("new"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN "
+                       "DELETE FROM LogNameKeys WHERE SYSID = old.SYSID; END")
+            .arg(logs),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnUpdate AFTER UPDATE OF SYSID, MYNSYSID, CATEGORYTYPE, LogDate, Pending "
+                       "ON %1 WHEN old.SYSID IS NOT new.SYSID OR old.MYNSYSID IS NOT new.MYNSYSID OR old.CATEGORYTYPE IS NOT new.CATEGORYTYPE "
+                       "OR old.LogDate IS NOT new.LogDate OR old.Pending IS NOT new.Pending BEGIN "
+                       "DELETE FROM LogNameKeys WHERE SYSID = old.SYSID; %2 END")
+            .arg(logs, addNameKeyOf(QStringLiteral("new"))),
+        // An entry's name or category reaches its logs; a gone entry's logs
+        // keep their place as logs of no entry.
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryInsert AFTER INSERT ON %1 BEGIN "
+                       "UPDATE LogNameKeys SET NAMEKEY = char(1) || new.NName, CATEGORY = new.Category WHERE MYNSYSID = new.SysID; END")
+            .arg(notes),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryUpdate AFTER UPDATE OF NName, Category ON %1 "
+                       "WHEN old.NName IS NOT new.NName OR old.Category IS NOT new.Category BEGIN "
+                       "UPDATE LogNameKeys SET NAMEKEY = char(1) || new.NName, CATEGORY = new.Category WHERE MYNSYSID = new.SysID; END")
+            .arg(notes),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryDelete AFTER DELETE ON %1 BEGIN "
+                       "UPDATE LogNameKeys SET NAMEKEY = '', CATEGORY = NULL WHERE MYNSYSID = old.SysID; END")
+            .arg(notes),
+    };
+}
+
+} // namespace kn

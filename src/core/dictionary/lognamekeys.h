@@ -1,0 +1,32 @@
+#pragma once
+// The log browse's order by name, kept beside the logs in the log file
+// (table LogNameKeys): one row per completed log with its drawer, its date,
+// its entry's name and its entry's category, and an index in the order the
+// browse lists them by name, so that a page of a drawer's logs sorted by name
+// is read from the index, however many logs there are, without asking the
+// entries' file for each log.
+//
+// A row: SYSID (the log's id), MYNSYSID (its entry), CATEGORYTYPE, LogDate,
+// NAMEKEY (char(1) and the entry's name, compared without case; '' when the
+// entry is gone, so those logs come first as a gone entry's blank name does)
+// and CATEGORY (the entry's category; NULL when the entry is gone).
+//
+// The entry's name lives in the entries' file: like the kept totals, the
+// triggers that keep the table are temporary ones every connection makes.
+#include <QString>
+#include <QStringList>
+
+namespace kn {
+
+// The kept table, qualified by the log file's schema, and its order index.
+QString logNameKeysTable();
+QString logNameKeysIndex();
+
+// Creates the table and fills it from the logs there are; running it again
+// gives the same table.
+QStringList logNameKeysSchema();
+
+// The temporary triggers that keep the table as logs and entries change.
+QStringList logNameKeysTriggers();
+
+} // namespace kn
