@@ -97,14 +97,25 @@ QString CalculatorSession::sumWithResult(const QString& memory)
 
 void CalculatorSession::addResultToMemory1() { setMemory1(sumWithResult(m_memory1)); }
 
+// A number longer than Memory 2's 30 characters goes in rounded to the
+// digits that fit (a third's 32 digits do not); other texts as they are.
+QString CalculatorSession::fitMemory2(const QString& value)
+{
+    if (value.size() > kMemory2Max)
+        if (const auto n = CalcNumber::parse(value))
+            return n->toStringWithin(kMemory2Max).value_or(value);
+    return value;
+}
+
 QString CalculatorSession::resultToMemory2()
 {
-    return setMemory2(m_result) ? QString() : memory2Message(m_result);
+    const QString value = fitMemory2(m_result);
+    return setMemory2(value) ? QString() : memory2Message(value);
 }
 
 QString CalculatorSession::addResultToMemory2()
 {
-    const QString sum = sumWithResult(m_memory2);
+    const QString sum = fitMemory2(sumWithResult(m_memory2));
     return setMemory2(sum) ? QString() : memory2Message(sum);
 }
 

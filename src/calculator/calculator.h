@@ -54,8 +54,9 @@ public:
     };
     Evaluated evaluateFormula(const QString& formula);
 
-    // The memory buttons. Memory 2 refuses a value that does not fit: the
-    // returned message says so (empty when it fitted).
+    // The memory buttons. Memory 2 takes a number too long for it rounded
+    // to the digits that fit, and refuses any other value that does not
+    // fit: the returned message says so (empty when it fitted).
     void resultToMemory1() { setMemory1(m_result); }
     void memory1ToResult() { m_result = m_memory1; }
     void addResultToMemory1();
@@ -76,6 +77,7 @@ public:
 
 private:
     QString sumWithResult(const QString& memory);
+    static QString fitMemory2(const QString& value);
 
     Evaluator m_evaluator;
     QString m_result, m_memory1, m_memory2;

@@ -759,6 +759,20 @@ QString CalcNumber::toString() const
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
+std::optional<QString> CalcNumber::toStringWithin(int width) const
+{
+    for (int digits = digitsOf(m_coef); digits >= 1; --digits) {
+        const int drop = digitsOf(m_coef) - digits;
+        const auto n = make(divRound(m_coef, drop), m_exp + drop);
+        if (!n || n->isZero())
+            return std::nullopt;
+        const QString text = n->toString();
+        if (text.size() <= width)
+            return text;
+    }
+    return std::nullopt;
+}
+
 double CalcNumber::toDouble() const
 {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of a

@@ -43,6 +43,10 @@ public:
     // the same value: no exponent, no trailing zeros after the point, "0."
     // before a fraction: "3", "-0.03", "0.33333333333333333333333333333333".
     QString toString() const;
+    // The value rounded to as many significant digits as fit `width`
+    // characters, written as toString() writes; nullopt when not even one
+    // digit does (a whole number too long, a fraction too small).
+    std::optional<QString> toStringWithin(int width) const;
     double toDouble() const;
     // The whole part as a 64-bit integer; nullopt when it does not fit.
     std::optional<int64_t> toInt64() const;

@@ -1,11 +1,13 @@
 #include "platform/durablefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kn {
@@ -45,6 +47,9 @@ DurableFileOps systemFileOps()
                                                                                                        : systemError();
     };
     ops.syncFolder = [](const QString& folder) { return syncPath(folder, O_RDONLY | O_DIRECTORY); };
+    ops.makeFolder = [](const QString& folder) {
+        return ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 || errno == EEXIST ? QString() : systemError();
+    };
     ops.remove = [](const QString& path) { QFile::remove(path); };
     return ops;
 }
@@ -59,6 +64,29 @@ QString durableTempPath(const QString& path)
 {
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new");
+}
+
+QString makePathDurably(const QString& folder)
+{
+    DurableFileOps& ops = durableFileOps();
+    // The missing folders, the outermost last.
+    QStringList missing;
+    for (QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo(f).isDir();) {
+        missing << f;
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    for (qsizetype i = missing.size() - 1; i >= 0; --i) {
+        if (const QString error = ops.makeFolder(missing[i]); !error.isEmpty())
+            return error;
+        // The new folder's name lives in its parent: without this sync a
+        // power cut can take the folder, and every file saved in it, away.
+        if (const QString error = ops.syncFolder(QFileInfo(missing[i]).absolutePath()); !error.isEmpty())
+            return error;
+    }
+    return {};
 }
 
 QString saveFileDurably(const QString& path, const QByteArray& bytes)

@@ -1,5 +1,6 @@
 #include "platform/sqlite.h"
 
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <sqlite3.h>
@@ -30,6 +31,9 @@ bool SqlDatabase::open(const QString& path)
 void SqlDatabase::close()
 {
     m_readScope = false;
+    m_damaged.clear();
+    m_damageText.clear();
+    m_lastFailureDamage = false;
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -43,7 +47,10 @@ bool SqlDatabase::exec(const QString& sql)
         return false;
     endReadScope();
     const QByteArray s = sql.toUtf8();
-    return sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    noteFailure(s.constData());
+    return false;
 }
 
 SqlStatement* SqlDatabase::prepare(const QString& sql)
@@ -56,8 +63,10 @@ SqlStatement* SqlDatabase::prepare(const QString& sql)
     }
     const QByteArray s = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v3(m_db, s.constData(), int(s.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(m_db, s.constData(), int(s.size()), SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+        noteFailure(s.constData());
         return nullptr;
+    }
     auto stmt = std::make_shared<SqlStatement>(*this, raw);
     m_cache.insert(sql, stmt);
     return stmt.get();
@@ -66,7 +75,101 @@ SqlStatement* SqlDatabase::prepare(const QString& sql)
 int SqlDatabase::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN; }
 QString SqlDatabase::errorText() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+    if (!m_db)
+        return QStringLiteral("database not open");
+    const int category = errorCategory();
+    if (m_lastFailureDamage && (category == SQLITE_AUTH || category == SQLITE_CORRUPT || category == SQLITE_NOTADB))
+        return m_damageText;
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+QString SqlDatabase::pathOf(const QString& schema) const
+{
+    const char* path = m_db ? sqlite3_db_filename(m_db, schema.toUtf8().constData()) : nullptr;
+    return path ? QString::fromUtf8(path) : QString();
+}
+
+int SqlDatabase::authorize(void* self, int action, const char*, const char*, const char* schema, const char*)
+{
+    const auto* db = static_cast<SqlDatabase*>(self);
+    if (!schema || !db->m_damaged.contains(QString::fromUtf8(schema)))
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void SqlDatabase::noteFailure(const char* sql)
+{
+    const int rc = sqlite3_extended_errcode(m_db);
+    const int category = rc & 0xff;
+    m_lastFailureDamage = category == SQLITE_AUTH && !m_damaged.isEmpty();
+    // Only a session watches for damage: the opening reports it its own way.
+    if (!m_damageHandler || (category != SQLITE_CORRUPT && category != SQLITE_NOTADB))
+        return;
+    m_lastFailureDamage = true;
+    const QString reason = QString::fromUtf8(sqlite3_errstr(category));
+    // The attached files the statement names. Only when that is not one file
+    // are they checked to find the damaged one (slow, but only on damage).
+    QStringList named, all;
+    const QString text = QString::fromUtf8(sql ? sql : "");
+    for (int i = 2; const char* n = sqlite3_db_name(m_db, i); ++i) {
+        const QString schema = QString::fromUtf8(n);
+        all << schema;
+        const qsizetype at = text.indexOf(schema + QLatin1Char('.'), 0, Qt::CaseInsensitive);
+        if (at >= 0 && (at == 0 || !text.at(at - 1).isLetterOrNumber()))
+            named << schema;
+    }
+    QStringList damaged = named;
+    if (named.size() != 1) {
+        damaged.clear();
+        for (const QString& schema : named.isEmpty() ? all : named) {
+            const QByteArray check = "PRAGMA \"" + schema.toUtf8() + "\".quick_check(1)";
+            bool ok = false;
+            const int checked = sqlite3_exec(
+                m_db, check.constData(),
+                [](void* okp, int, char** values, char**) {
+                    *static_cast<bool*>(okp) = values && values[0] && qstrcmp(values[0], "ok") == 0;
+                    return 0;
+                },
+                &ok, nullptr);
+            if (checked != SQLITE_OK || !ok)
+                damaged << schema;
+        }
+        if (damaged.isEmpty())
+            damaged = named;
+    }
+    QStringList files;
+    bool newDamage = false;
+    for (const QString& schema : damaged) {
+        files << QFileInfo(pathOf(schema)).fileName();
+        if (!m_damaged.contains(schema)) {
+            m_damaged.insert(schema);
+            newDamage = true;
+        }
+    }
+    m_damageText = QStringLiteral("%1 is damaged (%2): nothing is written to it until Kestrelon starts again")
+                       .arg(files.join(QStringLiteral(", ")), reason);
+    if (!newDamage)
+        return;
+    // Statements prepared before are made again under the refusal.
+    sqlite3_set_authorizer(m_db, &SqlDatabase::authorize, this);
+    if (m_damageHandler)
+        for (const QString& schema : damaged)
+            m_damageHandler(schema, pathOf(schema), reason);
 }
 int64_t SqlDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
@@ -144,6 +247,7 @@ int SqlStatement::step()
         return 1;
     if (rc == SQLITE_DONE)
         return 0;
+    m_db.noteFailure(sqlite3_sql(m_stmt));
     return -1;
 }
 

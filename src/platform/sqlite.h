@@ -3,10 +3,12 @@
 // bound parameters (outside text never becomes SQL), and transactions.
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -49,6 +51,17 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // Damage met in a session (while a handler is set). A statement that meets a damaged file
+    // (SQLITE_CORRUPT, SQLITE_NOTADB) marks the attached file it reads: from
+    // then on nothing is written to that file on this connection (every
+    // write to it is refused, and errorText() says why, naming the file), and
+    // the handler hears of it once, with the file's path and SQLite's words.
+    using DamageHandler = std::function<void(const QString& schema, const QString& path, const QString& reason)>;
+    void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
+    bool isDamaged(const QString& schema) const { return m_damaged.contains(schema); }
+    // The path of the file attached under this schema name.
+    QString pathOf(const QString& schema) const;
+
     // A read scope is open: no other connection can commit to the files it
     // has read until it ends, and a write here ends it. readScopeSerial()
     // tells one scope from the next.
@@ -60,11 +73,18 @@ private:
     friend class SqlReadScope;
     // Ends the read scope's transaction (a write or a transaction is coming).
     void endReadScope();
+    // After a failure: marks the file a statement met damaged in.
+    void noteFailure(const char* sql);
+    static int authorize(void* self, int action, const char*, const char*, const char* schema, const char*);
 
     sqlite3* m_db = nullptr;
     QHash<QString, std::shared_ptr<SqlStatement>> m_cache;
     bool m_readScope = false;
     uint64_t m_readScopeSerial = 0;
+    QSet<QString> m_damaged;          // schema names
+    QString m_damageText;             // what the last refusal or damaged read says
+    bool m_lastFailureDamage = false; // the last failure met damage or a refusal for it
+    DamageHandler m_damageHandler;
 };
 
 class SqlStatement {

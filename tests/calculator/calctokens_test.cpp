@@ -312,8 +312,16 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     EXPECT_TRUE(calc.addResultToMemory2().isEmpty());
     EXPECT_EQ(calc.memory2(), q("21.1"));
 
-    // Memory 2 holds 30 characters: a longer value is refused and said so.
-    calc.evaluateFormula(q("1/3+100000000000000"));
+    // Memory 2 holds 30 characters: a longer number goes in rounded to fit,
+    // any other longer value is refused and said so.
+    calc.evaluateFormula(q("2/3"));
+    EXPECT_EQ(calc.result(), q("0.66666666666666666666666666666667"));
+    EXPECT_TRUE(calc.resultToMemory2().isEmpty());
+    EXPECT_EQ(calc.memory2(), q("0.6666666666666666666666666667"));
+    calc.evaluateFormula(q("-99999.999999999999999999999999999"));
+    EXPECT_TRUE(calc.resultToMemory2().isEmpty());
+    EXPECT_EQ(calc.memory2(), q("-100000"));
+    calc.setMemory2(q("21.1"));
     calc.setResult(QString(31, u'7'));
     const QString msg = calc.resultToMemory2();
     EXPECT_TRUE(msg.contains(q("does not fit Memory 2"))) << msg.toStdString();

@@ -68,7 +68,8 @@ TEST_F(EvaluatorTest, FormulasGiveTheResultsOfADeskCalculator)
         {"RIGHT('ab',4)", "  ab"}, {"CLIP('ab  ')", "ab"}, {"LEN('abc ')", "4"}, {"INSTRING('lo','Kestrelon')", "7"},
         {"INSTRING('x','abc')", "0"}, {"'a' & 1+1", "a2"}, {"'12'+1", "13"}, {"'abc'+1", "1"},
         {"FORMAT(1234.567,@N$-13.2B)", "$1,234.57"}, {"FORMAT(-5,@N$-13.2)", "-$5.00"}, {"FORMAT(4,@D2)", "1/01/1801"},
-        {"FORMAT(0,@D2B)", ""}, {"FORMAT('5551234567',@P(###) ###-####P)", "(555) 123-4567"},
+        {"FORMAT(0,@D2B)", ""}, {"FORMAT(2/3,@N-13.4)", "0.6667"}, {"FORMAT(-1/3,@N-13.2)", "-0.33"},
+        {"FORMAT(10^-40,@N-13.2)", "0.00"}, {"FORMAT(1000000/3,@N-20.2)", "333,333.33"}, {"FORMAT('5551234567',@P(###) ###-####P)", "(555) 123-4567"},
         {"FORMAT(3240001,@T4)", "9:00:00"}, {"FORMAT('abcdef','@S3')", "abc"},
         // dates and times
         {"DATE(1,1,1801)", "4"}, {"DATE(3,13,2024)", "81525"}, {"TODAY()", "81525"}, {"today", "81525"},

@@ -1,6 +1,8 @@
 #include "core/dictionary/storage.h"
 
 #include "core/dictionary/fieldaccess.h"
+#include "platform/durablefile.h"
+#include "platform/trace.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +84,76 @@ QStringList createIndexSql(const TableDef<Rec>& def)
     return out;
 }
 
+// What PRAGMA quick_check says is wrong with the database of db; empty when
+// it is whole.
+QString quickCheckProblem(SqlDatabase& db)
+{
+    SqlStatement* q = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!q)
+        return db.errorText();
+    q->bind({});
+    QStringList lines;
+    int rc = 0;
+    while ((rc = q->step()) == 1)
+        if (const QString line = q->columnText(0); !line.startsWith(QLatin1String("***")))
+            lines << line;
+    if (rc < 0)
+        lines << db.errorText();
+    q->reset();
+    return lines == QStringList{QStringLiteral("ok")} ? QString() : lines.value(0, QStringLiteral("unknown damage"));
+}
+
+// Rebuilds the keys of the file at path when its tables read whole and only
+// its keys (or its free pages) are damaged: the keys leave the schema, the
+// file is written anew without them, and they are made again from the rows.
+// (A key whose pages cannot be read cannot be rebuilt in place: REINDEX and
+// DROP INDEX must walk its pages to free them.) True when the file is whole
+// afterwards.
+bool rebuildKeys(const QString& path)
+{
+    SqlDatabase db;
+    if (!db.open(path))
+        return false;
+    QStringList tables;
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"));
+    if (!q)
+        return false;
+    q->bind({});
+    while (q->step() == 1)
+        tables << q->columnText(0);
+    q->reset();
+    for (const QString& t : tables) {
+        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM \"") + t + QStringLiteral("\" NOT INDEXED"));
+        if (!count)
+            return false;
+        count->bind({});
+        const bool whole = count->step() == 1;
+        count->reset();
+        if (!whole)
+            return false;
+    }
+    QStringList keys;
+    q = db.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    if (!q)
+        return false;
+    q->bind({});
+    while (q->step() == 1)
+        keys << q->columnText(0);
+    q->reset();
+    if (!db.exec(QStringLiteral("PRAGMA writable_schema=ON")))
+        return false;
+    bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    // A new connection reads the schema without the keys.
+    db.close();
+    if (!ok || !db.open(path) || !db.exec(QStringLiteral("VACUUM")))
+        return false;
+    SqlTransaction tx(db);
+    for (const QString& sql : keys)
+        ok = ok && db.exec(sql);
+    return ok && tx.commit() && quickCheckProblem(db).isEmpty();
+}
+
 struct Attached {
     const char* schema;
     const char* file;
@@ -123,6 +195,9 @@ bool Storage::failOpen(TableProblem::Kind kind, const QString& fileName, const Q
         break;
     case TableProblem::Unreadable:
         m_error = QStringLiteral("%1 cannot be read or written: %2").arg(path, reason);
+        break;
+    case TableProblem::ReadOnly:
+        m_error = QStringLiteral("%1 cannot be written: %2").arg(path, reason);
         break;
     case TableProblem::MissingEntries:
         m_error = QStringLiteral("%1 is missing while the other table files are there.").arg(path);
@@ -260,7 +335,7 @@ bool Storage::attachAll(const QString& dataDir)
         if (mode)
             mode->reset();
         if (m_db.isReadOnly(schema))
-            return failOpen(TableProblem::Unreadable, file, QStringLiteral("the file cannot be written"));
+            return failOpen(TableProblem::ReadOnly, file, QStringLiteral("the file is read-only"));
         if (!switched) {
             if (category == SQLITE_NOTADB || category == SQLITE_CORRUPT)
                 return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
@@ -328,6 +403,39 @@ bool Storage::ensureTables()
     return false;
 }
 
+bool Storage::checkFiles()
+{
+    const QDir dir(m_dataDir);
+    qint64 budget = kStartCheckBytes;
+    for (const Attached& a : kFiles) {
+        const QString file = QLatin1String(a.file);
+        const QString path = dir.filePath(file);
+        const QString mark = dir.filePath(damageMarkName(file));
+        const QFileInfo info(path);
+        const bool marked = QFileInfo::exists(mark);
+        if (!info.isFile() || (!marked && info.size() > budget))
+            continue;
+        if (!marked)
+            budget -= info.size();
+        QString problem;
+        {
+            // A connection of its own: the file is read, and mended, before
+            // this one uses it.
+            SqlDatabase db;
+            problem = db.open(path) ? quickCheckProblem(db) : db.errorText();
+        }
+        if (!problem.isEmpty()) {
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));
+            if (!rebuildKeys(path))
+                return failOpen(TableProblem::Damaged, file, problem);
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were rebuilt").arg(file));
+        }
+        if (marked)
+            QFile::remove(mark);
+    }
+    return true;
+}
+
 void Storage::removeOrphanSuperJournals()
 {
     // Every file has been read by now, so a journal that a crash left hot has
@@ -343,16 +451,27 @@ bool Storage::open(const QString& dataDir)
     close();
     m_error.clear();
     m_problem = {};
-    if (!QDir().mkpath(dataDir)) {
+    if (!makePathDurably(dataDir).isEmpty()) {
         m_error = QStringLiteral("The data directory %1 cannot be created.").arg(dataDir);
         return false;
     }
     m_dataDir = dataDir;
-    if (!attachAll(dataDir) || !ensureTables()) {
+    m_db.setDamageHandler({});
+    if (!attachAll(dataDir) || !checkFiles() || !ensureTables()) {
         close();
         return false;
     }
     removeOrphanSuperJournals();
+    // From here on a read that meets damage refuses every write to the file,
+    // marks it to be read whole at the next opening, and is told.
+    m_db.setDamageHandler([this](const QString&, const QString& path, const QString& reason) {
+        const QFileInfo info(path);
+        writeTrace(QStringLiteral("Storage"), QStringLiteral("damage met in %1: %2").arg(info.fileName(), reason));
+        QFile mark(info.dir().filePath(damageMarkName(info.fileName())));
+        mark.open(QIODevice::WriteOnly);
+        if (m_damageMet)
+            m_damageMet({TableProblem::Damaged, info.fileName(), path, reason});
+    });
     ++m_generation;
     return true;
 }

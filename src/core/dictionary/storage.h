@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kn {
 
 // Error codes of table operations (0 = success).
@@ -28,7 +30,8 @@ struct TableProblem {
     enum Kind {
         None,
         Damaged,         // not an SQLite database, or its structure is broken
-        Unreadable,      // it cannot be opened, read or written
+        Unreadable,      // it cannot be opened or read
+        ReadOnly,        // it can be read but not written
         MissingEntries,  // MyNotes.nkf is gone while other table files are there
     };
     Kind kind = None;
@@ -69,8 +72,20 @@ public:
     // but a commit that spans several files keeps its super-journal beside it.
     static QString mainFileName();
 
+    // At every opening, PRAGMA quick_check reads the table files, smallest
+    // share first in attach order, while their sizes fit in this many bytes
+    // (about a fifth of a second here); a file in which a session met damage
+    // is read whole at the next opening, whatever its size.
+    static constexpr qint64 kStartCheckBytes = 64ll << 20;
+    // The mark a session leaves beside a table file it met damage in.
+    static QString damageMarkName(const QString& fileName) { return fileName + QStringLiteral(".check"); }
+
     Storage() = default;
     ~Storage();
+
+    // Told once per file when a read in the session meets a damaged file;
+    // every write to that file is refused from then on.
+    void setDamageMet(std::function<void(const TableProblem&)> told) { m_damageMet = std::move(told); }
 
     // Opens every stored table in dataDir, creating missing files and bringing
     // older schemas up to date (in one transaction). False with errorText()
@@ -102,6 +117,7 @@ private:
     bool attachAll(const QString& dataDir);
     bool ensureTables();
     bool connectTables();
+    bool checkFiles();
     void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
@@ -116,6 +132,7 @@ private:
     int m_generation = 0;
     int m_lastError = DbOk;
     QString m_lastErrorText;
+    std::function<void(const TableProblem&)> m_damageMet;
 };
 
 // SQL helpers shared by the cursors.

@@ -57,7 +57,7 @@ QString updateFile(const QString& previous, QString& field, const QString& theme
 
     QString theme = QDir::cleanPath(themeDir);
     if (!sameFolder(QFileInfo(name).absolutePath(), theme)) {
-        QDir().mkpath(theme);
+        makePathDurably(theme);
         const QString target = theme + u'/' + base;
         if (QFileInfo::exists(target)) {
             const QString question = QStringLiteral("The file ") + base

@@ -4,6 +4,8 @@
 #include "core/startup/tableproblem.h"
 #include "platform/memorytuning.h"
 
+#include <QCoreApplication>
+
 namespace kn {
 
 Program::Program(const Clock* clock)
@@ -14,6 +16,12 @@ Program::Program(const Clock* clock)
         c = 0xFFFFFF;
     // Every context gets its file and relation managers when it starts and frees them at its end.
     installDictionary(*m_contexts);
+    // Damage met by a read is said once the read, and any transaction around
+    // it, is over.
+    m_storage.setDamageMet([](const TableProblem& problem) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [problem] { tellDamageMet(problem); }, Qt::QueuedConnection);
+    });
 }
 
 Program::~Program()

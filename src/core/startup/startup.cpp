@@ -1,6 +1,7 @@
 #include "core/startup/startup.h"
 
 #include "platform/trace.h"
+#include "platform/durablefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,7 +215,7 @@ bool StartupChecks::moveUserData(StartupResult& r)
     const QString local = withoutTrailingSeparator(m_env.localDataDir);
     const QString userDir = local + QStringLiteral("/Brackenfold/Kestrelon");
     if (!QFileInfo::exists(userDir)) {
-        if (!QDir().mkpath(userDir)) {
+        if (!makePathDurably(userDir).isEmpty()) {
             m_myMessage(QStringLiteral("Error!"), QStringLiteral("Can not create ") + userDir + QStringLiteral("||Proper security level is required!"));
             return false;
         }

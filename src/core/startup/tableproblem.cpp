@@ -3,6 +3,7 @@
 #include "core/look/message.h"
 #include "platform/trace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,47 +18,122 @@ const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 
 enum Answer { StartEmpty = 1, Quit = 2 };
 
+QStringList withJournals(const QString& path)
+{
+    QStringList out{path};
+    for (const char* c : kCompanions)
+        out << path + QLatin1String(c);
+    return out;
+}
+
+bool nameTaken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+QString asideNameNumbered(const QString& path, const QString& ending, int n)
+{
+    return path + QLatin1Char('.') + ending + (n > 1 ? QString::number(n) : QString());
+}
+
+QString problemEnding(const TableProblem& problem)
+{
+    return problem.kind == TableProblem::ReadOnly ? QStringLiteral("readonly") : QStringLiteral("damaged");
+}
+
+// "A, B and C".
+QString namesListed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
 } // namespace
 
-QString setAsideName(const QString& path)
+QString setAsideName(const QString& path, const QString& ending)
 {
-    const QString base = path + QStringLiteral(".damaged");
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = base + QString::number(n);
+    QString name = asideNameNumbered(path, ending, 1);
+    for (int n = 2; nameTaken(name); ++n)
+        name = asideNameNumbered(path, ending, n);
     return name;
 }
 
 bool setTableFileAside(const QString& path, const QString& newPath, QString* error)
 {
-    QStringList moved;
+    return setFilesAside({{path, newPath}}, error);
+}
+
+bool setFilesAside(const std::vector<SetAsideFile>& plan, QString* error)
+{
+    std::vector<std::pair<QString, QString>> moved;
     const auto undo = [&]() {
-        for (const QString& suffix : moved)
-            QFile::rename(newPath + suffix, path + suffix);
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            QFile::rename(it->second, it->first);
     };
-    QStringList suffixes{QString()};
-    for (const char* c : kCompanions)
-        suffixes << QLatin1String(c);
-    for (const QString& suffix : suffixes) {
-        if (!QFileInfo::exists(path + suffix))
-            continue;
-        QFile file(path + suffix);
-        if (QFileInfo::exists(newPath + suffix) || !file.rename(newPath + suffix)) {
-            if (error)
-                *error = file.errorString().isEmpty() ? QStringLiteral("%1 exists").arg(newPath + suffix) : file.errorString();
-            undo();
-            return false;
+    for (const SetAsideFile& f : plan) {
+        const QStringList from = withJournals(f.path);
+        const QStringList to = withJournals(f.newPath);
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            if (!QFileInfo::exists(from[i]))
+                continue;
+            QFile file(from[i]);
+            if (nameTaken(to[i]) || !file.rename(to[i])) {
+                if (error)
+                    *error = file.errorString().isEmpty() ? QStringLiteral("%1 exists").arg(to[i]) : file.errorString();
+                undo();
+                return false;
+            }
+            moved.emplace_back(from[i], to[i]);
         }
-        moved << suffix;
     }
     return true;
 }
 
+QStringList entryKeyedFileNames()
+{
+    return {QLatin1String(LogFileRecord::def().fileName), QLatin1String(TagSetRecord::def().fileName),
+            QLatin1String(TagFileRecord::def().fileName), QLatin1String(TagFilePosRecord::def().fileName)};
+}
+
+std::vector<SetAsideFile> setAsidePlan(const TableProblem& problem)
+{
+    const QDir dir = QFileInfo(problem.path).absoluteDir();
+    const bool entries = problem.fileName == QLatin1String(NotesRecord::def().fileName);
+    QStringList others;
+    if (entries)
+        for (const QString& name : entryKeyedFileNames())
+            if (nameTaken(dir.filePath(name)))
+                others << dir.filePath(name);
+    const bool moveProblemFile = problem.kind != TableProblem::MissingEntries;
+    const QString ending = problemEnding(problem);
+    // One number for the whole set, free for every file of it and its journals.
+    for (int n = 1;; ++n) {
+        std::vector<SetAsideFile> plan;
+        if (moveProblemFile)
+            plan.push_back({problem.path, asideNameNumbered(problem.path, ending, n)});
+        for (const QString& path : others)
+            plan.push_back({path, asideNameNumbered(path, QStringLiteral("aside"), n)});
+        bool free = true;
+        for (const SetAsideFile& f : plan)
+            for (const QString& name : withJournals(f.newPath))
+                free = free && !nameTaken(name);
+        if (free)
+            return plan;
+    }
+}
+
 bool offerEmptyTable(const TableProblem& problem)
 {
+    if (problem.kind == TableProblem::None)
+        return false;
     const QString folder = QFileInfo(problem.path).absolutePath();
-    const QString aside = setAsideName(problem.path);
-    const QString asideFile = QFileInfo(aside).fileName();
+    const std::vector<SetAsideFile> plan = setAsidePlan(problem);
+    QString asideFile;
+    QStringList othersAside;
+    for (const SetAsideFile& f : plan) {
+        if (f.path == problem.path)
+            asideFile = QFileInfo(f.newPath).fileName();
+        else
+            othersAside << QFileInfo(f.newPath).fileName();
+    }
     QString caption, text;
     if (problem.kind == TableProblem::MissingEntries) {
         caption = QStringLiteral("Entries file missing");
@@ -66,38 +142,76 @@ bool offerEmptyTable(const TableProblem& problem)
                               "and start Kestrelon again.||"
                               "Or choose Start empty to go on with no entries: a new, empty %1 is made.")
                    .arg(problem.fileName, folder);
-    } else if (problem.kind != TableProblem::None) {
-        const bool damaged = problem.kind == TableProblem::Damaged;
-        caption = damaged ? QStringLiteral("Damaged table file") : QStringLiteral("Unreadable table file");
-        const QString what = damaged ? QStringLiteral("is damaged and cannot be used") : QStringLiteral("cannot be read or written");
-        const QString mend = damaged ? QStringLiteral("put a copy of %1 from your backup in its place").arg(problem.fileName)
-                                     : QStringLiteral("make sure the file belongs to you and may be read and written");
+        if (!othersAside.isEmpty())
+            text += QStringLiteral(" The logs and saved tag sets of the missing entries are set aside as %1, "
+                                   "so that no new entry takes them for its own.")
+                        .arg(namesListed(othersAside));
+    } else {
+        QString what, mend, kept;
+        switch (problem.kind) {
+        case TableProblem::Damaged:
+            caption = QStringLiteral("Damaged table file");
+            what = QStringLiteral("is damaged and cannot be used");
+            mend = QStringLiteral("put a copy of %1 from your backup in its place").arg(problem.fileName);
+            kept = QStringLiteral("damaged file");
+            break;
+        case TableProblem::ReadOnly:
+            caption = QStringLiteral("Read-only table file");
+            what = QStringLiteral("can be read but not written");
+            mend = QStringLiteral("make sure the file belongs to you and may be written");
+            kept = QStringLiteral("read-only file");
+            break;
+        default:
+            caption = QStringLiteral("Unreadable table file");
+            what = QStringLiteral("cannot be read or written");
+            mend = QStringLiteral("make sure the file belongs to you and may be read and written");
+            kept = QStringLiteral("file");
+            break;
+        }
         text = QStringLiteral("The table file %1 %2 (%3).|Folder: %4||"
                               "The file has been left as it is. To keep its data, choose Quit, %5 and start Kestrelon again.||"
                               "Or choose Start empty to go on with this table empty: the %6 is kept beside it as %7.")
-                   .arg(problem.fileName, what, problem.reason, folder, mend,
-                        damaged ? QStringLiteral("damaged file") : QStringLiteral("file"), asideFile);
-    } else {
-        return false;
+                   .arg(problem.fileName, what, problem.reason, folder, mend, kept, asideFile);
+        if (!othersAside.isEmpty())
+            text += QStringLiteral(" The logs and saved tag sets of its entries are set aside with it as %1, "
+                                   "so that no new entry takes them for its own.")
+                        .arg(namesListed(othersAside));
     }
     writeTrace(QStringLiteral("Storage"), caption + QStringLiteral(": ") + problem.fileName);
     if (myMessage(text, caption, QStringLiteral("Exclamation"), QStringLiteral("&Start empty|&Quit"), Quit) != StartEmpty)
         return false;
 
     QString error;
-    bool ok = problem.kind == TableProblem::MissingEntries || setTableFileAside(problem.path, aside, &error);
+    bool ok = setFilesAside(plan, &error);
     if (ok) {
         // An empty file is an empty database: the tables open again and make
         // the table in it (an entries file that is not there would be missed).
         QFile file(problem.path);
         ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!ok)
+        if (!ok) {
             error = file.errorString();
+            setFilesAside([&plan] {
+                std::vector<SetAsideFile> back;
+                for (const SetAsideFile& f : plan)
+                    back.push_back({f.newPath, f.path});
+                return back;
+            }(), nullptr);
+        }
     }
     if (!ok)
         myMessage(QStringLiteral("%1 cannot be set aside: %2.|Nothing was changed; Kestrelon ends.").arg(problem.path, error),
                   QStringLiteral("Error!"), QStringLiteral("Hand"));
     return ok;
+}
+
+void tellDamageMet(const TableProblem& problem)
+{
+    myMessage(QStringLiteral("The table file %1 is damaged (%2).|Folder: %3||"
+                             "What could not be read of it is not shown, and nothing is written to it until Kestrelon "
+                             "starts again. Quit Kestrelon and start it again: the start-up reads the file whole and "
+                             "offers to set it aside. Or put a copy of %1 from your backup in its place.")
+                  .arg(problem.fileName, problem.reason, QFileInfo(problem.path).absolutePath()),
+              QStringLiteral("Damaged table file"), QStringLiteral("Exclamation"));
 }
 
 } // namespace kn

@@ -226,7 +226,7 @@ void ensureDefaultThemes(const QString& themeDir)
     };
     static constexpr Default kDefaults[] = {{"DefaultYellow", 1}, {"DefaultOrange", 3}, {"DefaultBlue", 4},
                                             {"DefaultGreen", 5},  {"DefaultPurple", 6}, {"DefaultRed", 7}};
-    QDir().mkpath(themeDir);
+    makePathDurably(themeDir);
     for (const Default& d : kDefaults) {
         const QString path = themeDir + u'/' + QLatin1String(d.name) + QStringLiteral(".xml");
         if (QFileInfo::exists(path))
@@ -279,7 +279,7 @@ ThemeOutcome exportTheme(const Settings& s, int drawer, const QString& typedName
         warn(QStringLiteral("File was not overwritten."), QStringLiteral("Settings not saved"));
         return ThemeOutcome::Refused;
     }
-    if (!QDir().mkpath(themeDir)) {
+    if (!makePathDurably(themeDir).isEmpty()) {
         warn(QStringLiteral("Can not make user directory ") + themeDir, QStringLiteral("Error"));
         return ThemeOutcome::Refused;
     }

@@ -153,7 +153,8 @@ TEST_P(TableProblemTest, StartingEmptyKeepsTheFileBesideTheNewTable)
     EXPECT_EQ(contentsOf(path(file) + QStringLiteral(".damaged")), before);
     // The other tables keep their rows; the new one is empty and takes writes.
     EXPECT_EQ(rows(program, "notes.Notes"), file == QLatin1String("MyNotes.nkf") ? 0 : 1);
-    EXPECT_EQ(rows(program, "logfile.LogFile"), file == QLatin1String("LogFile.nkf") ? 0 : 1);
+    // The logs go aside with their entries.
+    EXPECT_EQ(rows(program, "logfile.LogFile"), file == QLatin1String("LogFile.nkf") || file == QLatin1String("MyNotes.nkf") ? 0 : 1);
     Cursor<CalcTokenRecord> tokens(program.storage(), CalcTokenRecord::def(), QStringLiteral("CalcTokens"));
     tokens.rec().name = QStringLiteral("Tax");
     EXPECT_EQ(tokens.add(), DbOk);
@@ -176,12 +177,6 @@ TEST_F(MissingEntriesTest, AreReportedNotQuietlyReplaced)
             << log.messages()[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("MyNotes.nkf"))));
     }
-    answerWith(1);
-    Program program;
-    ASSERT_TRUE(program.openData(dir.path()));
-    EXPECT_EQ(boxes.size(), 1);
-    EXPECT_EQ(rows(program, "notes.Notes"), 0);
-    EXPECT_EQ(rows(program, "logfile.LogFile"), 1) << "the logs stay for a copy of the entries put back later";
 }
 
 TEST(TableProblemStart, SettingAsideTakesTheJournalsAlongOrNothing)

@@ -2,7 +2,8 @@
 // A child process makes the save on real files through a layer (an SQLite
 // file layer, and the plain-file calls of the durable saves) that keeps, for
 // every file, what its last sync made durable and what was written since, and
-// for every folder which names its last sync made durable. At the N-th sync
+// for every folder which names its last sync made durable (a new folder
+// itself is such a name, in the folder that holds it). At the N-th sync
 // the layer cuts the power: it ends the child after throwing away what was
 // not synced (or only some of it, in a different order), and the parent then
 // opens the data and checks it. Every sync of the save is a crash point, and
@@ -103,6 +104,9 @@ struct Disk {
     std::map<QString, int> durable;   // path -> inode, as the folders' last syncs left them
     int nextInode = 1;
 
+    QString root;                     // the data folder: the folders under it are watched
+    std::set<QString> durableFolders; // folders whose name a sync of their parent made durable
+
     bool armed = false;
     int syncs = 0;                    // syncs seen while armed
     int cutAt = 0;                    // the sync (from 1) at which the power goes; 0 never
@@ -125,8 +129,33 @@ struct Disk {
         return id;
     }
 
+    // Every folder under the root, the deepest last.
+    QStringList foldersUnderRoot() const
+    {
+        QStringList out;
+        QStringList todo{root};
+        while (!todo.isEmpty()) {
+            const QString f = todo.takeFirst();
+            for (const QString& sub : QDir(f).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                out << f + QLatin1Char('/') + sub;
+                todo << out.last();
+            }
+        }
+        return out;
+    }
+
+    // Whatever is on the disk now counts as durable.
+    void arm()
+    {
+        for (const QString& f : foldersUnderRoot())
+            durableFolders.insert(f);
+        armed = true;
+    }
+
     void syncFolder(const QString& folder)
     {
+        for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            durableFolders.insert(folder + QLatin1Char('/') + sub);
         for (auto it = durable.begin(); it != durable.end();)
             it = QFileInfo(it->first).absolutePath() == folder && !current.count(it->first) ? durable.erase(it) : std::next(it);
         for (const auto& [path, id] : current)
@@ -174,6 +203,12 @@ struct Disk {
                 const Inode& n = inodes[id];
                 writeWhole(path, cut == Cut::Lose ? n.durable : applied(n.durable, n.pending, true));
             }
+            // A new folder whose name no sync of its parent made durable is
+            // gone, with everything in it.
+            if (cut == Cut::Lose)
+                for (const QString& f : foldersUnderRoot())
+                    if (!durableFolders.count(f))
+                        QDir(f).removeRecursively();
         }
         ::_exit(77);
     }
@@ -328,7 +363,8 @@ ChildRun runChild(const QString& dataDir, const Work& work, int cutAt, Cut cut)
             ::_exit(90);
         g_disk.cutAt = cutAt;
         g_disk.cut = cut;
-        g_disk.armed = true;
+        g_disk.root = QDir(dataDir).absolutePath();
+        g_disk.arm();
         const int rc = work(s);
         if (rc == 0)
             [[maybe_unused]] const ssize_t n = ::write(fds[1], "D", 1);
@@ -633,6 +669,26 @@ TEST_F(PowerCutTest, ThemeFileUpdateKeepsTheOldFileOrTheNewOneWhole)
         EXPECT_TRUE(now == before || now == after) << "'" << now.toStdString() << "'";
         if (done) {
             EXPECT_EQ(now, after) << "an update reported done stays";
+        }
+    });
+    EXPECT_GE(cuts, 5);
+}
+
+TEST_F(PowerCutTest, ThemeCopiedIntoANewFolderStaysWithTheFolder)
+{
+    const QString source = dir.file(QStringLiteral("Sky.xml"));
+    const QByteArray after = readWhole(source);
+    const auto save = [source](Session& s) {
+        const QString themes = s.program.storage().dataDir() + QStringLiteral("/New Themes");
+        QString field = source;
+        const QString value = updateFile(QStringLiteral("old"), field, themes, [](const QString&, const QString&) { return true; });
+        return value == QStringLiteral("old") ? 1 : 0;
+    };
+    const int cuts = cutEverywhere(save, [&](Session&, bool done) {
+        const QByteArray now = readWhole(work() + QStringLiteral("/New Themes/Sky.xml"));
+        EXPECT_TRUE(now.isEmpty() || now == after) << "'" << now.toStdString() << "'";
+        if (done) {
+            EXPECT_EQ(now, after) << "a copy reported done stays, with the folder made for it";
         }
     });
     EXPECT_GE(cuts, 5);

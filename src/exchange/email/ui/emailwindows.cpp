@@ -10,6 +10,7 @@
 #include "core/util/ui/desktoplauncher.h"
 #include "exchange/email/maillink.h"
 #include "platform/trace.h"
+#include "platform/durablefile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,7 +80,7 @@ QString findUserMailFolder()
     if (docs.isEmpty() || !QFileInfo(docs).isDir())
         return QDir::currentPath();
     const QString own = docs + QStringLiteral("/Kestrelon");
-    if (QFileInfo(own).isDir() || QDir().mkpath(own))
+    if (QFileInfo(own).isDir() || makePathDurably(own).isEmpty())
         return own;
     myMessage(QStringLiteral("Can not make user directory ") + own, QStringLiteral("Error"), QStringLiteral("Exclamation"));
     return docs;

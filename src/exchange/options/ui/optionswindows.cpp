@@ -17,6 +17,7 @@
 #include "exchange/options/ui/emailfields.h"
 #include "exchange/options/ui/programpages.h"
 #include "platform/ui/systemcolour.h"
+#include "platform/durablefile.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -270,7 +271,7 @@ void OptionsWindow::importExport()
     s.ns.useDefaultColors = 0;
     s.ns.defaultWallpaper = 0;
     storeEditedDrawer(s, m_snapshot);
-    QDir().mkpath(appPaths().themePath);
+    makePathDurably(appPaths().themePath);
     ensureDefaultThemes(appPaths().themePath);
     openThemeWindow(s, editedDrawer(), appPaths().themePath, this, [w = QPointer(this)] {
         if (!w)

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
+#include "platform/durablefile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -669,7 +670,7 @@ void ProgramPages::chooseSoundFile(const QString& chosen)
         return;
     }
     QString field = chosen;
-    QDir().mkpath(appPaths().themePath);
+    makePathDurably(appPaths().themePath);
     setting = updateFile(kept, field, appPaths().themePath, {}, QDir::currentPath());
     m_sound->setText(setting);
 }

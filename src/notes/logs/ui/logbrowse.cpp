@@ -479,8 +479,9 @@ void LogBrowse::refill()
 
 void LogBrowse::showTotals()
 {
-    m_totalLogs->setText(formatNumber(qint64(m_totals.count), u"n_6b"));
-    // Signed, and wide enough for any sum the totals hold (DECIMAL(18,2)).
+    // Wide enough for every value the totals hold: any count of logs, and
+    // any sum (DECIMAL(18,2)) with its sign.
+    m_totalLogs->setText(formatNumber(qint64(m_totals.count), u"n_10b"));
     m_totalTime->setText(totalText(m_totals.amount, u"n-_20.2b"));
     m_totalDollars->setText(totalText(m_totals.expense, u"N$-26.2B"));
     m_totalUnits->setText(totalText(m_totals.span, u"n9.1"));

@@ -293,6 +293,7 @@ TEST_F(LogsUiTest, BrowseTotalsShowTheirSignAndEveryDigit)
     ASSERT_NE(b, nullptr);
     settle();
     EXPECT_EQ(b->totals().count, 13);
+    EXPECT_EQ(b->findChild<QLabel*>(QStringLiteral("TOTALLOGS"))->text(), QStringLiteral("13"));
     EXPECT_EQ(b->findChild<QLabel*>(QStringLiteral("TOTALDOLLARS"))->text(), QStringLiteral("-$10,000,000.00"));
     EXPECT_EQ(b->findChild<QLabel*>(QStringLiteral("TOTALTIME"))->text(), QStringLiteral("1099999.89"));
     b->close();

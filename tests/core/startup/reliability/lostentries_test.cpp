@@ -1,0 +1,141 @@
+// The entries file lost at start (damaged, missing, unreadable), then Start
+// empty: the rows keyed by the old entries' ids (logs, saved tag sets) go
+// aside with them, whole, so that a new entry, numbered from 1 again, never
+// meets a row of an old one.
+#include "core/dictionary/cursor.h"
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "core/startup/program.h"
+#include "support/storecheck.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+using namespace kn;
+
+namespace {
+
+struct LostEntries {
+    const char* name;
+    std::function<void(const QString& path)> lose;
+    const char* asideAs;   // the entries file's new name; empty when it was missing
+};
+
+const LostEntries kLostEntries[] = {
+    {"Truncated",
+     [](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.resize(f.size() / 2));
+     },
+     "MyNotes.nkf.damaged"},
+    {"Missing", [](const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, ""},
+    {"AFolderInItsPlace",
+     [](const QString& p) {
+         ASSERT_TRUE(QFile::remove(p));
+         ASSERT_TRUE(QDir().mkpath(p + QStringLiteral("/inside")));
+     },
+     "MyNotes.nkf.damaged"},
+};
+
+void PrintTo(const LostEntries& c, std::ostream* os) { *os << c.name; }
+
+class LostEntriesTest : public ::testing::TestWithParam<LostEntries> {
+protected:
+    ktest::TempDataDir dir;
+};
+
+int64_t countIn(const QString& file, const char* table)
+{
+    SqlDatabase db;
+    if (!db.open(file))
+        return -1;
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table));
+    if (!q)
+        return -1;
+    q->bind({});
+    const int64_t n = q->step() == 1 ? q->columnInt(0) : -1;
+    q->reset();
+    return n;
+}
+
+TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
+{
+    const LostEntries& c = GetParam();
+    {
+        // Enough entries that a page of them is lost with half the file.
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        SqlTransaction tx(st.db());
+        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<LogFileRecord> logs(st, LogFileRecord::def(), QStringLiteral("LogFile"));
+        Cursor<TagFileRecord> tags(st, TagFileRecord::def(), QStringLiteral("TagFile_"));
+        for (int i = 0; i < 40; ++i) {
+            notes.rec() = NotesRecord{};
+            notes.rec().nDate = 3;
+            notes.rec().nName = QStringLiteral("Note %1").arg(i);
+            notes.rec().nNote = QByteArray(2000, 'x');
+            ASSERT_EQ(notes.add(), DbOk);
+            for (int l = 0; l < 3; ++l) {
+                logs.rec() = LogFileRecord{};
+                logs.rec().mynSysId = notes.rec().sysId;
+                logs.rec().categoryType = 3;
+                logs.rec().description = QStringLiteral("Log %1 of note %2").arg(l).arg(i);
+                ASSERT_EQ(logs.add(), DbOk);
+            }
+            tags.rec() = TagFileRecord{};
+            tags.rec().tbl = -1;
+            tags.rec().ptr = notes.rec().sysId;
+            ASSERT_EQ(tags.add(), DbOk);
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    c.lose(dir.file(QStringLiteral("MyNotes.nkf")));
+
+    QStringList boxes;
+    setMessageHook([&boxes](const MessageRequest& r) {
+        boxes << r.caption + QStringLiteral(": ") + r.text;
+        return 1;   // Start empty
+    });
+    Program program;
+    ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    for (const char* aside : {"LogFile.nkf.aside", "Tagset_.nkf.aside", "Tagfile_.nkf.aside", "Tagfilep.nkf.aside"})
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(aside))) << "the box says where the logs went: " << boxes[0].toStdString();
+    if (*c.asideAs) {
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.asideAs))) << boxes[0].toStdString();
+    }
+
+    Context* ctx = program.contexts().start();
+    program.mainThread = ctx->threadNumber();
+    Managers& m = managers(*ctx);
+    ASSERT_EQ(m.notes.primeRecord(), DbOk);
+    m.notes.rec().nDate = 3;
+    m.notes.rec().nName = QStringLiteral("New");
+    ASSERT_EQ(m.notes.insert(), DbOk);
+    EXPECT_EQ(m.notes.rec().sysId, 1) << "an empty table numbers its first record 1";
+    const auto rowsNow = [&program](const QString& sql) { return ktest::scalar(program.storage(), sql); };
+    EXPECT_EQ(rowsNow(QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID=1")), 0) << "no old log is the new entry's";
+    EXPECT_EQ(rowsNow(QStringLiteral("SELECT count(*) FROM tagfile.TagFile_")), 0) << "no old saved tag points at it";
+    ASSERT_EQ(m.relations.deleteEntry(), DbOk);
+    program.contexts().end(ctx);
+    program.storage().close();
+    setMessageHook({});
+
+    // The old logs and tags are whole beside the old entries, for a copy put back later.
+    EXPECT_EQ(countIn(dir.file(QStringLiteral("LogFile.nkf.aside")), "LogFile"), 120);
+    EXPECT_EQ(countIn(dir.file(QStringLiteral("Tagfile_.nkf.aside")), "TagFile_"), 40);
+    if (*c.asideAs) {
+        EXPECT_TRUE(QFileInfo::exists(dir.file(QLatin1String(c.asideAs))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostEntriesTest, ::testing::ValuesIn(kLostEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
