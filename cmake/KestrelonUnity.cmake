@@ -7,12 +7,12 @@
 set(KESTRELON_UNITY_ALONE
   src/calculator/calculator.cpp
   src/calculator/ui/tokenwindows.cpp
-  src/core/settings/settings.cpp
   src/core/dictionary/namegroups.cpp
+  src/core/settings/settings.cpp
   src/dates/ui/calendarwindow.cpp
-  src/drawers/ui/imageview.cpp
+  src/drawers/threadsview/ui/threadsview.cpp
   src/drawers/ui/mainwindow.cpp
-  src/drawers/ui/threadsview.cpp
+  src/drawers/viewers/ui/imageview.cpp
   src/exchange/email/mailaddress.cpp
   src/exchange/email/ui/emailwindows.cpp
   src/exchange/options/ui/programpages.cpp
@@ -25,7 +25,7 @@ set(KESTRELON_UNITY_ALONE
   tests/core/look/ui/windowlook_test.cpp
   tests/dates/datetools/suntimes_test.cpp
   tests/dates/datetools/timerange_test.cpp
-  tests/drawers/ui/desktopnote_test.cpp
+  tests/drawers/viewers/ui/desktopnote_test.cpp
   tests/exchange/csv/csvfile_test.cpp
   tests/exchange/csv/roundtrip_test.cpp
   tests/exchange/options/ui/programpages_test.cpp

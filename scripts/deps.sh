@@ -8,7 +8,8 @@ PKGS=(cmake ninja-build g++ pkg-config
       libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libgcrypt20-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       adwaita-icon-theme fonts-liberation fonts-dejavu-core
-      python3 python3-aiosmtpd openssl poppler-utils desktop-file-utils)
+      python3 python3-aiosmtpd openssl poppler-utils desktop-file-utils
+      xvfb xauth openbox x11-utils)
 
 missing_packages() {
   local p

@@ -8,7 +8,7 @@
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
 #include "drawers/ui/mainwindow.h"
-#include "drawers/ui/reminderssound.h"
+#include "drawers/reminders/ui/reminderssound.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "platform/crashreport.h"
 #include "platform/messagelog.h"

@@ -3,8 +3,8 @@
 // checks, the new-day switch), the follower protocol and the tray icon's
 // retries. Everything reads the program's clock, so tests move time by hand.
 #include "core/dictionary/records.h"
-#include "drawers/reminders.h"
-#include "drawers/viewerblock.h"
+#include "drawers/reminders/reminders.h"
+#include "drawers/viewers/viewerblock.h"
 
 #include <functional>
 

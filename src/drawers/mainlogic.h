@@ -5,10 +5,10 @@
 // the update calls. The widget (ui/mainwindow) shows this state and calls
 // these operations; tests drive them without a display.
 #include "core/registry/context.h"
-#include "drawers/entrylist.h"
-#include "drawers/entrypanel.h"
-#include "drawers/listformat.h"
-#include "drawers/monthgrid.h"
+#include "drawers/list/entrylist.h"
+#include "drawers/list/listformat.h"
+#include "drawers/list/monthgrid.h"
+#include "drawers/panel/entrypanel.h"
 
 #include <QObject>
 

@@ -1,8 +1,87 @@
 #include "platform/inifile.h"
 
+#include <QIODevice>
+#include <QUrl>
+
 namespace kn {
 
 namespace {
+
+// A name as the file holds it: older files have sections and keys
+// percent-encoded ("[Win%3ACalculator]"), which read as the plain name.
+QString iniName(QByteArrayView raw)
+{
+    const QByteArray trimmed = raw.trimmed().toByteArray();
+    return trimmed.contains('%') ? QUrl::fromPercentEncoding(trimmed) : QString::fromUtf8(trimmed);
+}
+
+QString iniValue(QByteArrayView raw)
+{
+    const QByteArray t = raw.trimmed().toByteArray();
+    if (t.size() < 2 || !t.startsWith('"') || !t.endsWith('"'))
+        return QString::fromUtf8(t);
+    QByteArray out;
+    for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] == '\\' && i + 2 < t.size())
+            ++i;
+        out += t[i];
+    }
+    return QString::fromUtf8(out);
+}
+
+bool readIni(QIODevice& device, QSettings::SettingsMap& map)
+{
+    QString section;
+    while (!device.atEnd()) {
+        const QByteArray line = device.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = iniName(QByteArrayView(line).sliced(1, line.size() - 2));
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = iniName(QByteArrayView(line).first(eq));
+        map.insert(section.isEmpty() || section == u"General" ? key : section + u'/' + key,
+                   iniValue(QByteArrayView(line).sliced(eq + 1)));
+    }
+    return true;
+}
+
+// Sections and keys are written as the program names them ("[Win:Calculator]");
+// a value that would not read back as it stands is quoted.
+bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QString current;
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        const QString section = slash < 0 ? QStringLiteral("General") : it.key().left(slash);
+        const QString key = slash < 0 ? it.key() : it.key().mid(slash + 1);
+        if (first || section != current) {
+            device.write((first ? QByteArray() : QByteArray("\n")) + '[' + section.toUtf8() + "]\n");
+            current = section;
+            first = false;
+        }
+        QByteArray value = it.value().toString().toUtf8();
+        if (value != value.trimmed() || value.contains('"') || value.contains(';') || value.contains('\\')
+            || value.contains('\n') || value.contains('=')) {
+            value.replace("\\", "\\\\").replace("\"", "\\\"");
+            value = '"' + value + '"';
+        }
+        device.write(key.toUtf8() + '=' + value + '\n');
+    }
+    return true;
+}
+
+QSettings::Format iniFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
+    return format;
+}
+
 const QString kXPos = QStringLiteral("XPos");
 const QString kYPos = QStringLiteral("YPos");
 const QString kWidth = QStringLiteral("Width");
@@ -11,7 +90,7 @@ const QString kMaximize = QStringLiteral("Maximize");
 } // namespace
 
 IniFile::IniFile(const QString& path)
-    : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(path, iniFormat()))
 {
 }
 

@@ -2,10 +2,10 @@
 // The INI file of window positions ("Kestrelon.ini"): one section per window
 // procedure, named after it ("MainWindow", "Brw:ThreadQ"), holding "XPos",
 // "YPos", "Width", "Height" and "Maximize", plus generic text and integer
-// values by section and key. Sections and keys that are not plain letters
-// and digits are stored escaped by QSettings ("Brw%3AThreadQ"); they read
-// back as written; "/" and "\\" may not appear in them (QSettings takes them
-// for subgroups). Safe to use from several threads.
+// values by section and key. Sections and keys are written as the program
+// names them ("[Brw:ThreadQ]"); the percent-encoded names of older files
+// ("[Brw%3AThreadQ]") read as the same. "/" and "\\" may not appear in them
+// (QSettings takes them for subgroups). Safe to use from several threads.
 #include <QMutex>
 #include <QSettings>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "drawers/entrypanel.h"
-#include "drawers/listformat.h"
+#include "drawers/list/listformat.h"
+#include "drawers/list/monthgrid.h"
 #include "drawers/mainlogic.h"
-#include "drawers/monthgrid.h"
+#include "drawers/panel/entrypanel.h"
 #include "drawers/startupdata.h"
 
 #include "drawerfixture.h"

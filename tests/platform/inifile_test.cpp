@@ -43,6 +43,44 @@ TEST(IniFile, WindowPlacesSurviveReopening)
     EXPECT_TRUE(content.contains("Maximize=0"));
 }
 
+// Sections are written as the program names them, and the percent-encoded
+// names an older file holds read as the same sections; values that would
+// not read back as they stand survive quoted.
+TEST(IniFile, SectionsAreWrittenPlainAndOlderEncodedOnesRead)
+{
+    const std::pair<const char*, const char*> kOddValues[] = {
+        {"Equals", "a=b; c"}, {"Padded", " padded "}, {"Quoted", "back\\slash \"quoted\""}, {"Plain", "plain"}};
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("Kestrelon.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Win%3ACalculator]\nXPos=12\nYPos=34\n\n[BRW%3ADayView]\nWidth=645\n");
+    }
+    {
+        IniFile ini(path);
+        const auto calc = ini.windowPlace(QStringLiteral("Win:Calculator"));
+        ASSERT_TRUE(calc.has_value());
+        EXPECT_EQ(calc->x, 12);
+        EXPECT_EQ(calc->y, 34);
+        EXPECT_EQ(ini.integer(QStringLiteral("BRW:DayView"), QStringLiteral("Width")), 645);
+        ini.putInteger(QStringLiteral("Win:Calculator"), QStringLiteral("XPos"), 56);
+        for (const auto& [key, value] : kOddValues)
+            ini.putText(QStringLiteral("Frm:Odd"), QString::fromLatin1(key), QString::fromUtf8(value));
+        ASSERT_TRUE(ini.sync());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    EXPECT_TRUE(content.contains("[Win:Calculator]")) << content.toStdString();
+    EXPECT_TRUE(content.contains("[BRW:DayView]")) << content.toStdString();
+    EXPECT_FALSE(content.contains('%')) << content.toStdString();
+    IniFile ini(path);
+    EXPECT_EQ(ini.integer(QStringLiteral("Win:Calculator"), QStringLiteral("XPos")), 56);
+    for (const auto& [key, value] : kOddValues)
+        EXPECT_EQ(ini.text(QStringLiteral("Frm:Odd"), QString::fromLatin1(key)), QString::fromUtf8(value)) << key;
+}
+
 TEST(IniFile, IntegersFallBackAndKeysCanBeRemoved)
 {
     ktest::TempDataDir dir;

@@ -15,7 +15,7 @@
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
 #include "drawers/ui/mainwindow.h"
-#include "drawers/ui/reminderssound.h"
+#include "drawers/reminders/ui/reminderssound.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/ui/optionswindows.h"

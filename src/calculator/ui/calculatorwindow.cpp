@@ -387,7 +387,6 @@ void CalculatorWindow::closeEvent(QCloseEvent* e)
     }
     if (!m_finished) {
         m_finished = true;
-        saveWindowPlace(this, kProcedure);
         m_ctx.currentDrawer = m_openingDrawer;
         if (m_registered)
             updateThreadQ(m_ctx, *this, WindowEvent::Close);

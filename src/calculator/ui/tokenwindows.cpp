@@ -151,7 +151,6 @@ TokenPrompt::TokenPrompt(Context& ctx, QWidget* parent, const QString& descripti
     });
     prepareWindow(this, ctx);
     setUpWindow(this, {.place = s("Win:PromptTokParm"), .near = parent});
-    connect(this, &QDialog::finished, this, [this] { saveWindowPlace(this, s("Win:PromptTokParm")); });
 }
 
 void askTokenParameter(Context& ctx, QWidget* parent, const QString& description, const QString& marker,
@@ -429,7 +428,6 @@ void TokenForm::finish(int response)
     if (m_finished)
         return;
     m_finished = true;
-    saveWindowPlace(this, s("Frm:CalcTokens"));
     m_ctx.response = uint8_t(response);
     if (m_done)
         m_done(response);
@@ -777,7 +775,6 @@ void TokenBrowse::finish(const QString& buffer)
 {
     if (m_finished)
         return;
-    saveWindowPlace(this, s("Brw:CalcTokens"));
     handBack(buffer);
     QDialog::done(QDialog::Rejected);
 }

@@ -109,11 +109,12 @@ QString addLog(const QString& logId)
     return out;
 }
 
-// Moves the logs of entry `entry` from category `from` to category `to`.
-QString moveLogs(const QString& entry, const QString& from, const QString& to)
+// Moves the logs of entry `entry` from category `from` to category `to`, one
+// statement an item.
+QStringList moveLogStatements(const QString& entry, const QString& from, const QString& to)
 {
     const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
-    QString out;
+    QStringList out;
     for (const int span : kSpans)
         out += addGrouped(span, -1, from, logs);
     for (const int span : kSpans) {
@@ -129,6 +130,18 @@ QString moveLogs(const QString& entry, const QString& from, const QString& to)
     for (const int span : kSpans)
         out += addGrouped(span, 1, to, logs);
     return out;
+}
+
+QString moveLogs(const QString& entry, const QString& from, const QString& to)
+{
+    return moveLogStatements(entry, from, to).join(QString());
+}
+
+// An entry's change moves its logs only when it has any: an entry saved
+// alone then writes the entries' file alone.
+QString hasLogs(const char* entry)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM LogFile f WHERE f.MYNSYSID = %1 AND f.Pending = 0)").arg(QLatin1String(entry));
 }
 
 // The sum of a kept column over rows, exact while every part is an integer.
@@ -206,6 +219,24 @@ QStringList logTotalsSchema()
     return out;
 }
 
+QString createLogTotalsEntryInsertTrigger()
+{
+    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryInsert AFTER INSERT ON %1 "
+                          "WHEN new.Category <> 0 AND %2 BEGIN %3 END")
+        .arg(qualifiedTable(NotesRecord::def()), hasLogs("new.SysID"),
+             moveLogs(QStringLiteral("new.SysID"), QStringLiteral("0"), QStringLiteral("new.Category")));
+}
+
+QString dropLogTotalsEntryInsertTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogTotalsOnEntryInsert"); }
+
+QStringList logTotalsMoveEntryLogs()
+{
+    QStringList out = moveLogStatements(QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3"));
+    for (QString& st : out)
+        st.chop(1);   // the ";" that ends it in a trigger's body
+    return out;
+}
+
 QStringList logTotalsTriggers()
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
@@ -214,11 +245,6 @@ QStringList logTotalsTriggers()
         "old.CATEGORYTYPE IS NOT new.CATEGORYTYPE OR old.MYNSYSID IS NOT new.MYNSYSID OR old.BILLABLE IS NOT new.BILLABLE "
         "OR old.LogDate IS NOT new.LogDate OR old.LOGTIME IS NOT new.LOGTIME OR old.ELAPSEDTIME IS NOT new.ELAPSEDTIME "
         "OR old.EXPENSE IS NOT new.EXPENSE OR old.Pending IS NOT new.Pending");
-    // An entry's change moves its logs only when it has any: an entry saved
-    // alone then writes the entries' file alone.
-    const auto hasLogs = [](const char* entry) {
-        return QStringLiteral("EXISTS (SELECT 1 FROM LogFile f WHERE f.MYNSYSID = %1 AND f.Pending = 0)").arg(QLatin1String(entry));
-    };
     return {
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnInsert AFTER INSERT ON %1 WHEN new.Pending = 0 BEGIN %2 END")
             .arg(logs, addLog(QStringLiteral("new.SYSID"))),
@@ -227,9 +253,7 @@ QStringList logTotalsTriggers()
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnUpdate AFTER UPDATE OF CATEGORYTYPE, MYNSYSID, BILLABLE, LogDate, "
                        "LOGTIME, ELAPSEDTIME, EXPENSE, Pending ON %1 WHEN (old.Pending = 0 OR new.Pending = 0) AND (%2) BEGIN %3 %4 END")
             .arg(logs, changed, removeLog(), addLog(QStringLiteral("new.SYSID"))),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryInsert AFTER INSERT ON %1 "
-                       "WHEN new.Category <> 0 AND %2 BEGIN %3 END")
-            .arg(notes, hasLogs("new.SysID"), moveLogs(QStringLiteral("new.SysID"), QStringLiteral("0"), QStringLiteral("new.Category"))),
+        createLogTotalsEntryInsertTrigger(),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryDelete AFTER DELETE ON %1 "
                        "WHEN old.Category <> 0 AND %2 BEGIN %3 END")
             .arg(notes, hasLogs("old.SysID"), moveLogs(QStringLiteral("old.SysID"), QStringLiteral("old.Category"), QStringLiteral("0"))),

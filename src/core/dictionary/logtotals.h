@@ -34,6 +34,15 @@ QStringList logTotalsSchema();
 // The temporary triggers that keep the table as logs and entries change.
 QStringList logTotalsTriggers();
 
+// The trigger that moves the logs of a new entry to its category: dropping
+// it, creating it again. A bulk write of new entries may set it aside for its
+// transaction and move the logs of the entries that have any itself.
+QString dropLogTotalsEntryInsertTrigger();
+QString createLogTotalsEntryInsertTrigger();
+// The statements that move the completed logs of entry ?1 from category ?2
+// to category ?3.
+QStringList logTotalsMoveEntryLogs();
+
 // Rows of one span whose periods run from `first` to `last`.
 struct LogPeriodRun {
     int span = 0;

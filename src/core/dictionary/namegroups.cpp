@@ -42,6 +42,22 @@ QString nameGroupSql(const QString& column)
         .arg(column);
 }
 
+QString createNameGroupsInsertTrigger()
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnInsert AFTER INSERT ON Notes WHEN %2 BEGIN %3 END")
+        .arg(schema(), counted(QStringLiteral("new")), addStatement(QStringLiteral("new")));
+}
+
+QString dropNameGroupsInsertTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS %1.MYN_GroupsOnInsert").arg(schema()); }
+
+QString nameGroupsAddRows()
+{
+    return QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) SELECT NDate, Category, %2, count(*) FROM %1.Notes "
+                          "WHERE rowid BETWEEN ?1 AND ?2 AND Pending = 0 AND NDate < 8 GROUP BY 1, 2, 3 "
+                          "ON CONFLICT(NDATE, CATEGORY, GRP) DO UPDATE SET N = N + excluded.N")
+        .arg(schema(), nameGroupSql(QStringLiteral("NName")));
+}
+
 QStringList nameGroupsSchema()
 {
     const QString s = schema();
@@ -51,8 +67,7 @@ QStringList nameGroupsSchema()
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.NameGroups(NDATE INTEGER NOT NULL, CATEGORY INTEGER NOT NULL, "
                        "GRP INTEGER NOT NULL, N INTEGER NOT NULL, PRIMARY KEY(NDATE, CATEGORY, GRP)) WITHOUT ROWID").arg(s),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnInsert AFTER INSERT ON Notes WHEN %2 BEGIN %3 END")
-            .arg(s, counted(QStringLiteral("new")), addStatement(QStringLiteral("new"))),
+        createNameGroupsInsertTrigger(),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnDelete AFTER DELETE ON Notes WHEN %2 BEGIN %3 END")
             .arg(s, counted(QStringLiteral("old")), removeStatements(QStringLiteral("old"))),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnUpdate AFTER UPDATE OF NDate, Category, NName, Pending ON Notes "

@@ -9,6 +9,10 @@
 // GRP (0 before "A", 1 "A" .. 26 "Z" and whatever sorts after it, as the
 // name order compares without regard to case) and N, the number of entries.
 // Entries left pending by a crash do not count.
+//
+// A bulk write of new entries (the contact import) may set the insert trigger
+// aside for its transaction, so that each row is written alone, and add its
+// rows to the counts itself before the transaction ends.
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +27,11 @@ QString nameGroupSql(const QString& column);
 // Creates the table and its triggers and fills it from the entries there are;
 // running it again gives the same table.
 QStringList nameGroupsSchema();
+
+// The trigger that counts each new entry: dropping it, creating it again.
+QString dropNameGroupsInsertTrigger();
+QString createNameGroupsInsertTrigger();
+// Adds the entries whose row ids run from ?1 to ?2 to their counts.
+QString nameGroupsAddRows();
 
 } // namespace kn

@@ -67,8 +67,7 @@ DayViewWindow::DayViewWindow(Context& ctx, int32_t date, int32_t callerThread)
 
 DayViewWindow::~DayViewWindow()
 {
-    if (!m_closed && m_registered)
-        deleteMyThread(m_ctx);
+    leaveRegistry();
     m_ctx.removeWindow(this);
     Program& program = m_ctx.program();
     program.contexts().end(&m_ctx);
@@ -406,8 +405,7 @@ void DayViewWindow::refresh()
     m_bar->setSun(g, true);
     setWindowTitle(dayViewTitle(m_date));
     leadFollowers();
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 void DayViewWindow::setWorkingDate(int32_t date)
@@ -566,16 +564,14 @@ void DayViewWindow::notify(int code, int senderThread, int32_t parameter)
 
 void DayViewWindow::open()
 {
-    m_ctx.pushWindow(this);
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry();
     fill();
     refresh();
     // Centred on the screen when no place is stored; the design width, or
     // the screen's when that is narrower.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         resize(qMin(width(), screen->availableGeometry().width() - 16), height());
-    setUpWindow(this, {.place = kPlace});
+    setUpWindow(this, {.place = kPlace, .reopenWidth = kReopenWidth});
     show();
 }
 
@@ -586,17 +582,6 @@ void DayViewWindow::closeEvent(QCloseEvent* e)
     m_following = 0;
     if (dayViewServices().releaseFollowers)
         dayViewServices().releaseFollowers(m_ctx);
-    if (m_registered) {
-        updateThreadQ(m_ctx, *this, WindowEvent::Close);
-        m_closed = true;
-    }
-    // The place is kept, and the width reopens at 430 dialog units.
-    if (isVisible() && !appPaths().iniPath.isEmpty()) {
-        saveWindowPlace(this, kPlace);
-        IniFile ini(appPaths().iniPath);
-        ini.putInteger(kPlace, QStringLiteral("Width"), dialogUnitsToPixelsX(this, kReopenWidth));
-        ini.sync();
-    }
     QWidget::closeEvent(e);
 }
 

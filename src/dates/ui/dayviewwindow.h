@@ -92,7 +92,6 @@ private:
     DayViewFilter m_filter;
     std::vector<DayViewRow> m_rows;
     bool m_busy = false;
-    bool m_closed = false;
     QLabel* m_dayName = nullptr;
     QLineEdit* m_dateEdit = nullptr;
     QToolButton* m_sun = nullptr;

@@ -339,7 +339,7 @@ void openTimePick(Context& ctx, QWidget* parent, TimePickValues values, const QS
         if (!*answered && *shared)
             (*shared)(false, values);
     });
-    setUpWindow(w, {.place = QStringLiteral("Win:TimePick"), .storePlace = true, .near = parent});
+    setUpWindow(w, {.place = QStringLiteral("Win:TimePick"), .near = parent});
     w->open();
 }
 

@@ -10,7 +10,12 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/mailrecipient.h"
-#include "drawers/ui/monthgridwidget.h"
+#include "drawers/list/ui/entrydelegate.h"
+#include "drawers/list/ui/lettertabbar.h"
+#include "drawers/list/ui/listscrollbar.h"
+#include "drawers/list/ui/monthgridwidget.h"
+#include "drawers/panel/ui/wrappedlabelbox.h"
+#include "drawers/tags/ui/tagclickfilter.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
@@ -30,19 +35,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStylePainter>
-#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTableView>
@@ -56,242 +57,6 @@ namespace kn {
 namespace {
 
 const QString kPlaceSection = QStringLiteral("MainWindow");
-
-// How far a style may draw a tab or a slider outside its rectangle (a
-// selected tab overlaps its neighbours, an outline sits just outside).
-constexpr int kOutside = 3;
-
-// The letter tabs: a change of the current letter repaints the two tabs that
-// change and their neighbours, not all 26 (each drawn through a style sheet).
-class LetterTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-    // Makes the tab current, repainting only what changes.
-    void showTab(int index)
-    {
-        const int old = currentIndex();
-        if (index == old)
-            return;
-        if (!isVisible() || !plain()) {
-            setCurrentIndex(index);
-            return;
-        }
-        const std::vector<QRect> before = tabRects();
-        // Set directly: setUpdatesEnabled(true) would repaint the whole bar.
-        setAttribute(Qt::WA_UpdatesDisabled, true);
-        setCurrentIndex(index);
-        setAttribute(Qt::WA_UpdatesDisabled, false);
-        if (tabRects() != before || !plain()) {
-            update();
-            return;
-        }
-        for (int i : {old, index})
-            if (i >= 0)
-                update(tabRect(i).adjusted(-kOutside, -kOutside, kOutside, kOutside));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        if (!plain()) {
-            QTabBar::paintEvent(e);
-            return;
-        }
-        // As the tab bar paints itself without a base or a cut tab, skipping
-        // the tabs outside the region; the current tab last, on top.
-        QStylePainter p(this);
-        const int selected = currentIndex();
-        auto draw = [&](int i) {
-            if (!isTabVisible(i) || !e->region().intersects(tabRect(i).adjusted(-kOutside, -kOutside, kOutside, kOutside)))
-                return;
-            QStyleOptionTab tab;
-            initStyleOption(&tab, i);
-            if (!(tab.state & QStyle::State_Enabled))
-                tab.palette.setCurrentColorGroup(QPalette::Disabled);
-            p.drawControl(QStyle::CE_TabBarTab, tab);
-        };
-        for (int i = 0; i < count(); ++i)
-            if (i != selected)
-                draw(i);
-        if (selected >= 0)
-            draw(selected);
-    }
-
-private:
-    // No base, no scroll buttons, no moving, and every tab whole in the bar.
-    bool plain() const
-    {
-        if (drawBase() || usesScrollButtons() || isMovable() || shape() != QTabBar::RoundedNorth)
-            return false;
-        for (int i = 0; i < count(); ++i)
-            if (isTabVisible(i) && !rect().contains(tabRect(i)))
-                return false;
-        return true;
-    }
-    std::vector<QRect> tabRects() const
-    {
-        std::vector<QRect> out;
-        for (int i = 0; i < count(); ++i)
-            out.push_back(tabRect(i));
-        return out;
-    }
-};
-
-// The list's scroll bar: when only its value moves, the slider is repainted
-// where it was and where it is, with the arrows (which some styles draw
-// disabled at an end), instead of the whole bar. A long bar's full repaint
-// (its groove a gradient as tall as the list) is a large part of repainting
-// a list that jumped to a letter.
-class ListScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if (change != SliderValueChange || m_painted.isNull() || isSliderDown() || !m_pressedNothing) {
-            QScrollBar::sliderChange(change);
-            return;
-        }
-        for (const QRect& r : {m_painted, part(QStyle::SC_ScrollBarSlider), part(QStyle::SC_ScrollBarSubLine),
-                               part(QStyle::SC_ScrollBarAddLine)})
-            update(r.adjusted(-kOutside, -kOutside, kOutside, kOutside));
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        QScrollBar::paintEvent(e);
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
-        m_pressedNothing = opt.activeSubControls == QStyle::SC_None || !(opt.state & QStyle::State_Sunken);
-        m_painted = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
-    }
-    void resizeEvent(QResizeEvent* e) override
-    {
-        m_painted = {};
-        QScrollBar::resizeEvent(e);
-    }
-
-private:
-    QRect part(QStyle::SubControl sc) const
-    {
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
-        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
-    }
-    // The slider as last painted; empty until the bar is painted whole.
-    QRect m_painted;
-    bool m_pressedNothing = true;
-};
-
-// A plain left click on the icon of a row's tag cell (column 1) flips that
-// row's tag; the press has already selected the row. A click on the cell's
-// text, with Shift, Ctrl or Alt, or on the header does not count.
-class TagClickFilter : public QObject {
-public:
-    TagClickFilter(QTableView* list, std::function<void()> flip)
-        : QObject(list), m_list(list), m_flip(std::move(flip))
-    {
-    }
-
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonRelease)
-            return QObject::eventFilter(watched, e);
-        const auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() != Qt::LeftButton || me->modifiers() != Qt::NoModifier)
-            return false;
-        const QPoint pos = me->position().toPoint();
-        const QModelIndex idx = m_list->indexAt(pos);
-        if (!idx.isValid() || idx.column() != 0 || idx.row() != m_list->currentIndex().row()
-            || idx.data(EntryListModel::IconNumberRole).toInt() <= 0)
-            return false;
-        const QRect cell = m_list->visualRect(idx);
-        const int s = std::min(16, cell.height() - 2);
-        if (pos.x() >= cell.left() + 3 && pos.x() < cell.left() + 3 + s)
-            m_flip();
-        return false;
-    }
-
-private:
-    QTableView* m_list;
-    std::function<void()> m_flip;
-};
-
-// Paints a cell in the colours and with the icon the model gives it.
-class EntryDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const int fg = index.data(selected ? EntryListModel::SelectedFgRole : EntryListModel::NormalFgRole).toInt();
-        const int bg = index.data(selected ? EntryListModel::SelectedBgRole : EntryListModel::NormalBgRole).toInt();
-        QColor back = bg == -1 ? (selected ? option.palette.highlight().color() : QColor()) : resolvedColour(bg);
-        QColor text = fg == -1 ? (selected ? option.palette.highlightedText().color() : option.palette.text().color())
-                               : resolvedColour(fg);
-        if (back.isValid())
-            p->fillRect(option.rect, back);
-        QRect r = option.rect.adjusted(3, 0, -2, 0);
-        const int icon = index.data(EntryListModel::IconNumberRole).toInt();
-        if (icon > 0) {
-            const QIcon ic = iconFor(listIconName(icon));
-            const int s = std::min(16, r.height() - 2);
-            ic.paint(p, QRect(r.left(), r.top() + (r.height() - s) / 2, s, s));
-            r.setLeft(r.left() + s + 3);
-        }
-        const QString align = index.data(EntryListModel::AlignRole).toString();
-        const Qt::Alignment a = align == QStringLiteral("R") ? Qt::AlignRight : align == QStringLiteral("C") ? Qt::AlignHCenter : Qt::AlignLeft;
-        p->setPen(text);
-        p->setFont(option.font);
-        // A text that surely fits is drawn as it is: measuring it for the
-        // ellipsis lays it out a second time. Only Latin-1 text is sure: other
-        // characters may come from a wider fallback font.
-        const QString t = index.data().toString();
-        const bool fits = qint64(t.size()) * option.fontMetrics.maxWidth() <= r.width()
-            && std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
-        const QFontMetrics& fm = option.fontMetrics;
-        if (fits && a == Qt::AlignLeft && r.height() >= fm.height()) {
-            // Where the rectangle's centring puts it, without laying out a text line.
-            p->drawText(QPointF(r.left(), r.top() + (r.height() - fm.height()) / 2.0 + fm.ascent()), t);
-        } else {
-            p->drawText(r, int(a | Qt::AlignVCenter), fits ? t : fm.elidedText(t, Qt::ElideRight, r.width()));
-        }
-    }
-};
-
-// Holds a word-wrapped label and asks the window's layout for room again only
-// when a new text needs another height: a label's new text alone lays out
-// the whole window again, for every entry chosen.
-class WrappedLabelBox : public QWidget {
-public:
-    WrappedLabelBox(QLabel* label, QWidget* parent) : QWidget(parent), m_label(label)
-    {
-        label->setParent(this);
-        setSizePolicy(label->sizePolicy());
-        setMinimumHeight(label->minimumHeight());
-    }
-    void setText(const QString& text)
-    {
-        if (m_label->text() == text)
-            return;
-        const int before = m_label->heightForWidth(width());
-        m_label->setText(text);
-        if (m_label->heightForWidth(width()) != before)
-            updateGeometry();
-    }
-    QSize sizeHint() const override { return m_label->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_label->minimumSizeHint(); }
-    bool hasHeightForWidth() const override { return m_label->hasHeightForWidth(); }
-    int heightForWidth(int w) const override { return m_label->heightForWidth(w); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
-
-private:
-    QLabel* m_label;
-};
 
 // A button's key shortcut clicks it at once: a button's own shortcut shows a
 // pressed button for 100 ms before it clicks, which holds up a drawer switch.
@@ -349,6 +114,19 @@ QWidget* MainWindow::control(const QString& name) const
     QWidget* w = findChild<QWidget*>(name);
     m_controls.insert(name, w);
     return w;
+}
+
+TagListServices MainWindow::tagList()
+{
+    TagListServices t;
+    t.window = this;
+    t.model = [this]() -> EntryListModel& { return m_logic->model(); };
+    t.currentRow = [this] { return m_list->currentIndex().row(); };
+    t.selectRow = [this](int row) { selectRow(row); };
+    t.repaintList = [this] { m_list->viewport()->update(); };
+    t.focusList = [this] { m_list->setFocus(); };
+    t.refreshDisplay = [this] { refreshDisplay(); };
+    return t;
 }
 
 void MainWindow::setEnabledBy(QWidget* w, bool available)
@@ -753,14 +531,14 @@ void MainWindow::build()
             const QString action = QString::fromUtf16(t.action);
             connect(b, &QPushButton::clicked, this, [this, action] {
                 if (m_services.tagAction)
-                    m_services.tagAction(m_ctx, this, action);
+                    m_services.tagAction(m_ctx, tagList(), action);
             });
             tagRow->addWidget(b);
         }
         listLayout->insertLayout(0, tagRow);
         m_list->viewport()->installEventFilter(new TagClickFilter(m_list, [this] {
             if (m_services.tagAction)
-                m_services.tagAction(m_ctx, this, QStringLiteral("FlipOne:click"));
+                m_services.tagAction(m_ctx, tagList(), QStringLiteral("FlipOne:click"));
         }));
     }
     connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
@@ -822,7 +600,7 @@ void MainWindow::build()
             const QString action = QString::fromUtf16(f.action) + QStringLiteral(":menu");
             connect(a, &QAction::triggered, this, [this, action] {
                 if (m_services.tagAction)
-                    m_services.tagAction(m_ctx, this, action);
+                    m_services.tagAction(m_ctx, tagList(), action);
             });
         }
         menu.exec(m_list->viewport()->mapToGlobal(pos));
@@ -985,8 +763,8 @@ void MainWindow::build()
             refreshDisplay();
         });
     });
-    on(u"LOADTAGS", [this] { if (m_services.loadTags) m_services.loadTags(m_ctx, this); });
-    on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, this); });
+    on(u"LOADTAGS", [this] { if (m_services.loadTags) m_services.loadTags(m_ctx, tagList()); });
+    on(u"SAVETAGS", [this] { if (m_services.saveTags) m_services.saveTags(m_ctx, tagList()); });
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

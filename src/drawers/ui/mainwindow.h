@@ -12,7 +12,8 @@
 #include "core/registry/registry.h"
 #include "drawers/mainevents.h"
 #include "drawers/mainlogic.h"
-#include "drawers/reminders.h"
+#include "drawers/reminders/reminders.h"
+#include "drawers/tags/ui/taglistservices.h"
 
 #include <QHash>
 #include <QPointer>
@@ -92,8 +93,8 @@ struct MainWindowServices {
     std::function<void(Context&, int32_t baseId, const QString& filter)> resetGenerated;
     // Tags of the entry list (the tag manager's part).
     TagAccess tags;
-    std::function<void(Context&, QWidget* parent, const QString& action)> tagAction;  // "TagOne", "NextTag", ...
-    std::function<void(Context&, QWidget* parent)> loadTags, saveTags;
+    std::function<void(Context&, const TagListServices& list, const QString& action)> tagAction;  // "TagOne", "NextTag", ...
+    std::function<void(Context&, const TagListServices& list)> loadTags, saveTags;
     // What a reminder does when it fires: its sound, its desktop note and its
     // link. An empty openLink opens the link through openDocument.
     ReminderActions reminders;
@@ -133,6 +134,8 @@ public:
     void refreshDisplay();
     // The control with this object name (for tests and automation).
     QWidget* control(const QString& name) const;
+    // The entry list as the tag actions work on it.
+    TagListServices tagList();
 
     // NotifyTarget
     void notify(int code, int senderThread, int32_t parameter) override;

@@ -1,6 +1,7 @@
 // Contact import: assignment of columns, mapping of lines, the duplicate rule.
 #include "exchange/csv/contactimport.h"
 
+#include "core/dictionary/bulkentries.h"
 #include "core/dictionary/recordrules.h"
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
@@ -311,6 +312,17 @@ bool ContactImportRun::prepareStatements()
     return true;
 }
 
+bool ContactImportRun::setTriggersAside()
+{
+    m_firstAdded = m_lastAdded = 0;
+    return setEntryInsertTriggersAside(m_storage.db());
+}
+
+bool ContactImportRun::keepCountsAndRestoreTriggers()
+{
+    return catchUpEntryInsertTriggers(m_storage.db(), m_firstAdded, m_lastAdded);
+}
+
 void ContactImportRun::countBytes(qint64 bytes)
 {
     m_bytesRead += bytes;
@@ -372,6 +384,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     const ImportCounts before = m_counts;
     SqlTransaction tx(m_storage.db());
     bool failed = !tx.ok() || !prepareStatements();
+    const bool aside = !failed && setTriggersAside();
     QString error = failed ? m_storage.db().errorText() : QString();
     const qint64 startLines = m_linesRead;
     while (!failed && m_haveLine && m_linesRead - startLines < maxLines && (maxMs <= 0 || clock.elapsed() < maxMs)) {
@@ -384,6 +397,10 @@ bool ContactImportRun::step(int maxLines, int maxMs)
             break;
         }
         m_haveLine = readLine();
+    }
+    if (!failed && aside && !keepCountsAndRestoreTriggers()) {
+        failed = true;
+        error = m_storage.db().errorText();
     }
     if (!failed && !tx.commit()) {
         failed = true;
@@ -447,6 +464,9 @@ int ContactImportRun::addContact(bool& wholeNote)
         return code;
     }
     m_insert->reset();
+    m_lastAdded = m_storage.db().lastInsertRowId();
+    if (m_firstAdded == 0)
+        m_firstAdded = m_lastAdded;
     m_storage.clearError();
     return DbOk;
 }

@@ -122,6 +122,11 @@ private:
     // A new contact from the staged line through one prepared statement.
     int addContact(bool& wholeNote);
     bool prepareStatements();
+    // A slice writes its new contacts without the insert triggers of the
+    // entries (each row then goes alone, with no statement journal) and
+    // keeps their letter counts and log totals itself before it commits.
+    bool setTriggersAside();
+    bool keepCountsAndRestoreTriggers();
 
     Storage& m_storage;
     CsvReader& m_reader;
@@ -134,6 +139,7 @@ private:
     NotesRecord m_template;               // what every new contact holds besides its fields
     int m_generation = -1;
     QString m_cacheSize;                  // the entries file's page cache before the run
+    int64_t m_firstAdded = 0, m_lastAdded = 0;   // row ids of the slice's new contacts
     StagedContact m_staged;
     bool m_haveLine = false;
     bool m_done = false;

@@ -1033,11 +1033,6 @@ void NoteForm::restorePlace()
     setUpWindow(this, {.place = kProcedure, .near = m_caller});
 }
 
-void NoteForm::savePlace()
-{
-    saveWindowPlace(this, kProcedure);
-}
-
 void NoteForm::finish(int response)
 {
     if (m_finished)
@@ -1046,8 +1041,6 @@ void NoteForm::finish(int response)
     m_encryption->forget();
     m_session->close();
     m_ctx.removeWindow(this);
-    if (isVisible())
-        savePlace();
     const int answer = m_ctx.response != NoResponse ? m_ctx.response : response;
     emit finishedWith(answer);
     if (m_done) {

@@ -163,7 +163,6 @@ private:
     void launchChosen(uint8_t value);
     void finish(int response);
     void restorePlace();
-    void savePlace();
     QString displayText(NoteField f) const;
 
     Context& m_ctx;

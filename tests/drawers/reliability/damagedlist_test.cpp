@@ -6,7 +6,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
-#include "drawers/entrylist.h"
+#include "drawers/list/entrylist.h"
 #include "support/storecheck.h"
 #include "support/testsupport.h"
 

@@ -1,7 +1,7 @@
 // The entry form's picture is read through the program's picture loader: a
 // PCX picture (which Qt cannot read) shows, a damaged JPEG shows the
 // decoder's reason in the picture's place, and copying says why it cannot.
-#include "drawers/ui/categorieswiring.h"
+#include "drawers/categories/ui/categorieswiring.h"
 #include "drawers/ui/mainwindow.h"
 #include "notes/ui/noteform.h"
 

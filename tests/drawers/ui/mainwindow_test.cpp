@@ -2,9 +2,9 @@
 
 #include "core/look/message.h"
 #include "core/look/ui/textfit.h"
-#include "drawers/tagmanager.h"
-#include "drawers/ui/multitag.h"
-#include "drawers/ui/tagactions.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/ui/multitag.h"
+#include "drawers/tags/ui/tagactions.h"
 
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"

@@ -6,8 +6,8 @@
 #include "../drawerfixture.h"
 #include "core/look/message.h"
 #include "core/util/ui/desktoplauncher.h"
-#include "drawers/ui/viewerstarts.h"
-#include "drawers/viewerstarts.h"
+#include "drawers/viewers/ui/viewerstarts.h"
+#include "drawers/viewers/viewerstarts.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Remembered window places over restarts: the main window and its splitter
 // bar, and the entry form, each put back where it was left, through the INI
 // file, offscreen (whose windows have a frame round their client area).
-#include "drawers/ui/categorieswiring.h"
+#include "drawers/categories/ui/categorieswiring.h"
 #include "drawers/ui/mainwindow.h"
 #include "notes/ui/noteform.h"
 

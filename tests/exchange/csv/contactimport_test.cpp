@@ -3,6 +3,9 @@
 // a Windows-1252 file, the display-name rules, duplicates, and Cancel.
 #include "exchange/csv/contactimport.h"
 
+#include "core/dictionary/lognamekeys.h"
+#include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
 #include "drawers/drawerfixture.h"
 
 #include <QFile>
@@ -72,10 +75,113 @@ protected:
             s.assign(t, c);
     }
 
+    // Every row of a query, each as one text.
+    QStringList rowsOf(const QString& sql)
+    {
+        SqlStatement* st = program.storage().db().prepare(sql);
+        EXPECT_NE(st, nullptr) << sql.toStdString();
+        QStringList out;
+        if (!st)
+            return out;
+        while (st->step() == 1) {
+            QStringList row;
+            for (int i = 0; i < st->columnCount(); ++i)
+                row << st->columnText(i);
+            out << row.join(QLatin1Char(' '));
+        }
+        st->reset();
+        return out;
+    }
+
+    // The triggers on the entries and logs, by name.
+    QStringList triggers()
+    {
+        return rowsOf(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'trigger' UNION ALL "
+                                     "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY 1")
+                          .arg(QLatin1String(NotesRecord::def().schema)));
+    }
+
+    // The kept letter counts, log totals and log name order are what
+    // counting them afresh gives, and the triggers that keep them are all
+    // in place.
+    void expectKeptCountsAsRecounted()
+    {
+        const QStringList queries = {
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(nameGroupsTable()),
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(logTotalsTable()),
+            QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(logNameKeysTable()),
+        };
+        std::vector<QStringList> kept;
+        for (const QString& sql : queries)
+            kept.push_back(rowsOf(sql));
+        SqlDatabase& db = program.storage().db();
+        ASSERT_TRUE(db.exec(QStringLiteral("SAVEPOINT recount")));
+        for (const QString& sql : nameGroupsSchema() + logTotalsSchema() + logNameKeysSchema())
+            ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
+        for (qsizetype i = 0; i < queries.size(); ++i)
+            EXPECT_EQ(kept[size_t(i)], rowsOf(queries[i])) << queries[i].toStdString();
+        ASSERT_TRUE(db.exec(QStringLiteral("ROLLBACK TO recount")));
+        ASSERT_TRUE(db.exec(QStringLiteral("RELEASE recount")));
+        EXPECT_EQ(triggers(), m_triggers);
+    }
+
+    // A completed log of entry `entry` (which need not exist).
+    void addLog(int32_t entry, int date, int64_t hundredths)
+    {
+        Cursor<LogFileRecord> logs(program.storage(), LogFileRecord::def(), QStringLiteral("LogFile"));
+        logs.rec().mynSysId = entry;
+        logs.rec().categoryType = 2;
+        logs.rec().logDate = date;
+        logs.rec().logTime = 1000 + date % 100;
+        logs.rec().billable = 1;
+        logs.rec().elapsedTime = hundredths;
+        ASSERT_EQ(logs.add(), DbOk);
+    }
+
     CsvReader reader;
     ImportSetup setup;
     bool finished = false;
+    QStringList m_triggers;   // as the data directory was opened
 };
+
+// The letter counts and log totals kept beside the contacts equal a recount
+// after an import into a category, after one cancelled halfway and after one
+// that could not be stored; logs that still point at the id a new contact
+// gets (their entry gone) count under that contact's category.
+TEST_F(ContactImport, KeptCountsAndTotalsEqualARecount)
+{
+    m_triggers = triggers();
+    EXPECT_TRUE(m_triggers.contains(q("MYN_GroupsOnInsert")));
+    for (int i = 0; i < 30; ++i)
+        addEntry(i % 3 ? 2 : 5, QStringLiteral("%1 entry %2").arg(QChar(u'A' + i % 26)).arg(i), i % 4);
+    addEntry(2, q("Lee, Ann"), 3);
+    for (int32_t entry : {2, 31, 32, 33, 40})   // 32, 33 and 40 are none yet
+        for (int d = 0; d < 3; ++d)
+            addLog(entry, day(2024, 1, 10 + d), 100 * entry + d);
+    expectKeptCountsAsRecounted();
+
+    QByteArray file = "\"Lee, Ann\",new note\r\n";
+    for (int i = 0; i < 60; ++i)
+        file += QByteArray(1, char('a' + i % 26)) + "name " + QByteArray::number(i) + ",,\r\n";
+    file += "\xC3\x89mile,,\r\n,,\r\n";
+    ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfNName, 0}, {CfNote, 1}});
+        s.options.toCategory = true;
+        s.options.category = 3;
+    }, 7);
+    EXPECT_EQ(n.added, 61);
+    EXPECT_EQ(n.updated, 1);
+    expectKeptCountsAsRecounted();
+    addEntry(2, q("Zed, Later"), 3);   // written through the triggers again
+    expectKeptCountsAsRecounted();
+
+    reader.close();
+    setup = ImportSetup();
+    n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(n.added, 50);
+    expectKeptCountsAsRecounted();
+}
 
 TEST_F(ContactImport, HeaderLineIsAssignedAutomaticallyAndStripped)
 {
@@ -423,6 +529,7 @@ TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
     setup.assign(CfNName, 0);
     ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
     importer.start();
+    m_triggers = triggers();
     ASSERT_TRUE(importer.step(10));
 
     // Another program reads the entries file meanwhile, so the commit cannot write it.
@@ -446,6 +553,7 @@ TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
     const QString text = importResultText(importer.counts(), false, {}, importer.stopError());
     EXPECT_TRUE(text.contains(q("Contacts Added = 10"))) << text.toStdString();
     EXPECT_TRUE(text.contains(q("The import stopped: contacts could not be stored"))) << text.toStdString();
+    expectKeptCountsAsRecounted();
 }
 
 TEST_F(ContactImport, ResultAndQuestionTexts)

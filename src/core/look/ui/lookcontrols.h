@@ -38,9 +38,6 @@ void setUncatBoxColors(LookBox* box, const Look& look);
 // text colour; transparency 0 or 1 sets the text's transparency, 3 leaves it.
 // Every window that shows an entry's note text gives it this font.
 void setNoteFont(QWidget* text, const Look& look, bool fixedFont, int transparency);
-// The note font (or the fixed-pitch font) of a drawer record over `base`:
-// typeface, size, weight, italic, underline and strike-out.
-QFont noteFont(const DrawerSettings& ns, bool fixedFont, const QFont& base = QFont());
 // A stored font as the font dialog opens on it: the installed style of the
 // typeface that has the stored weight and slant is named, so the dialog shows
 // the font as it is (it would otherwise fall back to the typeface's first

@@ -1,7 +1,7 @@
 #include "core/look/ui/mymessage.h"
 
 #include "core/look/ui/builtinpictures.h"
-#include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
@@ -252,7 +251,9 @@ MyMessage::MyMessage(const MessageRequest& request, QWidget* parent)
         focus->setFocus();
     }
 
-    place();
+    // Centred on the screen unless the INI file keeps a place for the box;
+    // its size is its text's.
+    setUpWindow(this, {.place = kSection, .keepsSize = false, .near = parent, .escape = WindowSetup::Escape::Own});
 }
 
 QPushButton* MyMessage::button(int position) const
@@ -361,50 +362,6 @@ void MyMessage::applyScrollFlags()
     m_leftRight->setIcon(builtinIcon(m_hScroll ? QStringLiteral("~rndLR-16.ico") : QStringLiteral("~rndLRD-16.ico")));
 }
 
-void MyMessage::place()
-{
-    // Centred on the screen unless the INI file keeps a place for the box.
-    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->availableGeometry() : QRect();
-    QPoint at = desk.isValid() ? desk.center() - QPoint(width() / 2, height() / 2) : QPoint();
-    bool maximize = false;
-    const QString ini = appPaths().iniPath;
-    if (!ini.isEmpty()) {
-        QSettings settings(ini, QSettings::IniFormat);
-        settings.beginGroup(kSection);
-        if (settings.contains(QStringLiteral("XPos")) || settings.contains(QStringLiteral("Maximize"))) {
-            at = QPoint(settings.value(QStringLiteral("XPos"), at.x()).toInt(),
-                        settings.value(QStringLiteral("YPos"), at.y()).toInt());
-            maximize = settings.value(QStringLiteral("Maximize"), 0).toInt() != 0;
-        }
-    }
-    // Kept on the visible desktop, frame and all.
-    move(at);
-    keepPlaceOnDesktop(this);
-    if (maximize)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MyMessage::savePlace() const
-{
-    const QString ini = appPaths().iniPath;
-    if (ini.isEmpty())
-        return;
-    QSettings settings(ini, QSettings::IniFormat);
-    settings.beginGroup(kSection);
-    // The frame's position, as move() takes it.
-    const QPoint at = isMaximized() ? normalGeometry().topLeft() : pos();
-    settings.setValue(QStringLiteral("XPos"), at.x());
-    settings.setValue(QStringLiteral("YPos"), at.y());
-    settings.setValue(QStringLiteral("Maximize"), isMaximized() ? 1 : 0);
-}
-
-void MyMessage::done(int r)
-{
-    savePlace();
-    QDialog::done(r);
-}
-
 void MyMessage::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
@@ -418,6 +375,22 @@ void MyMessage::resizeEvent(QResizeEvent* event)
         m_shown[k]->setGeometry(m_layout.buttons[k].translated(dx / 2, dy));
     m_upDown->setGeometry(m_layout.upDownToggle.translated(dx, dy));
     m_leftRight->setGeometry(m_layout.leftRightToggle.translated(dx, dy));
+}
+
+QWidget* messageOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // No window of the program has the focus (a box from a window that is
+    // closing, or from the tray): a shown window owns the box.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->windowFlags().testFlag(Qt::Popup)
+            && !qobject_cast<MyMessage*>(*it))
+            return *it;
+    return nullptr;
 }
 
 int showMyMessage(const MessageRequest& request, QWidget* parent)
@@ -436,12 +409,7 @@ void installMyMessage()
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (!app)
             return standardMessageBox(request);
-        const auto show = [&request] {
-            QWidget* parent = QApplication::activeModalWidget();
-            if (!parent)
-                parent = QApplication::activeWindow();
-            return showMyMessage(request, parent);
-        };
+        const auto show = [&request] { return showMyMessage(request, messageOwner()); };
         if (QThread::currentThread() == app->thread())
             return show();
         // Windows live on the GUI thread: a worker waits there for the answer.

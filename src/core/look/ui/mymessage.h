@@ -50,16 +50,12 @@ public:
     bool horizontalScroll() const { return m_hScroll; }
     const MessageLayout& laidOut() const { return m_layout; }
 
-    void done(int r) override;
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void lay(const QList<MessageButtonSpec>& buttonList);
-    void place();
     void applyScrollFlags();
-    void savePlace() const;
 
     QPlainTextEdit* m_text = nullptr;
     QWidget* m_frame = nullptr;
@@ -76,6 +72,10 @@ private:
 };
 
 // Shows the box modally on the calling window and returns its answer.
+// The window that owns a box of the program: the modal or active window,
+// else a shown one. A box with an owner is a dialog of that window to
+// the window manager (no taskbar entry, kept above it).
+QWidget* messageOwner();
 int showMyMessage(const MessageRequest& request, QWidget* parent = nullptr);
 
 // Makes every later myMessage() go through this box. With

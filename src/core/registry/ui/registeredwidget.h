@@ -1,7 +1,11 @@
 #pragma once
 // A top-level window with a row in the window registry: it answers the
 // registry's questions about its title, place and state, and keeps its row in
-// step when it is moved, resized, minimised or restored.
+// step when it is moved, resized, minimised or restored. The row goes as soon
+// as a close goes through, whichever way it came (Close, Escape, the close
+// box, close-all, the program's or the session's end): what the window does
+// as it hides (a field that loses the focus) then no longer reaches it.
+#include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
 
@@ -25,6 +29,34 @@ public:
     void keepOnDesktop() override { keepWindowOnDesktop(this); }
 
 protected:
+    // Takes the window's place among its context's windows and its row (from
+    // ctx.threadInfo).
+    void enterRegistry()
+    {
+        m_ctx.pushWindow(this);
+        addMyThread(m_ctx, *this);
+        m_registered = true;
+    }
+    // The row goes, once; later refreshes no longer touch it.
+    void leaveRegistry()
+    {
+        if (m_registered)
+            updateThreadQ(m_ctx, *this, WindowEvent::Close);
+        m_registered = false;
+    }
+    // Copies the window's title and place into its row while it has one.
+    void updateRow()
+    {
+        if (m_registered)
+            updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    }
+    bool event(QEvent* e) override
+    {
+        const bool done = QWidget::event(e);
+        if (e->type() == QEvent::Close && e->isAccepted())
+            leaveRegistry();
+        return done;
+    }
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);

@@ -4,11 +4,13 @@
 #include "platform/inifile.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -28,6 +30,7 @@ constexpr int kReach = 120;
 struct ExpectedFrame {
     QRect frame;
     int titleRoom = 0;
+    QSize borders;   // what the reckoned frame adds to the client area's size
 };
 
 ExpectedFrame expectedFrame(QWidget* window)
@@ -42,9 +45,16 @@ ExpectedFrame expectedFrame(QWidget* window)
     if (frame == client) {
         const int border = 4;
         const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-        return {QRect(client.topLeft(), client.size() + QSize(2 * border, title + 2 * border)), title + border};
+        const QSize borders(2 * border, title + 2 * border);
+        return {QRect(client.topLeft(), client.size() + borders), title + border, borders};
     }
-    return {frame, 0};
+    return {frame, 0, {}};
+}
+
+// Whether the window system has told the window its frame yet.
+bool frameKnown(QWidget* window)
+{
+    return window->testAttribute(Qt::WA_Mapped) && window->frameGeometry() != window->geometry();
 }
 
 QScreen* screenOfPlace(QWidget* window)
@@ -55,20 +65,41 @@ QScreen* screenOfPlace(QWidget* window)
 
 } // namespace
 
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near)
+void placeFrameAt(QWidget* window, QPoint corner)
+{
+    // move() takes the frame's corner while the window has no native window
+    // yet, and once the window system has framed it. In between (a window
+    // made native before it showed, or shown a moment ago) Qt would take the
+    // point for the client area's corner, and the window would land a title
+    // bar higher than asked: the native window is told the frame's corner.
+    QWindow* native = window->isWindow() && window->testAttribute(Qt::WA_WState_Created) ? window->windowHandle() : nullptr;
+    if (native && !frameKnown(window)) {
+        window->move(corner);   // the widget's own record of its place
+        native->setFramePosition(corner);
+        return;
+    }
+    window->move(corner);
+}
+
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near, bool size)
 {
     std::optional<WindowPlace> place;
     if (!appPaths().iniPath.isEmpty())
         place = IniFile(appPaths().iniPath).windowPlace(procedure);
+    // The window takes the size its layout needs now: a window that grew as
+    // it showed would be told its place anew as a client area's corner, a
+    // title bar lower than the frame's.
+    if (QLayout* layout = window->layout(); layout && !window->isVisible())
+        layout->activate();
     if (place) {
-        if (place->width > 0 && place->height > 0)
+        if (size && place->width > 0 && place->height > 0)
             window->resize(place->width, place->height);
-        window->move(place->x, place->y);
+        placeFrameAt(window, {place->x, place->y});
         if (place->maximized)
             window->setWindowState(Qt::WindowMaximized);
     } else if (QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen()) {
         const QSize size = expectedFrame(window).frame.size();
-        window->move(s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        placeFrameAt(window, s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     }
     // A place stored on a larger screen, or above this one, comes back on the
     // work area, title bar and all.
@@ -82,11 +113,11 @@ void centrePlaceOnDesktop(QWidget* window, QWidget* over)
     QScreen* s = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
     const QPoint centre = over && over->isVisible() ? over->frameGeometry().center()
                                                     : (s ? s->availableGeometry().center() : QPoint());
-    window->move(centre - QPoint(size.width() / 2, size.height() / 2));
+    placeFrameAt(window, centre - QPoint(size.width() / 2, size.height() / 2));
     keepPlaceOnDesktop(window);
 }
 
-void saveWindowPlace(QWidget* window, const QString& procedure)
+void saveWindowPlace(QWidget* window, const QString& procedure, bool size)
 {
     if (appPaths().iniPath.isEmpty())
         return;
@@ -97,7 +128,13 @@ void saveWindowPlace(QWidget* window, const QString& procedure)
     const QRect client = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
     const QPoint frameOffset = window->geometry().topLeft() - window->pos();
     const QPoint corner = client.topLeft() - frameOffset;
-    ini.putWindowPlace(procedure, {corner.x(), corner.y(), client.width(), client.height(), window->isMaximized()});
+    if (size) {
+        ini.putWindowPlace(procedure, {corner.x(), corner.y(), client.width(), client.height(), window->isMaximized()});
+    } else {
+        ini.putInteger(procedure, QStringLiteral("XPos"), corner.x());
+        ini.putInteger(procedure, QStringLiteral("YPos"), corner.y());
+        ini.putInteger(procedure, QStringLiteral("Maximize"), window->isMaximized() ? 1 : 0);
+    }
     ini.sync();
 }
 
@@ -113,7 +150,7 @@ void keepWindowOnDesktop(QWidget* window)
     g.moveLeft(qBound(a.left(), g.left(), qMax(a.left(), a.right() - g.width() + 1)));
     g.moveTop(qBound(a.top(), g.top(), qMax(a.top(), a.bottom() - g.height() + 1)));
     if (g.topLeft() != window->frameGeometry().topLeft())
-        window->move(g.topLeft());
+        placeFrameAt(window, g.topLeft());
 }
 
 void keepPlaceOnDesktop(QWidget* window)
@@ -126,13 +163,19 @@ void keepPlaceOnDesktop(QWidget* window)
     // A place above the work area comes down by the room for a title bar
     // hung above it, while the frame is not known.
     const QRect a = s->availableGeometry().adjusted(0, frame.top() < s->availableGeometry().top() ? expected.titleRoom : 0, 0, 0);
+    // A place where the window lies on the work area with the least frame it
+    // can get is kept: the frame the window system gives is known only once
+    // it shows (then keepWindowOnDesktop takes it in), and a place the window
+    // was left at, up to an edge, comes back to the pixel.
+    if (expected.titleRoom > 0 && a.contains(QRect(frame.topLeft(), frame.size() - expected.borders)))
+        return;
     // A side that fits lies whole on the work area; a window larger than the
     // work area keeps its place, as long as its title bar can be reached.
     const auto bound = [](int at, int length, int first, int last) {
         return length <= last - first + 1 ? qBound(first, at, last - length + 1) : qBound(first, at, last - kReach);
     };
-    window->move(bound(frame.left(), frame.width(), a.left(), a.right()),
-                 bound(frame.top(), frame.height(), a.top(), a.bottom()));
+    placeFrameAt(window, {bound(frame.left(), frame.width(), a.left(), a.right()),
+                          bound(frame.top(), frame.height(), a.top(), a.bottom())});
 }
 
 void bringWindowToFront(QWidget* window)

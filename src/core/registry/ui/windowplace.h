@@ -2,6 +2,7 @@
 // Where a window stands: its place kept in the INI file under its procedure
 // name, kept on the visible desktop, brought to the front or closed from a
 // notification.
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -12,13 +13,15 @@ namespace kn {
 // of `near` (the primary screen when null) when it has none. A window not on
 // the screen yet then has its place kept on the work area (keepPlaceOnDesktop):
 // a place stored on a larger screen, or above this one, comes back reachable.
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr);
+// With `size` false only the corner and the maximised state are read.
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr, bool size = true);
 // A window not on the screen yet without a place of its own: centred over
 // `over` (the work area when null or hidden), at the size it grows to, and
 // kept on the work area.
 void centrePlaceOnDesktop(QWidget* window, QWidget* over);
-// Writes the window's normal place and its maximised state to the INI file.
-void saveWindowPlace(QWidget* window, const QString& procedure);
+// Writes the window's normal place and its maximised state to the INI file
+// (with `size` false, its corner and maximised state alone).
+void saveWindowPlace(QWidget* window, const QString& procedure, bool size = true);
 // Moves a window that lies partly outside the work area back onto it. A
 // window not on the screen yet keeps the place it was given.
 void keepWindowOnDesktop(QWidget* window);
@@ -27,6 +30,10 @@ void keepWindowOnDesktop(QWidget* window);
 // window keeps its place, moved only as far as its title bar needs to be
 // reachable (never above or left of the work area).
 void keepPlaceOnDesktop(QWidget* window);
+// Puts the window's frame (title bar and borders) at `corner`, whether or not
+// the window system has framed the window yet. Every place the kit gives a
+// window goes through here.
+void placeFrameAt(QWidget* window, QPoint corner);
 // Restores a minimised window and raises it.
 void bringWindowToFront(QWidget* window);
 // Closes the window from the event loop, after the handler that asks for it.

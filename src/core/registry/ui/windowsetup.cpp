@@ -1,13 +1,19 @@
 #include "core/registry/ui/windowsetup.h"
 
+#include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/startup/paths.h"
+#include "platform/inifile.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kn {
 
@@ -37,8 +43,8 @@ QAbstractButton* shownButton(QWidget* window, bool (*wanted)(QAbstractButton*))
 class WindowKeeper : public QObject {
 public:
     WindowKeeper(QWidget* window, const WindowSetup& setup)
-        : QObject(window), m_window(window), m_place(setup.storePlace ? setup.place : QString()),
-          m_close(setup.closeButton), m_escape(setup.escape)
+        : QObject(window), m_window(window), m_place(setup.readOnlyPlace ? QString() : setup.place),
+          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_close(setup.closeButton), m_escape(setup.escape)
     {
         setObjectName(QStringLiteral("kn_windowKeeper"));
         window->installEventFilter(this);
@@ -48,11 +54,21 @@ public:
     {
         if (o != m_window)
             return false;
+        // Once the window system has framed the window, the frame is known:
+        // the window is moved onto the work area when it sticks out.
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !m_framed && m_window->isVisible()
+            && m_window->testAttribute(Qt::WA_Mapped) && m_window->frameGeometry() != m_window->geometry()) {
+            m_framed = true;
+            keepWindowOnDesktop(m_window);
+        }
+        if (e->type() == QEvent::Hide)
+            m_framed = false;
         // A close that goes through hides the window too: its place is
-        // written once, and not for a close the window refused.
-        if (e->type() == QEvent::Hide && !m_place.isEmpty() && m_window->isWindow()
+        // written once, and not for a close the window refused. A window the
+        // window system hides (minimised) keeps the place it had.
+        if (e->type() == QEvent::Hide && !e->spontaneous() && !m_place.isEmpty() && m_window->isWindow()
             && m_window->testAttribute(Qt::WA_WState_Created))
-            saveWindowPlace(m_window, m_place);
+            store();
         if (e->type() != QEvent::KeyPress)
             return false;
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -88,18 +104,74 @@ public:
     }
 
 private:
+    void store()
+    {
+        saveWindowPlace(m_window, m_place, m_keepsSize);
+        if (m_reopenWidth > 0 && !appPaths().iniPath.isEmpty()) {
+            IniFile ini(appPaths().iniPath);
+            ini.putInteger(m_place, QStringLiteral("Width"), dialogUnitsToPixelsX(m_window, m_reopenWidth));
+            ini.sync();
+        }
+    }
+
     QWidget* m_window;
     QString m_place;
+    int m_reopenWidth;
+    bool m_keepsSize;
+    bool m_framed = false;
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };
 
+// Where a window of the kind stands: its frame's corner once the window
+// system has framed it, else the corner the kit gave it.
+QPoint cornerOf(QWidget* w)
+{
+    if (w->testAttribute(Qt::WA_Mapped) && w->frameGeometry() != w->geometry())
+        return w->frameGeometry().topLeft();
+    const QVariant given = w->property("kn_givenCorner");
+    return given.isValid() ? given.toPoint() : w->frameGeometry().topLeft();
+}
+
+void stepAsideFromOthers(QWidget* window, const QString& kind)
+{
+    QList<QPoint> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && w->property("kn_stepAside").toString() == kind)
+            open << cornerOf(w);
+    window->setProperty("kn_stepAside", kind);
+    const QPoint here = window->frameGeometry().topLeft();
+    const QPoint place = offsetFromOpen(here, open);
+    if (place != here) {
+        placeFrameAt(window, place);
+        keepPlaceOnDesktop(window);
+    }
+    window->setProperty("kn_givenCorner", window->frameGeometry().topLeft());
+}
+
+QList<WindowSetUpSite>& setUpSites()
+{
+    static QList<WindowSetUpSite> sites;
+    return sites;
+}
+
 } // namespace
 
-void setUpWindow(QWidget* window, const WindowSetup& setup)
+const QList<WindowSetUpSite>& windowSetUpSites()
 {
+    return setUpSites();
+}
+
+void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location site)
+{
+    const WindowSetUpSite here{QString::fromUtf8(site.file_name()), int(site.line())};
+    if (std::none_of(setUpSites().cbegin(), setUpSites().cend(),
+                     [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
+        setUpSites().append(here);
     if (!setup.place.isEmpty())
-        restoreWindowPlace(window, setup.place, setup.near);   // kept on the work area
+        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize);   // kept on the work area
+    if (setup.stepAside)
+        stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
     new WindowKeeper(window, setup);

@@ -3,7 +3,11 @@
 // controls: its place (kept in the INI file under its procedure name and on
 // the work area), Escape and Enter, and its Alt letters.
 //
-//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick"), .storePlace = true});
+//     kn::setUpWindow(this, {.place = QStringLiteral("Win:TimePick")});
+//
+// The place is read as the window opens and written back once whenever the
+// window is hidden or closed, by the kit alone: no window reads or writes its
+// place itself.
 //
 // Escape presses the window's Close or Cancel button (a dialog without one is
 // rejected, as always); Enter in a window that is not a dialog presses its
@@ -13,6 +17,8 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+
+#include <source_location>
 
 class QAbstractButton;
 class QLabel;
@@ -24,8 +30,19 @@ struct WindowSetup {
     // The INI section of the window's place: the window opens there, or
     // centred over `near` when none is stored; kept on the work area.
     QString place;
-    // The place is written back whenever the window is hidden or closed.
-    bool storePlace = false;
+    // The window reads its place and never writes it (the desktop note, the
+    // quick note: a place put in the INI file by hand is used).
+    bool readOnlyPlace = false;
+    // The width, in dialog units, the window reopens at whatever width it
+    // was left at (the day view's 430).
+    int reopenWidth = 0;
+    // The window's size is its own (a message box sized to its text): only
+    // its corner and maximised state are kept.
+    bool keepsSize = true;
+    // Windows of one kind that open one after another at one place (desktop
+    // notes, reminders popping them up): each further one steps down and
+    // right until it covers no title bar of another of its kind.
+    bool stepAside = false;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
@@ -34,7 +51,16 @@ struct WindowSetup {
     enum class Escape { CloseButton, CloseBox, Own } escape = Escape::CloseButton;
 };
 
-void setUpWindow(QWidget* window, const WindowSetup& setup);
+void setUpWindow(QWidget* window, const WindowSetup& setup,
+                 std::source_location site = std::source_location::current());
+
+// Where setUpWindow was called from, file and line, for every window set up
+// so far: the test of every window checks that its list reaches each place.
+struct WindowSetUpSite {
+    QString file;
+    int line = 0;
+};
+const QList<WindowSetUpSite>& windowSetUpSites();
 
 // The Alt letter of a control's text ("Ch&ange" -> 'A'), upper-cased; null
 // when it has none ("&&" is a plain "&").

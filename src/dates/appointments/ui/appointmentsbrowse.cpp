@@ -513,7 +513,6 @@ void AppointmentsBrowse::done(int r)
     if (m_busy || m_closed)
         return;
     m_closed = true;
-    saveWindowPlace(this, kProcedure);
     m_ctx.currentDrawer = m_savedDrawer;
     if (m_savedDrawer >= 1 && m_savedDrawer <= 9)
         getNSettings(m_ctx.settings, m_savedDrawer);

@@ -7,8 +7,8 @@
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "drawers/buttons/ui/notetimerbutton.h"
-#include "drawers/ui/quicknote.h"
-#include "drawers/ui/viewerstarts.h"
+#include "drawers/quicknote/ui/quicknote.h"
+#include "drawers/viewers/ui/viewerstarts.h"
 #include "platform/clockvalue.h"
 
 #include <QGridLayout>

@@ -404,7 +404,7 @@ void ImportWindow::build()
     resize(860, 560);
     // Its place from the INI file, kept when it closes; without one the window fills the screen.
     const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kImportProcedure).has_value();
-    setUpWindow(this, {.place = kImportProcedure, .storePlace = true, .near = parentWidget()});
+    setUpWindow(this, {.place = kImportProcedure, .near = parentWidget()});
     if (!stored)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -517,7 +517,6 @@ void SendEmailWindow::finish()
         m_program->contexts().notify(m_program->mainThread, Notify::ClearTags, 0, m_ctx.threadNumber());
     m_ctx.email = EmailGroup{};
     wipeField(m_password);
-    saveWindowPlace(this, QStringLiteral("SendTheEMail"));
     if (g_sendWindow == this)
         g_sendWindow = nullptr;
 }
@@ -692,7 +691,6 @@ void BulkEmailWindow::closeEvent(QCloseEvent* e)
 void BulkEmailWindow::finish()
 {
     m_run->stop();
-    saveWindowPlace(this, QStringLiteral("Win:BulkEmail"));
     // The send window (and its text) stays after a run that sent nothing.
     const bool stopped = !m_run->allSent() || m_run->transmissionsCompleted() == 0;
     if (m_done) {
@@ -746,7 +744,7 @@ MailSubjectWindow::MailSubjectWindow(Context& ctx, QWidget* parent, const QStrin
     setUpWindow(this, {.place = QStringLiteral("Win:GetMailSubject"), .near = parent});
 }
 
-MailSubjectWindow::~MailSubjectWindow() { saveWindowPlace(this, QStringLiteral("Win:GetMailSubject")); }
+MailSubjectWindow::~MailSubjectWindow() = default;
 
 void MailSubjectWindow::pressCompose()
 {

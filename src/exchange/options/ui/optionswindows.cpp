@@ -4,6 +4,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/lookcontrols.h"
+#include "core/look/ui/notefont.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/context.h"
 #include "core/registry/ui/windowplace.h"
@@ -724,7 +725,7 @@ QWidget* openColourChart()
     cancel->setObjectName(QStringLiteral("CANCEL"));
     QObject::connect(cancel, &QPushButton::clicked, w, &QWidget::close);
     root->addWidget(cancel, 0, Qt::AlignRight);
-    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest"), .storePlace = true});
+    setUpWindow(w, {.place = QStringLiteral("Win:ColorTest")});
     w->show();
     return w;
 }

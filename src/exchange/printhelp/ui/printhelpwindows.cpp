@@ -373,7 +373,7 @@ PrintReportsWindow* startPrintReports(Program& program, const QString& drawer, Q
     auto* w = new PrintReportsWindow(program, *ctx, drawer.trimmed().toInt());
     printMenu() = w;
     const bool stored = !appPaths().iniPath.isEmpty() && IniFile(appPaths().iniPath).windowPlace(kPrintPlace);
-    setUpWindow(w, {.place = kPrintPlace, .storePlace = true});
+    setUpWindow(w, {.place = kPrintPlace});
     if (!stored && button && button->isVisible()) {
         // Beside the button that opened it, wholly on the screen.
         w->move(button->mapToGlobal(QPoint(button->width() + 8, 0)));

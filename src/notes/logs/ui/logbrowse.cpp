@@ -678,7 +678,6 @@ void LogBrowse::closeEvent(QCloseEvent* e)
     if (!m_finished) {
         m_finished = true;
         storeFormat();
-        saveWindowPlace(this, kProcedure);
         if (m_follower != 0)
             sendNotify(m_ctx, m_follower, Notify::UnfollowImage, 0);
         m_follower = 0;

@@ -617,8 +617,6 @@ void LogForm::finish(int response)
         deleteMyWindow(m_ctx, WinLogUpdate, m_session->log().sysId);
     m_locked = false;
     m_ctx.removeWindow(this);
-    if (isVisible())
-        saveWindowPlace(this, kProcedure);
     m_ctx.response = uint8_t(response);
     if (m_done) {
         auto done = std::move(m_done);

@@ -3,7 +3,8 @@
 // no two shown controls answer the same Alt letter, Escape closes it as its
 // Close or Cancel does, and a window with a place of its own reopens where it
 // was left and comes back on the screen from a place left on a larger one.
-// A new window joins the list in windowList().
+// A new window joins the list in windowList(): the test fails while a place in
+// the sources that sets a window up is not reached by the list.
 #include "calculator/ui/calculatorwindow.h"
 #include "calculator/ui/tokenwindows.h"
 #include "core/look/ui/mymessage.h"
@@ -15,17 +16,17 @@
 #include "dates/ui/dayviewwindow.h"
 #include "dates/ui/timepickwindow.h"
 #include "drawers/buttons/ui/timeroptions.h"
+#include "drawers/categories/ui/categoriesbrowse.h"
 #include "drawers/drawerfixture.h"
-#include "drawers/ui/categoriesbrowse.h"
-#include "drawers/ui/desktopnote.h"
-#include "drawers/ui/imageview.h"
+#include "drawers/quicknote/ui/quicknote.h"
+#include "drawers/tags/ui/multitag.h"
+#include "drawers/tags/ui/multitagnotetype.h"
+#include "drawers/tags/ui/tagactions.h"
+#include "drawers/threadsview/ui/threadsview.h"
 #include "drawers/ui/mainwindow.h"
-#include "drawers/ui/multitag.h"
-#include "drawers/ui/multitagnotetype.h"
-#include "drawers/ui/quicknote.h"
-#include "drawers/ui/tagactions.h"
-#include "drawers/ui/threadsview.h"
-#include "drawers/viewerblock.h"
+#include "drawers/viewers/ui/desktopnote.h"
+#include "drawers/viewers/ui/imageview.h"
+#include "drawers/viewers/viewerblock.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
@@ -43,6 +44,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -67,271 +70,13 @@
 using namespace kn;
 using ktest::q;
 
+#include "app/windows/windowlist.h"
+
+using ktest::AllWindows;
+using ktest::kWorkArea;
+using ktest::WindowCase;
+
 namespace {
-
-// The screen less the panel a desktop keeps at its bottom.
-const QRect kWorkArea(0, 0, 1024, 768 - 24);
-
-struct WindowCase {
-    const char* name;
-    std::function<void()> open;   // opens the window as the program does
-    QString place;                // its INI section, when it keeps its place
-    bool escapeCloses = true;     // it has Close or Cancel
-};
-
-class AllWindows : public ktest::DrawerFixture {
-protected:
-    void SetUp() override
-    {
-        DrawerFixture::SetUp();
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
-        setMessageHook([](const MessageRequest& r) { return r.defaultButton; });
-        program.mainThread = ctx->threadNumber();
-        ctx->currentDrawer = 2;
-        getNSettings(ctx->settings, 2);
-        // Contacts with entries widen what the main window shows.
-        for (const char* n : {"Lee, Ann", "Brook, Tom", "Hale, Vera"}) {
-            NotesRecord r;
-            r.nDate = 2;
-            r.nName = q(n);
-            r.firstName = q(n).section(u',', 1).trimmed();
-            r.lastName = q(n).section(u',', 0, 0);
-            r.address1 = q("12 Northfield Road");
-            r.city = q("Brackley");
-            r.nNote = QByteArray("A note of some length to fill the text of the entry.");
-            contact = addEntry(r);
-        }
-        appointment = addEntry(day(2024, 3, 13), q("Dentist"), 0, 1000 * 360 + 1);
-        csvFile = dir.file(q("contacts.csv"));
-        QFile csv(csvFile);
-        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write("\"MYN:FirstName\",\"MYN:LastName\"\r\n\"Ann\",\"Lee\"\r\n");
-        host.resize(400, 300);
-        host.move(300, 200);
-        host.show();
-    }
-    void TearDown() override
-    {
-        closeAll();
-        csvFileDialogs() = savedDialogs;
-        setMessageHook({});
-        DrawerFixture::TearDown();
-    }
-    void closeAll()
-    {
-        for (int pass = 0; pass < 3; ++pass) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != &host && w->isVisible())
-                    w->close();
-            ktest::settle();
-        }
-    }
-    ViewerBlock block(int32_t id, const QString& title, int drawer = 2)
-    {
-        ViewerBlock b;
-        b.imagePrefix = q("MYM");
-        b.imageSysId = id;
-        b.imageTitle = title;
-        b.caller = ctx->threadNumber();
-        b.category = drawer;
-        return b;
-    }
-    // The window that `open` shows: the newest shown top-level window.
-    QWidget* opened(const std::function<void()>& open)
-    {
-        const QWidgetList before = QApplication::topLevelWidgets();
-        open();
-        ktest::settle();
-        QWidget* found = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !before.contains(w) && !qobject_cast<QMenu*>(w))
-                found = w;
-        if (!found)
-            found = QApplication::activeModalWidget();
-        return found;
-    }
-
-    std::vector<WindowCase> windowList();
-
-    QString csvFile;
-    CsvFileDialogs savedDialogs = csvFileDialogs();
-    QWidget host;
-    int32_t contact = 0, appointment = 0;
-    MainWindow* main = nullptr;
-    ColourGroup colours;
-    QPrinter printer;
-};
-
-std::vector<WindowCase> AllWindows::windowList()
-{
-    Context& c = *ctx;
-    const QString pdfs = dir.path();
-    return {
-        {"main window",
-         [this] {
-             main = new MainWindow(*ctx);
-             main->setAttribute(Qt::WA_DeleteOnClose);
-             main->start();
-             main->show();
-             // The contacts, whose entries make the widest list.
-             main->findChild<QAbstractButton*>(q("PHONE"))->click();
-         },
-         {}, false},
-        {"quick note", [this] { startQuickNote(program, q("2")); }, {}, false},
-        {"desktop note", [this] { startDesktopNote(program, block(contact, q("Hale, Vera"))); }, {}, false},
-        {"image view", [this] { startImageView(program, block(contact, q("Hale, Vera"))); }, q("Win:ImageView"), true},
-        {"threads view", [this] { startThreadsView(program); }, q("Brw:ThreadQ"), true},
-        // The categories browse reads its place and never writes it.
-        {"cascade", [&c, this] { showMeWhere(c, WinNewNote, 2, &host); }, q("ShowMeWhere"), true},
-        {"window details",
-         [&c, this] {
-             ThreadQRecord row;
-             row.sysId = 7;
-             row.winTitle = q("Quick note");
-             showThreadDetails(c, row, &host);
-         },
-         q("Frm:ThreadQ"), true},
-        {"drawer picker", [&c, this] { pickNoteDrawer(c, &host, [](int) {}); }, {}, true},
-        {"timer options",
-         [this] {
-             QuickNote* note = startQuickNote(program, q("2"));
-             openNoteTimerOptions(note->context(), note, {});
-         },
-         {}, true},
-        {"contact import",
-         [&c, this] {
-             csvFileDialogs().chooseImport = [this](QWidget*) { return csvFile; };
-             importData(c, &host, {}, {});
-         },
-         {}, true},
-        {"categories browse", [&c, this] { openCategoryLookup(c, &host); }, {}, true},
-        {"category form",
-         [&c, this] {
-             c.request = InsertRecord;
-             openCategoryForm(c, &host, 2);
-         },
-         q("Frm:Categories"), true},
-        {"tag lists", [&c, this] { openTagSetBrowse(c, &host, {}); }, {}, true},
-        {"tag list name", [&c, this] { openTagSetName(c, &host, true, {}, {}); }, {}, true},
-        {"move tagged entries", [&c, this] { openMultiTag(c, &host); }, q("Win:MultiTag"), true},
-        {"delete tagged entries", [&c, this] { openMultiTagDelete(c, &host); }, q("Win:MultiTagDelete"), true},
-        {"change note type", [&c, this] { openChangeNoteType(c, &host, 2, {}); }, {}, true},
-        {"entry form",
-         [&c, this] {
-             c.request = InsertRecord;
-             openNoteForm(c, &host, QString(), 8, day(2024, 3, 13));
-         },
-         q("FRM:MyNotes"), true},
-        {"contact form",
-         [&c, this] {
-             c.request = InsertRecord;
-             openNoteForm(c, &host, QString(), 2, 0);
-         },
-         q("FRM:MyNotes"), true},
-        {"log browse", [this] { startLogBrowse(program, q("2"), QString()); }, q("Brw:LogFile"), true},
-        {"log form",
-         [&c, this] {
-             c.cursors().notes.rec().sysId = contact;
-             c.cursors().notes.fetch(SysIdKey);
-             c.request = InsertRecord;
-             openLogForm(c, &host, {});
-         },
-         q("Frm:LogFile"), true},
-        {"encryption",
-         [&c, this] { winEncryption(c, &host, 1, QByteArray("text"), false, SecretText(), {}); }, {}, true},
-        {"address block",
-         [this] {
-             NotesRecord r;
-             r.firstName = q("Ann");
-             r.lastName = q("Lee");
-             openAddressBlock(r, &host);
-         },
-         {}, true},
-        {"day view", [this] { startDayView(program, day(2024, 3, 13), ctx->threadNumber()); }, q("BRW:DayView"), true},
-        {"calendar", [&c, this] { openCalendar(c, &host, day(2024, 3, 13), {}); }, {}, false},
-        {"time picker",
-         [&c, this] { openTimePick(c, &host, TimePickValues{}, q("Pick a time"), {}); }, q("Win:TimePick"), true},
-        {"appointments browse", [&c, this] { openAppointmentsBrowse(c, &host); }, q("BRW:Dates"), true},
-        // The purge starts as its window opens; held back here, it deletes
-        // nothing and its window stays up to be looked at.
-        {"purge progress",
-         [&c, this] {
-             auto* w = new PurgeProgress(c, 365, &host, {});
-             w->findChild<QTimer*>()->stop();
-             w->show();
-         },
-         {}, true},
-        {"calculator", [this] { startCalculator(program, q("9")); }, q("Win:Calculator"), true},
-        {"token browse", [&c, this] { openTokenBrowse(c, &host, {}); }, q("Brw:CalcTokens"), true},
-        {"token form",
-         [&c, this] {
-             c.cursors().calcTokens.clear();
-             openTokenForm(c, &host, InsertRecord, {});
-         },
-         q("Frm:CalcTokens"), true},
-        {"token prompt",
-         [&c, this] {
-             auto* p = new TokenPrompt(c, &host, q("Rate per hour"), q("?"));
-             p->setAttribute(Qt::WA_DeleteOnClose);
-             p->open();
-         },
-         q("Win:PromptTokParm"), true},
-        {"options", [&c, this] { openOptionsWindow(c, &host, 0, {}); }, {}, true},
-        {"colour window",
-         [&c, this] {
-             auto* w = new ColourWindow(c.settings, q("Contacts"), colours, 0, &host);
-             w->setAttribute(Qt::WA_DeleteOnClose);
-             w->open();
-         },
-         {}, true},
-        {"colour picker",
-         [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true},
-        {"colour chart", [] { openColourChart(); }, {}, true},
-        {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true},
-        {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true},
-        {"contact export", [&c, this] { (new ExportWindow(c, &host, {}))->show(); }, {}, true},
-        // Its Cancel asks the run to stop; the run closes it.
-        {"progress",
-         [this] {
-             auto* w = new CsvProgressWindow(&host, q("Importing"));
-             w->setAttribute(Qt::WA_DeleteOnClose);
-             w->setPercent(40);
-             w->show();
-         },
-         {}, false},
-        {"enter picture", [this] { enterPicture(&host, q("##-##"), [](const QString&) {}); }, {}, true},
-        {"send e-mail", [&c, this] { sendTheEMail(c, &host, q("2"), q("ann@example.com")); }, q("SendTheEMail"), true},
-        {"bulk e-mail",
-         [&c] {
-             auto* w = new BulkEmailWindow(c, nullptr, std::nullopt, [](bool) {});
-             w->show();
-         },
-         {}, true},
-        {"mail subject", [&c, this] { getMailSubject(c, &host, q("ann@example.com")); }, q("Win:GetMailSubject"), true},
-        {"print menu", [this] { startPrintReports(program, q("2")); }, q("Win:PrintReports"), true},
-        {"label preview",
-         [this] {
-             printer.setOutputFormat(QPrinter::PdfFormat);
-             printer.setOutputFileName(dir.file(q("labels.pdf")));
-             auto labels = std::make_shared<const std::vector<LabelLines>>(
-                 std::vector<LabelLines>{{q("Ann Lee"), q("12 Northfield Road"), q("Brackley"), {}}});
-             auto* p = new LabelPreview(&printer, labels, 10, 3, &host);
-             p->setAttribute(Qt::WA_DeleteOnClose);
-             p->open();
-         },
-         {}, true},
-        {"help", [this] { startMainHelp(program); }, {}, true},
-        {"about box", [this] { showSplash2(1, &host); }, {}, true},
-        {"system information", [this] { showUserConfig(&host); }, {}, true},
-        {"message box",
-         [this] {
-             auto* m = new MyMessage({q("First line|second line|third line"), q("Note"), {}, q("3"), 0, 0}, &host);
-             m->setAttribute(Qt::WA_DeleteOnClose);
-             m->open();
-         },
-         q("MyMessage"), true},
-    };
-}
 
 // The control's rectangle on the screen, and whether it can be reached
 // there: a control inside a scroll area's viewport is reached by scrolling.
@@ -446,6 +191,40 @@ void pressEscape(QWidget* window)
     ktest::settle();
 }
 
+// Every place in the sources that sets a window up ("file:line"), and the
+// ones the kit has not seen set a window up.
+QStringList sitesNotReached()
+{
+    const QString src = QDir(QStringLiteral(KESTRELON_TESTS_DIR "/../src")).canonicalPath();
+    QStringList missing;
+    int found = 0;
+    QDirIterator it(src, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = path.mid(src.size() - 3);   // "src/..."
+        if (rel.startsWith(u"src/core/registry/ui/windowsetup"))
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        int line = 0;
+        while (!f.atEnd()) {
+            ++line;
+            if (!f.readLine().contains("setUpWindow("))
+                continue;
+            ++found;
+            const bool seen = std::any_of(windowSetUpSites().cbegin(), windowSetUpSites().cend(), [&](const WindowSetUpSite& s) {
+                return s.line == line && QDir::cleanPath(s.file).endsWith(rel);
+            });
+            if (!seen)
+                missing << rel + u':' + QString::number(line);
+        }
+    }
+    if (found == 0)
+        missing << u"no window set up in " + src;
+    return missing;
+}
+
 std::string listed(const QStringList& items)
 {
     return items.join(QStringLiteral("; ")).toStdString();
@@ -481,16 +260,20 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             continue;
         // Reopens where it was left.
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open again";
             continue;
+        }
         // A place where the whole window fits.
         w->move(std::clamp(kWorkArea.width() - w->frameGeometry().width() - 12, 0, 37), 41);
         ktest::settle();
         const QPoint left = w->frameGeometry().topLeft();
         closeAll();
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open a third time";
             continue;
+        }
         EXPECT_EQ(w->frameGeometry().topLeft(), left) << wc.name << " did not reopen where it was left";
         closeAll();
         // A place left on a larger screen comes back on this one.
@@ -503,12 +286,15 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         ini.putWindowPlace(wc.place, {1700, 1000, kept->width, kept->height, false});
         ini.sync();
         w = opened(wc.open);
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open from a place left on a larger screen";
             continue;
+        }
         EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(w->frameGeometry()))
             << wc.name << " opened off the screen at " << w->x() << "," << w->y();
         closeAll();
     }
+    EXPECT_EQ(listed(sitesNotReached()), "") << "windows set up that the list does not open";
 }
 
 TEST_F(AllWindows, DesktopNotesOpenCentredAndEachFurtherOneBesideTheLast)

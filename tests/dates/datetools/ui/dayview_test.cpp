@@ -9,11 +9,11 @@
 #include "dates/repeatdates.h"
 #include "dates/ui/datetoolswiring.h"
 #include "dates/ui/timepickwindow.h"
-#include "drawers/ui/desktopnote.h"
-#include "drawers/ui/imageview.h"
 #include "drawers/ui/mainwindow.h"
-#include "drawers/ui/viewerstarts.h"
-#include "drawers/viewerstarts.h"
+#include "drawers/viewers/ui/desktopnote.h"
+#include "drawers/viewers/ui/imageview.h"
+#include "drawers/viewers/ui/viewerstarts.h"
+#include "drawers/viewers/viewerstarts.h"
 #include "notes/logs/logformsession.h"
 #include "notes/logs/ui/logwiring.h"
 #include "notes/ui/noteform.h"
@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -125,6 +126,46 @@ TEST_F(DayViewTest, OneWindowPerDate)
     DayViewWindow* other = startDayView(program, d + 1, ctx->threadNumber());
     EXPECT_NE(other, nullptr);
     EXPECT_NE(&other->context(), &first->context());
+}
+
+// Every way of closing the day view goes one way: the window goes, its row
+// with it, and no box tells of a row it no longer has (the date field, left
+// with the focus, takes its text back as the window goes).
+TEST_F(DayViewTest, EveryWayOfClosingLeavesQuietly)
+{
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
+    const int d = day(2026, 12, 15);
+    add(d, "Dentist", hm(9, 0), hm(10, 0));
+    const std::vector<std::pair<const char*, std::function<void(DayViewWindow*)>>> ways = {
+        {"Close button", [](DayViewWindow* w) { qobject_cast<QPushButton*>(w->control(QStringLiteral("CLOSE")))->click(); }},
+        {"Escape",
+         [](DayViewWindow* w) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &press);
+         }},
+        {"close box", [](DayViewWindow* w) { w->close(); }},
+        {"close-all",
+         [this, d](DayViewWindow*) {
+             startDayView(program, d + 1, ctx->threadNumber());
+             closeAllThreads(*ctx);
+         }},
+    };
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        QPointer<DayViewWindow> w = startDayView(program, d, ctx->threadNumber());
+        ASSERT_TRUE(w);
+        w->activateWindow();
+        w->control(QStringLiteral("WORKINGDATE:2"))->setFocus();
+        settle();
+        const int thread = w->context().threadNumber();
+        close(w);
+        for (int i = 0; i < 100 && w; ++i)
+            settle();
+        EXPECT_FALSE(w) << way << " left the day view open";
+        EXPECT_TRUE(program.tables().threadQ.rows([thread](const ThreadQRecord& r) { return r.threadId == thread; }).empty());
+        EXPECT_EQ(log.messages().join(u'\n'), QString()) << way;
+        log.clear();
+    }
 }
 
 TEST_F(DayViewTest, FollowsTheMainWindowsDate)

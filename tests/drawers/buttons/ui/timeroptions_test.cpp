@@ -8,8 +8,8 @@
 
 #include "core/registry/registry.h"
 #include "../../ui/viewer_fixture.h"
-#include "drawers/ui/desktopnote.h"
-#include "drawers/ui/quicknote.h"
+#include "drawers/viewers/ui/desktopnote.h"
+#include "drawers/quicknote/ui/quicknote.h"
 #include "platform/clockvalue.h"
 
 #include <QFile>

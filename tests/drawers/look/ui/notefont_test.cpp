@@ -12,7 +12,7 @@
 #include "dates/ui/datetoolswiring.h"
 #include "dates/ui/repeattab.h"
 #include "dates/ui/timepickwindow.h"
-#include "drawers/ui/categorieswiring.h"
+#include "drawers/categories/ui/categorieswiring.h"
 #include "drawers/ui/mainwindow.h"
 #include "notes/ui/noteform.h"
 #include "support/testsupport.h"

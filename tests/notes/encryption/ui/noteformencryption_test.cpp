@@ -8,7 +8,7 @@
 #include "core/look/message.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
-#include "drawers/ui/categorieswiring.h"
+#include "drawers/categories/ui/categorieswiring.h"
 #include "drawers/ui/mainwindow.h"
 #include "notes/encryption/ui/encryptionwindow.h"
 #include "notes/ui/noteform.h"

@@ -1,0 +1,116 @@
+// Entries written in bulk: the insert triggers set aside and caught up.
+#include "core/dictionary/bulkentries.h"
+
+#include "core/dictionary/lognamekeys.h"
+#include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
+#include "core/dictionary/storage.h"
+
+#include <utility>
+#include <vector>
+
+namespace kn {
+
+namespace {
+
+struct SetAsideTrigger {
+    const char* name;
+    QString (*drop)();
+    QString (*create)();
+};
+
+QString createLogNameKeysEntryInsertTrigger()
+{
+    for (const QString& sql : logNameKeysTriggers())
+        if (sql.contains(QLatin1String(" kn_LogNameKeysOnEntryInsert ")))
+            return sql;
+    return QString();
+}
+
+QString dropLogNameKeysEntryInsertTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogNameKeysOnEntryInsert"); }
+
+const SetAsideTrigger kTriggers[] = {
+    {"MYN_GroupsOnInsert", dropNameGroupsInsertTrigger, createNameGroupsInsertTrigger},
+    {"kn_LogTotalsOnEntryInsert", dropLogTotalsEntryInsertTrigger, createLogTotalsEntryInsertTrigger},
+    {"kn_LogNameKeysOnEntryInsert", dropLogNameKeysEntryInsertTrigger, createLogNameKeysEntryInsertTrigger},
+};
+
+bool restoreTriggers(SqlDatabase& db)
+{
+    bool ok = true;
+    for (const SetAsideTrigger& t : kTriggers)
+        ok = db.exec(t.create()) && ok;
+    return ok;
+}
+
+// Runs a statement with the given values; false when it fails.
+bool runWith(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& values)
+{
+    SqlStatement* st = db.prepare(sql);
+    if (!st)
+        return false;
+    st->bind(values);
+    const bool ok = st->step() >= 0;
+    st->reset();
+    return ok;
+}
+
+} // namespace
+
+bool setEntryInsertTriggersAside(SqlDatabase& db)
+{
+    bool dropped = true;
+    for (const SetAsideTrigger& t : kTriggers)
+        dropped = dropped && db.exec(t.drop());
+    // Any insert trigger on the entries left now is one this does not know of.
+    SqlStatement* left = dropped ? db.prepare(QStringLiteral(
+                                       "SELECT count(*) FROM (SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = 'Notes' "
+                                       "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = 'Notes') "
+                                       "WHERE sql LIKE '%AFTER INSERT%' OR sql LIKE '%BEFORE INSERT%' OR sql LIKE '%INSTEAD OF INSERT%'")
+                                                  .arg(QLatin1String(NotesRecord::def().schema)))
+                                 : nullptr;
+    const bool none = left && left->step() == 1 && left->columnInt(0) == 0;
+    if (left)
+        left->reset();
+    if (dropped && none)
+        return true;
+    restoreTriggers(db);
+    return false;
+}
+
+bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
+{
+    if (first > 0) {
+        if (!runWith(db, nameGroupsAddRows(), {first, last}))
+            return false;
+        // Logs that still point at a new entry's id (their entry gone) take
+        // its name and, when it has one, its category.
+        const QString notes = qualifiedTable(NotesRecord::def());
+        if (!runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = char(1) || n.NName, CATEGORY = n.Category FROM %2 n "
+                                        "WHERE %1.MYNSYSID = n.SysID AND n.rowid BETWEEN ?1 AND ?2")
+                              .arg(logNameKeysTable(), notes),
+                     {first, last}))
+            return false;
+        SqlStatement* find = db.prepare(QStringLiteral("SELECT n.SysID, n.Category FROM %1 n WHERE n.rowid BETWEEN ?1 AND ?2 "
+                                                       "AND n.Category <> 0 AND EXISTS (SELECT 1 FROM %2 f WHERE f.MYNSYSID = n.SysID "
+                                                       "AND f.Pending = 0)")
+                                            .arg(notes, qualifiedTable(LogFileRecord::def())));
+        if (!find)
+            return false;
+        find->bind({first, last});
+        std::vector<std::pair<int64_t, int64_t>> withLogs;
+        int rc = 0;
+        while ((rc = find->step()) == 1)
+            withLogs.emplace_back(find->columnInt(0), find->columnInt(1));
+        find->reset();
+        if (rc < 0)
+            return false;
+        for (const auto& [entry, category] : withLogs)
+            for (const QString& sql : logTotalsMoveEntryLogs())
+                if (!runWith(db, sql, {entry, int64_t(0), category}))
+                    return false;
+    }
+    return restoreTriggers(db);
+}
+
+} // namespace kn

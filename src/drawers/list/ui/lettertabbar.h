@@ -1,0 +1,27 @@
+#pragma once
+// The letter tabs over the main window's list: a change of the current letter
+// repaints the two tabs that change and their neighbours, not all 26 (each
+// drawn through a style sheet).
+#include <QTabBar>
+
+#include <vector>
+
+namespace kn {
+
+class LetterTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+    // Makes the tab current, repainting only what changes.
+    void showTab(int index);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    // No base, no scroll buttons, no moving, and every tab whole in the bar.
+    bool plain() const;
+    std::vector<QRect> tabRects() const;
+};
+
+} // namespace kn

@@ -1,0 +1,378 @@
+#include "drawers/tags/ui/tagactions.h"
+
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "core/look/ui/helpbutton.h"
+#include "core/look/ui/listheader.h"
+#include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
+#include "core/settings/settings.h"
+#include "core/startup/program.h"
+#include "drawers/tags/tagging.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/tagsets.h"
+#include "drawers/ui/mainwindow.h"
+#include "drawers/viewers/viewerstarts.h"
+#include "platform/daynumber.h"
+#include "platform/picture.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+void pump()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Draws the tag marks anew and gives the list the focus, keeping its row.
+void showTags(const TagListServices& w)
+{
+    w.repaintList();
+    w.focusList();
+    w.refreshDisplay();
+}
+
+int yesNo(const QString& text, const QString& caption)
+{
+    MessageRequest q;
+    q.text = text;
+    q.caption = caption;
+    q.icon = QStringLiteral("Question");
+    q.buttons = messageButtons(MessageButton::Yes | MessageButton::No);
+    q.defaultButton = MessageButton::Yes;
+    return myMessage(q);
+}
+
+int today(Context& ctx)
+{
+    return dayNumberFromDate(ctx.program().clock().today());
+}
+
+} // namespace
+
+void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
+{
+    const QString name = action.section(u':', 0, 0);
+    const QString how = action.section(u':', 1);
+    TagManager& tm = tagManager();
+    EntryListModel& model = w.model();
+    const int row = w.currentRow();
+    Storage& storage = ctx.program().storage();
+
+    if (name == u"TagOne" || name == u"UntagOne" || name == u"FlipOne") {
+        if (row < 0 || row >= model.rowCount())
+            return;
+        const int32_t id = model.entryAt(row).sysId;
+        if (name == u"TagOne")
+            tm.setTag(kMainTagTable, id);
+        else if (name == u"UntagOne")
+            tm.clearTag(kMainTagTable, id);
+        else
+            tm.flipTag(kMainTagTable, id);
+        // Repeated keystrokes tag successive rows; from the menu or a click
+        // on the icon the selection stays.
+        if (how.isEmpty() && row + 1 < model.rowCount())
+            w.selectRow(row + 1);
+        showTags(w);
+        return;
+    }
+    if (name == u"NextTag" || name == u"PrevTag") {
+        int found = -1;
+        {
+            WaitCursor wait;
+            found = findTaggedRow(storage, model.query(), row, name == u"NextTag", pump);
+        }
+        if (found < 0) {
+            MessageRequest m;
+            m.text = QStringLiteral("There are no more tagged records!");
+            m.icon = QStringLiteral("Exclamation");
+            m.buttons = messageButtons(MessageButton::Ok);
+            myMessage(m);
+            w.focusList();
+            return;
+        }
+        w.selectRow(found);
+        w.refreshDisplay();
+        return;
+    }
+    if (name == u"TagAll" || name == u"FlipAll") {
+        {
+            WaitCursor wait;
+            tagListEntries(storage, model.query(), name == u"FlipAll", pump);
+        }
+        showTags(w);
+        return;
+    }
+    if (name == u"UntagAll") {
+        tm.freeTags(kMainTagTable);
+        showTags(w);
+    }
+}
+
+// ---- Tag lists -------------------------------------------------------------------
+
+// "Update Records...": the name of one tag list.
+QDialog* openTagSetName(Context& ctx, QWidget* parent, bool insert, const QString& description,
+                        std::function<void(const QString&)> done)
+{
+    auto* d = new QDialog(parent);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setObjectName(QStringLiteral("ST::UpdateTagSet"));
+    d->setWindowTitle(insert ? QStringLiteral("Record will be Added") : QStringLiteral("Record will be Changed"));
+    auto* lay = new QVBoxLayout(d);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Description:"), d));
+    auto* edit = new QLineEdit(description, d);
+    edit->setObjectName(QStringLiteral("TS_:DESCRIPTION"));
+    edit->setMaxLength(250);
+    row->addWidget(edit, 1);
+    lay->addLayout(row);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
+    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CANCEL"));
+    QPushButton* help = box->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("HELP"));
+    help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
+    connectHelpButton(help, ctx, QStringLiteral("Drawers"));
+    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    lay->addWidget(box);
+    prepareWindow(d, ctx);
+    setUpWindow(d, {});
+    QObject::connect(d, &QDialog::accepted, d, [edit, done = std::move(done)] {
+        if (done)
+            done(edit->text());
+    });
+    d->open();
+    return d;
+}
+
+namespace {
+
+class TagSetBrowse : public QDialog {
+public:
+    TagSetBrowse(Context& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+    {
+        setObjectName(QStringLiteral("ST::SelectTagSet"));
+        m_mode = ctx.request;
+        ctx.request = 0;
+        ctx.response = 0;
+        m_drawer = ctx.currentDrawer;
+        if (ctx.settings.ns.id != m_drawer)
+            getNSettings(ctx.settings, m_drawer);
+        setWindowTitle(QStringLiteral("Browse tag lists for ") + ctx.settings.ns.nName.trimmed());
+        auto* lay = new QVBoxLayout(this);
+        m_list = new QTableWidget(0, 3, this);
+        m_list->setObjectName(QStringLiteral("LIST"));
+        m_list->setHorizontalHeaderLabels({QStringLiteral("Last Saved"), QStringLiteral("Count"), QStringLiteral("Description")});
+        m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_list->verticalHeader()->hide();
+        m_list->horizontalHeader()->setStretchLastSection(true);
+        lay->addWidget(m_list, 1);
+        auto* buttons = new QHBoxLayout;
+        const struct { const char16_t* name; const char16_t* text; const char16_t* tip; } defs[] = {
+            {u"HELP", u"Help", u"Help\r\n(F1 Key)"},
+            {u"SELECT", u"&Select (Alt S)", u"Select tag list"},
+            {u"INSERT", u"&Insert (Alt I)", u"Add tag list"},
+            {u"CHANGE", u"Ch&ange (Alt A)", u"Change list name"},
+            {u"DELETE", u"&Delete (Alt D)", u"Delete tag list"},
+            {u"CLOSE", u"&Cancel", u"Close\n(Alt C)"},
+        };
+        for (const auto& b : defs) {
+            auto* pb = new QPushButton(QString::fromUtf16(b.text), this);
+            pb->setObjectName(QString::fromUtf16(b.name));
+            pb->setToolTip(QString::fromUtf16(b.tip));
+            pb->setAutoDefault(false);
+            buttons->addWidget(pb);
+        }
+        lay->addLayout(buttons);
+        connectHelpButton(button(u"HELP"), m_ctx, QStringLiteral("Drawers"));
+        connect(button(u"SELECT"), &QPushButton::clicked, this, [this] { choose(); });
+        connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
+        connect(button(u"INSERT"), &QPushButton::clicked, this, [this] { insertList(); });
+        connect(button(u"CHANGE"), &QPushButton::clicked, this, [this] { changeList(); });
+        connect(button(u"DELETE"), &QPushButton::clicked, this, [this] { deleteList(); });
+        connect(button(u"CLOSE"), &QPushButton::clicked, this, &QDialog::reject);
+        button(u"SELECT")->setVisible(m_mode == SelectRecord);
+        resize(520, 320);
+        // The drawer's look, as every window of the drawer has it.
+        installListHeader(m_list);
+        m_list->horizontalHeader()->setStretchLastSection(true);
+        prepareWindow(this, ctx.settings, m_drawer);
+        setListLook(m_list, Look::of(ctx.settings, m_drawer));
+        setUpWindow(this, {});
+        fill(0);
+    }
+
+    void done(int r) override
+    {
+        m_ctx.response = r == QDialog::Accepted ? RequestCompleted : RequestCancelled;
+        QDialog::done(r);
+    }
+
+private:
+    QPushButton* button(const char16_t* name) { return findChild<QPushButton*>(QString::fromUtf16(name)); }
+
+    int16_t current() const
+    {
+        const int r = m_list->currentRow();
+        return r >= 0 && r < int(m_sets.size()) ? m_sets[size_t(r)].tbl : int16_t(0);
+    }
+
+    void fill(int16_t select)
+    {
+        m_sets = tagSetsOf(m_ctx, m_drawer);
+        m_list->setRowCount(int(m_sets.size()));
+        int selRow = m_sets.empty() ? -1 : 0;
+        for (int r = 0; r < int(m_sets.size()); ++r) {
+            const TagSetRecord& s = m_sets[size_t(r)];
+            const QString date = s.date ? formatDate(s.date, u"D17").trimmed() : QString();
+            m_list->setItem(r, 0, new QTableWidgetItem(date));
+            m_list->setItem(r, 1, new QTableWidgetItem(QString::number(s.count)));
+            m_list->setItem(r, 2, new QTableWidgetItem(s.description));
+            if (s.tbl == select)
+                selRow = r;
+        }
+        if (selRow >= 0)
+            m_list->selectRow(selRow);
+        const bool any = !m_sets.empty();
+        button(u"SELECT")->setVisible(any && m_mode == SelectRecord);
+        button(u"CHANGE")->setVisible(any);
+        button(u"DELETE")->setVisible(any);
+    }
+
+    void choose()
+    {
+        const int16_t n = current();
+        if (n == 0 || m_mode != SelectRecord)
+            return;
+        managers(m_ctx).tagSet.cursor().rec() = m_sets[size_t(m_list->currentRow())];
+        accept();
+    }
+
+    void insertList()
+    {
+        openTagSetName(m_ctx, this, true, QString(), [this](const QString& description) {
+            fill(addTagSet(m_ctx, m_drawer, description, today(m_ctx)));
+        });
+    }
+
+    void changeList()
+    {
+        const int16_t n = current();
+        if (n == 0)
+            return;
+        openTagSetName(m_ctx, this, false, m_sets[size_t(m_list->currentRow())].description,
+                       [this, n](const QString& description) {
+                           renameTagSet(m_ctx, n, description);
+                           fill(n);
+                       });
+    }
+
+    void deleteList()
+    {
+        const int16_t n = current();
+        if (n == 0)
+            return;
+        deleteTagSet(m_ctx, n, true);
+        fill(0);
+    }
+
+    Context& m_ctx;
+    int m_mode = 0;
+    int m_drawer = 0;
+    QTableWidget* m_list = nullptr;
+    std::vector<TagSetRecord> m_sets;
+};
+
+} // namespace
+
+QDialog* openTagSetBrowse(Context& ctx, QWidget* parent, std::function<void(int)> done)
+{
+    auto* d = new TagSetBrowse(ctx, parent);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowModality(Qt::WindowModal);
+    QObject::connect(d, &QDialog::finished, d, [&ctx, done = std::move(done)](int) {
+        if (done)
+            done(ctx.response);
+    });
+    d->open();
+    return d;
+}
+
+void loadTags(Context& ctx, const TagListServices& window)
+{
+    ctx.request = SelectRecord;
+    QPointer<QWidget> w(window.window);
+    openTagSetBrowse(ctx, window.window, [&ctx, w, window](int response) {
+        if (response != RequestCompleted || !w)
+            return;
+        const int16_t list = managers(ctx).tagSet.cursor().rec().tbl;
+        bool clearFirst = false;
+        if (tagManager().firstTag(kMainTagTable) != 0)
+            clearFirst = yesNo(QStringLiteral("Clear browse tags first?"), QStringLiteral("Preparing to Load Tags")) == MessageButton::Yes;
+        {
+            WaitCursor wait;
+            loadTagSet(ctx, list, clearFirst);
+        }
+        showTags(window);
+    });
+}
+
+void saveTags(Context& ctx, const TagListServices& window)
+{
+    ctx.request = SelectRecord;
+    QPointer<QWidget> w(window.window);
+    openTagSetBrowse(ctx, window.window, [&ctx, w, window](int response) {
+        if (response != RequestCompleted || !w)
+            return;
+        const int16_t list = managers(ctx).tagSet.cursor().rec().tbl;
+        bool clearFirst = false;
+        if (savedTagsFirst(ctx, list) != 0)
+            clearFirst = yesNo(QStringLiteral("Clear previously saved tags first?"), QStringLiteral("Preparing to Save Tags")) == MessageButton::Yes;
+        bool ok = false;
+        {
+            WaitCursor wait;
+            ok = saveTagSet(ctx, list, clearFirst, today(ctx));
+        }
+        if (!ok)
+            myMessage(QStringLiteral("The tags could not be saved: ") + ctx.program().storage().lastErrorText(), QStringLiteral("Error"));
+        showTags(window);
+    });
+}
+
+void wireTags(MainWindowServices& services)
+{
+    services.tags.count = [] { return tagManager().tagCount(kMainTagTable); };
+    services.tags.isTagged = [](int32_t id) { return tagManager().isTagged(kMainTagTable, id); };
+    services.tags.freeTags = [] { tagManager().freeTags(kMainTagTable); };
+    services.tagAction = runTagAction;
+    services.loadTags = loadTags;
+    services.saveTags = saveTags;
+    viewerStartServices().taggedIds = [] { return tagManager().ids(kMainTagTable); };
+}
+
+} // namespace kn

@@ -1,0 +1,355 @@
+#include "drawers/viewers/ui/imageview.h"
+#include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
+
+#include "core/look/message.h"
+#include "core/look/ui/lookcontrols.h"
+#include "core/look/ui/windowlook.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "drawers/viewers/desktopnote.h"
+#include "drawers/viewers/imageview.h"
+#include "drawers/viewers/ui/viewerstarts.h"
+#include "platform/inifile.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kn {
+
+namespace {
+
+const QString kProcedure = QStringLiteral("Win:ImageView");
+
+// The area a picture is shown in: tells its owner when its size changes.
+class PictureArea final : public QWidget {
+public:
+    explicit PictureArea(std::function<void()> resized) : m_resized(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (m_resized)
+            m_resized();
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+int drawerOrDefault(int drawer) { return drawer >= 1 && drawer <= 9 ? drawer : 8; }
+
+} // namespace
+
+// ---- Src:ScaleImage ---------------------------------------------------------
+
+QSize ScaledPicture::show(QLabel* label, const QString& path, int maxWidth, int maxHeight, bool hidePictures)
+{
+    if (!label)
+        return {};
+    const QString file = path.trimmed();
+    if (file.isEmpty() || hidePictures) {
+        myHide(true, label);
+        return {};
+    }
+    if (file != m_path) {
+        m_path = file;
+        m_picture = loadPicture(file);
+        m_shownSize = {};
+    }
+    if (!m_picture.ok()) {
+        // The reason goes into the picture's place; nothing is scaled.
+        label->setPixmap(QPixmap());
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setText(m_picture.error);
+        label->resize(qMax(maxWidth, 1), qMax(maxHeight, 1));
+        myHide(false, label);
+        return {};
+    }
+    const QSize size = scaledPictureSize(m_picture.image.size(), maxWidth, maxHeight);
+    if (size.isEmpty()) {
+        myHide(true, label);
+        return {};
+    }
+    if (size != m_shownSize || label->pixmap().isNull()) {
+        label->setText(QString());
+        label->setPixmap(QPixmap::fromImage(m_picture.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        m_shownSize = size;
+    }
+    if (label->size() != size)
+        label->resize(size);
+    myHide(false, label);
+    return size;
+}
+
+// ---- The window -------------------------------------------------------------
+
+ImageView::ImageView(Context& ctx, const ViewerBlock& block)
+    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_block(block)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::Window);
+    setObjectName(QStringLiteral("ImageView"));
+    setWindowTitle(QStringLiteral("Image view"));
+    build();
+}
+
+ImageView::~ImageView()
+{
+    endOwnContext(m_ctxGuard, this, !m_finished);
+}
+
+void ImageView::build()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    m_area = new PictureArea([this] { showPicture(); });
+    m_area->setObjectName(QStringLiteral("IMAGEAREA"));
+    m_area->setMinimumSize(40, 30);
+    m_image = new QLabel(m_area);
+    m_image->setObjectName(QStringLiteral("IMAGE"));
+    m_image->hide();
+    root->addWidget(m_area, 1);
+
+    auto* bottom = new QHBoxLayout;
+    m_sync = new QCheckBox(QStringLiteral("S&ync"));
+    m_sync->setObjectName(QStringLiteral("SYNCTOMAINWINDOW"));
+    m_sync->setToolTip(QStringLiteral("Make this viewer change as you scroll \r\nthe window you launched this viewer.\r\n(Alt Y)"));
+    connect(m_sync, &QCheckBox::toggled, this, [this] {
+        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
+        actOnSync();
+    });
+    bottom->addWidget(m_sync);
+    bottom->addStretch(1);
+    auto* copy = new QPushButton(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("COPY"));
+    copy->setToolTip(QStringLiteral("Copy image to clipboard\r\n(Alt B)"));
+    copy->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
+    connect(copy, &QPushButton::clicked, this, &ImageView::copyPicture);
+    auto* edit = new QPushButton(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("EDITBUTTON"));
+    edit->setToolTip(QStringLiteral("Edit Image using \r\ndefault application\r\n(Alt E)"));
+    edit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
+    connect(edit, &QPushButton::clicked, this, &ImageView::editPicture);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("CANCELBUTTON"));
+    cancel->setToolTip(QStringLiteral("Close Window\r\n(Alt C)"));
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(copy);
+    bottom->addWidget(edit);
+    bottom->addWidget(cancel);
+    root->addLayout(bottom);
+    resize(320, 300);
+}
+
+QWidget* ImageView::control(const QString& name) const { return findChild<QWidget*>(name); }
+
+void ImageView::open()
+{
+    m_path = m_block.imageName.trimmed();
+    setWindowTitle(m_block.imageTitle.trimmed());
+    m_ctx.pushWindow(this);
+    addMyThread(m_ctx, *this);
+    m_registered = true;
+    if (m_block.noSync == 1)
+        m_sync->hide();
+    prepareWindow(this, m_ctx);
+    checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
+    restorePlace();
+    if (m_block.callbackId != 0)
+        sendNotify(m_ctx, m_block.caller, Notify::NextViewer, m_block.callbackId);
+    show();
+    showPicture();
+}
+
+void ImageView::showPicture()
+{
+    if (!m_area || !m_image)
+        return;
+    m_picture.show(m_image, m_path, m_area->width(), m_area->height(), m_ctx.settings.ns.hideImage != 0);
+}
+
+void ImageView::refreshView()
+{
+    actOnSync();
+    if (m_reload) {
+        m_reload = false;
+        const bool log = imageViewType(m_block) == WinLogImage;
+        QString path = m_path;
+        if (log && m_ctx.cursors().logFile.rec().sysId == m_block.imageSysId)
+            path = m_ctx.cursors().logFile.rec().imageName.trimmed();
+        else if (!log && m_ctx.cursors().notes.rec().sysId == m_block.imageSysId)
+            path = m_ctx.cursors().notes.rec().imageName.trimmed();
+        if (path != m_path) {
+            m_path = path;
+            m_picture.reset();
+            if (m_path.isEmpty()) {
+                postClose();
+                return;
+            }
+        }
+    }
+    showPicture();
+    if (m_registered)
+        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+}
+
+void ImageView::actOnSync()
+{
+    const SyncMessage m = kn::actOnSync(m_sync->isChecked(), m_previousSync, m_ctx.followImage, m_ctx.threadNumber(),
+                                         Notify::FollowImage, Notify::UnfollowImage);
+    if (m.code != 0)
+        sendNotify(m_ctx, m_block.caller, m.code, m.parameter);
+}
+
+void ImageView::notify(int code, int, int32_t parameter)
+{
+    switch (code) {
+    case Notify::UnfollowImage: {
+        m_ctx.followImage = 0;
+        const QSignalBlocker block(m_sync);
+        m_sync->setChecked(false);
+        m_previousSync = false;
+        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
+        break;
+    }
+    case Notify::FollowImage:
+        // A log's view follows the log browse, whose blocks have a box of their own.
+        followBlock(takeFollowerBlock(m_block.caller, imageViewType(m_block) == WinLogImage ? FollowerKind::LogImage : FollowerKind::Image));
+        break;
+    default:
+        if (handleNotification(m_ctx, *this, code, parameter, imageViewType(m_block) == WinLogImage ? 1 : 0) != 0) {
+            m_reload = true;
+            refreshView();
+        }
+        break;
+    }
+}
+
+void ImageView::followBlock(const ViewerBlock& b)
+{
+    const int own = m_ctx.threadNumber();
+    m_ctx.threadInfo.primaryId = b.imageSysId;
+    if (isThreadActive(m_ctx) == 5) {
+        // Another view shows that picture already: it comes to the front.
+        if (m_ctx.thr.threadId != own)
+            sendNotify(m_ctx, m_ctx.thr.threadId, Notify::Restore, 0);
+        m_ctx.threadInfo.primaryId = m_block.imageSysId;
+        getThreadQ(m_ctx);
+        return;
+    }
+    const QString failure = QStringLiteral("Win:ImageView could not update thread information for a dynamic image change");
+    if (!getThreadQ(m_ctx)) {
+        myMessage(failure, QStringLiteral("Program error"));
+        m_ctx.threadInfo.primaryId = m_block.imageSysId;
+        return;
+    }
+    ThreadQRecord row = m_ctx.thr;
+    row.winTitle = b.imageTitle.trimmed().left(99);
+    row.primaryId = b.imageSysId;
+    const int32_t id = row.sysId;
+    if (!m_ctx.program().tables().threadQ.put([id](const ThreadQRecord& r) { return r.sysId == id; }, row)) {
+        myMessage(failure, QStringLiteral("Program error"));
+        m_ctx.threadInfo.primaryId = m_block.imageSysId;
+        return;
+    }
+    m_ctx.thr = row;
+    m_ctx.followImage = own;
+    const uint8_t noSync = m_block.noSync;
+    m_block = b;
+    m_block.noSync = noSync;
+    m_path = m_block.imageName.trimmed();
+    m_picture.reset();
+    m_reload = false;
+    if (m_block.category != m_ctx.currentDrawer && m_block.category >= 1 && m_block.category <= 9) {
+        m_ctx.currentDrawer = m_block.category;
+        getNSettings(m_ctx.settings, m_ctx.currentDrawer);
+        prepareWindow(this, m_ctx);
+    }
+    setWindowTitle(m_block.imageTitle.trimmed());
+    notifyWatcher(m_ctx);
+    showPicture();
+}
+
+void ImageView::copyPicture()
+{
+    image2ClipBoard(m_image, m_path);
+}
+
+void ImageView::editPicture()
+{
+    openViewerLink(m_ctx, m_path, false);
+    refreshView();
+}
+
+void ImageView::restorePlace()
+{
+    setUpWindow(this, {.place = kProcedure});
+}
+
+void ImageView::savePlace()
+{
+    saveWindowPlace(this, kProcedure);
+}
+
+void ImageView::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    {
+        const QSignalBlocker block(m_sync);
+        m_sync->setChecked(false);
+    }
+    actOnSync();
+    if (m_ctx.followImage != 0) {
+        sendNotify(m_ctx, m_block.caller, Notify::UnfollowImage, 0);
+        m_ctx.followImage = 0;
+    }
+    updateThreadQ(m_ctx, *this, WindowEvent::Close);
+    m_registered = false;
+    if (isVisible())
+        savePlace();
+    m_ctx.removeWindow(this);
+}
+
+void ImageView::closeEvent(QCloseEvent* e)
+{
+    finish();
+    QWidget::closeEvent(e);
+}
+
+// ---- Opening ------------------------------------------------------------------
+
+ImageView* startImageView(Program& program, const ViewerBlock& block)
+{
+    Context* ctx = program.contexts().start();
+    loadSettings(*ctx);
+    ctx->request = NoRequest;
+    ctx->response = NoResponse;
+    ctx->currentDrawer = drawerOrDefault(block.category);
+    getNSettings(ctx->settings, ctx->currentDrawer);
+    ctx->threadInfo = ThreadInfo{};
+    ctx->threadInfo.wType = imageViewType(block);
+    ctx->threadInfo.primaryId = block.imageSysId;
+    if (isThreadActive(*ctx) == 5) {
+        sendNotify(*ctx, ctx->thr.threadId, Notify::Restore, 0);
+        if (block.callbackId != 0)
+            sendNotify(*ctx, block.caller, Notify::NextViewer, block.callbackId);
+        program.contexts().end(ctx);
+        return nullptr;
+    }
+    auto* view = new ImageView(*ctx, block);
+    view->open();
+    return view;
+}
+
+} // namespace kn

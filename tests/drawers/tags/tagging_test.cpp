@@ -1,0 +1,67 @@
+// Tagging over the whole entry list: next and previous tagged entry, tag all, flip all.
+#include "drawers/tags/tagging.h"
+
+#include "drawers/drawerfixture.h"
+#include "drawers/tags/tagmanager.h"
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class Tagging : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        tagManager().freeAllTags();
+        addCategory(50, 3, q("Work"));
+        // 250 entries of drawer 3, named so that their list order is their number.
+        for (int i = 0; i < 250; ++i)
+            ids.push_back(addEntry(3, QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? 50 : 0));
+        query.drawer = 3;
+    }
+    void TearDown() override
+    {
+        tagManager().freeAllTags();
+        DrawerFixture::TearDown();
+    }
+    std::vector<int32_t> ids;
+    ListQuery query;
+};
+
+TEST_F(Tagging, NextAndPreviousTaggedAcrossPagesWithoutWrapping)
+{
+    for (int row : {3, 120, 240})
+        tagManager().setTag(kMainTagTable, ids[size_t(row)]);
+    int pumps = 0;
+    const auto pump = [&pumps] { ++pumps; };
+    struct Case { int from; bool forward; int found; };
+    for (const Case& c : {Case{0, true, 3}, Case{3, true, 120}, Case{120, true, 240}, Case{240, true, -1},
+                          Case{249, false, 240}, Case{240, false, 120}, Case{119, false, 3}, Case{3, false, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.from << (c.forward ? " down" : " up"));
+        EXPECT_EQ(findTaggedRow(program.storage(), query, c.from, c.forward, pump), c.found);
+    }
+    EXPECT_GT(pumps, 0);
+    tagManager().freeTags(kMainTagTable);
+    EXPECT_EQ(findTaggedRow(program.storage(), query, -1, true), -1);
+}
+
+TEST_F(Tagging, TagAllTakesOnlyTheShownEntriesAndFlipAllTwiceRestores)
+{
+    query.categoryFilter = 50;
+    EXPECT_EQ(tagListEntries(program.storage(), query, false), 125);
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 125);
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[1]));
+    EXPECT_FALSE(tagManager().isTagged(kMainTagTable, ids[0]));
+
+    query.categoryFilter = 0;
+    const auto before = tagManager().ids(kMainTagTable);
+    tagListEntries(program.storage(), query, true);
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 125);
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[0]));
+    tagListEntries(program.storage(), query, true);
+    EXPECT_EQ(tagManager().ids(kMainTagTable), before);
+}
+
+} // namespace

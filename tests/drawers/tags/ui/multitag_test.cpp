@@ -1,0 +1,285 @@
+// "Move", "Delete multiple records?" and "Select move destination icon",
+// offscreen over real SQLite files.
+#include "drawers/tags/ui/multitag.h"
+
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "drawers/drawerfixture.h"
+#include "drawers/quicknote/ui/quicknote.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/ui/multitagnotetype.h"
+#include "drawers/ui/mainwindow.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+using namespace kn;
+using ktest::settle;
+
+namespace {
+
+class MultiTagUiTest : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        tagManager().freeAllTags();
+        setMessageHook([this](const MessageRequest& r) {
+            messages << r.caption + QStringLiteral(": ") + r.text;
+            return 1;
+        });
+        ctx->currentDrawer = 1;
+        getNSettings(ctx->settings, 1);
+    }
+    void TearDown() override
+    {
+        settle();
+        setMessageHook({});
+        tagManager().freeAllTags();
+        DrawerFixture::TearDown();
+    }
+    NotesRecord entry(int32_t id)
+    {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        c.rec().sysId = id;
+        if (c.fetch(SysIdKey) != DbOk)
+            return {};
+        return c.rec();
+    }
+    void select(int32_t id)
+    {
+        managers(*ctx).notes.rec().sysId = id;
+        ASSERT_EQ(managers(*ctx).notes.tryFetch(SysIdKey), DbOk);
+    }
+    void tag(std::initializer_list<int32_t> ids)
+    {
+        for (int32_t id : ids)
+            tagManager().setTag(kMainTagTable, id);
+    }
+    // A lookup that answers at once with this category.
+    MultiTagHooks lookupAnswers(int response, int32_t id, const QString& description)
+    {
+        MultiTagHooks h;
+        h.categoryLookup = [=](Context& c, QWidget*, std::function<void(int)> done) {
+            EXPECT_EQ(c.cat.sysId, 5) << "primed with the selected entry's category";
+            c.cat.sysId = id;
+            c.cat.decription = description;
+            done(response);
+        };
+        return h;
+    }
+    MultiTagHooks pickAnswers(int drawer, int response, int* passed = nullptr)
+    {
+        MultiTagHooks h;
+        h.pickDrawer = [=](Context&, QWidget*, int from, std::function<void(int, int)> done) {
+            if (passed)
+                *passed = from;
+            done(drawer, response);
+        };
+        return h;
+    }
+    QWidget parent;
+    QStringList messages;
+};
+
+TEST_F(MultiTagUiTest, MoveWindowTextsAndTheDrawersThatMayOnlyChangeCategory)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"));
+    select(a);
+    tag({a, addEntry(1, QStringLiteral("B")), addEntry(1, QStringLiteral("C"))});
+    QPointer<MultiTagWindow> w = openMultiTag(*ctx, &parent);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Move"));
+    EXPECT_EQ(w->countText()->text(), QStringLiteral("Change 3 tagged records"));
+    EXPECT_EQ(w->heading()->text(), QStringLiteral("Move to new drawer or change category"));
+    EXPECT_TRUE(w->categoryOption()->isChecked());
+    EXPECT_TRUE(w->moveOption()->isEnabled());
+    w->moveOption()->setChecked(true);
+    EXPECT_EQ(w->option(), 2);
+    w->pressCancel();
+    settle();
+    EXPECT_TRUE(w.isNull());
+
+    ctx->currentDrawer = 2;
+    tagManager().freeTags(kMainTagTable);
+    w = openMultiTag(*ctx, &parent);
+    EXPECT_EQ(w->countText()->text(), QStringLiteral("Change current record selected"));
+    EXPECT_EQ(w->heading()->text(), QStringLiteral("Contacts and Appointments may only change category"));
+    EXPECT_FALSE(w->moveOption()->isEnabled());
+    w->pressCancel();
+}
+
+TEST_F(MultiTagUiTest, ChosenCategoryGoesToTheTaggedEntries)
+{
+    struct Case { int32_t chosen; const char* description; int32_t expected; };
+    const Case cases[] = {
+        {-1, "-- no category --", -1},   // a drawer's own "no category" row
+        {12, "Uncategorized", 0},
+        {12, "Clients", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        tagManager().freeTags(kMainTagTable);
+        const int32_t a = addEntry(1, QStringLiteral("A"), 5);
+        const int32_t b = addEntry(1, QStringLiteral("B"), 7);
+        const int32_t sel = addEntry(1, QStringLiteral("Selected"), 5);
+        tag({a, b});
+        select(sel);
+        int response = -1;
+        openMultiTag(*ctx, &parent, lookupAnswers(RequestCompleted, c.chosen, QString::fromUtf8(c.description)),
+                     [&](int r) { response = r; });
+        // the OK press is what the user does next
+        auto* w = parent.findChild<MultiTagWindow*>();
+        ASSERT_TRUE(w);
+        w->pressOk();
+        settle();
+        EXPECT_EQ(response, RequestCompleted);
+        EXPECT_EQ(entry(a).category, c.expected);
+        EXPECT_EQ(entry(b).category, c.expected);
+        EXPECT_EQ(entry(sel).category, 5);
+        EXPECT_EQ(managers(*ctx).notes.rec().sysId, sel) << "the selected entry is current again";
+        EXPECT_EQ(ctx->currentDrawer, 1);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MultiTagUiTest, ALookupClosedWithoutChoiceChangesNothing)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"), 5);
+    select(a);
+    int response = -1;
+    openMultiTag(*ctx, &parent, lookupAnswers(RequestCancelled, 9, QStringLiteral("Clients")), [&](int r) { response = r; })
+        ->pressOk();
+    settle();
+    EXPECT_EQ(entry(a).category, 5);
+    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Notice: No change was performed!")});
+}
+
+TEST_F(MultiTagUiTest, MovingTakesThePickedDrawerAndItsOwnDrawerIsNoChange)
+{
+    const int32_t a = addEntry(3, QStringLiteral("A"), 5);
+    const int32_t b = addEntry(1, QStringLiteral("B"), 6);
+    tag({a, b});
+    select(a);
+
+    int passed = 0;
+    auto* w = openMultiTag(*ctx, &parent, pickAnswers(3, RequestCompleted, &passed));
+    w->moveOption()->setChecked(true);
+    w->pressOk();
+    settle();
+    EXPECT_EQ(passed, 3) << "the picker opens on the selected entry's drawer";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Notice: No change was performed!")});
+    EXPECT_EQ(entry(b).nDate, 1);
+
+    messages.clear();
+    w = openMultiTag(*ctx, &parent, pickAnswers(6, RequestCompleted));
+    w->moveOption()->setChecked(true);
+    w->pressOk();
+    settle();
+    EXPECT_TRUE(messages.isEmpty());
+    for (int32_t id : {a, b}) {
+        EXPECT_EQ(entry(id).nDate, 6);
+        EXPECT_EQ(entry(id).category, 0) << "a moved entry loses its category";
+    }
+}
+
+TEST_F(MultiTagUiTest, SelectedEntryThatIsGoneIsReported)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"), 5);
+    select(a);
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral("DELETE FROM notes.Notes")));
+    openMultiTag(*ctx, &parent, lookupAnswers(RequestCompleted, 9, QStringLiteral("Clients")))->pressOk();
+    settle();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error: No change was performed because no record selected.")});
+}
+
+TEST_F(MultiTagUiTest, DeleteWindowNeedsTwoTagsAndDeletesThemOnOk)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"));
+    const int32_t b = addEntry(1, QStringLiteral("B"));
+    tag({a});
+    QPointer<MultiTagDeleteWindow> w = openMultiTagDelete(*ctx, &parent);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Delete multiple records?"));
+    EXPECT_EQ(w->countText()->text(), QStringLiteral("No records selected"));
+    EXPECT_EQ(w->heading()->text(), QStringLiteral("No records were tagged!"));
+    EXPECT_FALSE(w->okButton()->isEnabled());
+    w->pressOk();
+    EXPECT_EQ(entry(a).sysId, a);
+    w->pressCancel();
+    settle();
+
+    tag({b});
+    int response = -1;
+    w = openMultiTagDelete(*ctx, &parent, {}, [&](int r) { response = r; });
+    EXPECT_EQ(w->countText()->text(), QStringLiteral("Delete 2 tagged records"));
+    EXPECT_EQ(w->heading()->text(), QStringLiteral("Select OK to delete records"));
+    w->okButton()->click();
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(entry(a).sysId, 0);
+    EXPECT_EQ(entry(b).sysId, 0);
+    EXPECT_TRUE(messages.isEmpty()) << "the window itself is the confirmation";
+}
+
+TEST_F(MultiTagUiTest, DrawerPickerChoosesOnOkAndGivesThePassedDrawerOnCancel)
+{
+    ctx->settings.drawers[6].nName = QStringLiteral("Projects");
+    struct Case { bool ok; int expected; int response; };
+    for (const Case& c : {Case{true, 7, RequestCompleted}, Case{false, 4, RequestCancelled}}) {
+        int drawer = -1;
+        int response = -1;
+        QPointer<ChangeNoteTypeWindow> w = openChangeNoteType(*ctx, &parent, 4, [&](int d, int r) {
+            drawer = d;
+            response = r;
+        });
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Select move destination icon"));
+        EXPECT_EQ(w->drawerName(7)->text(), QStringLiteral("Projects"));
+        EXPECT_EQ(w->drawerButton(7)->objectName(), QStringLiteral("NOTE1")) << "drawer 7 is the first button";
+        EXPECT_TRUE(w->drawerName(4)->font().bold()) << "the passed drawer starts chosen";
+        w->drawerButton(7)->click();
+        EXPECT_EQ(w->chosen(), 7);
+        EXPECT_TRUE(w->drawerName(7)->font().bold());
+        EXPECT_FALSE(w->drawerName(4)->font().bold());
+        EXPECT_EQ(drawer, -1) << "a drawer button only chooses";
+        c.ok ? w->pressOk() : w->pressCancel();
+        settle();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(drawer, c.expected);
+        EXPECT_EQ(response, c.response);
+    }
+}
+
+TEST_F(MultiTagUiTest, WiringFillsTheMainWindowsEntryPointsAndTheQuickNotePicker)
+{
+    MainWindowServices services;
+    QStringList resets;
+    services.resetGenerated = [&](Context&, int32_t base, const QString&) { resets << QString::number(base); };
+    const auto savedPick = quickNoteServices().changeNoteType;
+    wireMultiTag(services);
+    ASSERT_TRUE(services.multiTag);
+    ASSERT_TRUE(services.multiTagDelete);
+    ASSERT_TRUE(quickNoteServices().changeNoteType);
+
+    int picked = -1;
+    quickNoteServices().changeNoteType(*ctx, &parent, [&](int d) { picked = d; });
+    auto* pick = parent.findChild<ChangeNoteTypeWindow*>();
+    ASSERT_TRUE(pick);
+    pick->pressCancel();
+    settle();
+    EXPECT_EQ(picked, 0) << "the quick note hears 0 for Cancel";
+    quickNoteServices().changeNoteType = savedPick;
+
+    bool closed = false;
+    services.multiTagDelete(*ctx, &parent, [&](int) { closed = true; });
+    auto* del = parent.findChild<MultiTagDeleteWindow*>();
+    ASSERT_TRUE(del);
+    del->pressCancel();
+    settle();
+    EXPECT_TRUE(closed);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// Tagging in the main window's list: the tag buttons, the icon click, the
+// search for tagged entries, and saving and loading tag lists.
+#include "drawers/tags/ui/tagactions.h"
+
+#include "core/dictionary/managers.h"
+#include "core/look/message.h"
+#include "drawers/drawerfixture.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/tagsets.h"
+#include "drawers/ui/mainwindow.h"
+#include "drawers/viewers/viewerstarts.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+class TagActions : public ktest::DrawerFixture {
+protected:
+    void SetUp() override
+    {
+        DrawerFixture::SetUp();
+        tagManager().freeAllTags();
+        wireTags(services);
+        services.entryForm = [](Context&, QWidget*, const EntryFormArgs&, Done done) { done(RequestCancelled); };
+        services.categoryLookup = [](Context&, QWidget*, Done done) { done(RequestCancelled); };
+        setMessageHook([this](const MessageRequest& m) {
+            messages << m.text;
+            return answers.value(m.text, m.defaultButton);
+        });
+        for (int i = 0; i < 5; ++i)
+            ids.push_back(addEntry(3, QStringLiteral("Entry %1").arg(i)));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setMessageHook({});
+        tagManager().freeAllTags();
+        viewerStartServices().taggedIds = {};
+        DrawerFixture::TearDown();
+    }
+    void open()
+    {
+        window = std::make_unique<MainWindow>(*ctx, services);
+        window->start();
+        window->selectDrawer(3);
+        window->show();
+        window->resize(900, 600);
+        ktest::settle();
+    }
+    void click(const char* name)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(window->control(QLatin1String(name)));
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+        ktest::settle();
+    }
+    // A press and release of the left button on the list.
+    void mouseClick(QWidget* w, Qt::KeyboardModifiers mods, QPoint pos)
+    {
+        const QPointF global = w->mapToGlobal(QPointF(pos));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, Qt::LeftButton, Qt::LeftButton, mods);
+        QCoreApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, Qt::LeftButton, Qt::NoButton, mods);
+        QCoreApplication::sendEvent(w, &release);
+        ktest::settle();
+    }
+    int row() const { return window->list()->currentIndex().row(); }
+    std::vector<int32_t> tagged() { return tagManager().ids(kMainTagTable); }
+    QDialog* browse() { return window->findChild<QDialog*>(QStringLiteral("ST::SelectTagSet")); }
+    void chooseList(int16_t list)
+    {
+        QDialog* d = browse();
+        ASSERT_TRUE(d);
+        auto* t = d->findChild<QTableWidget*>(QStringLiteral("LIST"));
+        const auto sets = tagSetsOf(*ctx, 3);
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (sets[i].tbl == list)
+                t->selectRow(int(i));
+        d->findChild<QAbstractButton*>(QStringLiteral("SELECT"))->click();
+        ktest::settle();
+    }
+
+    MainWindowServices services;
+    std::unique_ptr<MainWindow> window;
+    std::vector<int32_t> ids;
+    QStringList messages;
+    QHash<QString, int> answers;   // by message text; else the default button
+};
+
+TEST_F(TagActions, TagKeysTagAndMoveDownButTheMenuAndTheLastRowStay)
+{
+    open();
+    ASSERT_EQ(window->logic().model().rowCount(), 5);
+    window->selectRow(0);
+    click("TAGONE");
+    click("TAGONE");
+    EXPECT_EQ(tagged(), (std::vector<int32_t>{ids[0], ids[1]}));
+    EXPECT_EQ(row(), 2);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("TAGCOUNTSTR"))->text(), QStringLiteral("2 tagged records"));
+    // The tag cell shows drawer 3's flag.
+    const QModelIndex cell = window->logic().model().index(0, 0);
+    EXPECT_EQ(cell.data(EntryListModel::IconNumberRole).toInt(), 3 + 3);
+
+    window->selectRow(4);
+    click("FLIPONE");
+    EXPECT_EQ(row(), 4);
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[4]));
+    services.tagAction(*ctx, window->tagList(), QStringLiteral("UntagOne:menu"));
+    EXPECT_FALSE(tagManager().isTagged(kMainTagTable, ids[4]));
+    EXPECT_EQ(row(), 4);
+
+    // The viewers' runs go over the same tags.
+    EXPECT_EQ(viewerStartServices().taggedIds(), tagged());
+}
+
+TEST_F(TagActions, PlainClickOnTheTagIconFlipsThatRowOnly)
+{
+    open();
+    QTableView* list = window->list();
+    const QRect cell = list->visualRect(window->logic().model().index(2, 0));
+    const QPoint onIcon(cell.left() + 8, cell.center().y());
+    mouseClick(list->viewport(), Qt::ControlModifier, onIcon);
+    EXPECT_TRUE(tagged().empty());
+    mouseClick(list->viewport(), Qt::NoModifier, QPoint(cell.left() + 40, cell.center().y()));
+    EXPECT_TRUE(tagged().empty());
+    EXPECT_EQ(row(), 2);
+    mouseClick(list->viewport(), Qt::NoModifier, onIcon);
+    EXPECT_EQ(tagged(), (std::vector<int32_t>{ids[2]}));
+    EXPECT_EQ(row(), 2);
+}
+
+TEST_F(TagActions, NextAndPrevFlagStopAtTheEndWithAMessage)
+{
+    open();
+    tagManager().setTag(kMainTagTable, ids[1]);
+    tagManager().setTag(kMainTagTable, ids[3]);
+    window->selectRow(0);
+    click("NEXTTAG");
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(window->logic().selected().sysId, ids[1]);
+    click("NEXTTAG");
+    EXPECT_EQ(row(), 3);
+    click("NEXTTAG");
+    EXPECT_EQ(row(), 3);
+    EXPECT_EQ(messages.last(), QStringLiteral("There are no more tagged records!"));
+    click("PREVTAG");
+    EXPECT_EQ(row(), 1);
+}
+
+TEST_F(TagActions, FlagAllFlipAllAndUnflagAll)
+{
+    open();
+    window->selectRow(0);
+    click("TAGONE");
+    click("FLIPALL");
+    EXPECT_EQ(tagged(), (std::vector<int32_t>{ids[1], ids[2], ids[3], ids[4]}));
+    click("TAGALL");
+    EXPECT_EQ(tagged().size(), 5u);
+    click("UNTAGALL");
+    EXPECT_TRUE(tagged().empty());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("TAGCOUNTSTR"))->text(), QString());
+}
+
+TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
+{
+    const int16_t list = addTagSet(*ctx, 3, q("Mine"), day(2024, 1, 1));
+    addTagSet(*ctx, 4, q("Elsewhere"), day(2024, 1, 1));
+    ASSERT_TRUE(savedTagsAdd(*ctx, list, 5));
+    ASSERT_TRUE(savedTagsAdd(*ctx, list, 9));
+    open();
+    tagManager().setTag(kMainTagTable, 9);
+    tagManager().setTag(kMainTagTable, 12);
+
+    click("SAVETAGS");
+    ASSERT_TRUE(browse());
+    EXPECT_EQ(browse()->windowTitle().left(21), QStringLiteral("Browse tag lists for "));
+    EXPECT_EQ(browse()->findChild<QTableWidget*>(QStringLiteral("LIST"))->rowCount(), 1);   // only drawer 3's
+    answers[q("Clear previously saved tags first?")] = MessageButton::No;
+    chooseList(list);
+    EXPECT_EQ(messages.last(), QStringLiteral("Clear previously saved tags first?"));
+    EXPECT_EQ(savedTagsCount(*ctx, list), 3);
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 3);
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].date, day(2024, 3, 13));
+
+    tagManager().freeTags(kMainTagTable);
+    tagManager().setTag(kMainTagTable, ids[0]);
+    click("LOADTAGS");
+    answers[q("Clear browse tags first?")] = MessageButton::No;
+    chooseList(list);
+    EXPECT_EQ(messages.last(), QStringLiteral("Clear browse tags first?"));
+    EXPECT_EQ(tagged().size(), 4u);   // ids[0] with 5, 9 and 12
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[0]));
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 12));
+
+    // Cancelling the browse changes nothing.
+    click("LOADTAGS");
+    browse()->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
+    ktest::settle();
+    EXPECT_EQ(tagged().size(), 4u);
+    EXPECT_EQ(ctx->response, RequestCancelled);
+}
+
+TEST_F(TagActions, BrowseAddsRenamesAndDeletesListsOfTheDrawer)
+{
+    open();
+    click("SAVETAGS");
+    QDialog* d = browse();
+    ASSERT_TRUE(d);
+    auto* table = d->findChild<QTableWidget*>(QStringLiteral("LIST"));
+    EXPECT_TRUE(d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->isHidden());   // empty list
+    // Each button answers the Alt key its caption names; Change and Cancel do not share C.
+    EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CHANGE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    // The name form opens window-modal over the list without waiting: fill it in.
+    const auto answerForm = [d](const char* button, const QString& text, bool ok) {
+        d->findChild<QAbstractButton*>(QLatin1String(button))->click();
+        auto* form = d->findChild<QDialog*>(QStringLiteral("ST::UpdateTagSet"));
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->windowModality(), Qt::WindowModal);
+        form->findChild<QLineEdit*>(QStringLiteral("TS_:DESCRIPTION"))->setText(text);
+        form->findChild<QAbstractButton*>(ok ? QStringLiteral("OK") : QStringLiteral("CANCEL"))->click();
+        ktest::settle();
+    };
+    answerForm("INSERT", q("First"), true);
+    answerForm("INSERT", q("Second"), true);
+    answerForm("INSERT", q("Never"), false);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), q("Second"));
+    EXPECT_EQ(table->item(1, 1)->text(), q("0"));
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[1].tbl, -2);
+
+    table->selectRow(0);
+    answerForm("CHANGE", q("Zero"), true);
+    EXPECT_EQ(table->item(1, 2)->text(), q("Zero"));
+
+    answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;
+    table->selectRow(0);   // "Second"
+    d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->click();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 2)->text(), q("Zero"));
+    d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
+    ktest::settle();
+}
+
+} // namespace
