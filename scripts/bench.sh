@@ -27,7 +27,7 @@ run() {
   QT_QPA_PLATFORM=offscreen "$build/bench/$name" --benchmark_filter="$filter" \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 }
-run csv_bench 'Sqlite3Shell|ContactImport100k|Export'
+run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k'
 run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/.*/0$|SessionPeak/1000000|Labels.*/1000000'
 

@@ -94,11 +94,16 @@ int main(int argc, char** argv)
     // SIGTERM and the end of the desktop session close every window and save
     // the settings, once, inside the request: the session manager may end the
     // process as soon as it returns.
+    // A save that fails is said once the event loop is over: a box opened
+    // inside the close-down would close at once, with the quit under way.
     bool settingsSaved = false;
+    QString settingsError;
     auto saveSettingsOnce = [&]() {
         if (!settingsSaved) {
             settingsSaved = true;
-            kn::saveSettings(*mainContext);
+            kn::SettingsEnvironment env = kn::settingsEnvironment();
+            env.message = {};
+            settingsError = kn::regValuesSave(mainContext->settings, env).error;
         }
     };
     bool closing = false;
@@ -124,6 +129,8 @@ int main(int argc, char** argv)
     // Close-down: a crash from here on writes no report that restarts anything.
     kn::disableCrashReporter();
     saveSettingsOnce();
+    if (!settingsError.isEmpty())
+        programBox(QString(), settingsError);
     // Windows go before the contexts they work in.
     mainWindow.reset();
     program.contexts().end(mainContext);

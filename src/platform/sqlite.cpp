@@ -80,7 +80,14 @@ QString SqlDatabase::errorText() const
     const int category = errorCategory();
     if (m_lastFailureDamage && (category == SQLITE_AUTH || category == SQLITE_CORRUPT || category == SQLITE_NOTADB))
         return m_damageText;
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString words = QString::fromUtf8(sqlite3_errmsg(m_db));
+    // A write refused because the folder (or the file) may not be written:
+    // the user has to know which folder to look at.
+    if (category == SQLITE_READONLY) {
+        const QString folder = QFileInfo(pathOf(QStringLiteral("main"))).absolutePath();
+        return QStringLiteral("the data folder %1 cannot be written (%2)").arg(folder, words);
+    }
+    return words;
 }
 
 QString SqlDatabase::pathOf(const QString& schema) const

@@ -33,6 +33,8 @@ Program::~Program()
 bool Program::openData(const QString& dataDir)
 {
     m_openError.clear();
+    if (!offerReadOnlyFolder(dataDir))
+        return false;
     // Each problem file is asked about in turn; every answer but "Start empty" ends the program.
     for (qsizetype round = 0; round <= Storage::fileNames().size(); ++round) {
         if (m_storage.open(dataDir)) {

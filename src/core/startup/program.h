@@ -20,9 +20,10 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Opens the stored tables in dataDir (creating them) and removes what a
-    // crash left half made. A damaged or unreadable table file, or a missing
-    // entries file, is asked about first (quit, or start with that table
-    // empty). False when the program must end: storageError() then says why,
+    // crash left half made. A data folder that cannot be written is said
+    // first (quit, or go on and save nothing). A damaged, unreadable or
+    // read-only table file, or a missing entries file, is asked about (quit,
+    // or start with that table empty). False when the program must end: storageError() then says why,
     // or is empty when the user chose to quit and has been told everything.
     bool openData(const QString& dataDir);
     QString storageError() const { return m_openError; }

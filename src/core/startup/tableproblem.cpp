@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace kn {
 
 namespace {
@@ -202,6 +204,26 @@ bool offerEmptyTable(const TableProblem& problem)
         myMessage(QStringLiteral("%1 cannot be set aside: %2.|Nothing was changed; Kestrelon ends.").arg(problem.path, error),
                   QStringLiteral("Error!"), QStringLiteral("Hand"));
     return ok;
+}
+
+bool offerReadOnlyFolder(const QString& dataDir)
+{
+    const QFileInfo folder(dataDir);
+    // access() asks as the program's own user would write (EACCES, EROFS);
+    // a folder still to be made is made by the opening, or refused there.
+    if (!folder.isDir() || ::access(QFile::encodeName(dataDir).constData(), W_OK | X_OK) == 0)
+        return true;
+    const QString text = QStringLiteral("Kestrelon cannot write in its data folder:|%1||"
+                                        "Nothing you add, change or delete can be saved, and neither can the settings. "
+                                        "Make sure the folder belongs to you and may be written (and is not on a disk "
+                                        "that is read-only), then start Kestrelon again.||"
+                                        "Choose Quit to end now, or Go on to look at your data without saving anything.")
+                             .arg(folder.absoluteFilePath());
+    writeTrace(QStringLiteral("Storage"), QStringLiteral("the data folder cannot be written: ") + dataDir);
+    enum { GoOn = 1, QuitNow = 2 };
+    return myMessage(text, QStringLiteral("Data folder cannot be written"), QStringLiteral("Exclamation"),
+                     QStringLiteral("&Go on|&Quit"), QuitNow)
+        == GoOn;
 }
 
 void tellDamageMet(const TableProblem& problem)

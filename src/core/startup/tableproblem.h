@@ -46,6 +46,11 @@ bool setFilesAside(const std::vector<SetAsideFile>& plan, QString* error);
 // quit, or the files could not be moved, which a second box says).
 bool offerEmptyTable(const TableProblem& problem);
 
+// When the data folder exists and cannot be written, says so, naming it,
+// with Quit the default ("Go on" or "Quit"). True when the program may go on:
+// the folder can be written, or the user chose to go on and save nothing.
+bool offerReadOnlyFolder(const QString& dataDir);
+
 // Says that a read in the session met a damaged table file: what could not be
 // read is not shown and nothing is written to the file until the next start,
 // which reads the file whole and asks about it.

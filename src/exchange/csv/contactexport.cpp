@@ -1,6 +1,8 @@
 // Contact export: the field lists and the run.
 #include "exchange/csv/contactexport.h"
 
+#include "core/dictionary/fieldaccess.h"
+
 #include <algorithm>
 
 namespace kn {
@@ -63,7 +65,8 @@ int ExportList::down(int row)
 }
 
 ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vector<ExportField> fields, bool header)
-    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_cursor(storage, NotesRecord::def(), QStringLiteral("Notes"))
+    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(storage),
+      m_cursor(storage, NotesRecord::def(), QStringLiteral("Notes"))
 {
     for (const ExportField& f : m_fields)
         m_rows.push_back(contactFieldRow(f.field));
@@ -72,6 +75,26 @@ ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vec
     v.equal = {int64_t(2)};
     m_cursor.setView(v);
     m_total = m_cursor.count();
+    // A page reads only what a line needs (the contact fields, whether the
+    // text is encrypted) and the date key's time and name, in that key's order.
+    const auto& def = NotesRecord::def();
+    const auto fieldNamed = [&](const char* name) {
+        for (size_t i = 0; i < def.fields.size(); ++i)
+            if (qstricmp(def.fields[i].name, name) == 0)
+                return int(i);
+        return -1;
+    };
+    for (const char* name : {"TIME", "NName", "ENCRYPT"})
+        m_readFields.push_back(fieldNamed(name));
+    for (const ContactField& f : contactFieldList()) {
+        const int i = fieldNamed(f.name + 4);   // past "MYN:"
+        if (std::find(m_readFields.begin(), m_readFields.end(), i) == m_readFields.end())
+            m_readFields.push_back(i);
+    }
+    m_pageSql = QStringLiteral("SELECT rowid");
+    for (int i : m_readFields)
+        m_pageSql += QLatin1Char(',') + QLatin1String(def.fields[size_t(i)].name);
+    m_pageSql += QStringLiteral(" FROM ") + qualifiedTable(def) + QStringLiteral(" WHERE NDate = 2 AND Pending = 0");
 }
 
 bool ContactExportRun::start()
@@ -111,11 +134,30 @@ bool ContactExportRun::step(int maxContacts)
 {
     if (m_done)
         return false;
-    const std::vector<NotesRecord> page = m_cursor.nextPage(maxContacts);
-    for (const NotesRecord& r : page)
+    // The page after the last contact read, by the drawer's date key (time,
+    // name) and row id, so each page starts where the last one ended.
+    const QString sql = m_pageSql + (m_after.empty() ? QString() : QStringLiteral(" AND (TIME, NName, rowid) > (?, ?, ?)"))
+        + QStringLiteral(" ORDER BY NDate, TIME, NName, rowid LIMIT ") + QString::number(maxContacts);
+    SqlStatement* st = m_storage.db().prepare(sql);
+    if (!st) {
+        m_storage.fail(DbFailed, m_storage.db().errorText());
+        m_done = true;
+        return false;
+    }
+    st->bind(m_after);
+    const auto& def = NotesRecord::def();
+    int read = 0;
+    NotesRecord r;
+    while (st->step() == 1) {
+        for (size_t c = 0; c < m_readFields.size(); ++c)
+            setFieldFromColumn(r, def.fields[size_t(m_readFields[c])], *st, int(c) + 1);
         writeContact(r);
-    m_read += qint64(page.size());
-    if (int(page.size()) < maxContacts)
+        m_after = {int64_t(r.time), r.nName, st->columnInt(0)};
+        ++read;
+    }
+    st->reset();
+    m_read += read;
+    if (read < maxContacts)
         m_done = true;
     return !m_done;
 }

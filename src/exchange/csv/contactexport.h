@@ -54,7 +54,11 @@ private:
     std::vector<ExportField> m_fields;
     std::vector<int> m_rows;
     bool m_header;
+    Storage& m_storage;
     Cursor<NotesRecord> m_cursor;
+    QString m_pageSql;                 // a page of contacts after the last one read
+    std::vector<int> m_readFields;     // the fields a page reads, in its columns' order
+    std::vector<SqlValue> m_after;     // time, name and row id of the last contact read
     bool m_done = false;
     qint64 m_read = 0;
     qint64 m_written = 0;

@@ -45,12 +45,15 @@ int patternWidth(const QString& picture)
 
 CsvPictureKind csvPictureKind(const QString& picture)
 {
-    const QString head = picture.trimmed().left(2).toUpper();
-    if (head == QLatin1String("@S"))
-        return CsvPictureKind::Text;
-    if (head == QLatin1String("@N"))
-        return CsvPictureKind::Number;
-    return CsvPictureKind::Format;
+    // The first two characters after any blanks, read in place: the writer
+    // asks for every field of every line.
+    qsizetype lead = 0;
+    while (lead < picture.size() && picture.at(lead).isSpace())
+        ++lead;
+    if (lead + 1 >= picture.size() || picture.at(lead) != QLatin1Char('@'))
+        return CsvPictureKind::Format;
+    const QChar second = picture.at(lead + 1).toUpper();
+    return second == QLatin1Char('S') ? CsvPictureKind::Text : second == QLatin1Char('N') ? CsvPictureKind::Number : CsvPictureKind::Format;
 }
 
 static QChar secondUpper(const QString& picture)
@@ -718,26 +721,29 @@ void CsvWriter::appendField(const QString& value, const QString& picture, bool h
     if (!m_firstField)
         m_line += QLatin1Char(',');
     m_firstField = false;
-    const QString pic = picture.trimmed().left(30);
     m_line += QLatin1Char('"');
-    switch (csvPictureKind(pic)) {
+    switch (csvPictureKind(picture)) {
     case CsvPictureKind::Text: {
-        QString text = value;
-        if (!header) {
-            text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            text.replace(QLatin1Char('\n'), QLatin1Char('|'));
-            text.remove(QLatin1Char('\r'));
+        QStringView text(value);
+        QString escaped;
+        if (!header && (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))) {
+            escaped = value;
+            escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            escaped.replace(QLatin1Char('\n'), QLatin1Char('|'));
+            escaped.remove(QLatin1Char('\r'));
+            text = escaped;
         }
         qsizetype end = text.size();
         while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
             --end;
-        m_line += QStringView(text).left(end);
+        m_line += text.left(end);
         break;
     }
     case CsvPictureKind::Number:
         m_line += leftWholeCharacters(value.trimmed(), 49);
         break;
     case CsvPictureKind::Format: {
+        const QString pic = picture.trimmed().left(30);
         // Shown at the picture's full width; a picture never yields a quote
         // of its own, but a value's quote is doubled so the field stays whole.
         QString shown = formatValue(value, pic);
