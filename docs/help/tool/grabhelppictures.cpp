@@ -14,6 +14,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
+#include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/reminders/ui/reminderssound.h"
 #include "exchange/csv/ui/csvwindows.h"
@@ -411,6 +412,7 @@ int main(int argc, char** argv)
 
     // Mailing labels of every contact: Flag all, Print, Print mailing labels.
     click(&main, "TAGALL");
+    waitFor([&main] { return !kn::listTagRunGoing(&main); });
     click(&main, "PRINT");
     if (kn::PrintReportsWindow* menu = awaitWindow<kn::PrintReportsWindow>("the print menu")) {
         save(menu, out, "printmenu");

@@ -439,6 +439,45 @@ std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const s
     return readFrom(*best, offset, n, fields);
 }
 
+std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
+{
+    const bool byName = m_query.sortOrder() == 1;
+    Sql s = viewSql();
+    // Pending is 0 throughout: naming it keeps the order the key's own, so
+    // SQLite reads the key in place and sorts nothing.
+    QString after;
+    if (walk.started) {
+        if (byName) {
+            after = QStringLiteral(" AND (NName,Pending,rowid)>(CAST(? AS TEXT),0,?)");
+            s.args.insert(s.args.end(), {walk.name, int64_t(walk.sysId)});
+        } else {
+            after = QStringLiteral(" AND (NDate,TIME,NName,Pending,rowid)>(?,?,CAST(? AS TEXT),0,?)");
+            s.args.insert(s.args.end(), {walk.date, walk.time, walk.name, int64_t(walk.sysId)});
+        }
+    }
+    const QString order = byName ? QStringLiteral(" ORDER BY NDate,NName,Pending,rowid") : QStringLiteral(" ORDER BY NDate,TIME,NName,Pending,rowid");
+    s.args.push_back(int64_t(std::max(n, 0)));
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT rowid, NDate, TIME, NName FROM ") + qualifiedTable(NotesRecord::def())
+                                              + s.where + after + order + QStringLiteral(" LIMIT ?"));
+    std::vector<int32_t> out;
+    if (!st) {
+        m_storage.fail(DbFailed, m_storage.db().errorText());
+        return out;
+    }
+    st->bind(s.args);
+    while (st->step() == 1) {
+        walk.sysId = int32_t(st->columnInt(0));
+        walk.date = st->columnInt(1);
+        walk.time = st->columnInt(2);
+        walk.name = st->columnBlob(3);
+        out.push_back(walk.sysId);
+    }
+    st->reset();
+    if (!out.empty())
+        walk.started = true;
+    return out;
+}
+
 std::vector<NotesRecord> EntryReader::byId(int32_t sysId)
 {
     return read(QStringLiteral(" AND rowid=?"), {int64_t(sysId)}, 1, 0);

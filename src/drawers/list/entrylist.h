@@ -139,6 +139,18 @@ public:
     int positionOfDate(int date);
     // The entry with that id when the list holds it (none or one).
     std::vector<NotesRecord> byId(int32_t sysId);
+    // Where a walk over the list's ids is: after the entry with these key
+    // fields, or at the top when not started.
+    struct IdWalk {
+        bool started = false;
+        int64_t date = 0, time = 0;
+        QByteArray name;   // the stored bytes, as the key compares them
+        int32_t sysId = 0;
+    };
+    // The ids of up to n further entries of the list, in its order, read from
+    // the list's key alone (and the entries' categories when a filter asks
+    // for them); the walk moves past them. Nothing stays open between calls.
+    std::vector<int32_t> nextIds(IdWalk& walk, int n);
     // The position of this entry in the list (as if it were in it).
     int positionOf(const NotesRecord& entry);
 

@@ -5,64 +5,63 @@
 namespace kn {
 
 namespace {
-constexpr int kPage = 100;
+constexpr int kIdsASlice = 20000;
 }
 
 int findTaggedRow(Storage& storage, const ListQuery& query, int fromRow, bool forward, const std::function<void()>& pump)
 {
+    // The list's ids from the top, read from its key alone: the place of a
+    // row is how many ids come before it.
     EntryReader reader(storage);
     reader.setQuery(query);
-    const int total = reader.count();
+    EntryReader::IdWalk walk;
     TagManager& tm = tagManager();
-    int steps = 0;
-    if (forward) {
-        for (int offset = std::max(fromRow + 1, 0); offset < total; offset += kPage) {
-            const auto page = reader.page(offset, kPage, total, {}, EntryReader::Fields::ListColumns);
-            if (page.empty())
-                break;
-            for (size_t i = 0; i < page.size(); ++i) {
-                if (pump && ++steps % 10 == 0)
-                    pump();
-                if (tm.isTagged(kMainTagTable, page[i].sysId))
-                    return offset + int(i);
-            }
+    int position = 0, before = -1;
+    for (;;) {
+        const std::vector<int32_t> ids = reader.nextIds(walk, kIdsASlice);
+        for (const int32_t id : ids) {
+            if (forward && position > fromRow && tm.isTagged(kMainTagTable, id))
+                return position;
+            if (!forward && position >= fromRow)
+                return before;
+            if (!forward && tm.isTagged(kMainTagTable, id))
+                before = position;
+            ++position;
         }
-        return -1;
+        if (pump)
+            pump();
+        if (ids.size() < size_t(kIdsASlice))
+            return forward ? -1 : before;
     }
-    for (int end = std::min(fromRow, total); end > 0; end -= kPage) {
-        const int offset = std::max(0, end - kPage);
-        const auto page = reader.page(offset, end - offset, total, {}, EntryReader::Fields::ListColumns);
-        for (int i = int(page.size()) - 1; i >= 0; --i) {
-            if (pump && ++steps % 10 == 0)
-                pump();
-            if (tm.isTagged(kMainTagTable, page[size_t(i)].sysId))
-                return offset + i;
-        }
-    }
-    return -1;
+}
+
+ListTagRun::ListTagRun(Storage& storage, const ListQuery& query, bool flip) : m_reader(storage), m_flip(flip)
+{
+    m_reader.setQuery(query);
+}
+
+bool ListTagRun::step(int maxEntries)
+{
+    if (m_done)
+        return false;
+    const int n = std::max(1, maxEntries);
+    const std::vector<int32_t> ids = m_reader.nextIds(m_walk, n);
+    if (m_flip)
+        tagManager().flipTags(kMainTagTable, ids);
+    else
+        tagManager().setTags(kMainTagTable, ids);
+    m_entries += int(ids.size());
+    m_done = int(ids.size()) < n;
+    return !m_done;
 }
 
 int tagListEntries(Storage& storage, const ListQuery& query, bool flip, const std::function<void()>& pump)
 {
-    EntryReader reader(storage);
-    reader.setQuery(query);
-    const int total = reader.count();
-    TagManager& tm = tagManager();
-    int n = 0;
-    for (int offset = 0; offset < total; offset += kPage) {
-        const auto page = reader.page(offset, kPage, total, {}, EntryReader::Fields::ListColumns);
-        if (page.empty())
-            break;
-        for (const NotesRecord& e : page) {
-            if (pump && ++n % 10 == 0)
-                pump();
-            if (flip)
-                tm.flipTag(kMainTagTable, e.sysId);
-            else
-                tm.setTag(kMainTagTable, e.sysId);
-        }
-    }
-    return total;
+    ListTagRun run(storage, query, flip);
+    while (run.step(kIdsASlice))
+        if (pump)
+            pump();
+    return run.entries();
 }
 
 } // namespace kn

@@ -120,6 +120,30 @@ void TagManager::freeAllTags()
     m_tables.clear();
 }
 
+void TagManager::setTags(int32_t table, const std::vector<int32_t>& ids)
+{
+    if (table == 0 || ids.empty())
+        return;
+    std::lock_guard lock(m_sync);
+    Table& t = select(table);
+    for (const int32_t id : ids)
+        if (id != 0)
+            t.ids.insert(id);
+    t.ndx = -1;
+}
+
+void TagManager::flipTags(int32_t table, const std::vector<int32_t>& ids)
+{
+    if (table == 0 || ids.empty())
+        return;
+    std::lock_guard lock(m_sync);
+    Table& t = select(table);
+    for (const int32_t id : ids)
+        if (id != 0 && !t.ids.erase(id))
+            t.ids.insert(id);
+    t.ndx = -1;
+}
+
 std::vector<int32_t> TagManager::ids(int32_t table)
 {
     if (table == 0)

@@ -41,6 +41,9 @@ public:
     void freeAllTags();                         // discards every table
     // A copy of the table's ids, ascending (does not touch the walk).
     std::vector<int32_t> ids(int32_t table);
+    // Tags every id, or flips the tag of each, under one lock.
+    void setTags(int32_t table, const std::vector<int32_t>& ids);
+    void flipTags(int32_t table, const std::vector<int32_t>& ids);
     // The user number of saved tags; always 0 in this program.
     int32_t userNo();
 

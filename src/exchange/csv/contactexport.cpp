@@ -117,7 +117,8 @@ void ContactExportRun::writeContact(const NotesRecord& r)
     QString note;
     if (r.encrypt == 0) {
         note = contactNoteText(r);
-        note.replace(QLatin1String("\r\n"), QLatin1String("|"));
+        if (note.contains(QLatin1Char('\r')))
+            note.replace(QLatin1String("\r\n"), QLatin1String("|"));
     }
     m_writer.startLine();
     for (size_t i = 0; i < m_fields.size(); ++i) {

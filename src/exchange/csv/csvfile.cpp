@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -762,9 +763,16 @@ bool CsvWriter::addLine()
     qsizetype end = m_line.size();
     while (end > 0 && m_line.at(end - 1) == QLatin1Char(' '))
         --end;
-    const QByteArray bytes = QStringView(m_line).left(end).toUtf8() + "\r\n";
+    // Encoded into a buffer kept from line to line.
+    const QStringView line = QStringView(m_line).left(end);
+    m_bytes.resize(line.size() * 3 + 2);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* last = utf8.appendToBuffer(m_bytes.data(), line);
+    *last++ = '\r';
+    *last++ = '\n';
+    const qint64 size = last - m_bytes.constData();
     for (;;) {
-        if (m_file.write(bytes) == bytes.size())
+        if (m_file.write(m_bytes.constData(), size) == size)
             return true;
         const QString caption = QStringLiteral("Cannot ADD to ") + m_fileName;
         if (!retryWrite || !retryWrite(caption, errorText()))

@@ -173,6 +173,7 @@ private:
     QFile m_file;
     QString m_fileName;
     QString m_line;
+    QByteArray m_bytes;   // the line as written
     bool m_firstField = true;
 };
 

@@ -64,4 +64,49 @@ TEST_F(Tagging, TagAllTakesOnlyTheShownEntriesAndFlipAllTwiceRestores)
     EXPECT_EQ(tagManager().ids(kMainTagTable), before);
 }
 
+// A run in slices of any length tags each entry of the list once, in the name
+// order (ties in the name, a name stored in an older file's single bytes) and
+// in the date order of the appointments drawer (ties in date, time and name).
+TEST_F(Tagging, ARunInSlicesOfAnyLengthTagsEveryEntryOfTheListOnce)
+{
+    SqlDatabase& db = program.storage().db();
+    for (int i = 0; i < 12; ++i) {
+        addEntry(3, i % 3 == 0 ? QStringLiteral("Same") : QStringLiteral("same"));
+        addEntry(8, QStringLiteral("Tie"));
+    }
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE notes.Notes SET NName = CAST(X'C96C616E' AS TEXT) WHERE SysID = %1").arg(ids[7])));
+    // The appointments: three days, two times a day.
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE notes.Notes SET NDate = 80000 + SysID % 3, TIME = (SysID % 2) * 180000 WHERE NDate = 8")));
+    const auto listIds = [&db](const QString& where) {
+        std::vector<int32_t> out;
+        SqlStatement* st = db.prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE Pending = 0 AND ") + where + QStringLiteral(" ORDER BY SysID"));
+        while (st->step() == 1)
+            out.push_back(int32_t(st->columnInt(0)));
+        st->reset();
+        return out;
+    };
+    ListQuery dates;
+    dates.drawer = 8;
+    dates.firstDate = 80000;
+    dates.endDate = 80001;
+    struct Case {
+        const char* what;
+        ListQuery query;
+        std::vector<int32_t> want;
+    };
+    const Case cases[] = {{"name order", query, listIds(QStringLiteral("NDate = 3"))},
+                          {"date order, two of the three days", dates, listIds(QStringLiteral("NDate BETWEEN 80000 AND 80001"))}};
+    for (const Case& c : cases) {
+        for (const int slice : {1, 2, 5, 7, 1000}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", slices of " << slice);
+            tagManager().freeTags(kMainTagTable);
+            ListTagRun run(program.storage(), c.query, false);
+            while (run.step(slice)) {
+            }
+            EXPECT_EQ(run.entries(), int(c.want.size())) << "each entry once";
+            EXPECT_EQ(tagManager().ids(kMainTagTable), c.want);
+        }
+    }
+}
+
 } // namespace

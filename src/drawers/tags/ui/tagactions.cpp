@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kn {
@@ -52,6 +53,45 @@ void showTags(const TagListServices& w)
     w.focusList();
     w.refreshDisplay();
 }
+
+// Tags or flips the whole list a slice at a time on the window's event loop,
+// with the wait cursor shown, and draws the tag marks anew at the end: the
+// window answers between slices. A change of the list meanwhile (a drawer
+// switch, a filter) ends the run where it is; a new run replaces one still going.
+class ListTagSlices final : public QObject {
+public:
+    static constexpr int kEntriesASlice = 20000;   // ids read from the list's key: some 10 ms
+
+    ListTagSlices(Storage& storage, const TagListServices& w, bool flip)
+        : QObject(w.window), m_services(w), m_run(storage, w.model().query(), flip)
+    {
+        setObjectName(name());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        connect(&m_timer, &QTimer::timeout, this, &ListTagSlices::slice);
+        m_timer.start(0);
+    }
+    ~ListTagSlices() override { QGuiApplication::restoreOverrideCursor(); }
+    static QString name() { return QStringLiteral("kn_ListTagSlices"); }
+
+private:
+    void slice()
+    {
+        if (m_services.model().query() != m_run.query()) {
+            m_timer.stop();
+            deleteLater();
+            return;
+        }
+        if (m_run.step(kEntriesASlice))
+            return;
+        m_timer.stop();
+        showTags(m_services);
+        deleteLater();
+    }
+
+    TagListServices m_services;
+    ListTagRun m_run;
+    QTimer m_timer;
+};
 
 int yesNo(const QString& text, const QString& caption)
 {
@@ -117,17 +157,23 @@ void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
         return;
     }
     if (name == u"TagAll" || name == u"FlipAll") {
-        {
-            WaitCursor wait;
-            tagListEntries(storage, model.query(), name == u"FlipAll", pump);
-        }
-        showTags(w);
+        if (w.window)
+            delete w.window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
+        new ListTagSlices(storage, w, name == u"FlipAll");
         return;
     }
     if (name == u"UntagAll") {
+        // A flag or flip of the whole list still going ends first.
+        if (w.window)
+            delete w.window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
         tm.freeTags(kMainTagTable);
         showTags(w);
     }
+}
+
+bool listTagRunGoing(const QWidget* window)
+{
+    return window && window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
 }
 
 // ---- Tag lists -------------------------------------------------------------------

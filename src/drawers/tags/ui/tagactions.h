@@ -23,6 +23,9 @@ void wireTags(MainWindowServices& services);
 // name: chosen from the list's menu (the selection stays on the row);
 // ":click" after "FlipOne": a click on the row's tag icon (no further move).
 void runTagAction(Context& ctx, const TagListServices& window, const QString& action);
+// "TagAll" and "FlipAll" run a slice at a time on the window's event loop;
+// whether one is still running over this window's list.
+bool listTagRunGoing(const QWidget* window);
 
 // "Browse tag lists": the lists of the current drawer. In select mode
 // (ctx.request 4) it ends with ctx.response 1 and the chosen list in the

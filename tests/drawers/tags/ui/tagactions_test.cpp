@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
 using namespace kn;
@@ -80,6 +81,18 @@ protected:
     }
     int row() const { return window->list()->currentIndex().row(); }
     std::vector<int32_t> tagged() { return tagManager().ids(kMainTagTable); }
+    // A flag or flip of the whole list runs in slices: waits until it ended
+    // (a minute at most).
+    bool tagRunning() const { return listTagRunGoing(window.get()); }
+    bool tagRunEnded()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (tagRunning() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ktest::settle();
+        return !tagRunning();
+    }
     QDialog* browse() { return window->findChild<QDialog*>(QStringLiteral("ST::SelectTagSet")); }
     void chooseList(int16_t list)
     {
@@ -167,12 +180,59 @@ TEST_F(TagActions, FlagAllFlipAllAndUnflagAll)
     window->selectRow(0);
     click("TAGONE");
     click("FLIPALL");
+    ASSERT_TRUE(tagRunEnded());
     EXPECT_EQ(tagged(), (std::vector<int32_t>{ids[1], ids[2], ids[3], ids[4]}));
     click("TAGALL");
+    ASSERT_TRUE(tagRunEnded());
     EXPECT_EQ(tagged().size(), 5u);
     click("UNTAGALL");
     EXPECT_TRUE(tagged().empty());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("TAGCOUNTSTR"))->text(), QString());
+}
+
+// Flag all over a long list runs in slices: the window answers while it runs
+// (a timer set as it starts fires before it ends), the tags are then every
+// entry of the list, Flip all twice gives them back, and a drawer switch
+// while it runs ends it (the switch clears the tags, and they stay clear).
+TEST_F(TagActions, FlagAllOverALongListLeavesTheWindowAnsweringAndTheTagsWhole)
+{
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 44999) "
+                                       "INSERT INTO notes.Notes(NDate, NName) SELECT 3, printf('Bulk %05d', (i * 7919) % 45000) FROM c")));
+    std::vector<int32_t> all;
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE NDate = 3 AND Pending = 0 ORDER BY SysID"));
+    while (st->step() == 1)
+        all.push_back(int32_t(st->columnInt(0)));
+    st->reset();
+    ASSERT_EQ(all.size(), 45005u);
+    open();
+    window->selectRow(0);
+
+    int taggedWhenTheTimerFired = -1;
+    auto* b = qobject_cast<QAbstractButton*>(window->control(QStringLiteral("TAGALL")));
+    ASSERT_TRUE(b);
+    b->click();
+    QTimer::singleShot(0, window.get(), [&] { taggedWhenTheTimerFired = int(tagged().size()); });
+    ASSERT_TRUE(tagRunEnded());
+    EXPECT_GE(taggedWhenTheTimerFired, 0) << "the timer fired";
+    EXPECT_LT(taggedWhenTheTimerFired, int(all.size())) << "the timer fired while the run went on";
+    EXPECT_EQ(tagged(), all);
+
+    tagManager().clearTag(kMainTagTable, all[5]);
+    const std::vector<int32_t> before = tagged();
+    click("FLIPALL");
+    ASSERT_TRUE(tagRunEnded());
+    EXPECT_EQ(tagged(), std::vector<int32_t>{all[5]});
+    click("FLIPALL");
+    ASSERT_TRUE(tagRunEnded());
+    EXPECT_EQ(tagged(), before);
+
+    click("UNTAGALL");
+    b->click();
+    QCoreApplication::processEvents();   // the run's first slice, perhaps
+    window->selectDrawer(4);
+    ASSERT_TRUE(tagRunEnded());
+    EXPECT_TRUE(tagged().empty()) << "the run ended with the switch";
 }
 
 TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
