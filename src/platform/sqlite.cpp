@@ -7,14 +7,32 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace kn {
 
 SqlDatabase::~SqlDatabase() { close(); }
 
+namespace {
+
+// A statement that fires triggers keeps a journal of its own so that it can be
+// undone alone. SQLite moves that journal to a temporary file once it grows
+// past a small size, and from then on every statement of the transaction
+// writes there: a log insert or an import slice then spends most of its time
+// writing a file that is thrown away at commit. Keep it in memory; it never
+// holds more than one statement's pages. Must be set before SQLite starts.
+void configureSqliteOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1); });
+}
+
+} // namespace
+
 bool SqlDatabase::open(const QString& path)
 {
     close();
+    configureSqliteOnce();
     const QByteArray p = path.toUtf8();
     const int rc = sqlite3_open_v2(p.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -85,10 +85,11 @@ QStringList createIndexSql(const TableDef<Rec>& def)
 }
 
 // What PRAGMA quick_check says is wrong with the database of db; empty when
-// it is whole.
-QString quickCheckProblem(SqlDatabase& db)
+// it is whole. The whole check (integrity_check) also holds every key against
+// the rows, which a read that met a key out of step with its table needs.
+QString quickCheckProblem(SqlDatabase& db, bool whole = false)
 {
-    SqlStatement* q = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    SqlStatement* q = db.prepare(whole ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
     if (!q)
         return db.errorText();
     q->bind({});
@@ -151,7 +152,7 @@ bool rebuildKeys(const QString& path)
     SqlTransaction tx(db);
     for (const QString& sql : keys)
         ok = ok && db.exec(sql);
-    return ok && tx.commit() && quickCheckProblem(db).isEmpty();
+    return ok && tx.commit() && quickCheckProblem(db, true).isEmpty();
 }
 
 struct Attached {
@@ -422,7 +423,7 @@ bool Storage::checkFiles()
             // A connection of its own: the file is read, and mended, before
             // this one uses it.
             SqlDatabase db;
-            problem = db.open(path) ? quickCheckProblem(db) : db.errorText();
+            problem = db.open(path) ? quickCheckProblem(db, marked) : db.errorText();
         }
         if (!problem.isEmpty()) {
             writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));

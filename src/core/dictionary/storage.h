@@ -72,10 +72,11 @@ public:
     // but a commit that spans several files keeps its super-journal beside it.
     static QString mainFileName();
 
-    // At every opening, PRAGMA quick_check reads the table files, smallest
-    // share first in attach order, while their sizes fit in this many bytes
-    // (about a fifth of a second here); a file in which a session met damage
-    // is read whole at the next opening, whatever its size.
+    // At every opening, PRAGMA quick_check reads the table files, in attach
+    // order, each whose size still fits in this many bytes with those read
+    // before it (about a fifth of a second here); a file in which a session met damage
+    // is read whole at the next opening, whatever its size, with its keys
+    // held against its rows (PRAGMA integrity_check).
     static constexpr qint64 kStartCheckBytes = 64ll << 20;
     // The mark a session leaves beside a table file it met damage in.
     static QString damageMarkName(const QString& fileName) { return fileName + QStringLiteral(".check"); }

@@ -443,8 +443,10 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
 {
     const bool byName = m_query.sortOrder() == 1;
     Sql s = viewSql();
-    // Pending is 0 throughout: naming it keeps the order the key's own, so
-    // SQLite reads the key in place and sorts nothing.
+    // Pending is 0 throughout. The key holds the entries of one name (one
+    // date, time and name) by id, so read in the key's own order the walk
+    // goes on after the last id read; an order naming the id as well would
+    // make SQLite sort each run of equal names again.
     QString after;
     if (walk.started) {
         if (byName) {
@@ -455,10 +457,13 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
             s.args.insert(s.args.end(), {walk.date, walk.time, walk.name, int64_t(walk.sysId)});
         }
     }
-    const QString order = byName ? QStringLiteral(" ORDER BY NDate,NName,Pending,rowid") : QStringLiteral(" ORDER BY NDate,TIME,NName,Pending,rowid");
+    const QString order = byName ? QStringLiteral(" ORDER BY NDate,NName") : QStringLiteral(" ORDER BY NDate,TIME,NName");
     s.args.push_back(int64_t(std::max(n, 0)));
+    // The key named, so that a category filter is checked row by row in the
+    // key's order rather than read through the category key and sorted.
+    const QString key = byName ? QStringLiteral(" INDEXED BY MYN_NAMEKEY") : QStringLiteral(" INDEXED BY MYN_DATEKEY");
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT rowid, NDate, TIME, NName FROM ") + qualifiedTable(NotesRecord::def())
-                                              + s.where + after + order + QStringLiteral(" LIMIT ?"));
+                                              + key + s.where + after + order + QStringLiteral(" LIMIT ?"));
     std::vector<int32_t> out;
     if (!st) {
         m_storage.fail(DbFailed, m_storage.db().errorText());
