@@ -462,7 +462,10 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     // The key named, so that a category filter is checked row by row in the
     // key's order rather than read through the category key and sorted.
     const QString key = byName ? QStringLiteral(" INDEXED BY MYN_NAMEKEY") : QStringLiteral(" INDEXED BY MYN_DATEKEY");
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT rowid, NDate, TIME, NName FROM ") + qualifiedTable(NotesRecord::def())
+    // In name order the time is no part of the place (and not in the name
+    // key): the walk then reads the key alone, no entry's row.
+    const QString columns = byName ? QStringLiteral("SELECT rowid, NDate, 0, NName FROM ") : QStringLiteral("SELECT rowid, NDate, TIME, NName FROM ");
+    SqlStatement* st = m_storage.db().prepare(columns + qualifiedTable(NotesRecord::def())
                                               + key + s.where + after + order + QStringLiteral(" LIMIT ?"));
     std::vector<int32_t> out;
     if (!st) {

@@ -7,6 +7,7 @@
 #include "core/look/ui/textfit.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/mailrecipient.h"
@@ -885,10 +886,8 @@ void MainWindow::start()
     // The stored place and the splitter bar. The bar's place is the list
     // pane's height; it is put back once the splitter has its real size.
     if (!appPaths().iniPath.isEmpty()) {
-        if (IniFile(appPaths().iniPath).windowPlace(kPlaceSection)) {
-            restoreWindowPlace(this, kPlaceSection);
-            keepPlaceOnDesktop(this);   // it starts hidden in the tray
-        }
+        // It starts hidden in the tray: a stored place is kept on the work area.
+        setUpWindow(this, {.place = kPlaceSection, .centreWhenNone = false, .ownKeys = true});
         const int split = IniFile(appPaths().iniPath).integer(QStringLiteral("mhSplit SplitRegion"), QStringLiteral("Main"));
         if (split > 0) {
             m_pendingSplit = split;
@@ -1053,7 +1052,6 @@ void MainWindow::saveLayout()
 {
     if (appPaths().iniPath.isEmpty())
         return;
-    saveWindowPlace(this, kPlaceSection);
     IniFile ini(appPaths().iniPath);
     const QList<int> sizes = m_splitter->sizes();
     const int split = m_pendingSplit > 0 ? m_pendingSplit : (sizes.isEmpty() ? 0 : sizes.front());

@@ -8,9 +8,21 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace kn {
 
 namespace {
+
+// The account the program runs under, from the system (the environment may
+// lack $USER, as under a service or a bare session).
+QString accountName()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER").trimmed();
+}
 
 // Whether the block device under a mount (a partition or a whole disk) is removable.
 bool isRemovableDevice(const QString& device)
@@ -60,8 +72,7 @@ SystemInfo gatherSystemInfo(const AppPaths& paths, const QString& programFile, c
     i.driveRoot = storage.rootPath();
     i.desktop = desktopText(screen);
     i.programPath = programFile;
-    const QString user = qEnvironmentVariable("USER").trimmed();
-    i.userComputer = user + QStringLiteral(" / ") + QSysInfo::machineHostName().trimmed();
+    i.userComputer = accountName() + QStringLiteral(" / ") + QSysInfo::machineHostName().trimmed();
     return i;
 }
 

@@ -101,7 +101,7 @@ void NoteForm::focusFirstField()
     for (NoteField f : {NoteField::FirstName, NoteField::Date, NoteField::Name}) {
         QLineEdit* e = field(f);
         if (e && e->isVisibleTo(this) && e->isEnabled() && !e->isReadOnly()) {
-            e->setFocus(Qt::OtherFocusReason);
+            focusAsTab(e);
             return;
         }
     }

@@ -133,8 +133,22 @@ void setUncatBoxColors(LookBox* box, const Look& look)
     changeControlProp(box, LookProp::Color, look.ns.border, QStringLiteral("SetUncatBoxColors"));
 }
 
-QFont fontForDialog(const QString& family, int size, int32_t style)
+QFont fontForDialog(const QString& familyIn, int size, int32_t style, bool fixedPitch)
 {
+    QString family = familyIn;
+    if (fixedPitch && !QFontDatabase::hasFamily(family.trimmed())) {
+        QFont probe = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        probe.setStyleHint(QFont::Monospace);
+        probe.setFixedPitch(true);
+        family = QFontInfo(probe).family();
+        if (!QFontDatabase::isFixedPitch(family)) {
+            const QStringList installed = QFontDatabase::families();
+            const auto it = std::find_if(installed.cbegin(), installed.cend(),
+                                         [](const QString& f) { return QFontDatabase::isFixedPitch(f); });
+            if (it != installed.cend())
+                family = *it;
+        }
+    }
     DrawerSettings ns;
     ns.fontName = family;
     ns.fontSize = size;

@@ -42,7 +42,9 @@ void setNoteFont(QWidget* text, const Look& look, bool fixedFont, int transparen
 // typeface that has the stored weight and slant is named, so the dialog shows
 // the font as it is (it would otherwise fall back to the typeface's first
 // style, "Oblique" for a regular font).
-QFont fontForDialog(const QString& family, int size, int32_t style);
+// With `fixedPitch`, a family that is not installed gives way to the
+// system's fixed-pitch font, not to whatever face the font system substitutes.
+QFont fontForDialog(const QString& family, int size, int32_t style, bool fixedPitch = false);
 // The stored style value of a font: weight, italic, underline, strike-out.
 int32_t storedFontStyle(const QFont& f);
 // The font dialog with `title` on `font`; false when cancelled. OK without a

@@ -81,7 +81,7 @@ void placeFrameAt(QWidget* window, QPoint corner)
     window->move(corner);
 }
 
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near, bool size)
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near, bool size, bool centre)
 {
     std::optional<WindowPlace> place;
     if (!appPaths().iniPath.isEmpty())
@@ -97,6 +97,8 @@ void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near
         placeFrameAt(window, {place->x, place->y});
         if (place->maximized)
             window->setWindowState(Qt::WindowMaximized);
+    } else if (!centre) {
+        return;
     } else if (QScreen* s = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen()) {
         const QSize size = expectedFrame(window).frame.size();
         placeFrameAt(window, s->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));

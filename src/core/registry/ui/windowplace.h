@@ -13,8 +13,10 @@ namespace kn {
 // of `near` (the primary screen when null) when it has none. A window not on
 // the screen yet then has its place kept on the work area (keepPlaceOnDesktop):
 // a place stored on a larger screen, or above this one, comes back reachable.
-// With `size` false only the corner and the maximised state are read.
-void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr, bool size = true);
+// With `size` false only the corner and the maximised state are read; with
+// `centre` false a window without a stored place is left where it is.
+void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near = nullptr, bool size = true,
+                        bool centre = true);
 // A window not on the screen yet without a place of its own: centred over
 // `over` (the work area when null or hidden), at the size it grows to, and
 // kept on the work area.

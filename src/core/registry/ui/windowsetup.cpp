@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -44,7 +45,7 @@ class WindowKeeper : public QObject {
 public:
     WindowKeeper(QWidget* window, const WindowSetup& setup)
         : QObject(window), m_window(window), m_place(setup.readOnlyPlace ? QString() : setup.place),
-          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_close(setup.closeButton), m_escape(setup.escape)
+          m_reopenWidth(setup.reopenWidth), m_keepsSize(setup.keepsSize), m_ownKeys(setup.ownKeys), m_close(setup.closeButton), m_escape(setup.escape)
     {
         setObjectName(QStringLiteral("kn_windowKeeper"));
         window->installEventFilter(this);
@@ -62,14 +63,22 @@ public:
             keepWindowOnDesktop(m_window);
         }
         if (e->type() == QEvent::Hide)
-            m_framed = false;
+            m_framed = m_selected = false;
+        // The field that has the focus as the window opens has it as Tab
+        // gives it: its text selected, so what is typed at once replaces it.
+        if (e->type() == QEvent::Show && !e->spontaneous()) {
+            selectFocusedText();
+            QMetaObject::invokeMethod(this, [this] { selectFocusedText(); }, Qt::QueuedConnection);
+        }
+        if (e->type() == QEvent::WindowActivate)
+            selectFocusedText();
         // A close that goes through hides the window too: its place is
         // written once, and not for a close the window refused. A window the
         // window system hides (minimised) keeps the place it had.
         if (e->type() == QEvent::Hide && !e->spontaneous() && !m_place.isEmpty() && m_window->isWindow()
             && m_window->testAttribute(Qt::WA_WState_Created))
             store();
-        if (e->type() != QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress || m_ownKeys)
             return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->modifiers() & ~Qt::KeypadModifier)
@@ -104,6 +113,25 @@ public:
     }
 
 private:
+    void selectFocusedText()
+    {
+        if (m_selected)
+            return;
+        QWidget* first = m_window->focusWidget();
+        if (!first) {
+            // The field the window's focus chain starts with.
+            for (QWidget* w = m_window->nextInFocusChain(); w && w != m_window; w = w->nextInFocusChain())
+                if (w->isVisibleTo(m_window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    first = w;
+                    break;
+                }
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(first); line && !line->isReadOnly()) {
+            focusAsTab(line);
+            m_selected = true;
+        }
+    }
+
     void store()
     {
         saveWindowPlace(m_window, m_place, m_keepsSize);
@@ -118,7 +146,9 @@ private:
     QString m_place;
     int m_reopenWidth;
     bool m_keepsSize;
+    bool m_ownKeys;
     bool m_framed = false;
+    bool m_selected = false;   // once per opening of the window
     QPointer<QAbstractButton> m_close;
     WindowSetup::Escape m_escape;
 };
@@ -169,12 +199,21 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);
     if (!setup.place.isEmpty())
-        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize);   // kept on the work area
+        restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     if (setup.stepAside)
         stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
     new WindowKeeper(window, setup);
+}
+
+void focusAsTab(QWidget* field)
+{
+    field->setFocus(Qt::TabFocusReason);
+    // A window not active yet gives the field the focus later, for another
+    // reason: the text is selected now.
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
 }
 
 QChar altLetter(const QString& text)

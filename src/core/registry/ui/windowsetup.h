@@ -43,6 +43,12 @@ struct WindowSetup {
     // notes, reminders popping them up): each further one steps down and
     // right until it covers no title bar of another of its kind.
     bool stepAside = false;
+    // Without a stored place the window stays where the window system puts
+    // it, instead of centred (the main window).
+    bool centreWhenNone = true;
+    // Escape and Enter are the window's own (the main window's list and
+    // locator take them).
+    bool ownKeys = false;
     QWidget* near = nullptr;
     // Escape presses this button; by default the shown Close or Cancel button.
     QAbstractButton* closeButton = nullptr;
@@ -61,6 +67,11 @@ struct WindowSetUpSite {
     int line = 0;
 };
 const QList<WindowSetUpSite>& windowSetUpSites();
+
+// Gives a field of the window the focus as Tab gives it: its text selected,
+// so what is typed at once replaces it. A window gives its first field the
+// focus this way as it opens.
+void focusAsTab(QWidget* field);
 
 // The Alt letter of a control's text ("Ch&ange" -> 'A'), upper-cased; null
 // when it has none ("&&" is a plain "&").

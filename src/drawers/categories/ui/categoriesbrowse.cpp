@@ -570,8 +570,6 @@ void CategoryForm::finish(int response)
     if (m_finished)
         return;
     m_finished = true;
-    if (isVisible())
-        saveWindowPlace(this, QStringLiteral("Frm:Categories"));
     m_ctx.response = uint8_t(response);
     emit finishedWith(response);
     if (m_done) {

@@ -161,7 +161,6 @@ void MultiTagWindow::closeEvent(QCloseEvent* e)
         e->ignore();   // a lookup or the change is still running
         return;
     }
-    saveWindowPlace(this, kMoveProcedure);
     QDialog::closeEvent(e);
 }
 
@@ -302,7 +301,6 @@ void MultiTagDeleteWindow::pressCancel()
 
 void MultiTagDeleteWindow::closeEvent(QCloseEvent* e)
 {
-    saveWindowPlace(this, kDeleteProcedure);
     QDialog::closeEvent(e);
 }
 

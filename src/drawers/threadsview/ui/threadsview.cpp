@@ -349,8 +349,6 @@ void ThreadsView::finish()
 
 void ThreadsView::closeEvent(QCloseEvent* e)
 {
-    if (m_registered)
-        saveWindowPlace(this, kProcedure);
     finish();
     QWidget::closeEvent(e);
 }
@@ -517,7 +515,6 @@ void CascadeWindow::finish()
     const RegistrySettings& reg = m_ctx.settings.registry;
     if (reg.xOffset != m_savedX || reg.yOffset != m_savedY)
         saveSettings(m_ctx);
-    saveWindowPlace(this, kCascadeProcedure);
 }
 
 void CascadeWindow::closeEvent(QCloseEvent* e)
@@ -609,8 +606,7 @@ QDialog* showThreadDetails(Context& ctx, const ThreadQRecord& row, QWidget* pare
     root->addLayout(buttons);
     prepareWindow(d, ctx);
     setUpWindow(d, {.place = kDetailsProcedure, .near = parent});
-    QObject::connect(d, &QDialog::finished, d, [d, &ctx] {
-        saveWindowPlace(d, kDetailsProcedure);
+    QObject::connect(d, &QDialog::finished, d, [&ctx] {
         ctx.response = RequestCompleted;
     });
     d->setWindowModality(Qt::WindowModal);

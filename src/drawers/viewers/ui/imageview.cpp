@@ -295,11 +295,6 @@ void ImageView::restorePlace()
     setUpWindow(this, {.place = kProcedure});
 }
 
-void ImageView::savePlace()
-{
-    saveWindowPlace(this, kProcedure);
-}
-
 void ImageView::finish()
 {
     if (m_finished)
@@ -316,8 +311,6 @@ void ImageView::finish()
     }
     updateThreadQ(m_ctx, *this, WindowEvent::Close);
     m_registered = false;
-    if (isVisible())
-        savePlace();
     m_ctx.removeWindow(this);
 }
 

@@ -74,7 +74,6 @@ private:
     void copyPicture();
     void editPicture();
     void restorePlace();
-    void savePlace();
     void finish();
 
 protected:

@@ -188,6 +188,7 @@ QDialog* enterPicture(QWidget* parent, const QString& current, std::function<voi
         if (!*answered)
             done(QString());
     });
+    setUpWindow(w, {});
     w->open();
     return w;
 }

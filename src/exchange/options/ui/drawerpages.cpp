@@ -643,7 +643,7 @@ void DrawerPages::chooseFont(FontFields& f)
 {
     m_w.takeFields();
     DrawerSettings& ns = settings().ns;
-    QFont font = fontForDialog(ns.*f.name, ns.*f.size, ns.*f.style);
+    QFont font = fontForDialog(ns.*f.name, ns.*f.size, ns.*f.style, f.name == &DrawerSettings::fFontName);
     if (!drawerPageDialogs().font || !drawerPageDialogs().font(&m_w, QStringLiteral("Choose note display font"), font))
         return;
     ns.*f.name = font.family().left(31);

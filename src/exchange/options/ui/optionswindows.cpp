@@ -796,6 +796,7 @@ QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidg
         if (done)
             done();
     });
+    focusAsTab(file);
     w->open();
     return w;
 }

@@ -296,7 +296,7 @@ void LogBrowse::build()
     m_image->setToolTip(QStringLiteral("View image"));
     auto* help = new QPushButton(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("HELP"));
-    help->setToolTip(QStringLiteral("Log help"));
+    help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
     help->setShortcut(QKeySequence(Qt::Key_F10));
     help->setEnabled(bool(logServices().help));
     auto* calculator = new QPushButton(QStringLiteral("Calculator"));

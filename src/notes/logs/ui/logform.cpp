@@ -246,7 +246,7 @@ void LogForm::build()
     m_viewImage->setToolTip(QStringLiteral("View image"));
     m_help = new QPushButton(QStringLiteral("Help"));
     m_help->setObjectName(QStringLiteral("HELP"));
-    m_help->setToolTip(QStringLiteral("Log help"));
+    m_help->setToolTip(QStringLiteral("Help\r\n(F1 Key)"));
     m_help->setShortcut(QKeySequence(Qt::Key_F10));
     m_calculator = new QPushButton(QStringLiteral("Calculator"));
     m_calculator->setObjectName(QStringLiteral("CALCULATOR"));

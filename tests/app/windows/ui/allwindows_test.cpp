@@ -66,6 +66,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 using namespace kn;
 using ktest::q;
@@ -249,6 +250,17 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
+        // The log windows' Help buttons show the help icon.
+        const bool logWindow = std::string_view(wc.name) == "log form" || std::string_view(wc.name) == "log browse";
+        for (QAbstractButton* help : w->findChildren<QAbstractButton*>(q("HELP")))
+            if (logWindow && help->isVisible() && help->window() == w) {
+                EXPECT_FALSE(help->icon().isNull()) << wc.name << " has a Help button without its icon";
+            }
+        // A field that has the focus as the window opens has its text
+        // selected, as Tab gives it: what is typed at once replaces it.
+        if (auto* field = qobject_cast<QLineEdit*>(w->focusWidget()); field && !field->isReadOnly()) {
+            EXPECT_EQ(field->selectedText(), field->text()) << wc.name << ": " << field->objectName().toStdString();
+        }
         EXPECT_EQ(listed(onEveryPage(w, sharedAltLetters)), "") << wc.name << " shares Alt letters";
         EXPECT_EQ(listed(onEveryPage(w, scrollingSideways)), "") << wc.name << " does not fit across";
         if (wc.escapeCloses) {
@@ -308,6 +320,31 @@ TEST_F(AllWindows, DesktopNotesOpenCentredAndEachFurtherOneBesideTheLast)
     ASSERT_TRUE(second);
     EXPECT_NE(second->frameGeometry().topLeft(), first->frameGeometry().topLeft()) << "the second note covers the first";
     EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(second->frameGeometry()));
+}
+
+// The first field takes the focus with its text selected: a date typed at
+// once into a new appointment replaces the one shown; the theme window's file
+// name takes what is typed, not the options window behind it.
+TEST_F(AllWindows, TheFirstFieldTakesTheFocusWithItsTextSelected)
+{
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"MYN:NDATE",
+         [this] {
+             ctx->request = InsertRecord;
+             openNoteForm(*ctx, &host, QString(), 8, day(2024, 3, 13));
+         }},
+        {"LOC:FILENAME", [this] { openThemeWindow(ctx->settings, 2, dir.path(), &host, {}); }},
+    };
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> w = opened(open);
+        ASSERT_TRUE(w);
+        auto* field = qobject_cast<QLineEdit*>(w->focusWidget());
+        ASSERT_NE(field, nullptr) << "no field has the focus";
+        EXPECT_EQ(field->objectName().toStdString(), name);
+        EXPECT_EQ(field->selectedText(), field->text());
+        closeAll();
+    }
 }
 
 TEST_F(AllWindows, TheCalendarOpensOnItsDateAndEscapeChoosesNoDate)

@@ -219,6 +219,16 @@ TEST(ControlState, TheFontDialogOpensOnTheStoredFontAndOkKeepsIt)
     }
 }
 
+// A stored fixed-pitch font that is not installed opens the dialog on the
+// system's fixed-pitch font, not on a proportional face put in its place.
+TEST(ControlState, AMissingFixedPitchFontOpensOnAnInstalledFixedPitchFont)
+{
+    const QFont f = fontForDialog(QStringLiteral("Courier New Missing"), 10, 400, true);
+    EXPECT_TRUE(QFontDatabase::hasFamily(f.family())) << f.family().toStdString();
+    EXPECT_TRUE(QFontInfo(f).fixedPitch()) << f.family().toStdString();
+    EXPECT_FALSE(f.italic());
+}
+
 TEST(ControlState, AFrameBoxInASplitterStaysOutOfItsPanes)
 {
     QDialog window;

@@ -253,6 +253,14 @@ TEST(SystemInformation, TenLinesAndTheCopiedText)
     EXPECT_EQ(info.desktop, QStringLiteral("Height = 768 Width = 1024 Depth = 24 DPI X/Y = 96/120"));
     EXPECT_EQ(info.programPath, QCoreApplication::applicationFilePath());
     EXPECT_TRUE(info.userComputer.contains(QStringLiteral(" / ")));
+    // The account comes from the system, also without $USER in the environment.
+    {
+        const QByteArray user = qgetenv("USER");
+        qunsetenv("USER");
+        const kn::SystemInfo bare = kn::gatherSystemInfo(paths, QCoreApplication::applicationFilePath(), {768, 1024, 24, 96, 120});
+        qputenv("USER", user);
+        EXPECT_FALSE(bare.userComputer.startsWith(QStringLiteral(" / "))) << bare.userComputer.toStdString();
+    }
     EXPECT_EQ(kn::driveTypeText(true, QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")),
               QStringLiteral("Installed to Removable drive (vfat on /dev/sdb1)"));
 
