@@ -1,15 +1,23 @@
-// The program's answers as the data grows: N entries in one note drawer,
-// 0.6 N contacts, 0.2 N dated entries and 5 N logs of the note drawer (N is
-// KESTRELON_BENCH_ENTRIES, 100,000 unless set; run it again with 1000000).
-// The switches and the letter locate are timed on the real main window, from
-// the key or click to the end of its repaint (offscreen); the log totals by
-// the logic; the peak memory of a session that sorts the logs once in a
-// process of its own; the labels preview of every contact from the read labels
-// to its first sheet painted.
+// The program's answers as the data grows, each size in the same process so
+// that one can be held against another: an empty world, and N entries in one
+// note drawer with 0.6 N contacts, 0.2 N dated entries and 5 N logs of the
+// note drawer, at N = 100,000 and 1,000,000 (the benchmark's argument).
+//
+// - RepeatVisitListPainted, FirstVisitListPainted, LetterAfterSwitchListPainted:
+//   the main window offscreen, from the key or the letter's click to the end
+//   of the list's own paint (not the last repaint of the window on a real
+//   screen; scripts/bench.sh and the README give those). A first visit goes
+//   to a drawer that window has not shown yet: a new window each round.
+// - LogTotals: the log browse's totals, by the logic.
+// - SessionPeakMemory: the peak resident memory of a session that opens the
+//   note drawer and sorts its logs once, in a process of its own.
+// - LabelsFromClickToFirstSheet: every contact flagged, from the click on
+//   the print window's labels button to the preview's first sheet painted.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
-// (kestrelon-scale-<N>, or KESTRELON_BENCH_DIR) for the next run; remove the
-// folder to make it again.
+// (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
+// the folder to make it again. The folder holds the table files a world for
+// the real program needs (data/Brackenfold/Kestrelon).
 #include "benchwindow.h"
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
@@ -19,6 +27,7 @@
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
+#include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/logstore.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
@@ -28,7 +37,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPrinter>
 #include <QProcess>
 #include <QTabBar>
 #include <QTableView>
@@ -42,20 +50,19 @@ using namespace kn;
 
 namespace {
 
-int entries()
-{
-    const int n = qEnvironmentVariableIntValue("KESTRELON_BENCH_ENTRIES");
-    return n > 0 ? n : 100000;
-}
-
 constexpr int kFirstLogDay = 80000;
 constexpr int kLogDays = 3000;
 
-// KESTRELON_BENCH_DIR names another folder for the data.
-QString dataDir()
+// The sizes every figure is taken at.
+constexpr int kEmpty = 0;
+constexpr int k100k = 100000;
+constexpr int k1M = 1000000;
+
+// The folder of the data of N entries.
+QString dataDir(int n)
 {
-    const QString dir = qEnvironmentVariable("KESTRELON_BENCH_DIR");
-    return dir.isEmpty() ? QStringLiteral("/tmp/kestrelon-scale-%1").arg(entries()) : dir;
+    const QString base = qEnvironmentVariable("KESTRELON_BENCH_DIR");
+    return base.isEmpty() ? QStringLiteral("/tmp/kestrelon-scale-%1").arg(n) : QDir(base).filePath(QString::number(n));
 }
 
 bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
@@ -72,10 +79,10 @@ bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args 
 // The data's layout: data made by an older layout is made again.
 constexpr char kDataVersion[] = "2";
 
-// Makes the data once; later runs find it ready.
-bool makeData()
+// Makes the data of N entries once; later runs find it ready.
+bool makeData(int n)
 {
-    const QString dir = dataDir();
+    const QString dir = dataDir(n);
     const QString ready = QDir(dir).filePath(QStringLiteral("ready"));
     if (QFile f(ready); f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == kDataVersion)
         return true;
@@ -89,7 +96,6 @@ bool makeData()
     SqlDatabase& db = storage.db();
     for (const char* s : {"notes", "logfile", "category"})
         db.exec(QStringLiteral("PRAGMA %1.synchronous=OFF").arg(QLatin1String(s)));
-    const int n = entries();
     const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < ?-1) ");
     SqlTransaction tx(db);
     bool ok = true;
@@ -97,25 +103,27 @@ bool makeData()
     for (int c = 1; c <= 5; ++c)
         ok = ok && run(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) VALUES(?,3,?,?)"),
                        {int64_t(100 + c), QStringLiteral("Category %1").arg(c), int64_t(c == 5)});
-    // The note drawer's entries first, so that their ids are 1..N.
-    ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName, NNote) SELECT 3, "
-                                                "CASE WHEN i%6=0 THEN 0 ELSE 100+i%6 END, char(65+(i*7)%26) || printf(' entry %07d', i), "
-                                                "CAST('Some text of the entry' AS BLOB) FROM c"),
-                   {int64_t(n)});
-    ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
-                                                "SELECT 2, char(65+(i*11)%26) || printf(' contact %07d', i), 'Ann', printf('Contact %d', i), "
-                                                "printf('%d Main Street', i%900+1), 'Springfield', 'IL', '62701' FROM c"),
-                   {int64_t(n * 6 / 10)});
-    // Three years of dated entries, about 18 a day at N = 100,000.
-    const int first = dayNumberFromDate(QDate(2023, 1, 1));
-    const int days = dayNumberFromDate(QDate(2026, 1, 1)) - first;
-    ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) SELECT ?+i%?, (i%48)*180000+1, "
-                                                "printf('Appointment %d', i) FROM c"),
-                   {int64_t(n / 5), int64_t(first), int64_t(days)});
-    ok = ok && run(db, numbers + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
-                                                "ELAPSEDTIME, EXPENSE, Description) SELECT 1+i%?, 3, i%2, ?+i%?, 1000+i, 150, 1050, "
-                                                "printf('Log %d', i%97) FROM c"),
-                   {int64_t(n * 5), int64_t(n), int64_t(kFirstLogDay), int64_t(kLogDays)});
+    if (n > 0) {
+        // The note drawer's entries first, so that their ids are 1..N.
+        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName, NNote) SELECT 3, "
+                                                    "CASE WHEN i%6=0 THEN 0 ELSE 100+i%6 END, char(65+(i*7)%26) || printf(' entry %07d', i), "
+                                                    "CAST('Some text of the entry' AS BLOB) FROM c"),
+                       {int64_t(n)});
+        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
+                                                    "SELECT 2, char(65+(i*11)%26) || printf(' contact %07d', i), 'Ann', printf('Contact %d', i), "
+                                                    "printf('%d Main Street', i%900+1), 'Springfield', 'IL', '62701' FROM c"),
+                       {int64_t(n * 6 / 10)});
+        // Three years of dated entries, about 18 a day at N = 100,000.
+        const int first = dayNumberFromDate(QDate(2023, 1, 1));
+        const int days = dayNumberFromDate(QDate(2026, 1, 1)) - first;
+        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) SELECT ?+i%?, (i%48)*180000+1, "
+                                                    "printf('Appointment %d', i) FROM c"),
+                       {int64_t(n / 5), int64_t(first), int64_t(days)});
+        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                                    "ELAPSEDTIME, EXPENSE, Description) SELECT 1+i%?, 3, i%2, ?+i%?, 1000+i, 150, 1050, "
+                                                    "printf('Log %d', i%97) FROM c"),
+                       {int64_t(n * 5), int64_t(n), int64_t(kFirstLogDay), int64_t(kLogDays)});
+    }
     ok = ok && tx.commit();
     storage.close();
     if (!ok)
@@ -140,30 +148,39 @@ public:
     }
 };
 
+// The program on the data of N entries with its main window.
 struct Session {
+    int size;
     ManualClock clock{QDateTime(QDate(2024, 3, 13), QTime(9, 0))};
     Program program{&clock};
     Context* ctx = nullptr;
     std::unique_ptr<MainWindow> window;
     PaintCount* listPaints = nullptr;
 
-    Session()
+    explicit Session(int n) : size(n)
     {
-        qputenv("KESTRELON_MESSAGE_LOG", QDir(dataDir()).filePath(QStringLiteral("messages.log")).toLocal8Bit());
-        appPaths().dataPath = dataDir();
-        program.openData(dataDir());
+        qputenv("KESTRELON_MESSAGE_LOG", QDir(dataDir(n)).filePath(QStringLiteral("messages.log")).toLocal8Bit());
+        appPaths().dataPath = dataDir(n);
+        program.openData(dataDir(n));
+        newWindow();
+    }
+    // A main window that has shown no drawer but its first.
+    void newWindow()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window = bench::showMainWindow(program, ctx);
         auto* list = window->findChild<QTableView*>();
-        listPaints = new PaintCount(list->viewport());
+        listPaints = new PaintCount(list);
         list->viewport()->installEventFilter(listPaints);
     }
-    // Waits until the drawer is switched and the window painted with it;
-    // false when that did not happen within 5 s.
+    // Waits until the drawer is switched and the list painted with it; false
+    // when that did not happen within a minute.
     bool painted(int drawer, int paintsBefore)
     {
         QElapsedTimer t;
         t.start();
-        while ((ctx->currentDrawer != drawer || listPaints->paints == paintsBefore) && t.elapsed() < 5000)
+        while ((ctx->currentDrawer != drawer || listPaints->paints == paintsBefore) && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QCoreApplication::processEvents();
         return ctx->currentDrawer == drawer && listPaints->paints != paintsBefore;
@@ -183,92 +200,118 @@ struct Session {
 
 std::unique_ptr<Session> g_session;
 
-Session& session()
+// The session of N entries (one at a time: the one before is closed).
+Session* session(benchmark::State& state, int n)
 {
-    if (!g_session)
-        g_session = std::make_unique<Session>();
-    return *g_session;
+    if (g_session && g_session->size == n)
+        return g_session.get();
+    g_session.reset();
+    if (!makeData(n)) {
+        state.SkipWithError("the data could not be made");
+        return nullptr;
+    }
+    g_session = std::make_unique<Session>(n);
+    return g_session.get();
 }
 
-// Alt+2 into the drawer of N entries from the drawer of Alt+1, painted. With
-// the argument 0 the drawer was shown before (a repeat visit); with 1 the
-// entries changed in between (a first visit).
-void BM_SwitchPainted(benchmark::State& state)
+// Alt+2 into the note drawer from the drawer of Alt+1, which the window showed
+// just before: the list painted.
+void BM_RepeatVisitListPainted(benchmark::State& state)
 {
-    Session& s = session();
-    const bool first = state.range(0) != 0;
-    // The drawer once before, so that the first round is no first start.
-    s.press(Qt::Key_2, Qt::AltModifier, 3);
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    s->press(Qt::Key_2, Qt::AltModifier, 3);
     for (auto _ : state) {
         state.PauseTiming();
-        if (!s.press(Qt::Key_1, Qt::AltModifier, 7)) {
-            state.SkipWithError("Alt+1 did not switch");
-            break;
-        }
-        if (first)
-            s.touchEntries();
+        const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
         state.ResumeTiming();
-        if (!s.press(Qt::Key_2, Qt::AltModifier, 3)) {
-            state.SkipWithError("Alt+2 did not switch");
+        if (!away || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
+            state.SkipWithError("the drawer did not switch");
             break;
         }
     }
-    state.SetLabel(first ? "first visit" : "repeat visit");
 }
-BENCHMARK(BM_SwitchPainted)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The letter tab "M" chosen just after a first visit to the drawer of N
-// entries, to the end of the repaint.
-void BM_FirstLocatePainted(benchmark::State& state)
+// Alt+2 into the note drawer, which this window has not shown yet (a new
+// window each round, on the drawer of Alt+1): the list painted.
+void BM_FirstVisitListPainted(benchmark::State& state)
 {
-    Session& s = session();
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        s.press(Qt::Key_1, Qt::AltModifier, 7);
-        s.touchEntries();
-        s.press(Qt::Key_2, Qt::AltModifier, 3);
-        const int before = s.listPaints->paints;
+        s->newWindow();
+        const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
+        s->touchEntries();
         state.ResumeTiming();
-        emit s.window->letterTabs()->tabBarClicked(12);
-        if (!s.painted(3, before)) {
+        if (!away || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
+            state.SkipWithError("the drawer did not switch");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FirstVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The letter tab "M" chosen just after a switch into the note drawer (the
+// entries changed in between, so nothing counted before stands): the list
+// painted.
+void BM_LetterAfterSwitchListPainted(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s->press(Qt::Key_1, Qt::AltModifier, 7);
+        s->touchEntries();
+        s->press(Qt::Key_2, Qt::AltModifier, 3);
+        const int before = s->listPaints->paints;
+        state.ResumeTiming();
+        emit s->window->letterTabs()->tabBarClicked(12);
+        if (!s->painted(3, before)) {
             state.SkipWithError("the list was not painted");
             break;
         }
     }
     // The letter's first entry is chosen: the data has entries under every letter.
-    if (!s.window->logic().selected().nName.startsWith(u'M'))
+    if (!s->window->logic().selected().nName.startsWith(u'M'))
         state.SkipWithError("the locate did not reach the entries under M");
 }
-BENCHMARK(BM_FirstLocatePainted)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterAfterSwitchListPainted)->Arg(k100k)->Arg(k1M)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The totals of the log browse's first page over the drawer's 5 N logs
-// (argument 0: every date up to the last, as the "Any" page opens), over a
-// month in the middle (1), and of one category over every date (2).
+// (second argument 0: every date up to the last, as the "Any" page opens), over
+// a month in the middle (1), and of one category over every date (2).
 void BM_LogTotals(benchmark::State& state)
 {
-    Session& s = session();
-    LogStore store(s.program.storage(), s.program.tables());
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    LogStore store(s->program.storage(), s->program.tables());
     const LogBrowseFilter filters[] = {
         {3, 1, kFirstLogDay + kLogDays, 0},
         {3, kFirstLogDay + 1517, kFirstLogDay + 1547, 0},
         {3, 1, kFirstLogDay + kLogDays, 102},
     };
-    const LogBrowseFilter& filter = filters[state.range(0)];
+    const LogBrowseFilter& filter = filters[state.range(1)];
     for (auto _ : state) {
         auto totals = store.browseTotals(filter, false);
         benchmark::DoNotOptimize(totals);
     }
     const char* labels[] = {"every date", "a month", "one category"};
-    state.SetLabel(labels[state.range(0)]);
+    state.SetLabel(labels[state.range(1)]);
 }
-BENCHMARK(BM_LogTotals)->Arg(0)->Arg(1)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogTotals)->ArgsProduct({{k100k, k1M}, {0, 1, 2}})->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A session in a process of its own: the main window on the note drawer and
 // one sort of its logs by description; prints its peak resident memory in MB.
-int sessionPeak()
+int sessionPeak(int n)
 {
     {
-        Session s;
+        Session s(n);
         s.press(Qt::Key_2, Qt::AltModifier, 3);
         LogStore store(s.program.storage(), s.program.tables());
         LogBrowseFilter f{3, 1, kFirstLogDay + kLogDays, 0};
@@ -284,9 +327,14 @@ int sessionPeak()
 
 void BM_SessionPeakMemory(benchmark::State& state)
 {
+    const int n = int(state.range(0));
+    if (!makeData(n)) {
+        state.SkipWithError("the data could not be made");
+        return;
+    }
     for (auto _ : state) {
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session-peak")});
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session-peak"), QString::number(n)});
         p.waitForFinished(600000);
         bool ok = false;
         const int mb = p.readAllStandardOutput().trimmed().toInt(&ok);
@@ -297,61 +345,76 @@ void BM_SessionPeakMemory(benchmark::State& state)
         state.counters["peakMB"] = mb;
     }
 }
-BENCHMARK(BM_SessionPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionPeakMemory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The labels of every contact tagged (ids N+1 to 1.6 N), from the
-// start of the run (the click) to the preview's first sheet on screen, as the
-// print menu runs it: slices of the run until a sheet's labels are found, then
-// the preview; the counter is the memory the run and the preview took with
-// the whole run read behind the preview.
-void BM_LabelsPreview(benchmark::State& state)
+// Every contact flagged; from the click on the print window's labels button
+// to the preview's first sheet painted. The counter is the growth of the
+// process's peak memory over the run.
+void BM_LabelsFromClickToFirstSheet(benchmark::State& state)
 {
-    Session& s = session();
-    QPrinter printer(QPrinter::HighResolution);
-    prepareLabelPrinter(printer);
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int contacts = s->size * 6 / 10;
+    printTags() = {[contacts] { return contacts; }, [](int32_t) { return true; }, [] {}};
     for (auto _ : state) {
+        state.PauseTiming();
+        PrintReportsWindow* menu = startPrintReports(s->program, QStringLiteral("2"));
+        QCoreApplication::processEvents();
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        const int n = entries();
-        auto run = std::make_shared<AddressLabelRun>(s.program.storage(), [n](int32_t id) { return id > n && id <= n + n * 6 / 10; }, 0, 0);
-        while (run->step(4000) && run->count() < kLabelsPerSheet) {
-        }
-        auto* preview = new LabelPreview(&printer, run, 0, 0, s.window.get());
-        preview->labelsGrew(run->finished());
-        preview->resize(900, 1000);
-        preview->open();
+        state.ResumeTiming();
+        menu->printLabels();
         QElapsedTimer t;
         t.start();
-        while (preview->sheetsPainted() == 0 && t.elapsed() < 600000)
+        LabelPreview* preview = nullptr;
+        while ((!preview || preview->sheetsPainted() == 0) && t.elapsed() < 600000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        state.PauseTiming();
-        while (run->step(4000)) {
+            if (!preview)
+                preview = menu->findChild<LabelPreview*>();
         }
-        preview->labelsGrew(true);
+        state.PauseTiming();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        state.counters["labels"] = double(run->count());
+        const bool shown = preview && preview->sheetsPainted() > 0;
+        state.counters["contacts"] = contacts;
         state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
-        delete preview;
-        QCoreApplication::processEvents();
+        if (preview)
+            preview->close();
+        menu->close();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (!shown) {
+            state.SkipWithError("no sheet was painted");
+            break;
+        }
         state.ResumeTiming();
     }
+    printTags() = {};
 }
-BENCHMARK(BM_LabelsPreview)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFromClickToFirstSheet)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::useOffscreenDesktop();
-    if (!makeData()) {
-        std::fprintf(stderr, "the data could not be made in %s\n", qPrintable(dataDir()));
-        return 1;
-    }
     QApplication app(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--session-peak") == 0) {
+    if (argc > 2 && qstrcmp(argv[1], "--session-peak") == 0) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return sessionPeak();
+        return sessionPeak(QByteArray(argv[2]).toInt());
+    }
+    // --make-data N: makes (or finds) the data of N entries and ends.
+    if (argc > 2 && qstrcmp(argv[1], "--make-data") == 0) {
+        const int n = QByteArray(argv[2]).toInt();
+        if (!makeData(n)) {
+            std::fprintf(stderr, "the data could not be made in %s\n", qPrintable(dataDir(n)));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(dataDir(n)));
+        return 0;
     }
     bench::runBenchmarks(argc, argv);
     g_session.reset();

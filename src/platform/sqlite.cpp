@@ -19,12 +19,14 @@ namespace {
 // undone alone. SQLite moves that journal to a temporary file once it grows
 // past a small size, and from then on every statement of the transaction
 // writes there: a log insert or an import slice then spends most of its time
-// writing a file that is thrown away at commit. Keep it in memory; it never
-// holds more than one statement's pages. Must be set before SQLite starts.
+// writing a file that is thrown away at commit. Keep up to half a MiB of it in
+// memory, in one piece (the size is also the piece SQLite allocates, so each
+// insert costs one allocation, not one per KiB); only a statement that changes
+// more than that still goes to a file. Must be set before SQLite starts.
 void configureSqliteOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1); });
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 512 * 1024); });
 }
 
 } // namespace

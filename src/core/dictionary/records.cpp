@@ -70,7 +70,11 @@ const TableDef<NotesRecord>& NotesRecord::def()
             {"CategoryKey", {3, 2, 5}, false, false, false, false, "MYN:CategoryKey"},
         },
         1,
-        {},
+        // A note drawer's list of one category in name order, and the
+        // letters of that list, read this index alone in the list's order.
+        // The category leads, so that a list of every shown category (which
+        // leaves out the hidden ones) keeps walking the name key in order.
+        {{"CategoryNameIndex", "Category,NDate,Pending,NName"}},
         // How many entries of each drawer fall in each letter group, kept by triggers.
         {{7, nameGroupsSchema}},
     };

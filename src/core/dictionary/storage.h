@@ -61,7 +61,10 @@ public:
     // 9: the log file keeps each completed log's entry name and category in
     //    the order the log browse sorts by name (LogNameKeys), kept by
     //    temporary triggers like the totals of version 8.
-    static constexpr int kSchemaVersion = 9;
+    // 10: the entries keep an index by category, drawer and name, so a note
+    //    drawer's list filtered to one category reads its pages and letters
+    //    in order from the index instead of sorting the category each time.
+    static constexpr int kSchemaVersion = 10;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

@@ -8,6 +8,8 @@
 
 #include <map>
 #include <random>
+#include <set>
+#include <sqlite3.h>
 
 using namespace kn;
 using ktest::q;
@@ -532,6 +534,85 @@ TEST_F(EntryListTest, AnEntriesFileOfTheVersionBeforeGainsTheKeptCountsWhenItOpe
     EXPECT_EQ(keptGroups(s), (GroupCounts{{{3, 0, 1}, 1}, {{3, 0, 2}, 2}, {{3, 0, 3}, 1}}));
     addEntry(3, q("date"));
     EXPECT_EQ(keptGroups(s), recountedGroups(s));
+}
+
+// A note drawer filtered to one category, and a letter in it, are read in
+// the list's order from an index: no read of the list sorts the category's
+// entries or walks the whole drawer. The plans are SQLite's own for the
+// statements the list ran.
+TEST_F(EntryListTest, AFilteredListAndItsLettersAreReadInOrderFromAnIndex)
+{
+    addCategory(51, 3, q("Work"));
+    addCategory(52, 3, q("Home"));
+    for (int i = 0; i < 300; ++i)
+        addEntry(3, QStringLiteral("%1 entry %2").arg(QChar(u'A' + i % 26)).arg(i), 51 + i % 2);
+    Storage& s = program.storage();
+    std::set<std::string> ran;
+    sqlite3_trace_v2(
+        s.db().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* stmt, void*) {
+            if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))
+                static_cast<std::set<std::string>*>(seen)->insert(sql);
+            return 0;
+        },
+        &ran);
+    ListQuery query;
+    query.drawer = 3;
+    query.categoryFilter = 51;
+    model.setQuery(query);
+    ASSERT_EQ(model.rowCount(), 150);
+    const int m = model.rowOfName(q("M"));
+    EXPECT_TRUE(model.entryAt(m).nName.startsWith(u'M'));
+    EXPECT_EQ(model.entryAt(m + 1).category, 51);
+    EXPECT_TRUE(model.entryAt(model.rowOfName(q("M entry 1"))).nName.startsWith(q("M entry 1")));
+    EXPECT_EQ(model.entryAt(120).category, 51);
+    sqlite3_trace_v2(s.db().handle(), 0, nullptr, nullptr);
+    int reads = 0;
+    for (const std::string& sql : ran) {
+        if (sql.find("notes.Notes") == std::string::npos || sql.rfind("SELECT", 0) != 0)
+            continue;
+        ++reads;
+        SqlStatement* plan = s.db().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(sql));
+        ASSERT_NE(plan, nullptr) << sql;
+        // The rows of a page are chosen in the subquery (the outer query puts
+        // the few chosen back in order); a count has no subquery.
+        QString steps, choosing;
+        std::set<int64_t> chooser;
+        while (plan->step() == 1) {
+            const QString step = plan->columnText(3);
+            steps += step + QLatin1Char('\n');
+            if (step.startsWith(QLatin1String("LIST SUBQUERY")) || chooser.count(plan->columnInt(1)))
+                chooser.insert(plan->columnInt(0));
+            if (chooser.count(plan->columnInt(1)) || sql.find("IN (SELECT") == std::string::npos)
+                choosing += step + QLatin1Char('\n');
+        }
+        plan->reset();
+        EXPECT_FALSE(choosing.contains(QLatin1String("TEMP B-TREE"))) << sql << "\n" << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QLatin1String("SCAN Notes"))) << sql << "\n" << steps.toStdString();
+        EXPECT_TRUE(steps.contains(QLatin1String("CategoryNameIndex")) || steps.contains(QLatin1String("PRIMARY KEY")))
+            << sql << "\n" << steps.toStdString();
+    }
+    EXPECT_GT(reads, 1);
+}
+
+// An entries' file of the version before gains the index of the filtered list when it opens.
+TEST_F(EntryListTest, AnEntriesFileOfTheVersionBeforeGainsTheFilteredListIndex)
+{
+    addEntry(3, q("apple"));
+    Storage& s = program.storage();
+    const auto indexes = [&s] {
+        SqlStatement* st = s.db().prepare(QStringLiteral("SELECT count(*) FROM notes.sqlite_master WHERE name='MYN_CategoryNameIndex'"));
+        const int64_t n = st && st->step() == 1 ? st->columnInt(0) : -1;
+        if (st)
+            st->reset();
+        return n;
+    };
+    EXPECT_EQ(indexes(), 1);
+    ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX notes.MYN_CategoryNameIndex")));
+    ASSERT_TRUE(s.db().exec(QStringLiteral("PRAGMA notes.user_version=9")));
+    s.close();
+    ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+    EXPECT_EQ(indexes(), 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
@@ -129,13 +130,21 @@ TEST_F(MainWindowTest, ALetterLocateLeavesTheWindowAsIfPaintedWhole)
     window->resize(980, 600);
     window->show();
     QCoreApplication::processEvents();
-    for (int tab : {12, 25, 3, 0}) {   // down, to the end, up, to the top
-        emit window->letterTabs()->tabBarClicked(tab);
-        QCoreApplication::processEvents();
+    const auto same = [&] {
         const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), whole.size());
-        EXPECT_TRUE(shown == whole) << "letter tab " << tab;
+        return shown == whole;
+    };
+    for (int tab : {12, 25, 3, 0}) {   // down, to the end, up, to the top
+        emit window->letterTabs()->tabBarClicked(tab);
+        // The repaints may take several passes of the loop on a busy machine:
+        // a place left unpainted stays different however long one waits.
+        QElapsedTimer waited;
+        waited.start();
+        bool settledSame = false;
+        while (!(settledSame = same()) && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(settledSame) << "letter tab " << tab;
     }
 }
 

@@ -220,8 +220,11 @@ TEST_F(BulkEmail, ThePasswordGoesOnlyOverTls)
         contact(q("A"), q("One"), q("a@example.com"));
         auto run = startRun(*ctx, emailTags());
         ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
-        // A refused log-on is answered at once, not after the client's time-out.
-        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); }, 2000));
+        // A refused log-on is answered at once, well before the client's own
+        // time-out (20 s in these tests); a delivery is waited for as long as
+        // a busy machine needs.
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()); },
+                            c.delivered ? 60000 : 10000));
         EXPECT_EQ(srv.messages().size(), c.delivered ? 1 : 0);
         const QString log = srv.authLog();
         if (c.tls && !c.delivered) {

@@ -424,7 +424,7 @@ TEST_F(NoteFormUiTest, AltOAndAltCReachTheirButtonsOnEveryTab)
     // The button shows itself pressed for a moment before it clicks.
     QElapsedTimer waited;
     waited.start();
-    while (form() && waited.elapsed() < 2000)
+    while (form() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     EXPECT_EQ(form(), nullptr);

@@ -251,16 +251,28 @@ void applyColours(QWidget* w)
 }
 
 // Wallpapers as drawn: each drawer's picture is read once, and stretched
-// once for each window size, so switching drawers back and forth does neither
-// again. A file changed on disk (its time or size) is read again.
+// once for each window size. Every window that shows a picture at a size
+// shares the one stretched copy, which stays while any window shows it; of
+// the copies no window shows, the last ones let go are kept (up to
+// kSpareStretchedKB), so a drawer switched back to, or a form opened again,
+// stretches nothing. A file changed on disk (its time or size) is read again.
 struct WallpaperCache {
     struct Picture {
         QImage image;
         QDateTime modified;
         qint64 size = -1;
     };
+    struct Stretched {
+        QPixmap pixmap;
+        int users = 0;
+        quint64 lastUse = 0;
+        qint64 kb = 0;
+    };
+    static constexpr qint64 kSpareStretchedKB = 24 * 1024;
     QCache<QString, Picture> pictures{16 * 1024};   // cost in KB
-    QCache<QString, QPixmap> stretched{24 * 1024};
+    QHash<QString, Stretched> stretched;
+    quint64 uses = 0;
+    int stretches = 0;
 
     static int costOf(const QImage& i) { return int(std::max<qint64>(1, i.sizeInBytes() / 1024)); }
 
@@ -283,14 +295,50 @@ struct WallpaperCache {
         pictures.insert(wall, new Picture{loaded.image, modified, size}, costOf(loaded.image));
         return loaded.image;
     }
-    QPixmap stretch(const QString& wall, const QImage& image, QSize to)
+    static QString keyOf(const QString& wall, const QImage& image, QSize to)
     {
-        const QString key = wall + QStringLiteral("|%1x%2|%3").arg(to.width()).arg(to.height()).arg(image.cacheKey());
-        if (const QPixmap* p = stretched.object(key))
-            return *p;
-        const QPixmap pixmap = QPixmap::fromImage(image.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        stretched.insert(key, new QPixmap(pixmap), int(std::max<qint64>(1, qint64(to.width()) * to.height() * 4 / 1024)));
-        return pixmap;
+        return wall + QStringLiteral("|%1x%2|%3").arg(to.width()).arg(to.height()).arg(image.cacheKey());
+    }
+    // The picture stretched to the size, for one more window that shows it;
+    // the window lets it go with release(key) when it shows another.
+    QPixmap take(const QString& key, const QImage& image, QSize to)
+    {
+        Stretched& s = stretched[key];
+        if (s.pixmap.isNull()) {
+            s.pixmap = QPixmap::fromImage(image.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            s.kb = std::max<qint64>(1, qint64(to.width()) * to.height() * 4 / 1024);
+            ++stretches;
+        }
+        ++s.users;
+        s.lastUse = ++uses;
+        return s.pixmap;
+    }
+    void release(const QString& key)
+    {
+        const auto it = stretched.find(key);
+        if (it == stretched.end())
+            return;
+        it->users = std::max(0, it->users - 1);
+        it->lastUse = ++uses;
+        trim();
+    }
+    // Lets go of the copies no window shows, the longest unused first, past the spare room.
+    void trim()
+    {
+        qint64 spare = 0;
+        for (const Stretched& s : std::as_const(stretched))
+            if (s.users == 0)
+                spare += s.kb;
+        while (spare > kSpareStretchedKB) {
+            auto oldest = stretched.end();
+            for (auto it = stretched.begin(); it != stretched.end(); ++it)
+                if (it->users == 0 && (oldest == stretched.end() || it->lastUse < oldest->lastUse))
+                    oldest = it;
+            if (oldest == stretched.end())
+                break;
+            spare -= oldest->kb;
+            stretched.erase(oldest);
+        }
     }
 };
 
@@ -300,7 +348,9 @@ WallpaperCache& wallpapers()
     return cache;
 }
 
-// Holds a wallpaper stretched over a window that is not tiled.
+// Holds a wallpaper stretched over a window that is not tiled. A window is
+// given its picture at the size it shows: sizes it passes through while it
+// is hidden (its layout, its stored place) stretch nothing.
 class WallpaperKeeper : public QObject {
 public:
     WallpaperKeeper(QWidget* window, const QString& wall, const QImage& image) : QObject(window), m_wall(wall), m_image(image)
@@ -316,28 +366,51 @@ public:
             return;
         m_wall = wall;
         m_image = image;
+        m_applied = {};
         apply(window);
     }
     ~WallpaperKeeper() override
     {
+        letGo();
         if (auto* window = qobject_cast<QWidget*>(parent()))
             window->setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize)
-            apply(static_cast<QWidget*>(o));
-        else if (e->type() == QEvent::Paint && !m_pixmap.isNull())
-            paint(static_cast<QWidget*>(o), static_cast<QPaintEvent*>(e)->region());
+        auto* window = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            apply(window);
+        } else if (e->type() == QEvent::Paint) {
+            // A hidden window painted into an image (grab) gets its picture now.
+            if (window->size() != m_applied)
+                apply(window, true);
+            if (!m_pixmap.isNull())
+                paint(window, static_cast<QPaintEvent*>(e)->region());
+        }
         return false;
     }
 
 private:
-    void apply(QWidget* window)
+    void letGo()
     {
-        if (m_image.isNull() || window->size().isEmpty())
+        if (!m_key.isEmpty())
+            wallpapers().release(m_key);
+        m_key.clear();
+    }
+    void apply(QWidget* window, bool evenHidden = false)
+    {
+        if (m_image.isNull() || window->size().isEmpty() || window->size() == m_applied)
             return;
-        m_pixmap = wallpapers().stretch(m_wall, m_image, window->size());
+        if (!window->isVisible() && !evenHidden)
+            return;
+        const QString key = WallpaperCache::keyOf(m_wall, m_image, window->size());
+        if (key != m_key) {
+            // Taken before the old one is let go: a copy both use is not dropped in between.
+            const QPixmap taken = wallpapers().take(key, m_image, window->size());
+            letGo();
+            m_key = key;
+            m_pixmap = taken;
+        }
         // The window's brush stays the picture for the controls that fill
         // with it; the window itself copies the picture's part of each
         // repainted place (Qt would fill a textured brush as tiles, in
@@ -362,8 +435,15 @@ private:
     QString m_wall;
     QImage m_image;
     QPixmap m_pixmap;
+    QString m_key;   // of the stretched copy taken
     QSize m_applied;
 };
+
+} // namespace
+
+int wallpaperStretches() { return wallpapers().stretches; }
+
+namespace {
 
 void applyWindowBackground(QWidget* window)
 {

@@ -175,6 +175,10 @@ void prepareWindow(QWidget* window, const Context& context, const PrepareOptions
 // Wallpaper (tiled or stretched) or the plain window colour; nothing without
 // drawer settings.
 void setWindowBackground(QWidget* window, const Look& look);
+// How many times a wallpaper was stretched to a window's size since the
+// program started: every window that shows a picture at one size shares one
+// stretched copy (for tests and the benchmarks).
+int wallpaperStretches();
 void fixAllControls(QWidget* window, const Look& look);
 
 struct BoxOptions {

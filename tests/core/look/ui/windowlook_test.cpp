@@ -6,6 +6,7 @@
 #include "sampledrawers.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -423,6 +424,43 @@ TEST(WindowLook, ScreenshotOfTwoDrawers)
     EXPECT_EQ(a.pixelColor(at), resolvedColour(0xDDE9FF));
     const QPoint bt = green.reminder->mapTo(&green, la.topLeft() + QPoint(la.width() - 3, la.height() / 2));
     EXPECT_EQ(b.pixelColor(bt), resolvedColour(0xEEFFEA));
+}
+
+// Windows that show one drawer's wallpaper at one size share one stretched
+// copy; the sizes a window passes through before it shows stretch nothing,
+// and a window opened again at a size shown before stretches nothing again.
+TEST(WindowLook, AWallpaperIsStretchedOncePerSizeForEveryWindowThatShowsIt)
+{
+    const Settings s = looktest::sampleSettings();
+    const int before = wallpaperStretches();
+    {
+        SampleWindow a;
+        prepareWindow(&a, s, 3);
+        a.resize(333, 222);
+        a.resize(420, 310);
+        a.resize(431, 317);
+        EXPECT_EQ(wallpaperStretches(), before);   // hidden: nothing yet
+        a.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wallpaperStretches(), before + 1);
+        SampleWindow b;
+        b.resize(431, 317);
+        prepareWindow(&b, s, 3);
+        b.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wallpaperStretches(), before + 1);   // the same picture at the same size
+        const QImage shownA = a.grab().toImage(), shownB = b.grab().toImage();
+        EXPECT_EQ(shownA.pixel(3, shownA.height() - 3), shownB.pixel(3, shownB.height() - 3));
+        b.resize(500, 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(wallpaperStretches(), before + 2);
+    }
+    SampleWindow again;
+    again.resize(431, 317);
+    prepareWindow(&again, s, 3);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wallpaperStretches(), before + 2);   // kept from the windows before
 }
 
 } // namespace

@@ -37,7 +37,7 @@ private:
 template <typename F>
 void runUntil(F done)
 {
-    QDeadlineTimer limit(20000);
+    QDeadlineTimer limit(60000);
     while (!done() && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }

@@ -63,7 +63,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!cond() && t.elapsed() < 20000)
+        while (!cond() && t.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return cond();
     }

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release in a folder of their own (build-bench),
+# runs a short set of them and prints each figure beside its bound in
+# bench/bounds.txt; exits non-zero when a figure is past its bound or was not
+# measured. Run it before a change to storage, lists, import or painting
+# lands. It is no test and not part of CI: a timing on a shared machine is
+# no pass or fail of the code.
+#
+#   bash scripts/bench.sh            # the set, about 5-10 minutes the first time
+#   KESTRELON_BENCH_DIR=DIR ...      # where the worlds of 100,000 and 1,000,000
+#                                    # entries are made and kept (default /tmp)
+#
+# The first run makes the worlds (a few minutes); later runs find them ready.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-bench
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$build" --target csv_bench scale_bench appointments_bench
+
+out="$build/bench-results"
+rm -rf "$out" && mkdir -p "$out"
+run() {
+  local name=$1 filter=$2
+  echo "== $name ($filter)" >&2
+  QT_QPA_PLATFORM=offscreen "$build/bench/$name" --benchmark_filter="$filter" \
+    --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
+}
+run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k'
+run appointments_bench 'PurgeFiftyThousand'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/.*/0$|SessionPeak/1000000|Labels.*/1000000'
+
+python3 - "$out" bench/bounds.txt <<'EOF'
+import json, os, re, statistics, sys
+
+out, bounds_file = sys.argv[1], sys.argv[2]
+runs = []
+for f in sorted(os.listdir(out)):
+    with open(os.path.join(out, f)) as fh:
+        runs += [b for b in json.load(fh)['benchmarks'] if b.get('run_type', 'iteration') == 'iteration']
+
+
+def find(pattern):
+    """The first run whose name matches, or None."""
+    for b in runs:
+        if re.fullmatch(pattern, b['name']) and not b.get('error_occurred'):
+            return b
+    return None
+
+
+def ms(pattern):
+    b = find(pattern)
+    if b is None:
+        return None
+    scale = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}[b.get('time_unit', 'ns')]
+    return b['real_time'] * scale
+
+
+def counter(pattern, name):
+    b = find(pattern)
+    return None if b is None or name not in b else float(b[name])
+
+
+def export_floor():
+    for b in runs:
+        if 'Export' in b['name'] and not b.get('error_occurred'):
+            for k, v in b.items():
+                if k.startswith('vs_'):
+                    return float(v)
+    return None
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+s = 'BM_%s/%s/iterations:\\d+'
+fig = {
+    'import_vs_sqlite3_same_table': counter(r'BM_ContactImport100k/iterations:\d+', 'vs_sqlite3_same_table'),
+    'export_vs_floor': export_floor(),
+    'repeat_visit_100k_ms': ms(s % ('RepeatVisitListPainted', 100000)),
+    'repeat_visit_100k_vs_empty': ratio(ms(s % ('RepeatVisitListPainted', 100000)), ms(s % ('RepeatVisitListPainted', 0))),
+    'repeat_visit_1M_vs_100k': ratio(ms(s % ('RepeatVisitListPainted', 1000000)), ms(s % ('RepeatVisitListPainted', 100000))),
+    'first_visit_100k_vs_empty': ratio(ms(s % ('FirstVisitListPainted', 100000)), ms(s % ('FirstVisitListPainted', 0))),
+    'first_visit_1M_vs_empty': ratio(ms(s % ('FirstVisitListPainted', 1000000)), ms(s % ('FirstVisitListPainted', 0))),
+    'letter_100k_ms': ms(s % ('LetterAfterSwitchListPainted', 100000)),
+    'letter_1M_vs_100k': ratio(ms(s % ('LetterAfterSwitchListPainted', 1000000)), ms(s % ('LetterAfterSwitchListPainted', 100000))),
+    'log_totals_1M_ms': ms(r'BM_LogTotals/1000000/0/iterations:\d+'),
+    'log_totals_1M_vs_100k': ratio(ms(r'BM_LogTotals/1000000/0/iterations:\d+'), ms(r'BM_LogTotals/100000/0/iterations:\d+')),
+    'labels_1M_ms': ms(s % ('LabelsFromClickToFirstSheet', 1000000)),
+    'labels_1M_peak_growth_mb': counter(s % ('LabelsFromClickToFirstSheet', 1000000), 'peakGrowthMB'),
+    'session_peak_1M_mb': counter(s % ('SessionPeakMemory', 1000000), 'peakMB'),
+    'purge_50k_ms': ms(r'BM_PurgeFiftyThousandOldEntries/iterations:\d+'),
+}
+
+failed = 0
+print('\n%-30s %12s %10s   %s' % ('figure', 'measured', 'bound', ''))
+with open(bounds_file) as fh:
+    for line in fh:
+        line = line.strip()
+        if not line or line.startswith('#'):
+            continue
+        name, bound, *what = line.split(None, 2)
+        value = fig.get(name)
+        if value is None:
+            verdict, shown = 'NOT MEASURED', '-'
+            failed += 1
+        else:
+            ok = value <= float(bound)
+            verdict, shown = ('ok' if ok else 'PAST BOUND'), '%.2f' % value
+            failed += 0 if ok else 1
+        print('%-30s %12s %10s   %s' % (name, shown, bound, verdict))
+print('\n%d figure(s) past their bound or not measured' % failed if failed else '\nevery figure within its bound')
+sys.exit(1 if failed else 0)
+EOF
