@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFormLayout>
+#include <QKeySequence>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,13 +53,18 @@ namespace kn {
 namespace {
 
 // The drawer buttons in the window's order, with the key text of their tips.
+// Each tip's key chooses its drawer's page.
 struct DrawerButton {
     int drawer;
     const char* key;
+    QKeyCombination shortcut;
 };
-constexpr DrawerButton kDrawerButtons[] = {{8, " (F2 key)"}, {2, " (F3 key)"}, {7, " (Ctrl-1)"},
-                                           {3, " (Ctrl-2)"}, {1, " (Ctrl-3)"}, {5, " (Ctrl-4)"},
-                                           {4, " (Ctrl-5)"}, {6, " (Ctrl-6)"}, {9, " (Ctrl-7)"}};
+constexpr DrawerButton kDrawerButtons[] = {
+    {8, " (F2 key)", Qt::Key_F2},           {2, " (F3 key)", Qt::Key_F3},
+    {7, " (Ctrl-1)", Qt::CTRL | Qt::Key_1}, {3, " (Ctrl-2)", Qt::CTRL | Qt::Key_2},
+    {1, " (Ctrl-3)", Qt::CTRL | Qt::Key_3}, {5, " (Ctrl-4)", Qt::CTRL | Qt::Key_4},
+    {4, " (Ctrl-5)", Qt::CTRL | Qt::Key_5}, {6, " (Ctrl-6)", Qt::CTRL | Qt::Key_6},
+    {9, " (Ctrl-7)", Qt::CTRL | Qt::Key_7}};
 
 QString colourCss(int32_t colour)
 {
@@ -187,6 +194,8 @@ void OptionsWindow::build()
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("DRAWER%1").arg(b.drawer));
         connect(button, &QPushButton::clicked, this, [this, d = b.drawer] { showDrawer(d); });
+        auto* key = new QShortcut(QKeySequence(b.shortcut), this);
+        connect(key, &QShortcut::activated, this, [this, d = b.drawer] { showDrawer(d); });
         m_drawerButtons.append(button);
         side->addWidget(button);
     }

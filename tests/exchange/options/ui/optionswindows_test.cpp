@@ -263,6 +263,33 @@ TEST_F(OptionsWindows, TabKeysAndDrawerSwitchesLeaveEveryDrawerItsOwnValues)
     EXPECT_EQ(settingsFile(), untouched);
 }
 
+TEST_F(OptionsWindows, TheKeyInEachDrawerButtonsTipChoosesItsDrawer)
+{
+    kn::getNSettings(ctx->settings, 3);
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ktest::settle();
+    ASSERT_EQ(QApplication::activeWindow(), w);
+    // Walk the buttons backwards so every key changes the page.
+    for (auto it = std::rbegin(kButtonOrder); it != std::rend(kButtonOrder); ++it) {
+        const int drawer = *it;
+        const QString tip = w->findChild<QPushButton*>(QStringLiteral("DRAWER%1").arg(drawer))->toolTip();
+        const qsizetype open = tip.lastIndexOf(u'(');
+        ASSERT_GE(open, 0) << tip.toStdString();
+        QString text = tip.mid(open + 1).chopped(1);   // "F3 key" or "Ctrl-1"
+        text.remove(QStringLiteral(" key")).replace(u'-', u'+');
+        const QKeySequence key = QKeySequence::fromString(text);
+        ASSERT_EQ(key.count(), 1) << tip.toStdString();
+        const QKeyCombination combo = key[0];
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(w, 0, combo.key(), combo.keyboardModifiers())) << tip.toStdString();
+        EXPECT_EQ(w->editedDrawer(), drawer) << tip.toStdString();
+    }
+    w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
+    ktest::settle();
+}
+
 TEST_F(OptionsWindows, AfterCancelTheWindowsKeepTheDrawerNames)
 {
     // A fresh settings file holds blank names: the defaults come from the
