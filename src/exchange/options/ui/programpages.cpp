@@ -379,7 +379,8 @@ void ProgramPages::buildSystem(QWidget* tab)
     int row = 0;
     for (const PathRow& p : rows) {
         p.entry = makeEntry(global, p.name, 255);
-        p.entry->setMinimumWidth(180);
+        // Narrow enough for the page to fit a 1024 x 768 screen; wider screens stretch it.
+        p.entry->setMinimumWidth(100);
         auto* label = new QLabel(QLatin1String(p.label), global);
         label->setBuddy(p.entry);
         gg->addWidget(label, row, 0);
@@ -438,8 +439,9 @@ void ProgramPages::buildSystem(QWidget* tab)
         l->setBuddy(m_numbers[size_t(n)]);
         sf->addWidget(l, row, 0);
         sf->addWidget(m_numbers[size_t(n)], row++, 1);
+        // A note spans both columns, so the numbers' column stays narrow.
         if (*note)
-            sf->addWidget(new QLabel(QLatin1String(note), sun), row++, 1);
+            sf->addWidget(new QLabel(QLatin1String(note), sun), row++, 0, 1, 2, Qt::AlignRight);
     }
     const char* const valueNames[] = {"Current Date:", "GMT Date:", "System Time:", "GMT Time:", "System Time Zone:"};
     const char* const valueControls[] = {"SUNDATE", "SUNGMTDATE", "SUNTIME", "SUNGMTTIME", "SUNZONE"};

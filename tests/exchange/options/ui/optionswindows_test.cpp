@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace {
@@ -286,6 +288,27 @@ TEST_F(OptionsWindows, TheKeyInEachDrawerButtonsTipChoosesItsDrawer)
         EXPECT_TRUE(qt_sendShortcutOverrideEvent(w, 0, combo.key(), combo.keyboardModifiers())) << tip.toStdString();
         EXPECT_EQ(w->editedDrawer(), drawer) << tip.toStdString();
     }
+    w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
+    ktest::settle();
+}
+
+TEST_F(OptionsWindows, TheSystemDefaultsFitAWindowOnA1024By768Screen)
+{
+    kn::getNSettings(ctx->settings, 9);
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    // The width the window takes on a 1024 x 768 screen.
+    w->resize(1024 - 16, 768 - 40);
+    w->show();
+    ASSERT_EQ(w->editedDrawer(), 9);
+    QWidget* system = w->page(QStringLiteral("GLOBAL"));
+    ASSERT_TRUE(system);
+    auto* area = qobject_cast<QScrollArea*>(system->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    w->drawerTabs()->setCurrentWidget(area);
+    ktest::settle();
+    ASSERT_TRUE(area->isVisible());
+    EXPECT_LE(system->minimumSizeHint().width(), area->viewport()->width());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
     w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
     ktest::settle();
 }
