@@ -1152,10 +1152,27 @@ LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
 {
     if (!control || !control->parentWidget())
         return nullptr;
-    if (LookBox* existing = frameBoxOf(control))
-        return existing;
     const QString proc = procBox();
     const DrawerSettings& ns = look.ns;
+    if (LookBox* existing = frameBoxOf(control)) {
+        // A window prepared again for another drawer (or a new theme) gives
+        // its boxed controls that drawer's colours at once.
+        if (!o.keepColours && controlKind(control) == ControlKind::Entry) {
+            setControlColors(look, control);
+            setFontColor(control, kTransparent, look);
+            ColourValue fill = ns.bg;
+            ColourValue border = ns.border;
+            if (fill == border)
+                fill = border = kTransparent;
+            changeControlProp(existing, LookProp::Fill, fill, proc);
+            changeControlProp(existing, LookProp::Color, border, proc);
+            if (!o.transparent)
+                changeControlProp(control, LookProp::Fill, fill, proc);
+            changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
+            changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
+        }
+        return existing;
+    }
     // A splitter takes every widget made in it as a pane of its own: the box
     // of a control in a splitter stands beside the splitter instead.
     QWidget* host = control->parentWidget();

@@ -10,6 +10,7 @@
 #include "drawers/ui/mainwindow.h"
 #include "notes/logs/ui/logbrowse.h"
 #include "exchange/options/ui/optionswindows.h"
+#include "platform/ui/systemcolour.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -309,6 +310,32 @@ TEST_F(OptionsWindows, TheSystemDefaultsFitAWindowOnA1024By768Screen)
     ASSERT_TRUE(area->isVisible());
     EXPECT_LE(system->minimumSizeHint().width(), area->viewport()->width());
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
+    ktest::settle();
+}
+
+TEST_F(OptionsWindows, EveryDrawersFieldsShowThatDrawersColours)
+{
+    // Drawer 3's text is navy, the system drawer's green.
+    ctx->settings.drawers[2].screenText = 0x800000;
+    ctx->settings.drawers[8].screenText = 0x008000;
+    for (int i : {2, 8}) {
+        ctx->settings.drawers[size_t(i)].useDefaultColors = 0;
+        ctx->settings.drawers[size_t(i)].noTheme = 0;
+    }
+    kn::getNSettings(ctx->settings, 3);
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    w->show();
+    ktest::settle();
+    auto textOf = [w](const char* name) {
+        return w->findChild<QLineEdit*>(QLatin1String(name))->palette().color(QPalette::Text);
+    };
+    EXPECT_EQ(textOf("NS:NNAME"), kn::resolvedColour(0x800000));
+    w->showDrawer(9);
+    for (const char* field : {"NS:NNAME", "DEFAULTAPPDIR", "FOLDERAPP", "DEFAULTIMAGEDIR"})
+        EXPECT_EQ(textOf(field), kn::resolvedColour(0x008000)) << field;
+    w->showDrawer(3);
+    EXPECT_EQ(textOf("NS:NNAME"), kn::resolvedColour(0x800000));
     w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
     ktest::settle();
 }
