@@ -11,6 +11,9 @@
 #include "notes/logs/ui/logbrowse.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "platform/ui/systemcolour.h"
+#include "exchange/options/themefile.h"
+#include "platform/durablefile.h"
+#include "core/startup/paths.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -336,6 +340,45 @@ TEST_F(OptionsWindows, EveryDrawersFieldsShowThatDrawersColours)
         EXPECT_EQ(textOf(field), kn::resolvedColour(0x008000)) << field;
     w->showDrawer(3);
     EXPECT_EQ(textOf("NS:NNAME"), kn::resolvedColour(0x800000));
+    w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
+    ktest::settle();
+}
+
+TEST_F(OptionsWindows, AnImportedThemesColoursShowAtOnce)
+{
+    // A theme with green text, from drawer 1; drawer 3's text is navy.
+    ctx->settings.drawers[0].screenText = 0x008000;
+    ctx->settings.drawers[2].screenText = 0x800000;
+    for (int i : {0, 2}) {
+        ctx->settings.drawers[size_t(i)].useDefaultColors = 0;
+        ctx->settings.drawers[size_t(i)].noTheme = 0;
+    }
+    const QScopedValueRollback<QString> themes(kn::appPaths().themePath, kn::appPaths().dataPath + QStringLiteral("/Themes"));
+    kn::makePathDurably(kn::appPaths().themePath);
+    const ktest::MessageLogFile log(kn::appPaths().dataPath + QStringLiteral("/messages.log"));
+    ASSERT_EQ(kn::exportTheme(ctx->settings, 1, QStringLiteral("Greentext"), kn::appPaths().themePath),
+              kn::ThemeOutcome::Done) << log.messages().join(u'|').toStdString();
+    kn::getNSettings(ctx->settings, 3);
+    auto* w = static_cast<kn::OptionsWindow*>(kn::openOptionsWindow(*ctx, nullptr, 0, {}));
+    w->show();
+    ktest::settle();
+    QList<QLineEdit*> fields;
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(w) && !e->objectName().startsWith(QLatin1String("qt_")))
+            fields << e;
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(fields.front()->palette().color(QPalette::Text), kn::resolvedColour(0x800000));
+    w->findChild<QPushButton*>(QStringLiteral("IMPORTEXPORT"))->click();
+    ktest::settle();
+    QLineEdit* file = w->findChild<QLineEdit*>(QStringLiteral("LOC:FILENAME"));
+    ASSERT_TRUE(file);
+    QDialog* theme = qobject_cast<QDialog*>(file->window());
+    theme->findChild<QTabWidget*>(QStringLiteral("SHEET1"))->setCurrentIndex(1);
+    file->setText(QStringLiteral("Greentext.xml"));
+    theme->findChild<QPushButton*>(QStringLiteral("OKBUTTON"))->click();
+    ktest::settle();
+    for (QLineEdit* e : fields)
+        EXPECT_EQ(e->palette().color(QPalette::Text), kn::resolvedColour(0x008000)) << e->objectName().toStdString();
     w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
     ktest::settle();
 }
