@@ -396,6 +396,8 @@ QString formatPattern(QStringView value, QStringView picture)
     if (!p.valid)
         return {};
     QString digits;
+    if (!value.isEmpty())
+        digits.reserve(value.size());
     for (const QChar c : value)
         if (isDigit(c))
             digits.append(c);
@@ -413,6 +415,8 @@ QString formatPattern(QStringView value, QStringView picture)
         digits = digits.right(places);
     digits = QString(places - digits.size(), u'0') + digits;
     QString out;
+    if (!p.pattern.isEmpty())
+        out.reserve(p.pattern.size());
     qsizetype next = 0;
     bool leading = true;
     for (const QChar c : p.pattern) {

@@ -297,6 +297,11 @@ QByteArray SqlStatement::columnBlob(int i) const
     const void* p = sqlite3_column_blob(m_stmt, i);
     return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, i)) : QByteArray();
 }
+QByteArrayView SqlStatement::columnBlobView(int i) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    return p ? QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
 QByteArrayView SqlStatement::columnBytes(int i) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));

@@ -114,6 +114,8 @@ public:
     QByteArray columnBlob(int i) const;
     // A text's UTF-8 bytes in place, valid until the statement steps again.
     QByteArrayView columnBytes(int i) const;
+    // A value's bytes in place as columnBlob gives them, valid until the statement steps again.
+    QByteArrayView columnBlobView(int i) const;
     bool columnIsNull(int i) const;
 
 private:

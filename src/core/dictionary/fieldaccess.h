@@ -39,7 +39,7 @@ void setFieldFromColumn(Rec& r, const ColumnDef<Rec>& f, const SqlStatement& st,
         [&](auto member) {
             using T = std::remove_cvref_t<decltype(r.*member)>;
             if constexpr (std::is_same_v<T, QString>)
-                r.*member = decodeStoredText(st.columnBlob(col));   // UTF-8; older bytes as Latin-1
+                decodeStoredText(st.columnBlobView(col), r.*member);   // UTF-8; older bytes as Latin-1
             else if constexpr (std::is_same_v<T, QByteArray>)
                 r.*member = st.columnBlob(col);
             else

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kn {
 
@@ -16,7 +17,7 @@ constexpr char16_t kWindowsHigh[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
-QString decodeWindowsLatin1(const QByteArray& bytes)
+QString decodeWindowsLatin1(QByteArrayView bytes)
 {
     QString out;
     out.reserve(bytes.size());
@@ -61,17 +62,32 @@ bool isValidUtf8(const QByteArray& bytes)
     return bytes.isValidUtf8();
 }
 
-QString decodeStoredText(const QByteArray& bytes)
+QString decodeStoredText(QByteArrayView bytes)
 {
-    QByteArray text = bytes;
-    if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
-        text.truncate(zero);
+    QString text;
+    decodeStoredText(bytes, text);
+    return text;
+}
+
+void decodeStoredText(QByteArrayView bytes, QString& text)
+{
+    if (const void* zero = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        bytes = bytes.first(static_cast<const char*>(zero) - bytes.data());
     // A text's own U+FEFF at its start is kept, not taken for a byte-order mark.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString decoded = utf8.decode(text);
-    if (!utf8.hasError())
-        return decoded;
-    return decodeWindowsLatin1(text);
+    // Decoded into the text's own buffer when it has one to itself, so a
+    // record read row after row keeps its buffers.
+    const qsizetype most = utf8.requiredSpace(bytes.size());
+    if (text.isDetached() && text.capacity() >= most)
+        text.resize(most);
+    else
+        text = QString(most, Qt::Uninitialized);
+    const QChar* end = utf8.appendToBuffer(text.data(), bytes);
+    if (utf8.hasError()) {
+        text = decodeWindowsLatin1(bytes);
+        return;
+    }
+    text.truncate(end - text.constData());
 }
 
 int storedTextBytes(const QString& text)

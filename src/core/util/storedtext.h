@@ -9,6 +9,7 @@
 // one byte, an accented letter two, other scripts three and most emoji four. A
 // text is only ever shortened between two characters as the user sees them.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace kn {
@@ -19,7 +20,9 @@ QByteArray encodeStoredText(const QString& text);
 // The text of a stored form, up to its first zero byte (older fixed-length
 // fields are padded with them): UTF-8 when the bytes are valid UTF-8, else
 // read byte by byte as Windows Latin-1.
-QString decodeStoredText(const QByteArray& bytes);
+QString decodeStoredText(QByteArrayView bytes);
+// The same into `text`, in its own buffer when that is large enough.
+void decodeStoredText(QByteArrayView bytes, QString& text);
 
 // Whether the bytes are valid UTF-8 (an empty text is).
 bool isValidUtf8(const QByteArray& bytes);

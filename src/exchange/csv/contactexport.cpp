@@ -2,6 +2,7 @@
 #include "exchange/csv/contactexport.h"
 
 #include "core/dictionary/fieldaccess.h"
+#include "core/util/storedtext.h"
 
 #include <algorithm>
 
@@ -68,8 +69,12 @@ ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vec
     : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(storage),
       m_cursor(storage, NotesRecord::def(), QStringLiteral("Notes"))
 {
-    for (const ExportField& f : m_fields)
+    for (const ExportField& f : m_fields) {
         m_rows.push_back(contactFieldRow(f.field));
+        m_pictures.emplace_back(f.picture);
+        if (m_rows.back() == CfNote && m_pictures.back().kind() != CsvPictureKind::Text)
+            m_noteAsText = false;
+    }
     Cursor<NotesRecord>::View v;
     v.key = DateKey;
     v.equal = {int64_t(2)};
@@ -113,19 +118,20 @@ bool ContactExportRun::start()
 
 void ContactExportRun::writeContact(const NotesRecord& r)
 {
-    // An encrypted text is written empty; a note's line breaks become "|".
-    QString note;
-    if (r.encrypt == 0) {
-        note = contactNoteText(r);
-        if (note.contains(QLatin1Char('\r')))
-            note.replace(QLatin1String("\r\n"), QLatin1String("|"));
-    }
+    // An encrypted text is written empty; a note's line breaks become "|"
+    // (as a text picture writes any line break).
+    if (r.encrypt == 0)
+        decodeStoredText(r.nNote, m_note);
+    else
+        m_note.resize(0);
+    if (!m_noteAsText && m_note.contains(QLatin1Char('\r')))
+        m_note.replace(QLatin1String("\r\n"), QLatin1String("|"));
     m_writer.startLine();
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const int row = m_rows[i];
         if (row < 0)
             continue;
-        m_writer.appendField(row == CfNote ? note : contactFieldValue(r, row), m_fields[i].picture);
+        m_writer.appendField(row == CfNote ? m_note : contactFieldText(r, row), m_pictures[i]);
     }
     if (m_writer.addLine())
         ++m_written;

@@ -53,6 +53,9 @@ private:
     CsvWriter& m_writer;
     std::vector<ExportField> m_fields;
     std::vector<int> m_rows;
+    std::vector<CsvFieldPicture> m_pictures;   // each field's picture, read once
+    bool m_noteAsText = true;          // the note is written by a text picture
+    QString m_note;                    // the note of the contact written, kept from line to line
     bool m_header;
     Storage& m_storage;
     Cursor<NotesRecord> m_cursor;

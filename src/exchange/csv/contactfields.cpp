@@ -94,6 +94,13 @@ QString contactFieldValue(const NotesRecord& r, int row)
     return m ? *m : QString();
 }
 
+const QString& contactFieldText(const NotesRecord& r, int row)
+{
+    static const QString none;
+    const QString* m = textMember(const_cast<NotesRecord&>(r), row);
+    return m ? *m : none;
+}
+
 void setContactFieldValue(NotesRecord& r, int row, const QString& value)
 {
     if (row == CfNote) {

@@ -40,6 +40,8 @@ bool setContactNoteText(NotesRecord& r, const QString& text);
 
 // A field of the entry as text (the note as text too), and set.
 QString contactFieldValue(const NotesRecord& r, int row);
+// A field of the entry other than the note, in place (empty for the note).
+const QString& contactFieldText(const NotesRecord& r, int row);
 void setContactFieldValue(NotesRecord& r, int row, const QString& value);
 
 } // namespace kn

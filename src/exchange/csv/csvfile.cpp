@@ -717,45 +717,82 @@ void CsvWriter::startLine()
     m_firstField = true;
 }
 
+CsvFieldPicture::CsvFieldPicture(const QString& picture) : m_kind(csvPictureKind(picture))
+{
+    if (m_kind != CsvPictureKind::Format)
+        return;
+    m_format = picture.trimmed().left(30);
+    if (pictureKind(m_format) == PictureKind::Pattern) {
+        m_width = patternWidth(m_format);
+        m_emptyShown = shown(QString());
+    }
+}
+
+QString CsvFieldPicture::shown(const QString& value) const
+{
+    if (m_width >= 0 && value.isEmpty() && !m_emptyShown.isNull())
+        return m_emptyShown;
+    // Shown at the picture's full width; a picture never yields a quote of
+    // its own, but a value's quote is doubled so the field stays whole.
+    QString shown = formatValue(value, m_format);
+    if (m_width >= 0)
+        shown = shown.leftJustified(m_width, QLatin1Char(' '));
+    if (shown.contains(QLatin1Char('"')))
+        shown.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return shown;
+}
+
 void CsvWriter::appendField(const QString& value, const QString& picture, bool header)
+{
+    appendField(value, CsvFieldPicture(picture), header);
+}
+
+void CsvWriter::appendField(const QString& value, const CsvFieldPicture& picture, bool header)
 {
     if (!m_firstField)
         m_line += QLatin1Char(',');
     m_firstField = false;
     m_line += QLatin1Char('"');
-    switch (csvPictureKind(picture)) {
-    case CsvPictureKind::Text: {
-        QStringView text(value);
-        QString escaped;
-        if (!header && (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))) {
-            escaped = value;
-            escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            escaped.replace(QLatin1Char('\n'), QLatin1Char('|'));
-            escaped.remove(QLatin1Char('\r'));
-            text = escaped;
-        }
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-            --end;
-        m_line += text.left(end);
+    switch (picture.kind()) {
+    case CsvPictureKind::Text:
+        appendText(value, header);
         break;
-    }
     case CsvPictureKind::Number:
         m_line += leftWholeCharacters(value.trimmed(), 49);
         break;
-    case CsvPictureKind::Format: {
-        const QString pic = picture.trimmed().left(30);
-        // Shown at the picture's full width; a picture never yields a quote
-        // of its own, but a value's quote is doubled so the field stays whole.
-        QString shown = formatValue(value, pic);
-        if (pictureKind(pic) == PictureKind::Pattern)
-            shown = shown.leftJustified(patternWidth(pic), QLatin1Char(' '));
-        shown.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        m_line += shown;
+    case CsvPictureKind::Format:
+        m_line += picture.shown(value);
         break;
     }
-    }
     m_line += QLatin1Char('"');
+}
+
+void CsvWriter::appendText(QStringView text, bool header)
+{
+    const qsizetype start = m_line.size();
+    if (header) {
+        m_line += text;
+    } else {
+        // In one pass: quotes doubled, line feeds as "|", carriage returns left out.
+        const char16_t* p = text.utf16();
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = p[i];
+            if (c != u'"' && c != u'\n' && c != u'\r')
+                continue;
+            m_line += text.sliced(run, i - run);
+            if (c == u'"')
+                m_line += QLatin1String("\"\"");
+            else if (c == u'\n')
+                m_line += QLatin1Char('|');
+            run = i + 1;
+        }
+        m_line += text.sliced(run);
+    }
+    qsizetype end = m_line.size();
+    while (end > start && m_line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    m_line.truncate(end);
 }
 
 bool CsvWriter::addLine()

@@ -149,6 +149,21 @@ private:
 
 // ---- Writing -------------------------------------------------------------
 
+// A display picture read once, for writing many fields by it.
+class CsvFieldPicture {
+public:
+    explicit CsvFieldPicture(const QString& picture);
+    CsvPictureKind kind() const { return m_kind; }
+    // A value as a formatting picture shows it, its quotes doubled.
+    QString shown(const QString& value) const;
+
+private:
+    CsvPictureKind m_kind;
+    QString m_format;       // the picture as formatting applies it
+    int m_width = -1;       // a pattern's full width; -1 for another kind
+    QString m_emptyShown;   // a pattern's blank value, shown once for all
+};
+
 class CsvWriter {
 public:
     // Asked when a line cannot be written: caption, text; true = try again.
@@ -163,6 +178,7 @@ public:
     void startLine();
     // Appends one field by its picture; header = the names of the header line.
     void appendField(const QString& value, const QString& picture, bool header = false);
+    void appendField(const QString& value, const CsvFieldPicture& picture, bool header = false);
     // Writes the line and CR LF; false when the user gave the line up.
     bool addLine();
     const QString& line() const { return m_line; }
@@ -170,6 +186,7 @@ public:
 
 private:
     QString errorText() const;
+    void appendText(QStringView text, bool header);
     QFile m_file;
     QString m_fileName;
     QString m_line;
