@@ -25,6 +25,21 @@ bool setsCapital(QChar c)
     }
 }
 
+// Case of a letter, ASCII without a table look-up (a capitalised text is mostly ASCII).
+QChar upperOf(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 0x20) : c;
+    return c.toUpper();
+}
+
+QChar lowerOf(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 0x20) : c;
+    return c.toLower();
+}
+
 bool isMcAt(const QString& text, qsizetype i, qsizetype end)
 {
     return i + 1 < end && text[i].toLower() == u'm' && text[i + 1].toLower() == u'c';
@@ -48,7 +63,9 @@ QString capitalize(const QString& text)
     qsizetype mcEnd = isMcAt(text, 0, end) ? 1 : -1;   // the "c" after which to capitalise
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text[i];
-        out[i] = capitalNext ? c.toUpper() : c.toLower();
+        // Written only where it changes, so a text already in shape is not copied.
+        if (const QChar to = capitalNext ? upperOf(c) : lowerOf(c); to != c)
+            out[i] = to;
         capitalNext = setsCapital(c);
         if (capitalNext && isMcAt(text, i + 1, end))
             mcEnd = i + 2;

@@ -50,6 +50,8 @@ QString noteWithBreaks(QString note)
 // that line already (a file imported again).
 QString withPhoneLines(QString text, const QStringList& phones)
 {
+    if (phones.isEmpty())
+        return text;
     const QStringList lines = text.split(QLatin1String("\r\n"));
     for (const QString& phone : phones) {
         if (lines.contains(phone))
@@ -288,12 +290,36 @@ bool ContactImportRun::prepareStatements()
         const QString table = qualifiedTable(def);
         m_insert = m_storage.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + cols
                                           + QStringLiteral("Pending) VALUES(") + marks + QStringLiteral("0)"));
+        // The batch: what every contact holds besides its fields in the
+        // single insert's parameters, each contact's fields after them. OR
+        // FAIL: its rows need no statement journal (no row can break a
+        // constraint, and a failed batch is looked into, see addWaiting).
+        m_sharedParams = param;
+        QString rows;
+        for (int c = 0; c < kBatchContacts; ++c) {
+            rows += c ? QStringLiteral(",(") : QStringLiteral("(");
+            int column = 0;
+            for (size_t i = 0; i < def.fields.size(); ++i) {
+                if (int(i) == autoField)
+                    continue;
+                ++column;
+                int shared = column;
+                for (int t = 0; t < kContactFieldCount; ++t)
+                    if (m_insertParam[size_t(t)] == column)
+                        shared = param + c * kContactFieldCount + t + 1;
+                rows += QLatin1Char('?') + QString::number(shared) + QLatin1Char(',');
+            }
+            rows += QStringLiteral("0)");
+        }
+        m_batch = m_storage.db().prepare(QStringLiteral("INSERT OR FAIL INTO ") + table + QStringLiteral("(") + cols
+                                         + QStringLiteral("Pending) VALUES") + rows);
+        m_lastRow = m_storage.db().prepare(QStringLiteral("SELECT max(rowid) FROM ") + table);
         m_duplicate = m_storage.db().prepare(QStringLiteral("SELECT SysID, NName FROM ") + table
                                              + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=?"
                                                               " ORDER BY NDate, NName, rowid"));
     }
-    if (!m_insert || !m_duplicate) {
-        m_insert = m_duplicate = nullptr;
+    if (!m_insert || !m_duplicate || !m_batch || !m_lastRow) {
+        m_insert = m_duplicate = m_batch = m_lastRow = nullptr;
         return false;
     }
     // What a new contact holds besides its fields, bound once a slice: the
@@ -304,18 +330,24 @@ bool ContactImportRun::prepareStatements()
     base.category = m_setup.options.category;
     base.createdOn = m_today;
     m_insert->reset();
+    m_batch->reset();
     const int autoField = def.autonumberField();
     int param = 0;
-    for (size_t i = 0; i < def.fields.size(); ++i)
-        if (int(i) != autoField)
-            m_insert->bindValue(++param, fieldValue(base, def.fields[i]));
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (int(i) == autoField)
+            continue;
+        const SqlValue value = fieldValue(base, def.fields[i]);
+        m_insert->bindValue(++param, value);
+        m_batch->bindValue(param, value);
+    }
     return true;
 }
 
 bool ContactImportRun::setTriggersAside()
 {
     m_firstAdded = m_lastAdded = 0;
-    return setEntryInsertTriggersAside(m_storage.db());
+    m_batching = setEntryInsertTriggersAside(m_storage.db());
+    return m_batching;
 }
 
 bool ContactImportRun::keepCountsAndRestoreTriggers()
@@ -387,17 +419,30 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     const bool aside = !failed && setTriggersAside();
     QString error = failed ? m_storage.db().errorText() : QString();
     const qint64 startLines = m_linesRead;
+    m_waiting.clear();
+    m_waitingNames.clear();
+    m_sliceFailed = false;
+    // A failure that undid the transaction ends the slice: nothing after it
+    // may be stored outside the transaction.
+    const auto sliceBroken = [&] {
+        if (m_storage.db().inTransaction() && !m_sliceFailed)
+            return false;
+        failed = true;
+        error = m_storage.lastErrorText();
+        return true;
+    };
     while (!failed && m_haveLine && m_linesRead - startLines < maxLines && (maxMs <= 0 || clock.elapsed() < maxMs)) {
         store();
-        // A failure that undid the transaction ends the slice: nothing after
-        // it may be stored outside the transaction.
-        if (!m_storage.db().inTransaction()) {
-            failed = true;
-            error = m_storage.lastErrorText();
+        if (sliceBroken())
             break;
-        }
         m_haveLine = readLine();
     }
+    if (!failed) {
+        addWaiting();
+        sliceBroken();
+    }
+    m_waiting.clear();
+    m_waitingNames.clear();
     if (!failed && aside && !keepCountsAndRestoreTriggers()) {
         failed = true;
         error = m_storage.db().errorText();
@@ -444,47 +489,142 @@ bool ContactImportRun::findDuplicate(const QString& name)
     return m_find.fetch(SysIdKey) == DbOk;
 }
 
-int ContactImportRun::addContact(bool& wholeNote)
+void ContactImportRun::addContact()
 {
     NotesRecord& s = m_staged.rec;
+    WaitingContact c;
+    for (int t = 0; t < kContactFieldCount; ++t) {
+        if (t == CfNote) {
+            c.wholeNote = setContactNoteText(s, withPhoneLines(noteWithBreaks(m_staged.note), m_staged.keptPhones));
+            c.note = s.nNote;
+        } else {
+            c.texts[size_t(t)] = leftWholeCharacters(contactFieldValue(s, t), contactFieldList()[size_t(t)].stored);
+        }
+    }
+    c.keptPhones = !m_staged.keptPhones.isEmpty();
+    if (!m_batching) {
+        addOne(c);
+        return;
+    }
+    m_waitingNames.insert(c.texts[CfNName]);
+    m_waiting.push_back(std::move(c));
+    if (m_waiting.size() == size_t(kBatchContacts))
+        addWaiting();
+}
+
+void ContactImportRun::addWaiting()
+{
+    if (m_waiting.empty())
+        return;
+    if (m_waiting.size() == size_t(kBatchContacts)) {
+        int64_t lastBefore = 0;
+        if (m_lastRow->step() == 1)
+            lastBefore = m_lastRow->columnInt(0);
+        m_lastRow->reset();
+        if (addBatch()) {
+            m_waiting.clear();
+            m_waitingNames.clear();
+            return;
+        }
+        // A batch that failed without undoing the transaction: when none of
+        // its contacts went in, each is added alone as below, so each is
+        // counted as it goes; when some did, the slice is not stored.
+        int64_t lastNow = -1;
+        if (m_storage.db().inTransaction() && m_lastRow->step() == 1)
+            lastNow = m_lastRow->columnInt(0);
+        m_lastRow->reset();
+        if (lastNow != lastBefore) {
+            m_sliceFailed = true;
+            m_waiting.clear();
+            m_waitingNames.clear();
+            return;
+        }
+    }
+    for (const WaitingContact& c : m_waiting) {
+        addOne(c);
+        if (!m_storage.db().inTransaction())
+            break;
+    }
+    m_waiting.clear();
+    m_waitingNames.clear();
+}
+
+bool ContactImportRun::addBatch()
+{
+    m_batch->reset();
+    for (size_t c = 0; c < m_waiting.size(); ++c) {
+        const WaitingContact& w = m_waiting[c];
+        const int first = m_sharedParams + int(c) * kContactFieldCount + 1;
+        for (int t = 0; t < kContactFieldCount; ++t) {
+            if (t == CfNote)
+                m_batch->bindBlob(first + t, w.note);
+            else
+                m_batch->bindText(first + t, w.texts[size_t(t)]);
+        }
+    }
+    const int rc = m_batch->step();
+    if (rc < 0) {
+        m_storage.fail(DbFailed, QStringLiteral("Notes3: ") + m_storage.db().errorText());
+        m_batch->reset();
+        return false;
+    }
+    m_batch->reset();
+    m_lastAdded = m_storage.db().lastInsertRowId();
+    if (m_firstAdded == 0)
+        m_firstAdded = m_lastAdded - int64_t(m_waiting.size()) + 1;
+    m_storage.clearError();
+    for (const WaitingContact& w : m_waiting)
+        countWrite(DbOk, m_counts.added, w.wholeNote, w.keptPhones);
+    return true;
+}
+
+void ContactImportRun::addOne(const WaitingContact& c)
+{
     m_insert->reset();
     for (int t = 0; t < kContactFieldCount; ++t) {
         const int param = m_insertParam[size_t(t)];
-        if (t == CfNote) {
-            wholeNote = setContactNoteText(s, withPhoneLines(noteWithBreaks(m_staged.note), m_staged.keptPhones));
-            m_insert->bindBlob(param, s.nNote);
-        } else {
-            m_insert->bindText(param, leftWholeCharacters(contactFieldValue(s, t), contactFieldList()[size_t(t)].stored));
-        }
+        if (t == CfNote)
+            m_insert->bindBlob(param, c.note);
+        else
+            m_insert->bindText(param, c.texts[size_t(t)]);
     }
     const int rc = m_insert->step();
     if (rc < 0) {
         const int code = m_storage.fail(DbFailed, QStringLiteral("Notes3: ") + m_storage.db().errorText());
         m_insert->reset();
-        return code;
+        countWrite(code, m_counts.added, c.wholeNote, c.keptPhones);
+        return;
     }
     m_insert->reset();
     m_lastAdded = m_storage.db().lastInsertRowId();
     if (m_firstAdded == 0)
         m_firstAdded = m_lastAdded;
     m_storage.clearError();
-    return DbOk;
+    countWrite(DbOk, m_counts.added, c.wholeNote, c.keptPhones);
 }
 
 void ContactImportRun::store()
 {
     const NotesRecord& s = m_staged.rec;
     const QString name = s.nName.trimmed();
+    // A contact of this name waiting to be added is written before the look.
+    if (m_waitingNames.contains(name)) {
+        addWaiting();
+        if (m_sliceFailed || !m_storage.db().inTransaction())
+            return;
+    }
     if (!findDuplicate(name)) {
-        bool whole = true;
-        const int rc = addContact(whole);
-        countWrite(rc, m_counts.added, whole);
+        addContact();
         return;
     }
     if (m_setup.options.noUpdate) {
         ++m_counts.skipped;
         return;
     }
+    // The contacts before this line are written before it changes one.
+    addWaiting();
+    if (m_sliceFailed || !m_storage.db().inTransaction())
+        return;
     NotesRecord& r = m_find.rec();
     bool changed = false;
     bool whole = true;
@@ -519,10 +659,10 @@ void ContactImportRun::store()
         ++m_counts.skipped;
         return;
     }
-    countWrite(m_find.put(), m_counts.updated, whole);
+    countWrite(m_find.put(), m_counts.updated, whole, !m_staged.keptPhones.isEmpty());
 }
 
-void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote)
+void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote, bool keptPhones)
 {
     if (result != DbOk) {
         ++m_counts.skipped;
@@ -531,7 +671,7 @@ void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote)
         return;
     }
     ++written;
-    if (!m_staged.keptPhones.isEmpty())
+    if (keptPhones)
         ++m_counts.phonesKept;
     if (!wholeNote)
         ++m_counts.notesShortened;

@@ -11,6 +11,8 @@
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/csvfile.h"
 
+#include <QSet>
+
 #include <array>
 #include <vector>
 
@@ -113,14 +115,27 @@ public:
     const QString& stopError() const { return m_stopError; }
 
 private:
+    // A new contact as it is written, waiting to be added with the ones after it.
+    struct WaitingContact {
+        std::array<QString, kContactFieldCount> texts;   // every field but the note
+        QByteArray note;
+        bool wholeNote = true;
+        bool keptPhones = false;
+    };
+
     bool readLine();
     void store();
     // Counts one stored contact (or its refusal) by the write's result.
-    void countWrite(int result, qint64& written, bool wholeNote);
+    void countWrite(int result, qint64& written, bool wholeNote, bool keptPhones);
     void countBytes(qint64 bytes);
     bool findDuplicate(const QString& name);
-    // A new contact from the staged line through one prepared statement.
-    int addContact(bool& wholeNote);
+    // The staged line as a new contact, added now or with the next ones.
+    void addContact();
+    // Adds the waiting contacts: whole batches through one statement, any
+    // others one by one.
+    void addWaiting();
+    bool addBatch();
+    void addOne(const WaitingContact& c);
     bool prepareStatements();
     // A slice writes its new contacts without the insert triggers of the
     // entries (each row then goes alone, with no statement journal) and
@@ -134,12 +149,23 @@ private:
     int m_today;
     Cursor<NotesRecord> m_find;
     SqlStatement* m_insert = nullptr;     // every column of a new contact, bound per line
+    SqlStatement* m_batch = nullptr;      // the same for kBatchContacts contacts at once
+    SqlStatement* m_lastRow = nullptr;    // the highest row id of the entries
     SqlStatement* m_duplicate = nullptr;  // contacts of a display name in the import category
     std::array<int, kContactFieldCount> m_insertParam{};   // parameter of each contact field
+    int m_sharedParams = 0;               // the batch's parameters before its contacts' fields
     NotesRecord m_template;               // what every new contact holds besides its fields
     int m_generation = -1;
     QString m_cacheSize;                  // the entries file's page cache before the run
     int64_t m_firstAdded = 0, m_lastAdded = 0;   // row ids of the slice's new contacts
+    // New contacts of the slice not yet written, and their display names (a
+    // later line of the same name must find them written). They are written
+    // in batches only while the entries' insert triggers are set aside.
+    static constexpr int kBatchContacts = 64;
+    std::vector<WaitingContact> m_waiting;
+    QSet<QString> m_waitingNames;
+    bool m_batching = false;
+    bool m_sliceFailed = false;           // a write left the slice half done: it is not stored
     StagedContact m_staged;
     bool m_haveLine = false;
     bool m_done = false;

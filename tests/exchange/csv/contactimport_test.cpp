@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -180,6 +181,60 @@ TEST_F(ContactImport, KeptCountsAndTotalsEqualARecount)
     n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25, 2);
     EXPECT_FALSE(finished);
     EXPECT_EQ(n.added, 50);
+    expectKeptCountsAsRecounted();
+}
+
+// Many lines stored in one slice still meet the contacts of the lines before
+// them: a name met again changes the contact of its first line, whether that
+// contact was written long before, is still to be written with its
+// neighbours, or stood in the drawer before; new contacts are numbered in
+// the file's order, and the kept counts and log totals equal a recount.
+TEST_F(ContactImport, ManyLinesInOneSliceMeetTheLinesBeforeThem)
+{
+    m_triggers = triggers();
+    const int32_t stored = addEntry(2, q("Stored, Sam"), 3);
+    for (int32_t entry : {stored + 1, stored + 100, stored + 180})   // ids new contacts get
+        addLog(entry, day(2024, 1, 10), 100 * entry);
+    // Line i names "Name<i>"; lines 96, 200 and 250 name the contacts of
+    // lines 95, "Stored, Sam" and 10 again, with another city.
+    QByteArray file;
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray name = "Name" + QByteArray::number(i);
+        if (i == 96)
+            name = "Name95";
+        else if (i == 200)
+            name = "Stored, Sam";
+        else if (i == 250)
+            name = "Name10";
+        else
+            names << QString::fromLatin1(name);
+        file += "\"" + name + "\",City" + QByteArray::number(i) + "\r\n";
+    }
+    const ImportCounts n = run(file, [](ImportSetup& s) {
+        byName(s, {{CfNName, 0}, {CfCity, 1}});
+        s.options.toCategory = true;
+        s.options.category = 3;
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(n.added, 297);
+    EXPECT_EQ(n.updated, 3);
+    EXPECT_EQ(n.skipped, 0);
+
+    Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+    QStringList added;
+    std::map<QString, QString> city;
+    c.set(SysIdKey);
+    while (c.next() == DbOk) {
+        if (c.rec().sysId != stored)
+            added << c.rec().nName;
+        city[c.rec().nName] = c.rec().city;
+    }
+    EXPECT_EQ(added, names);
+    EXPECT_EQ(city[q("Name95")], q("City96"));
+    EXPECT_EQ(city[q("Stored, Sam")], q("City200"));
+    EXPECT_EQ(city[q("Name10")], q("City250"));
+    EXPECT_EQ(city[q("Name11")], q("City11"));
     expectKeptCountsAsRecounted();
 }
 
