@@ -570,35 +570,51 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     const LogBrowseFilter& f = p.filter;
     const KeyedSource src = keyedSource(f.sortField);
     const QString own = src.own;
-    std::vector<SqlValue> base;
+    // Where the value is the date itself, the one date a value's rows are
+    // read for stands in for the range: SQLite would otherwise walk the
+    // range instead of the one date.
+    const bool dated = src.key == QLatin1String("l.LogDate");
+    std::vector<SqlValue> base, groupBase;
     QString where = QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition;
     base.push_back(int64_t(f.drawer));
+    QString range;
+    std::vector<SqlValue> rangeArgs;
     if (f.begin == f.end && f.begin != 0) {
-        where += QStringLiteral(" AND ") + own + QStringLiteral(".LogDate = ?");
-        base.push_back(int64_t(f.begin));
+        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate = ?");
+        rangeArgs.push_back(int64_t(f.begin));
     } else if (f.begin + f.end != 0) {
-        where += QStringLiteral(" AND ") + own + QStringLiteral(".LogDate >= ? AND ") + own + QStringLiteral(".LogDate <= ?");
-        base.push_back(int64_t(f.begin));
-        base.push_back(int64_t(f.end));
+        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate >= ? AND ") + own + QStringLiteral(".LogDate <= ?");
+        rangeArgs.push_back(int64_t(f.begin));
+        rangeArgs.push_back(int64_t(f.end));
     }
+    QString groupWhere = where;
+    groupBase = base;
+    where += range;
+    base.insert(base.end(), rangeArgs.begin(), rangeArgs.end());
+    if (!dated) {
+        groupWhere += range;
+        groupBase.insert(groupBase.end(), rangeArgs.begin(), rangeArgs.end());
+    }
+    QString category;
     if (f.category != 0) {
-        where += QStringLiteral(" AND k.CATEGORY = ?");
+        category = QStringLiteral(" AND k.CATEGORY = ?");
         base.push_back(int64_t(f.category));
+        groupBase.push_back(int64_t(f.category));
     } else if (!m_hidden.empty()) {
-        where += QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
+        category = QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
     }
+    where += category;
+    groupWhere += category;
     const QString categories = QStringLiteral(" LEFT JOIN temp.kn_logcats c ON c.id = k.CATEGORY");
     const QString rank = QStringLiteral("coalesce(c.rank, -1)");
     // The rows of one sorted value come by date from the index; SQLite
     // orders each date's run by category name, description and id.
     const QString group = QStringLiteral("SELECT ") + kLogColumns + QStringLiteral(", ") + rank + QStringLiteral(" FROM ") + src.from
-        + QStringLiteral(" LEFT JOIN ") + qualifiedTable(NotesRecord::def()) + QStringLiteral(" n ON n.SysID = k.MYNSYSID") + categories + where
+        + QStringLiteral(" LEFT JOIN ") + qualifiedTable(NotesRecord::def()) + QStringLiteral(" n ON n.SysID = k.MYNSYSID") + categories + groupWhere
         + QStringLiteral(" AND ") + src.key + QStringLiteral(" = ?");
     const QString groupOrder = QStringLiteral(" ORDER BY ") + own + QStringLiteral(".LogDate, ") + rank + QStringLiteral(", l.Description, l.SYSID LIMIT ?");
     // The rows after the last one read; where the value is the date itself,
-    // the date stays out of the comparison, which SQLite would otherwise
-    // take for a range of dates to walk instead of the one date.
-    const bool dated = src.key == QLatin1String("l.LogDate");
+    // the date stays out of the comparison, for the same reason.
     const QString groupRest = QStringLiteral(" AND (") + (dated ? QString() : own + QStringLiteral(".LogDate, ")) + rank
         + (dated ? QStringLiteral(", l.Description, l.SYSID) > (?, ?, ?)") : QStringLiteral(", l.Description, l.SYSID) > (?, ?, ?, ?)"));
     const QString next = QStringLiteral("SELECT ") + src.key + QStringLiteral(" FROM ") + src.from + categories + where;
@@ -608,7 +624,7 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     while (read < count && !p.ended) {
         if (p.started) {
             // The rest of the value's rows.
-            std::vector<SqlValue> args = base;
+            std::vector<SqlValue> args = groupBase;
             args.push_back(p.key);
             if (p.inGroup && !dated)
                 args.push_back(int64_t(p.date));

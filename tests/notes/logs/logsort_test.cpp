@@ -326,8 +326,9 @@ private:
 
 // A click on any column and the pages after it read about their own rows,
 // however many logs the drawer holds: ten times the logs cost about the same
-// (a whole-list order would cost ten times as much). The amount is the same
-// for every log, as a column nobody fills is: one value, run by date.
+// (a whole-list order would cost ten times as much), over every date and
+// over a range of dates. The amount is the same for every log, as a column
+// nobody fills is: one value, run by date.
 TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList)
 {
     struct Work {
@@ -336,11 +337,15 @@ TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList
     struct Order {
         int field;
         bool down;
+        int begin, end;
     };
-    std::vector<Order> orders{{0, false}};
-    for (const int field : {FieldDate, FieldTime, FieldAmount, FieldRate, FieldExpense, FieldDescription, FieldName})
-        for (const bool down : {false, true})
-            orders.push_back({field, down});
+    std::vector<Order> orders;
+    for (const auto& [begin, end] : {std::pair{0, 0}, std::pair{80001, 90000}}) {
+        orders.push_back({0, false, begin, end});
+        for (const int field : {FieldDate, FieldTime, FieldAmount, FieldRate, FieldExpense, FieldDescription, FieldName})
+            for (const bool down : {false, true})
+                orders.push_back({field, down, begin, end});
+    }
     const auto workFor = [&orders](int logs) {
         ktest::TempDataDir dir;
         Storage storage;
@@ -361,8 +366,8 @@ TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList
         SqlWork work(db);
         std::vector<Work> out;
         for (const Order& o : orders) {
-            SCOPED_TRACE(testing::Message() << "field " << o.field << (o.down ? " descending" : " ascending"));
-            const LogBrowseFilter f{kDrawer, 0, 0, 0, o.field, o.down};
+            SCOPED_TRACE(testing::Message() << "field " << o.field << (o.down ? " descending" : " ascending") << " from " << o.begin);
+            const LogBrowseFilter f{kDrawer, o.begin, o.end, 0, o.field, o.down};
             Work w;
             work.take();
             EXPECT_EQ(store.browsePage(f, 0, 200).size(), size_t(200));
@@ -378,7 +383,8 @@ TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList
     };
     const std::vector<Work> small = workFor(10000), large = workFor(100000);
     for (size_t i = 0; i < orders.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "field " << orders[i].field << (orders[i].down ? " descending" : " ascending"));
+        SCOPED_TRACE(testing::Message() << "field " << orders[i].field << (orders[i].down ? " descending" : " ascending") << " from "
+                                        << orders[i].begin);
         EXPECT_LT(large[i].click, 2 * small[i].click + 10) << small[i].click << " then " << large[i].click;
         EXPECT_LT(large[i].deepPage, 2 * small[i].deepPage + 10) << small[i].deepPage << " then " << large[i].deepPage;
     }
