@@ -175,6 +175,7 @@ const char* numericSortColumn(int field)
 // index holds; and what the index asks of a log.
 struct KeyedSource {
     QString from;
+    QString lead;       // the leading table alone
     QString key;
     QString own;
     QString condition;
@@ -184,22 +185,23 @@ struct KeyedSource {
 KeyedSource keyedSource(int field)
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
-    if (field == FieldName)
-        return {logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex() + QStringLiteral(" CROSS JOIN ") + logs
-                    + QStringLiteral(" l ON l.SYSID = k.SYSID"),
-                QStringLiteral("k.NAMEKEY"), QStringLiteral("k"), QString(), true};
-    const auto leading = [&](const QString& index) -> QString {
-        return logs + QStringLiteral(" l INDEXED BY ") + index + QStringLiteral(" CROSS JOIN ") + logNameKeysTable()
-            + QStringLiteral(" k ON k.SYSID = l.SYSID");
+    if (field == FieldName) {
+        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex();
+        return {lead + QStringLiteral(" CROSS JOIN ") + logs + QStringLiteral(" l ON l.SYSID = k.SYSID"), lead, QStringLiteral("k.NAMEKEY"),
+                QStringLiteral("k"), QString(), true};
+    }
+    const auto source = [&](const QString& index, const QString& key, const QString& condition, bool text) -> KeyedSource {
+        const QString lead = logs + QStringLiteral(" l INDEXED BY ") + index;
+        return {lead + QStringLiteral(" CROSS JOIN ") + logNameKeysTable() + QStringLiteral(" k ON k.SYSID = l.SYSID"), lead, key,
+                QStringLiteral("l"), condition, text};
     };
     if (field == FieldDescription)
-        return {leading(logSortIndex("Description")), QStringLiteral("l.Description COLLATE NOCASE"), QStringLiteral("l"),
-                QStringLiteral(" AND l.Pending = 0"), true};
+        return source(logSortIndex("Description"), QStringLiteral("l.Description COLLATE NOCASE"), QStringLiteral(" AND l.Pending = 0"), true);
     if (const char* numeric = numericSortColumn(field); numeric && field != FieldDate)
-        return {leading(logSortIndex(numeric + 2)), QLatin1String(numeric), QStringLiteral("l"), QStringLiteral(" AND l.Pending = 0"), false};
+        return source(logSortIndex(numeric + 2), QLatin1String(numeric), QStringLiteral(" AND l.Pending = 0"), false);
     // The browse's own order and the date order: the date-and-time key.
-    return {leading(QLatin1String(LogFileRecord::def().prefix) + QStringLiteral("_DATETIMEKEY")), QStringLiteral("l.LogDate"), QStringLiteral("l"),
-            QStringLiteral(" AND l.Pending = 0 AND NOT (l.CATEGORYTYPE=0 AND l.LogDate=0 AND l.LOGTIME=0)"), false};
+    return source(QLatin1String(LogFileRecord::def().prefix) + QStringLiteral("_DATETIMEKEY"), QStringLiteral("l.LogDate"),
+                  QStringLiteral(" AND l.Pending = 0 AND NOT (l.CATEGORYTYPE=0 AND l.LogDate=0 AND l.LOGTIME=0)"), false);
 }
 
 } // namespace
@@ -596,8 +598,10 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
         groupBase.insert(groupBase.end(), rangeArgs.begin(), rangeArgs.end());
     }
     QString category;
+    std::vector<SqlValue> categoryArgs;
     if (f.category != 0) {
         category = QStringLiteral(" AND k.CATEGORY = ?");
+        categoryArgs.push_back(int64_t(f.category));
         base.push_back(int64_t(f.category));
         groupBase.push_back(int64_t(f.category));
     } else if (!m_hidden.empty()) {
@@ -661,26 +665,72 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             if (got == asked)
                 continue;
         }
-        // The next sorted value that has a listed log: one look-up in the index.
-        std::vector<SqlValue> args = base;
-        if (p.started)
-            args.push_back(p.key);
-        SqlStatement* st = db.prepare(next + (p.started ? QStringLiteral(" AND ") + src.key + (f.sortDescending ? QStringLiteral(" < ?") : QStringLiteral(" > ?")) : QString())
-                                      + nextOrder);
-        if (!st) {
-            m_error = db.errorText();
-            return false;
+        // The next sorted value that has a listed log.
+        const QString after = p.started ? QStringLiteral(" AND ") + src.key + (f.sortDescending ? QStringLiteral(" < ?") : QStringLiteral(" > ?")) : QString();
+        int rc;
+        if (dated) {
+            // By date, the range is part of the key: one look-up in the index.
+            std::vector<SqlValue> args = base;
+            if (p.started)
+                args.push_back(p.key);
+            SqlStatement* st = db.prepare(next + after + nextOrder);
+            if (!st) {
+                m_error = db.errorText();
+                return false;
+            }
+            st->bind(args);
+            rc = st->step();
+            if (rc == 1) {
+                p.key = SqlValue(st->columnInt(0));
+                p.started = true;
+                p.inGroup = false;
+            } else if (rc == 0) {
+                p.ended = true;
+            }
+            st->reset();
+        } else {
+            // A window of the index after the last value, read in order: the
+            // value of the first listed log in it; when none is listed, the
+            // window's last value, whose rows may go on past the window and
+            // are sought by date through the index (a value many logs share,
+            // outside the range but for a few, is skipped at once). Every
+            // other value in the window had no listed log.
+            const int kWindow = m_keyWindow;
+            const bool joined = !category.isEmpty();
+            std::vector<SqlValue> args = rangeArgs;
+            args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
+            args.push_back(int64_t(f.drawer));
+            if (p.started)
+                args.push_back(p.key);
+            args.push_back(int64_t(kWindow));
+            SqlStatement* st = db.prepare(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
+                                          + (joined && own == QLatin1String("l") ? src.from : src.lead) + (joined ? categories : QString())
+                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition + after
+                                          + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")));
+            if (!st) {
+                m_error = db.errorText();
+                return false;
+            }
+            st->bind(args);
+            int seen = 0;
+            SqlValue last;
+            while ((rc = st->step()) == 1) {
+                ++seen;
+                last = src.text ? SqlValue(st->columnText(0)) : SqlValue(st->columnInt(0));
+                if (st->columnInt(1) != 0)
+                    break;
+            }
+            st->reset();
+            if (rc >= 0) {
+                if (rc == 1 || seen == kWindow) {
+                    p.key = last;
+                    p.started = true;
+                    p.inGroup = false;
+                } else {
+                    p.ended = true;
+                }
+            }
         }
-        st->bind(args);
-        const int rc = st->step();
-        if (rc == 1) {
-            p.key = src.text ? SqlValue(st->columnText(0)) : SqlValue(st->columnInt(0));
-            p.started = true;
-            p.inGroup = false;
-        } else if (rc == 0) {
-            p.ended = true;
-        }
-        st->reset();
         if (rc < 0) {
             m_error = db.errorText();
             return false;

@@ -7,6 +7,7 @@
 #include "notes/logs/logrules.h"
 #include "platform/sqlite.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
     // an index, one page after the last (a shorter list is ordered at once;
     // a test lowers it to see both ways agree).
     void setKeyedFrom(size_t rows) { m_keyedFrom = rows; }
+    // How many rows of an index the search for the next sorted value with a
+    // listed log reads before it seeks the last value's rows by date (a test
+    // lowers it to see both ways agree).
+    void setKeyWindow(int rows) { m_keyWindow = std::max(rows, 1); }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -156,6 +161,7 @@ private:
     };
     std::optional<KeyPlace> m_keyPlace;
     size_t m_keyedFrom = 20000;
+    int m_keyWindow = 500;
     size_t m_orderInMemory = size_t(1) << 20;
     int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included

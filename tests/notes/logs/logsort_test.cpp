@@ -231,11 +231,17 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     store.setIndexedDepth(2 * kPage + 5);
     // The order worked out in memory, by SQLite's sorter on disk as a list
     // too long for memory is, and read page after page from its index as a
-    // long list is.
-    for (const auto& [inMemory, keyedFrom] : {std::pair{size_t(1) << 20, size_t(1) << 20}, std::pair{size_t(0), size_t(1) << 20},
-                                              std::pair{size_t(1) << 20, size_t(0)}}) {
+    // long list is (the next value found in a window of the index, or, with
+    // a window of three rows, mostly sought past it).
+    struct Way {
+        size_t inMemory, keyedFrom;
+        int window;
+    };
+    for (const auto& [inMemory, keyedFrom, window] : {Way{size_t(1) << 20, size_t(1) << 20, 500}, Way{0, size_t(1) << 20, 500},
+                                                      Way{size_t(1) << 20, 0, 500}, Way{size_t(1) << 20, 0, 3}}) {
         store.setOrderInMemory(inMemory);
         store.setKeyedFrom(keyedFrom);
+        store.setKeyWindow(window);
         store.forgetBrowseOrder();
         for (const Case& c : cases) {
             for (int field : kSortFields) {
@@ -245,7 +251,7 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
                     const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
                     const std::vector<int32_t> want = expected(f);
                     SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
-                                                    << (keyedFrom == 0 ? ", from the index" : inMemory ? ", in memory" : ", on disk"));
+                                                    << (keyedFrom == 0 ? ", from the index" : inMemory ? ", in memory" : ", on disk") << ", window " << window);
                     ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
                     EXPECT_EQ(paged(f), want);
                     EXPECT_EQ(store.browseCount(f), int(want.size()));
@@ -327,8 +333,8 @@ private:
 // A click on any column and the pages after it read about their own rows,
 // however many logs the drawer holds: ten times the logs cost about the same
 // (a whole-list order would cost ten times as much), over every date and
-// over a range of dates. The amount is the same for every log, as a column
-// nobody fills is: one value, run by date.
+// over the last few months. The amount is the same for every log, as a
+// column nobody fills is: one value, run by date, mostly before the months.
 TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList)
 {
     struct Work {
@@ -340,7 +346,7 @@ TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList
         int begin, end;
     };
     std::vector<Order> orders;
-    for (const auto& [begin, end] : {std::pair{0, 0}, std::pair{80001, 90000}}) {
+    for (const auto& [begin, end] : {std::pair{0, 0}, std::pair{80400, 80699}}) {
         orders.push_back({0, false, begin, end});
         for (const int field : {FieldDate, FieldTime, FieldAmount, FieldRate, FieldExpense, FieldDescription, FieldName})
             for (const bool down : {false, true})
