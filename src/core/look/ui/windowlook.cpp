@@ -504,10 +504,14 @@ public:
 
 void applyLineHeight(QWidget* w, int units)
 {
-    auto* table = qobject_cast<QTableView*>(w);
-    if (!table)
-        return;
     const int px = qMax(1, dialogUnitsToPixelsY(w, units));
+    auto* table = qobject_cast<QTableView*>(w);
+    if (!table) {
+        // A list of rows all of one height keeps it as its "rowHeight".
+        if (qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0)
+            w->setProperty("rowHeight", px);
+        return;
+    }
     table->verticalHeader()->setMinimumSectionSize(1);
     table->verticalHeader()->setDefaultSectionSize(px);
 }
