@@ -279,15 +279,31 @@ void EntryListView::updateScrollRanges()
     h->setRange(0, std::max(0, m_header->length() - width));
 }
 
+int EntryListView::headerHeight() const
+{
+    if (m_header->isHidden())
+        return 0;
+    // Measuring the titles lays their texts out again each time the header
+    // forgets its size (as it does for every model and section change); the
+    // height changes only with the font, the style or the titles.
+    QString key = m_header->font().key() + QString::number(quintptr(m_header->style()));
+    for (int i = 0; model() && i < m_header->count(); ++i)
+        key += QChar(u'\n') + model()->headerData(i, Qt::Horizontal).toString();
+    if (key != m_headerKey) {
+        m_headerKey = key;
+        m_headerHeight = std::clamp(m_header->sizeHint().height(), m_header->minimumHeight(), m_header->maximumHeight());
+    }
+    return m_headerHeight;
+}
+
 void EntryListView::updateGeometries()
 {
     if (m_inGeometries)
         return;
     m_inGeometries = true;
-    const int height = m_header->isHidden()
-        ? 0
-        : std::clamp(m_header->sizeHint().height(), m_header->minimumHeight(), m_header->maximumHeight());
-    setViewportMargins(0, height, 0, 0);
+    const int height = headerHeight();
+    if (viewportMargins().top() != height)
+        setViewportMargins(0, height, 0, 0);
     const QRect vg = viewport()->geometry();
     m_header->setGeometry(vg.left(), vg.top() - height, vg.width(), height);
     updateScrollRanges();

@@ -54,10 +54,13 @@ protected:
 private:
     // The scroll bars' ranges for the rows and the columns' width.
     void updateScrollRanges();
+    int headerHeight() const;
 
     QHeaderView* m_header;
     int m_rowHeight;
     bool m_inGeometries = false;
+    mutable QString m_headerKey;   // what the header height was measured for
+    mutable int m_headerHeight = 0;
 };
 
 } // namespace kn
