@@ -5,6 +5,7 @@
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/ui/multitag.h"
 #include "drawers/tags/ui/tagactions.h"
+#include "drawers/list/ui/entrylistview.h"
 
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
@@ -21,7 +22,7 @@
 #include <QTabBar>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableView>
+#include <QScrollBar>
 
 #include <map>
 
@@ -148,10 +149,10 @@ TEST_F(MainWindowTest, ALetterLocateLeavesTheWindowAsIfPaintedWhole)
     }
 }
 
-// Each drawer keeps its list model and row header: coming back to a drawer
-// does not make an item per row again, and the list still answers the keys
-// and the panel as before.
-TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
+// Each drawer keeps its list model: coming back to a drawer shows its rows
+// with the column widths left, and the list still answers the keys and the
+// panel as before.
+TEST_F(MainWindowTest, ADrawerComesBackToItsOwnList)
 {
     for (int i = 0; i < 120; ++i)
         addEntry(3, QStringLiteral("%1 note %2").arg(QChar(u'A' + i % 26)).arg(i, 3, 10, QChar(u'0')));
@@ -162,24 +163,24 @@ TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
     window->selectDrawer(3);
     ktest::settle();
     const QAbstractItemModel* notes = window->list()->model();
-    const QHeaderView* notesRows = window->list()->verticalHeader();
-    EXPECT_EQ(notesRows->count(), 120);
+    EXPECT_EQ(notes->rowCount(), 120);
     const int width = window->list()->horizontalHeader()->sectionSize(0);
 
     window->selectDrawer(7);
     ktest::settle();
     EXPECT_NE(window->list()->model(), notes);
-    EXPECT_EQ(window->list()->verticalHeader()->count(), 1);
     EXPECT_EQ(listed(), QStringList{q("only")});
+    EXPECT_EQ(window->list()->verticalScrollBar()->maximum(), 0);
 
     window->selectDrawer(3);
     ktest::settle();
     EXPECT_EQ(window->list()->model(), notes);
-    EXPECT_EQ(window->list()->verticalHeader(), notesRows);
-    EXPECT_EQ(notesRows->count(), 120);
-    EXPECT_TRUE(notesRows->isHidden());
     EXPECT_EQ(window->list()->horizontalHeader()->sectionSize(0), width);
+    EXPECT_EQ(window->list()->verticalScrollBar()->maximum(), 120 - window->list()->visibleRows());
     EXPECT_EQ(listed().size(), 120);
+    // No header in the window holds a section per row.
+    for (const QHeaderView* h : window->findChildren<QHeaderView*>())
+        EXPECT_LT(h->count(), 120) << h->objectName().toStdString();
     // The new selection model still reaches the panel, by key and by letter.
     window->list()->setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -188,7 +189,18 @@ TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
     EXPECT_EQ(selectedName(), listed().at(1));
     emit window->letterTabs()->tabBarClicked(12);   // "M"
     EXPECT_TRUE(selectedName().startsWith(u'M')) << selectedName().toStdString();
-    EXPECT_EQ(window->list()->currentIndex().row(), window->logic().model().rowOfName(q("M")));
+    const int m = window->logic().model().rowOfName(q("M"));
+    EXPECT_EQ(window->list()->currentIndex().row(), m);
+    // The located row is in sight, about the middle of the list.
+    const QRect at = window->list()->visualRect(window->logic().model().index(m, 0));
+    EXPECT_TRUE(window->list()->viewport()->rect().contains(at)) << at.y();
+    // End and Home go to the last and the first entry.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(window->list(), &end);
+    EXPECT_EQ(selectedName(), listed().last());
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(window->list(), &home);
+    EXPECT_EQ(selectedName(), listed().first());
 }
 
 TEST_F(MainWindowTest, CategoryFilterAndClearingIt)

@@ -235,14 +235,18 @@ void applyColours(QWidget* w)
         pal.setColor(QPalette::Mid, grid);
     }
     // A table takes its grid colour only from a style sheet; once it has one,
-    // the sheet carries its other colours too.
-    if (qobject_cast<QTableView*>(w) && hasProp(w, LookProp::GridColor)) {
+    // the sheet carries its other colours too. A list of rows of one height
+    // takes the same sheet, so that its header and bars look as a table's do.
+    const bool rowList = qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0;
+    if ((qobject_cast<QTableView*>(w) || rowList) && hasProp(w, LookProp::GridColor)) {
         auto css = [](const QColor& c) { return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(); };
-        QString sheet = QStringLiteral("QTableView { gridline-color: %1; background-color: %2; color: %3; "
+        const QString type = rowList ? QString::fromLatin1(w->metaObject()->className()).replace(QLatin1String("::"), QLatin1String("--"))
+                                     : QStringLiteral("QTableView");
+        QString sheet = QStringLiteral("%6 { gridline-color: %1; background-color: %2; color: %3; "
                                        "selection-color: %4; selection-background-color: %5; }")
                             .arg(css(pal.color(QPalette::Mid)), css(pal.color(QPalette::Base)),
                                  css(pal.color(QPalette::Text)), css(pal.color(QPalette::HighlightedText)),
-                                 css(pal.color(QPalette::Highlight)));
+                                 css(pal.color(QPalette::Highlight)), type);
         if (w->styleSheet() != sheet)
             w->setStyleSheet(sheet);
     }
@@ -504,10 +508,14 @@ public:
 
 void applyLineHeight(QWidget* w, int units)
 {
-    auto* table = qobject_cast<QTableView*>(w);
-    if (!table)
-        return;
     const int px = qMax(1, dialogUnitsToPixelsY(w, units));
+    auto* table = qobject_cast<QTableView*>(w);
+    if (!table) {
+        // A list of rows all of one height keeps it as its "rowHeight".
+        if (qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0)
+            w->setProperty("rowHeight", px);
+        return;
+    }
     table->verticalHeader()->setMinimumSectionSize(1);
     table->verticalHeader()->setDefaultSectionSize(px);
 }
@@ -1388,9 +1396,8 @@ void fixAllControls(QWidget* window, const Look& look)
             }
             if (f.help) {
                 changeControlProp(w, LookProp::Key, QKeySequence(Qt::Key_F10), proc);
-                changeControlProp(w, LookProp::Icon, helpIconName(), proc);
                 // The help button answers F1 as well as F10.
-                addHelpF1Key(static_cast<QAbstractButton*>(w));
+                dressHelpButton(static_cast<QAbstractButton*>(w));
             }
             break;
         }
