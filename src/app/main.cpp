@@ -7,6 +7,7 @@
 #include "core/settings/supportaddress.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
+#include "core/startup/ui/upgradeprogress.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/reminders/ui/reminderssound.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
@@ -70,7 +71,9 @@ int main(int argc, char** argv)
                               QStringLiteral("Kestrelon GPF detected"), kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
 
     kn::Program program;
-    if (!program.openData(start.paths.dataPath)) {
+    // An older log file is brought up to date under a progress window.
+    const auto longOpening = [&program](const std::function<bool()>& open) { return kn::runOpeningWithProgress(program.storage(), open); };
+    if (!program.openData(start.paths.dataPath, longOpening)) {
         // A damaged, unreadable or missing table file was asked about already.
         if (!program.storageError().isEmpty())
             programBox(QStringLiteral("Error!"), program.storageError());

@@ -242,12 +242,25 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     for (const QString& sql : createIndexSql(def))
         if (!m_db.exec(sql))
             return false;
-    for (const SchemaStepDef& step : def.schemaSteps)
-        if (version < step.version)
-            for (const QString& sql : step.statements())
-                if (!m_db.exec(sql))
-                    return false;
-    return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(kSchemaVersion));
+    // The long steps wait for the others to commit; the file's version here
+    // is the one before the first of them, and each moves it on as it commits.
+    int reached = kSchemaVersion;
+    for (const SchemaStepDef& step : def.schemaSteps) {
+        if (version >= step.version)
+            continue;
+        if (step.longStep) {
+            if (reached == kSchemaVersion)
+                reached = step.version - 1;
+            else
+                m_longSteps.back().versionAfter = step.version - 1;
+            m_longSteps.push_back({schema, step.statements(), kSchemaVersion});
+            continue;
+        }
+        for (const QString& sql : step.statements())
+            if (!m_db.exec(sql))
+                return false;
+    }
+    return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(reached));
 }
 
 template <class Rec>
@@ -389,8 +402,14 @@ bool Storage::ensureTables()
         ensure(TagSetRecord::def());
         ensure(TagFileRecord::def());
         ensure(TagFilePosRecord::def());
-        if (failedFile.isEmpty() && tx.commit() && connectTables())
+        if (failedFile.isEmpty() && tx.commit() && runLongSteps() && connectTables())
             return true;
+    }
+    m_longSteps.clear();
+    if (m_cancelled) {
+        m_error = QStringLiteral("The tables in %1 were not brought up to date: the opening was cancelled.").arg(m_dataDir);
+        close();
+        return false;
     }
     const int category = m_db.errorCategory();
     const QString reason = m_db.errorText();
@@ -402,6 +421,75 @@ bool Storage::ensureTables()
     m_error = QStringLiteral("The tables in %1 cannot be prepared: %2").arg(m_dataDir, reason);
     close();
     return false;
+}
+
+bool Storage::runLongSteps()
+{
+    const std::vector<LongStep> steps = std::exchange(m_longSteps, {});
+    if (steps.empty())
+        return true;
+    int total = 0;
+    for (const LongStep& step : steps)
+        total += int(step.statements.size());
+    // A cancel stops the statement under way (SQLite asks every thousand
+    // steps of its machine); its step is rolled back whole.
+    sqlite3_progress_handler(
+        m_db.handle(), 1000, [](void* cancel) { return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0; }, &m_cancel);
+    bool ok = true;
+    int done = 0;
+    for (const LongStep& step : steps) {
+        SqlTransaction tx(m_db);
+        ok = tx.ok();
+        for (const QString& sql : step.statements) {
+            if (!ok)
+                break;
+            if (m_upgradeProgress)
+                m_upgradeProgress(done, total);
+            ok = !m_cancel && m_db.exec(sql);
+            ++done;
+        }
+        ok = ok && !m_cancel
+            && m_db.exec(QStringLiteral("PRAGMA ") + step.schema + QStringLiteral(".user_version=") + QString::number(step.versionAfter))
+            && tx.commit();
+        if (!ok) {
+            tx.rollback();
+            break;
+        }
+    }
+    sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
+    m_cancelled = !ok && m_cancel;
+    if (ok && m_upgradeProgress)
+        m_upgradeProgress(total, total);
+    return ok;
+}
+
+bool Storage::longStepsAhead(const QString& dataDir)
+{
+    // Only the log file has long steps: they read every log.
+    const auto& def = LogFileRecord::def();
+    int first = 0;
+    for (const SchemaStepDef& step : def.schemaSteps)
+        if (step.longStep && first == 0)
+            first = step.version;
+    const QString path = QDir(dataDir).filePath(QLatin1String(def.fileName));
+    if (first == 0 || !QFileInfo(path).isFile())
+        return false;
+    sqlite3* db = nullptr;
+    bool ahead = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        int version = kSchemaVersion;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        st = nullptr;
+        const QByteArray any = "SELECT 1 FROM " + QByteArray(def.table) + " LIMIT 1";
+        ahead = version < kSchemaVersion && sqlite3_prepare_v2(db, any.constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ahead;
 }
 
 bool Storage::checkFiles()
@@ -457,8 +545,13 @@ bool Storage::open(const QString& dataDir)
         return false;
     }
     m_dataDir = dataDir;
+    m_cancelled = false;
     m_db.setDamageHandler({});
-    if (!attachAll(dataDir) || !checkFiles() || !ensureTables()) {
+    // A cancel asked for before the long steps began stops them at once; it
+    // lasts to the end of this opening.
+    const bool opened = attachAll(dataDir) && checkFiles() && ensureTables();
+    m_cancel = false;
+    if (!opened) {
         close();
         return false;
     }

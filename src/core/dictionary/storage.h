@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <vector>
 
 namespace kn {
 
@@ -92,10 +94,25 @@ public:
     void setDamageMet(std::function<void(const TableProblem&)> told) { m_damageMet = std::move(told); }
 
     // Opens every stored table in dataDir, creating missing files and bringing
-    // older schemas up to date (in one transaction). False with errorText()
+    // older schemas up to date (in one transaction; the long steps after it,
+    // each in one of its own). False with errorText()
     // when it cannot; problem() then names a damaged, unreadable or missing
     // table file, which is left as it is.
     bool open(const QString& dataDir);
+
+    // Whether opening dataDir has long steps ahead: a file of an older
+    // version that holds rows a long step reads (looked at without opening
+    // the tables).
+    static bool longStepsAhead(const QString& dataDir);
+    // Told before each statement of the long steps (how many are done, of
+    // how many), on the thread that opens.
+    void setUpgradeProgress(std::function<void(int done, int total)> told) { m_upgradeProgress = std::move(told); }
+    // Stops the long steps (from any thread; asked before an opening, stops
+    // that opening's): the statement under way stops, its step is undone,
+    // and open() fails with upgradeCancelled(). The file keeps the steps
+    // done before, and the next opening goes on from there.
+    void cancelUpgrade() { m_cancel = true; }
+    bool upgradeCancelled() const { return m_cancelled; }
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString dataDir() const { return m_dataDir; }
@@ -120,6 +137,7 @@ public:
 private:
     bool attachAll(const QString& dataDir);
     bool ensureTables();
+    bool runLongSteps();
     bool connectTables();
     bool checkFiles();
     void removeOrphanSuperJournals();
@@ -137,6 +155,16 @@ private:
     int m_lastError = DbOk;
     QString m_lastErrorText;
     std::function<void(const TableProblem&)> m_damageMet;
+    // The long steps ensureTables left for after its transaction.
+    struct LongStep {
+        QString schema;
+        QStringList statements;
+        int versionAfter = 0;
+    };
+    std::vector<LongStep> m_longSteps;
+    std::function<void(int, int)> m_upgradeProgress;
+    std::atomic<bool> m_cancel = false;
+    bool m_cancelled = false;
 };
 
 // SQL helpers shared by the cursors.
