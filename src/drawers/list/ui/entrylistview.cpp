@@ -1,5 +1,6 @@
 #include "drawers/list/ui/entrylistview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -102,6 +103,26 @@ void EntryListView::selectRow(int row)
     const QModelIndex idx = model()->index(row, column, rootIndex());
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void EntryListView::keyboardSearch(const QString& search)
+{
+    if (!m_typeAhead) {
+        QAbstractItemView::keyboardSearch(search);
+        return;
+    }
+    if (!model() || search.isEmpty())
+        return;
+    // Letters typed in quick succession add up to one text.
+    if (!m_typedAt.isValid() || m_typedAt.hasExpired(QApplication::keyboardInputInterval()))
+        m_typed.clear();
+    m_typedAt.start();
+    m_typed += search;
+    const int row = m_typeAhead(m_typed);
+    if (row < 0 || row >= model()->rowCount(rootIndex()))
+        return;
+    setCurrentIndex(model()->index(row, std::max(0, currentIndex().column()), rootIndex()));
+    scrollTo(currentIndex(), PositionAtCenter);
 }
 
 QRect EntryListView::visualRect(const QModelIndex& index) const
