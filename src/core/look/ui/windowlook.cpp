@@ -1396,9 +1396,8 @@ void fixAllControls(QWidget* window, const Look& look)
             }
             if (f.help) {
                 changeControlProp(w, LookProp::Key, QKeySequence(Qt::Key_F10), proc);
-                changeControlProp(w, LookProp::Icon, helpIconName(), proc);
                 // The help button answers F1 as well as F10.
-                addHelpF1Key(static_cast<QAbstractButton*>(w));
+                dressHelpButton(static_cast<QAbstractButton*>(w));
             }
             break;
         }
