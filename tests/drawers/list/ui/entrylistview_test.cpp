@@ -108,6 +108,13 @@ TEST(EntryListView, MillionsOfRowsCostOnlyTheRowsInSight)
     l.key(Qt::Key_PageDown);
     EXPECT_EQ(l.current(), page);
     EXPECT_TRUE(l.inSight(page));
+
+    // A column sized to its contents measures the rows in sight only.
+    l.model.asked.clear();
+    l.view.horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ktest::settle();
+    EXPECT_GT(l.view.horizontalHeader()->sectionSize(1), 0);
+    EXPECT_LE(l.model.asked.size(), size_t(page + 1));
 }
 
 // A click chooses the row under it wherever the list is scrolled; the row
