@@ -141,6 +141,25 @@ TEST(EntryListView, ClickChoosesTheRowUnderItAfterAScroll)
     EXPECT_FALSE(few.view.indexAt(QPoint(5, 2 * 20 + 1)).isValid());
 }
 
+// Columns wider than the list scroll sideways, the header with them.
+TEST(EntryListView, WideColumnsScrollSidewaysWithTheirHeader)
+{
+    ShownList l(100);
+    for (int c = 0; c < 3; ++c)
+        l.view.horizontalHeader()->resizeSection(c, 300);
+    ktest::settle();
+    const int width = l.view.viewport()->width();
+    EXPECT_EQ(l.view.horizontalScrollBar()->maximum(), 900 - width);
+    const QModelIndex far = l.model.index(50, 2);
+    l.view.scrollTo(far);
+    const QRect cell = l.view.visualRect(far);
+    EXPECT_EQ(cell.right(), width - 1);
+    EXPECT_EQ(l.view.horizontalHeader()->offset(), l.view.horizontalScrollBar()->value());
+    EXPECT_EQ(l.view.indexAt(cell.center()), far);
+    l.view.scrollTo(l.model.index(50, 0));
+    EXPECT_EQ(l.view.horizontalScrollBar()->value(), 0);
+}
+
 // The look's line height reaches the list, which lays its rows out again.
 TEST(EntryListView, TakesTheLooksLineHeight)
 {
