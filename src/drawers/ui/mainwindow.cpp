@@ -493,6 +493,12 @@ void MainWindow::build()
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    // Letters typed in the list find the entry by its name through the
+    // list's key, never by reading the rows one by one.
+    m_list->setTypeAhead([this](const QString& typed) {
+        const SqlReadScope reads(m_ctx.program().storage().db());
+        return m_logic->typedLocate(typed);
+    });
     connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
     // The tag buttons above the list; each runs its tag action.
     {

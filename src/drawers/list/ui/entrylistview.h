@@ -6,6 +6,9 @@
 // never one per row). One row is chosen at a time; the vertical bar moves a
 // row per step.
 #include <QAbstractItemView>
+#include <QElapsedTimer>
+
+#include <functional>
 
 class QHeaderView;
 
@@ -34,11 +37,16 @@ public:
     int visibleRows() const;
     // Makes the row the current and only chosen one.
     void selectRow(int row);
+    // Where text typed in the list goes: the row it names, or -1 for none.
+    // Without it the list searches its rows one by one, as lists do.
+    void setTypeAhead(std::function<int(const QString& typed)> rowOf) { m_typeAhead = std::move(rowOf); }
+    void keyboardSearch(const QString& search) override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     int sizeHintForRow(int row) const override;
+    int sizeHintForColumn(int column) const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -59,6 +67,9 @@ private:
     QHeaderView* m_header;
     int m_rowHeight;
     bool m_inGeometries = false;
+    std::function<int(const QString&)> m_typeAhead;
+    QString m_typed;          // the letters typed in quick succession
+    QElapsedTimer m_typedAt;
     mutable QString m_headerKey;   // what the header height was measured for
     mutable int m_headerHeight = 0;
 };
