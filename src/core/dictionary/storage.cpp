@@ -2,6 +2,7 @@
 
 #include "core/dictionary/fieldaccess.h"
 #include "platform/durablefile.h"
+#include "platform/threadshare.h"
 #include "platform/trace.h"
 
 #include <QCoreApplication>
@@ -532,6 +533,7 @@ struct Storage::StartCheck {
 
     void run()
     {
+        takeASmallerShare();
         for (File& f : files) {
             SqlDatabase db;
             const bool opened = db.open(f.path);
