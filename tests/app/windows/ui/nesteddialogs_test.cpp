@@ -1,8 +1,8 @@
 // A file, folder or font choice, or a message box, open over a window while
-// the program ends (its "Shutdown main window", the tray's exit) or the desktop
-// session ends: nothing crashes, no window is used after it went, nothing is
-// asked while the program ends, and what the window holds ends as it would
-// had the user closed the choice first.
+// the program ends (its "Shutdown main window", the tray's exit), the desktop
+// session ends or "Close all windows" closes the window: nothing crashes, no
+// window is used after it went, nothing is asked while the program ends, and
+// what the window holds ends as it would had the user closed the choice first.
 #include "app/programend.h"
 #include "app/programwiring.h"
 #include "core/look/message.h"
