@@ -39,7 +39,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTabBar>
-#include <QTableView>
+#include <QAbstractItemView>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -170,7 +170,7 @@ struct Session {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window = bench::showMainWindow(program, ctx);
-        auto* list = window->findChild<QTableView*>();
+        auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("BROWSELIST"));
         listPaints = new PaintCount(list);
         list->viewport()->installEventFilter(listPaints);
     }

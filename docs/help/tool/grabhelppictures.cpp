@@ -14,6 +14,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
+#include "drawers/list/ui/entrylistview.h"
 #include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/reminders/ui/reminderssound.h"
@@ -45,7 +46,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>

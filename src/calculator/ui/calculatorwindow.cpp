@@ -57,7 +57,7 @@ void showMessages(const QList<TokenMessage>& messages)
 } // namespace
 
 CalculatorWindow::CalculatorWindow(Context& ctx, int drawer)
-    : RegisteredWidget(ctx), m_ctxGuard(&ctx),
+    : RegisteredWidget(ctx),
       m_session(std::make_unique<CalculatorSession>(ctx.program().clock()))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -72,7 +72,6 @@ CalculatorWindow::CalculatorWindow(Context& ctx, int drawer)
 CalculatorWindow::~CalculatorWindow()
 {
     m_session.reset();   // releases the names bound for the formulas
-    endOwnContext(m_ctxGuard, this, !m_finished && m_registered);
 }
 
 QWidget* CalculatorWindow::control(const QString& name) const { return findChild<QWidget*>(name); }
@@ -263,16 +262,11 @@ void CalculatorWindow::open()
     loadCalcTokens(m_ctx);
     getNSettings(m_ctx.settings, m_ctx.currentDrawer);
     m_openingDrawer = m_ctx.currentDrawer;
-    m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     const Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
     for (QLineEdit* e : {m_result, m_store, m_store2})
         setBoxColors(makeBox(e, look, {}), look);
-    m_ctx.threadInfo = ThreadInfo{};
-    m_ctx.threadInfo.wType = WinCalculator;
-    m_ctx.threadInfo.parentId = 0;
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry(WinCalculator);
     m_ctx.currentDrawer = 9;
     setUpWindow(this, {.place = kProcedure});
     show();
@@ -288,8 +282,7 @@ void CalculatorWindow::refreshView()
     m_formula->setVerticalScrollBarPolicy(m_udScroll->isChecked() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     m_formula->setLineWrapMode(m_lrScroll->isChecked() ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     m_formula->setHorizontalScrollBarPolicy(m_lrScroll->isChecked() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 void CalculatorWindow::showValues()
@@ -385,14 +378,7 @@ void CalculatorWindow::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    if (!m_finished) {
-        m_finished = true;
-        m_ctx.currentDrawer = m_openingDrawer;
-        if (m_registered)
-            updateThreadQ(m_ctx, *this, WindowEvent::Close);
-        m_registered = false;
-        m_ctx.removeWindow(this);
-    }
+    m_ctx.currentDrawer = m_openingDrawer;
     QWidget::closeEvent(e);
 }
 

@@ -12,7 +12,6 @@
 #include "core/registry/registry.h"
 #include "core/registry/ui/registeredwidget.h"
 
-#include <QPointer>
 
 #include <memory>
 
@@ -57,10 +56,8 @@ private:
     void showValues();
     void memory2Action(const QString& message);
 
-    QPointer<Context> m_ctxGuard;
     std::unique_ptr<CalculatorSession> m_session;
     int m_openingDrawer = 9;
-    bool m_finished = false;
     bool m_browsing = false;
 
     QLineEdit* m_result = nullptr;

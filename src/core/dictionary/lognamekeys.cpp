@@ -82,4 +82,19 @@ QStringList logNameKeysTriggers()
     };
 }
 
+QString logSortIndex(const char* column) { return QStringLiteral("LOG_SortBy") + QLatin1String(column); }
+
+QStringList logSortIndexesSchema()
+{
+    const QString s = nameKeysSchemaName();
+    QStringList out;
+    for (const char* column : {"LOGTIME", "ELAPSEDTIME", "RATE", "EXPENSE", "Description"}) {
+        const QString key = QLatin1String(column) == QLatin1String("Description") ? QStringLiteral("Description COLLATE NOCASE")
+                                                                                    : QLatin1String(column);
+        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogFile(CATEGORYTYPE, %3, LogDate) WHERE Pending = 0")
+                   .arg(s, logSortIndex(column), key);
+    }
+    return out;
+}
+
 } // namespace kn

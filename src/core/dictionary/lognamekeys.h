@@ -29,4 +29,12 @@ QStringList logNameKeysSchema();
 // The temporary triggers that keep the table as logs and entries change.
 QStringList logNameKeysTriggers();
 
+// The browse's other sorted orders need no kept table: the log file's own
+// columns are in the logs' rows. An index per sorted column (the time, the
+// amount, the rate, the expense, the description without case) gives a
+// drawer's completed logs by that column, then date; the date order has the
+// date-and-time key. `column` is the log file's column name.
+QString logSortIndex(const char* column);
+QStringList logSortIndexesSchema();
+
 } // namespace kn

@@ -136,8 +136,9 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
          // totals read again when a log that held one goes.
          {"EntryReadingIndex", "MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"}},
         // The totals of each drawer's logs by category and period, and the
-        // order by entry name, kept by the triggers every connection makes.
-        {{8, logTotalsSchema}, {9, logNameKeysSchema}},
+        // order by entry name, kept by the triggers every connection makes;
+        // the indexes of the browse's other sorted orders.
+        {{8, logTotalsSchema}, {9, logNameKeysSchema}, {11, logSortIndexesSchema}},
         [] { return logTotalsTriggers() + logNameKeysTriggers(); },
     };
     return d;

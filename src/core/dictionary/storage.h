@@ -64,7 +64,10 @@ public:
     // 10: the entries keep an index by category, drawer and name, so a note
     //    drawer's list filtered to one category reads its pages and letters
     //    in order from the index instead of sorting the category each time.
-    static constexpr int kSchemaVersion = 10;
+    // 11: the log file keeps an index per column the log browse sorts by
+    //    (time, amount, rate, expense, description), so a long list sorted
+    //    by any column reads its pages in order from an index.
+    static constexpr int kSchemaVersion = 11;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

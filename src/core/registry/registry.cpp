@@ -348,6 +348,33 @@ int isThreadActive(Context& ctx)
     return 5;
 }
 
+RowFollow followRecord(Context& ctx, int32_t primaryId, const QString& title)
+{
+    const int32_t shown = ctx.threadInfo.primaryId;
+    ctx.threadInfo.primaryId = primaryId;
+    if (isThreadActive(ctx) == 5) {
+        if (ctx.thr.threadId != ctx.threadNumber())
+            sendNotify(ctx, ctx.thr.threadId, Notify::Restore, 0);
+        ctx.threadInfo.primaryId = shown;
+        getThreadQ(ctx);
+        return RowFollow::Twin;
+    }
+    if (!getThreadQ(ctx)) {
+        ctx.threadInfo.primaryId = shown;
+        return RowFollow::Failed;
+    }
+    ThreadQRecord row = ctx.thr;
+    row.winTitle = title.left(99);
+    row.primaryId = primaryId;
+    const int32_t id = row.sysId;
+    if (!threadQ(ctx).put([id](const ThreadQRecord& r) { return r.sysId == id; }, row)) {
+        ctx.threadInfo.primaryId = shown;
+        return RowFollow::Failed;
+    }
+    ctx.thr = row;
+    return RowFollow::Taken;
+}
+
 // ---- Window events and notifications -------------------------------------------
 
 void updateThreadQ(Context& ctx, RegisteredWindow& window, WindowEvent event)

@@ -124,6 +124,14 @@ int isThreadActive(Context& ctx);
 // Whether ctx.thr holds the context's own row (read again when it does not).
 bool getThreadQ(Context& ctx);
 
+// The calling window shows another record (a viewer following the window
+// that opened it): its row takes the record's id and title, one window of a
+// type per record. Twin: a window of the type shows that record already (one
+// of another context is brought to the front); Failed: the row could not be
+// read or written. Either way the row and ctx.threadInfo stay as they were.
+enum class RowFollow { Taken, Twin, Failed };
+RowFollow followRecord(Context& ctx, int32_t primaryId, const QString& title);
+
 // Follows the window's events: close removes the row; moves, sizes and
 // minimising are copied into it.
 void updateThreadQ(Context& ctx, RegisteredWindow& window, WindowEvent event);

@@ -65,14 +65,6 @@ DayViewWindow::DayViewWindow(Context& ctx, int32_t date, int32_t callerThread)
     build();
 }
 
-DayViewWindow::~DayViewWindow()
-{
-    leaveRegistry();
-    m_ctx.removeWindow(this);
-    Program& program = m_ctx.program();
-    program.contexts().end(&m_ctx);
-}
-
 QWidget* DayViewWindow::control(const QString& name) const { return findChild<QWidget*>(name); }
 
 QPushButton* DayViewWindow::button(const char* name, const QString& text, const QString& tip)

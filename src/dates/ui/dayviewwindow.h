@@ -54,7 +54,6 @@ class DayViewWindow final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     DayViewWindow(Context& ctx, int32_t date, int32_t callerThread);
-    ~DayViewWindow() override;
 
     int32_t workingDate() const { return m_date; }
     const std::vector<DayViewRow>& rows() const { return m_rows; }

@@ -12,6 +12,7 @@
 #include "core/startup/program.h"
 #include "core/util/mailrecipient.h"
 #include "drawers/list/ui/entrydelegate.h"
+#include "drawers/list/ui/entrylistview.h"
 #include "drawers/list/ui/lettertabbar.h"
 #include "drawers/list/ui/listscrollbar.h"
 #include "drawers/list/ui/monthgridwidget.h"
@@ -47,7 +48,6 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -482,27 +482,23 @@ void MainWindow::build()
     auto* listPane = new QWidget(m_splitter);
     auto* listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    m_list = new QTableView(listPane);
+    m_list = new EntryListView(listPane);
     m_list->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, m_list));
     listLayout->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("BROWSELIST"));
     m_list->setModel(&m_logic->model());
     m_list->setItemDelegate(new EntryDelegate(m_list));
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(false);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 4));
+    m_list->setRowHeight(std::max(18, fontMetrics().height() + 4));
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->horizontalHeader()->setHighlightSections(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
-    quietColumnHeader();
-    m_rowHeaders[m_list->model()] = m_list->verticalHeader();
-    m_rowHeaderKeeper = new QWidget(this);
-    m_rowHeaderKeeper->hide();
+    // Letters typed in the list find the entry by its name through the
+    // list's key, never by reading the rows one by one.
+    m_list->setTypeAhead([this](const QString& typed) {
+        const SqlReadScope reads(m_ctx.program().storage().db());
+        return m_logic->typedLocate(typed);
+    });
     connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
     // The tag buttons above the list; each runs its tag action.
     {
@@ -542,7 +538,7 @@ void MainWindow::build()
                 m_services.tagAction(m_ctx, tagList(), QStringLiteral("FlipOne:click"));
         }));
     }
-    connect(m_list, &QTableView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { runUpdate(ChangeRecord); });
     auto* notePane = new QWidget(m_splitter);
     auto* noteLayout = new QVBoxLayout(notePane);
     noteLayout->setContentsMargins(2, 2, 2, 2);
@@ -1155,43 +1151,15 @@ void MainWindow::useListModel()
     auto* old = static_cast<EntryListModel*>(m_list->model());
     if (old == model)
         return;
-    QHeaderView* shown = m_list->verticalHeader();
-    QHeaderView*& rows = m_rowHeaders[model];
-    if (!rows) {
-        rows = new QHeaderView(Qt::Vertical, m_rowHeaderKeeper);
-        rows->setModel(model);
-    }
-    rows->setMinimumSectionSize(shown->minimumSectionSize());
-    if (rows->defaultSectionSize() != shown->defaultSectionSize())
-        rows->setDefaultSectionSize(shown->defaultSectionSize());
-    rows->setHidden(shown->isHidden());
     // The model takes the columns shown, so that the column header keeps the
     // widths the user left until the drawer's own format is applied.
     if (model->columns() != old->columns())
         model->setColumns(old->columns());
-    // The table deletes a row header it owns when it takes another.
-    shown->setParent(m_rowHeaderKeeper);
-    QObject::disconnect(rows, nullptr, m_list, nullptr);
-    m_list->setVerticalHeader(rows);
-    QObject::disconnect(shown, nullptr, m_list, nullptr);
     QItemSelectionModel* oldSelection = m_list->selectionModel();
     m_list->setModel(model);
     if (oldSelection && oldSelection != m_list->selectionModel())
         oldSelection->deleteLater();
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
-    quietColumnHeader();
-}
-
-void MainWindow::quietColumnHeader()
-{
-    // The column header highlights no sections, yet it repaints whole on
-    // every entry chosen while it follows the list's selection: it gets a
-    // selection of its own that never changes.
-    QHeaderView* columns = m_list->horizontalHeader();
-    QItemSelectionModel* old = columns->selectionModel();
-    columns->setSelectionModel(new QItemSelectionModel(m_list->model(), columns));
-    if (old && old != m_list->selectionModel() && old->parent() == columns)
-        old->deleteLater();
 }
 
 void MainWindow::selectRow(int row)

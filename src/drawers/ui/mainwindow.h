@@ -25,7 +25,6 @@
 class QAbstractButton;
 class QAbstractItemModel;
 class QGroupBox;
-class QHeaderView;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -35,12 +34,12 @@ class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTabBar;
-class QTableView;
 class QTimer;
 class QToolButton;
 
 namespace kn {
 
+class EntryListView;
 class MonthGridWidget;
 
 // What the entry form (FRM:MyNotes) is opened with. The request (1 insert,
@@ -116,7 +115,7 @@ public:
     bool trayAvailable() const;
 
     MainWindowLogic& logic() { return *m_logic; }
-    QTableView* list() const { return m_list; }
+    EntryListView* list() const { return m_list; }
     QTabBar* letterTabs() const { return m_letters; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu* trayMenu() const { return m_trayMenu; }
@@ -165,11 +164,8 @@ private:
     void applyDrawerToWidgets();
     void applyListFormat();
     void onListRefilled();
-    // Shows the logic's list model of the current drawer, with the row header
-    // kept for it.
+    // Shows the logic's list model of the current drawer.
     void useListModel();
-    // Gives the column header a selection of its own (see the function).
-    void quietColumnHeader();
     void onCurrentRowChanged();
     void updatePanel();
     void runUpdate(int request);
@@ -201,7 +197,7 @@ private:
     std::unique_ptr<MainTimer> m_mainTimer;
     std::unique_ptr<TrayKeeper> m_trayKeeper;
 
-    QTableView* m_list = nullptr;
+    EntryListView* m_list = nullptr;
     QTabBar* m_letters = nullptr;
     QStackedWidget* m_sheet = nullptr;
     QWidget* m_tabCal = nullptr;
@@ -214,8 +210,6 @@ private:
     QLabel* m_appointment = nullptr;
     QLabel* m_addressBox = nullptr;
     QWidget* m_addressHolder = nullptr;
-    std::map<const QAbstractItemModel*, QHeaderView*> m_rowHeaders;   // each list model's row header
-    QWidget* m_rowHeaderKeeper = nullptr;                             // holds the row headers not shown   // lays the address box out again only when its height changes
     QLabel* m_contactPrompt = nullptr;
     QLabel* m_fieldPrompts[5] = {};
     QLabel* m_fields[5] = {};

@@ -169,6 +169,41 @@ const char* numericSortColumn(int field)
     }
 }
 
+// How a long list sorted by a column is read in its order: the log file's
+// table or the kept name order leading through the order's index, joined to
+// the other (k, l); the sorted value; the table whose drawer and date the
+// index holds; and what the index asks of a log.
+struct KeyedSource {
+    QString from;
+    QString lead;       // the leading table alone
+    QString key;
+    QString own;
+    QString condition;
+    bool text = false;
+};
+
+KeyedSource keyedSource(int field)
+{
+    const QString logs = qualifiedTable(LogFileRecord::def());
+    if (field == FieldName) {
+        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex();
+        return {lead + QStringLiteral(" CROSS JOIN ") + logs + QStringLiteral(" l ON l.SYSID = k.SYSID"), lead, QStringLiteral("k.NAMEKEY"),
+                QStringLiteral("k"), QString(), true};
+    }
+    const auto source = [&](const QString& index, const QString& key, const QString& condition, bool text) -> KeyedSource {
+        const QString lead = logs + QStringLiteral(" l INDEXED BY ") + index;
+        return {lead + QStringLiteral(" CROSS JOIN ") + logNameKeysTable() + QStringLiteral(" k ON k.SYSID = l.SYSID"), lead, key,
+                QStringLiteral("l"), condition, text};
+    };
+    if (field == FieldDescription)
+        return source(logSortIndex("Description"), QStringLiteral("l.Description COLLATE NOCASE"), QStringLiteral(" AND l.Pending = 0"), true);
+    if (const char* numeric = numericSortColumn(field); numeric && field != FieldDate)
+        return source(logSortIndex(numeric + 2), QLatin1String(numeric), QStringLiteral(" AND l.Pending = 0"), false);
+    // The browse's own order and the date order: the date-and-time key.
+    return source(QLatin1String(LogFileRecord::def().prefix) + QStringLiteral("_DATETIMEKEY"), QStringLiteral("l.LogDate"),
+                  QStringLiteral(" AND l.Pending = 0 AND NOT (l.CATEGORYTYPE=0 AND l.LogDate=0 AND l.LOGTIME=0)"), false);
+}
+
 } // namespace
 
 int64_t LogStore::writesSeen()
@@ -349,7 +384,7 @@ QString LogStore::browseOrderBy(const LogBrowseFilter& filter)
 void LogStore::forgetBrowseOrder()
 {
     m_order.reset();
-    m_namePlace.reset();
+    m_keyPlace.reset();
 }
 
 int LogStore::countListed(const LogBrowseFilter& filter)
@@ -516,94 +551,217 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter)
     return true;
 }
 
-bool LogStore::readsNameKeys(const LogBrowseFilter& filter)
+bool LogStore::readsKeyed(const LogBrowseFilter& filter)
 {
-    if (m_namePlace && m_namePlace->filter == filter)
-        return m_namePlace->keyed;
+    if (m_keyPlace && m_keyPlace->filter == filter)
+        return m_keyPlace->keyed;
     // A short list is ordered at once (through the date index where the
-    // range is narrow); a long one is read page by page from the kept order,
+    // range is narrow); a long one is read page by page from its index,
     // which a page near the top of a short list would mostly skip.
     const int listed = countListed(filter);
-    NamePlace place;
+    KeyPlace place;
     place.filter = filter;
-    place.keyed = listed < 0 || size_t(listed) >= m_nameKeysFrom;
-    m_namePlace = place;
+    place.keyed = listed < 0 || size_t(listed) >= m_keyedFrom;
+    place.categorySum = m_categorySum;
+    m_keyPlace = place;
     return place.keyed;
 }
 
-std::vector<LogRow> LogStore::nameKeyPage(const LogBrowseFilter& f, int offset, int limit)
+bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
 {
-    // The kept order's index gives the logs by name (without case) and date;
-    // SQLite orders each run of one name and date by category name,
-    // description and id, and stops at the page's end. The next page starts
-    // after the last row's key, so each page reads about its own rows,
-    // however deep it is in the list.
-    std::vector<SqlValue> args;
-    QString where = QStringLiteral(" WHERE k.CATEGORYTYPE = ?");
-    args.push_back(int64_t(f.drawer));
+    const LogBrowseFilter& f = p.filter;
+    const KeyedSource src = keyedSource(f.sortField);
+    const QString own = src.own;
+    // Where the value is the date itself, the one date a value's rows are
+    // read for stands in for the range: SQLite would otherwise walk the
+    // range instead of the one date.
+    const bool dated = src.key == QLatin1String("l.LogDate");
+    std::vector<SqlValue> base, groupBase;
+    QString where = QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition;
+    base.push_back(int64_t(f.drawer));
+    QString range;
+    std::vector<SqlValue> rangeArgs;
     if (f.begin == f.end && f.begin != 0) {
-        where += QStringLiteral(" AND k.LogDate = ?");
-        args.push_back(int64_t(f.begin));
+        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate = ?");
+        rangeArgs.push_back(int64_t(f.begin));
     } else if (f.begin + f.end != 0) {
-        where += QStringLiteral(" AND k.LogDate >= ? AND k.LogDate <= ?");
-        args.push_back(int64_t(f.begin));
-        args.push_back(int64_t(f.end));
+        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate >= ? AND ") + own + QStringLiteral(".LogDate <= ?");
+        rangeArgs.push_back(int64_t(f.begin));
+        rangeArgs.push_back(int64_t(f.end));
     }
+    QString groupWhere = where;
+    groupBase = base;
+    where += range;
+    base.insert(base.end(), rangeArgs.begin(), rangeArgs.end());
+    if (!dated) {
+        groupWhere += range;
+        groupBase.insert(groupBase.end(), rangeArgs.begin(), rangeArgs.end());
+    }
+    QString category;
+    std::vector<SqlValue> categoryArgs;
     if (f.category != 0) {
-        where += QStringLiteral(" AND k.CATEGORY = ?");
-        args.push_back(int64_t(f.category));
+        category = QStringLiteral(" AND k.CATEGORY = ?");
+        categoryArgs.push_back(int64_t(f.category));
+        base.push_back(int64_t(f.category));
+        groupBase.push_back(int64_t(f.category));
     } else if (!m_hidden.empty()) {
-        where += QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
+        category = QStringLiteral(" AND coalesce(c.hidden, 0) = 0");
     }
-    const QString rest = QStringLiteral("(k.LogDate, coalesce(c.rank, -1), l.Description, k.SYSID) > (?, ?, ?, ?)");
-    const bool resume = offset > 0 && m_namePlace && m_namePlace->keyed && m_namePlace->filter == f
-        && m_namePlace->categorySum == m_categorySum && m_namePlace->offset == size_t(offset);
-    if (resume) {
-        const NamePlace& p = *m_namePlace;
-        where += f.sortDescending ? QStringLiteral(" AND k.NAMEKEY <= ? AND (k.NAMEKEY < ? OR ") + rest + QStringLiteral(")")
-                                  : QStringLiteral(" AND k.NAMEKEY >= ? AND (k.NAMEKEY > ? OR ") + rest + QStringLiteral(")");
-        args.insert(args.end(), {p.nameKey, p.nameKey, int64_t(p.date), p.categoryRank, p.description, int64_t(p.id)});
+    where += category;
+    groupWhere += category;
+    const QString categories = QStringLiteral(" LEFT JOIN temp.kn_logcats c ON c.id = k.CATEGORY");
+    const QString rank = QStringLiteral("coalesce(c.rank, -1)");
+    // The rows of one sorted value come by date from the index; SQLite
+    // orders each date's run by category name, description and id.
+    const QString group = QStringLiteral("SELECT ") + kLogColumns + QStringLiteral(", ") + rank + QStringLiteral(" FROM ") + src.from
+        + QStringLiteral(" LEFT JOIN ") + qualifiedTable(NotesRecord::def()) + QStringLiteral(" n ON n.SysID = k.MYNSYSID") + categories + groupWhere
+        + QStringLiteral(" AND ") + src.key + QStringLiteral(" = ?");
+    const QString groupOrder = QStringLiteral(" ORDER BY ") + own + QStringLiteral(".LogDate, ") + rank + QStringLiteral(", l.Description, l.SYSID LIMIT ?");
+    // The rows after the last one read; where the value is the date itself,
+    // the date stays out of the comparison, for the same reason.
+    const QString groupRest = QStringLiteral(" AND (") + (dated ? QString() : own + QStringLiteral(".LogDate, ")) + rank
+        + (dated ? QStringLiteral(", l.Description, l.SYSID) > (?, ?, ?)") : QStringLiteral(", l.Description, l.SYSID) > (?, ?, ?, ?)"));
+    const QString next = QStringLiteral("SELECT ") + src.key + QStringLiteral(" FROM ") + src.from + categories + where;
+    const QString nextOrder = QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT 1") : QStringLiteral(" LIMIT 1"));
+    SqlDatabase& db = m_storage.db();
+    size_t read = 0;
+    while (read < count && !p.ended) {
+        if (p.started) {
+            // The rest of the value's rows.
+            std::vector<SqlValue> args = groupBase;
+            args.push_back(p.key);
+            if (p.inGroup && !dated)
+                args.push_back(int64_t(p.date));
+            if (p.inGroup)
+                args.insert(args.end(), {p.categoryRank, p.description, int64_t(p.id)});
+            const int64_t asked = int64_t(count - read);
+            args.push_back(asked);
+            SqlStatement* st = db.prepare(group + (p.inGroup ? groupRest : QString()) + groupOrder);
+            if (!st) {
+                m_error = db.errorText();
+                return false;
+            }
+            st->bind(args);
+            int64_t got = 0;
+            int rc;
+            while ((rc = st->step()) == 1) {
+                LogRow r = readRow(*st);
+                p.inGroup = true;
+                p.date = r.log.logDate;
+                p.categoryRank = st->columnInt(23);
+                p.description = r.log.description;
+                p.id = r.log.sysId;
+                ++got;
+                ++p.offset;
+                if (out)
+                    out->push_back(std::move(r));
+            }
+            st->reset();
+            if (rc < 0) {
+                m_error = db.errorText();
+                return false;
+            }
+            read += size_t(got);
+            if (got == asked)
+                continue;
+        }
+        // The next sorted value that has a listed log.
+        const QString after = p.started ? QStringLiteral(" AND ") + src.key + (f.sortDescending ? QStringLiteral(" < ?") : QStringLiteral(" > ?")) : QString();
+        int rc;
+        if (dated) {
+            // By date, the range is part of the key: one look-up in the index.
+            std::vector<SqlValue> args = base;
+            if (p.started)
+                args.push_back(p.key);
+            SqlStatement* st = db.prepare(next + after + nextOrder);
+            if (!st) {
+                m_error = db.errorText();
+                return false;
+            }
+            st->bind(args);
+            rc = st->step();
+            if (rc == 1) {
+                p.key = SqlValue(st->columnInt(0));
+                p.started = true;
+                p.inGroup = false;
+            } else if (rc == 0) {
+                p.ended = true;
+            }
+            st->reset();
+        } else {
+            // A window of the index after the last value, read in order: the
+            // value of the first listed log in it; when none is listed, the
+            // window's last value, whose rows may go on past the window and
+            // are sought by date through the index (a value many logs share,
+            // outside the range but for a few, is skipped at once). Every
+            // other value in the window had no listed log.
+            const int kWindow = m_keyWindow;
+            const bool joined = !category.isEmpty();
+            std::vector<SqlValue> args = rangeArgs;
+            args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
+            args.push_back(int64_t(f.drawer));
+            if (p.started)
+                args.push_back(p.key);
+            args.push_back(int64_t(kWindow));
+            SqlStatement* st = db.prepare(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
+                                          + (joined && own == QLatin1String("l") ? src.from : src.lead) + (joined ? categories : QString())
+                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition + after
+                                          + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")));
+            if (!st) {
+                m_error = db.errorText();
+                return false;
+            }
+            st->bind(args);
+            int seen = 0;
+            SqlValue last;
+            while ((rc = st->step()) == 1) {
+                ++seen;
+                last = src.text ? SqlValue(st->columnText(0)) : SqlValue(st->columnInt(0));
+                if (st->columnInt(1) != 0)
+                    break;
+            }
+            st->reset();
+            if (rc >= 0) {
+                if (rc == 1 || seen == kWindow) {
+                    p.key = last;
+                    p.started = true;
+                    p.inGroup = false;
+                } else {
+                    p.ended = true;
+                }
+            }
+        }
+        if (rc < 0) {
+            m_error = db.errorText();
+            return false;
+        }
     }
-    const QString sql = QStringLiteral("SELECT ") + kLogColumns + QStringLiteral(", k.NAMEKEY, coalesce(c.rank, -1) FROM ") + logNameKeysTable()
-        + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex() + QStringLiteral(" JOIN ") + qualifiedTable(LogFileRecord::def())
-        + QStringLiteral(" l ON l.SYSID = k.SYSID LEFT JOIN ") + qualifiedTable(NotesRecord::def())
-        + QStringLiteral(" n ON n.SysID = k.MYNSYSID LEFT JOIN temp.kn_logcats c ON c.id = k.CATEGORY") + where
-        + QStringLiteral(" ORDER BY k.NAMEKEY") + (f.sortDescending ? QStringLiteral(" DESC") : QString())
-        + QStringLiteral(", k.LogDate, coalesce(c.rank, -1), l.Description, k.SYSID LIMIT ?")
-        + (resume ? QString() : QStringLiteral(" OFFSET ?"));
-    args.push_back(int64_t(std::max(limit, 0)));
-    if (!resume)
-        args.push_back(int64_t(offset));
+    return true;
+}
+
+std::vector<LogRow> LogStore::keyedPage(const LogBrowseFilter& f, int offset, int limit)
+{
+    // Each page reads on after the last page's last row: the rest of the
+    // rows of the sorted value it ended in, then value after value, so a
+    // page reads about its own rows however deep it is in the list. A page
+    // further on reads the rows before it and passes over them.
+    KeyPlace place;
+    if (m_keyPlace && m_keyPlace->keyed && m_keyPlace->filter == f && m_keyPlace->categorySum == m_categorySum
+        && m_keyPlace->offset <= size_t(offset)) {
+        place = *m_keyPlace;
+    } else {
+        place.filter = f;
+        place.keyed = true;
+        place.categorySum = m_categorySum;
+    }
+    m_keyPlace.reset();
+    while (place.offset < size_t(offset) && !place.ended)
+        if (!keyedRows(place, std::min(size_t(offset) - place.offset, size_t(1000)), nullptr))
+            return {};
     std::vector<LogRow> out;
-    SqlStatement* st = m_storage.db().prepare(sql);
-    if (!st) {
-        m_error = m_storage.db().errorText();
+    if (!keyedRows(place, size_t(std::max(limit, 0)), &out))
         return out;
-    }
-    st->bind(args);
-    NamePlace place;
-    place.filter = f;
-    place.keyed = true;
-    place.categorySum = m_categorySum;
-    int rc;
-    while ((rc = st->step()) == 1) {
-        out.push_back(readRow(*st));
-        place.nameKey = st->columnText(23);
-        place.categoryRank = st->columnInt(24);
-    }
-    st->reset();
-    if (rc < 0) {
-        m_error = m_storage.db().errorText();
-        m_namePlace.reset();
-        return out;
-    }
-    if (!out.empty()) {
-        place.date = out.back().log.logDate;
-        place.description = out.back().log.description;
-        place.id = out.back().log.sysId;
-        place.offset = size_t(offset) + out.size();
-        m_namePlace = place;
-    }
+    m_keyPlace = std::move(place);
     return out;
 }
 
@@ -613,8 +771,8 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
     offset = std::max(offset, 0);
     // In the date order the index serves the pages near the top; deeper
     // down, skipping to the page costs more than the kept order.
-    if (filter.sortField == FieldName && readsNameKeys(filter))
-        return nameKeyPage(filter, offset, limit);
+    if (readsKeyed(filter))
+        return keyedPage(filter, offset, limit);
     const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
     if (!dateOrder || offset >= m_indexedDepth) {
         if (!browseOrder(filter))

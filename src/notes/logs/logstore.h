@@ -7,6 +7,7 @@
 #include "notes/logs/logrules.h"
 #include "platform/sqlite.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -58,10 +59,14 @@ public:
     // SQLite's sorter into a temporary table on disk, so the memory a sort
     // takes stays bounded (a test lowers it to see both ways agree).
     void setOrderInMemory(size_t rows) { m_orderInMemory = rows; }
-    // How many listed logs make a sort by name read each page from the log
-    // file's kept name order, one page after the last (a shorter list is
-    // ordered at once; a test lowers it to see both ways agree).
-    void setNameKeysFrom(size_t rows) { m_nameKeysFrom = rows; }
+    // How many listed logs make the list read each page in its order from
+    // an index, one page after the last (a shorter list is ordered at once;
+    // a test lowers it to see both ways agree).
+    void setKeyedFrom(size_t rows) { m_keyedFrom = rows; }
+    // How many rows of an index the search for the next sorted value with a
+    // listed log reads before it seeks the last value's rows by date (a test
+    // lowers it to see both ways agree).
+    void setKeyWindow(int rows) { m_keyWindow = std::max(rows, 1); }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -87,10 +92,14 @@ private:
     // The kept order of the filter, made when needed; false when reading failed.
     bool browseOrder(const LogBrowseFilter& filter);
     bool orderInTable(const LogBrowseFilter& filter);
-    // Whether the list sorted by name reads its pages from the kept name order.
-    bool readsNameKeys(const LogBrowseFilter& filter);
-    // A page of the list sorted by name, read from the kept name order.
-    std::vector<LogRow> nameKeyPage(const LogBrowseFilter& filter, int offset, int limit);
+    // Whether the list reads its pages in order from an index.
+    bool readsKeyed(const LogBrowseFilter& filter);
+    // A page of the list read in order from its index.
+    std::vector<LogRow> keyedPage(const LogBrowseFilter& filter, int offset, int limit);
+    struct KeyPlace;
+    // Reads up to `count` more rows of the list after `place` into `out`
+    // (none when `out` is null) and moves the place on; false when reading failed.
+    bool keyedRows(KeyPlace& place, size_t count, std::vector<LogRow>* out);
     // The ids at positions first..last-1 of the kept order.
     std::vector<int32_t> orderedIds(size_t first, size_t last);
     int countListed(const LogBrowseFilter& filter);
@@ -132,22 +141,27 @@ private:
         size_t size = 0;
     };
     std::optional<BrowseOrder> m_order;
-    // Where the last page sorted by name ended: the list's filter, whether it
-    // reads the kept name order, and the order's key of the page's last row,
-    // from which the next page reads on.
-    struct NamePlace {
+    // Where the last page read from an index ended: the list's filter,
+    // whether it reads from the index, and the sorted value and the rest of
+    // the order (date, category name's rank, description, id) of the page's
+    // last row, from which the next page reads on.
+    struct KeyPlace {
         LogBrowseFilter filter;
         bool keyed = false;
         size_t categorySum = 0;
-        size_t offset = 0;          // the rows read so far; 0 = none yet
-        QString nameKey;
+        size_t offset = 0;          // the rows read so far
+        bool started = false;       // a sorted value is known: `key`
+        bool inGroup = false;       // a row of the value `key` was read: the rest below
+        bool ended = false;         // every row was read
+        SqlValue key;
         int32_t date = 0;
         int64_t categoryRank = 0;
         QString description;
         int32_t id = 0;
     };
-    std::optional<NamePlace> m_namePlace;
-    size_t m_nameKeysFrom = 20000;
+    std::optional<KeyPlace> m_keyPlace;
+    size_t m_keyedFrom = 20000;
+    int m_keyWindow = 500;
     size_t m_orderInMemory = size_t(1) << 20;
     int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included

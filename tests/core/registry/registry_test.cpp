@@ -309,6 +309,45 @@ TEST_F(RegistryTest, TwinCheckBringsTheOpenTwinToTheFront)
     EXPECT_EQ(isThreadActive(*second), 0);
 }
 
+TEST_F(RegistryTest, AViewerFollowingAnotherRecordTakesItUnlessAViewerShowsItAlready)
+{
+    Context* a = program.contexts().start();
+    FakeWindow viewA(*a, QStringLiteral("Lee, Ann"));
+    viewA.open(WinNoteImage, 11);
+    Context* b = program.contexts().start();
+    FakeWindow viewB(*b, QStringLiteral("Brook, Tom"));
+    viewB.open(WinNoteImage, 12);
+    viewB.minimized = true;
+
+    // A record nobody shows: the row takes its id and title.
+    EXPECT_EQ(followRecord(*a, 13, QStringLiteral("Hale, Vera")), RowFollow::Taken);
+    EXPECT_EQ(a->threadInfo.primaryId, 13);
+    auto rowA = row(a->threadInfo.ownSysId);
+    ASSERT_TRUE(rowA);
+    EXPECT_EQ(rowA->primaryId, 13);
+    EXPECT_EQ(rowA->winTitle, QStringLiteral("Hale, Vera"));
+    EXPECT_EQ(a->thr.primaryId, 13);
+
+    // The record another view shows: that one comes to the front, nothing moves.
+    EXPECT_EQ(followRecord(*a, 12, QStringLiteral("Brook, Tom")), RowFollow::Twin);
+    deliver();
+    EXPECT_FALSE(viewB.minimized);
+    EXPECT_EQ(a->threadInfo.primaryId, 13);
+    EXPECT_EQ(a->thr.sysId, a->threadInfo.ownSysId);
+    EXPECT_EQ(row(a->threadInfo.ownSysId)->primaryId, 13);
+
+    // Its own record again: no row changes, no notification.
+    viewA.got.clear();
+    EXPECT_EQ(followRecord(*a, 13, QStringLiteral("Hale, Vera")), RowFollow::Twin);
+    deliver();
+    EXPECT_TRUE(viewA.got.empty());
+
+    // A window whose row has gone cannot follow.
+    updateThreadQ(*a, viewA, WindowEvent::Close);
+    EXPECT_EQ(followRecord(*a, 14, QStringLiteral("Other")), RowFollow::Failed);
+    EXPECT_EQ(a->threadInfo.primaryId, 13);
+}
+
 TEST_F(RegistryTest, ASecondEditLockOnTheSameRecordIsRefused)
 {
     Context* a = program.contexts().start();

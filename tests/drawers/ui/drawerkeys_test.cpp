@@ -7,7 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTableView>
+#include "drawers/list/ui/entrylistview.h"
 
 // What a key press does before it reaches the focus widget: the window's
 // shortcuts are tried (exported by QtGui; QtTest sends keys the same way).

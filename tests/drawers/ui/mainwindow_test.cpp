@@ -5,6 +5,7 @@
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/ui/multitag.h"
 #include "drawers/tags/ui/tagactions.h"
+#include "drawers/list/ui/entrylistview.h"
 
 #include "../drawerfixture.h"
 #include "platform/clockvalue.h"
@@ -21,7 +22,7 @@
 #include <QTabBar>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableView>
+#include <QScrollBar>
 
 #include <map>
 
@@ -148,10 +149,10 @@ TEST_F(MainWindowTest, ALetterLocateLeavesTheWindowAsIfPaintedWhole)
     }
 }
 
-// Each drawer keeps its list model and row header: coming back to a drawer
-// does not make an item per row again, and the list still answers the keys
-// and the panel as before.
-TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
+// Each drawer keeps its list model: coming back to a drawer shows its rows
+// with the column widths left, and the list still answers the keys and the
+// panel as before.
+TEST_F(MainWindowTest, ADrawerComesBackToItsOwnList)
 {
     for (int i = 0; i < 120; ++i)
         addEntry(3, QStringLiteral("%1 note %2").arg(QChar(u'A' + i % 26)).arg(i, 3, 10, QChar(u'0')));
@@ -162,24 +163,24 @@ TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
     window->selectDrawer(3);
     ktest::settle();
     const QAbstractItemModel* notes = window->list()->model();
-    const QHeaderView* notesRows = window->list()->verticalHeader();
-    EXPECT_EQ(notesRows->count(), 120);
+    EXPECT_EQ(notes->rowCount(), 120);
     const int width = window->list()->horizontalHeader()->sectionSize(0);
 
     window->selectDrawer(7);
     ktest::settle();
     EXPECT_NE(window->list()->model(), notes);
-    EXPECT_EQ(window->list()->verticalHeader()->count(), 1);
     EXPECT_EQ(listed(), QStringList{q("only")});
+    EXPECT_EQ(window->list()->verticalScrollBar()->maximum(), 0);
 
     window->selectDrawer(3);
     ktest::settle();
     EXPECT_EQ(window->list()->model(), notes);
-    EXPECT_EQ(window->list()->verticalHeader(), notesRows);
-    EXPECT_EQ(notesRows->count(), 120);
-    EXPECT_TRUE(notesRows->isHidden());
     EXPECT_EQ(window->list()->horizontalHeader()->sectionSize(0), width);
+    EXPECT_EQ(window->list()->verticalScrollBar()->maximum(), 120 - window->list()->visibleRows());
     EXPECT_EQ(listed().size(), 120);
+    // No header in the window holds a section per row.
+    for (const QHeaderView* h : window->findChildren<QHeaderView*>())
+        EXPECT_LT(h->count(), 120) << h->objectName().toStdString();
     // The new selection model still reaches the panel, by key and by letter.
     window->list()->setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -188,7 +189,59 @@ TEST_F(MainWindowTest, ADrawerComesBackToItsOwnListAndRowHeader)
     EXPECT_EQ(selectedName(), listed().at(1));
     emit window->letterTabs()->tabBarClicked(12);   // "M"
     EXPECT_TRUE(selectedName().startsWith(u'M')) << selectedName().toStdString();
-    EXPECT_EQ(window->list()->currentIndex().row(), window->logic().model().rowOfName(q("M")));
+    const int m = window->logic().model().rowOfName(q("M"));
+    EXPECT_EQ(window->list()->currentIndex().row(), m);
+    // The located row is in sight, about the middle of the list.
+    const QRect at = window->list()->visualRect(window->logic().model().index(m, 0));
+    EXPECT_TRUE(window->list()->viewport()->rect().contains(at)) << at.y();
+    // End and Home go to the last and the first entry.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(window->list(), &end);
+    EXPECT_EQ(selectedName(), listed().last());
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(window->list(), &home);
+    EXPECT_EQ(selectedName(), listed().first());
+}
+
+// Letters typed in the list go to the first entry whose name is at or after
+// them, found through the list's key: the rows between are never read. In
+// date order typing chooses nothing.
+TEST_F(MainWindowTest, LettersTypedInTheListFindTheEntryThroughTheKey)
+{
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 1999) "
+        "INSERT INTO notes.Notes(NDate, NName) SELECT 3, char(65+(i*7)%26) || printf(' entry %04d', i) FROM c")));
+    addEntry(8, q("lunch"), 0, 1200);
+    open();
+    window->resize(980, 600);
+    window->show();
+    window->selectDrawer(3);
+    ktest::settle();
+    EntryListView* list = window->list();
+    list->setFocus();
+    const auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &press);
+    };
+    // From the name column, as after a click on a name.
+    list->setCurrentIndex(list->model()->index(0, list->model()->columnCount() - 1));
+    const int pagesBefore = window->logic().model().pagesRead();
+    type(q("w"));
+    EXPECT_TRUE(selectedName().startsWith(u'W')) << selectedName().toStdString();
+    EXPECT_EQ(list->currentIndex().row(), window->logic().model().rowOfName(q("W")));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    // Letters that come quickly add up, case ignored: "w Entry 1" is past
+    // the "W entry 0..." entries.
+    for (QChar c : q(" Entry 1"))
+        type(QString(c));
+    EXPECT_TRUE(selectedName().startsWith(q("W entry 1"))) << selectedName().toStdString();
+    EXPECT_LE(window->logic().model().pagesRead() - pagesBefore, 4);
+
+    window->selectDrawer(8);
+    ktest::settle();
+    const int row = list->currentIndex().row();
+    type(q("z"));
+    EXPECT_EQ(list->currentIndex().row(), row);
 }
 
 TEST_F(MainWindowTest, CategoryFilterAndClearingIt)

@@ -230,12 +230,18 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     // later ones through the kept order: both in one list.
     store.setIndexedDepth(2 * kPage + 5);
     // The order worked out in memory, by SQLite's sorter on disk as a list
-    // too long for memory is, and (by name) read page after page from the
-    // kept name order as a long list is.
-    for (const auto& [inMemory, nameKeys] : {std::pair{size_t(1) << 20, size_t(1) << 20}, std::pair{size_t(0), size_t(1) << 20},
-                                             std::pair{size_t(1) << 20, size_t(0)}}) {
+    // too long for memory is, and read page after page from its index as a
+    // long list is (the next value found in a window of the index, or, with
+    // a window of three rows, mostly sought past it).
+    struct Way {
+        size_t inMemory, keyedFrom;
+        int window;
+    };
+    for (const auto& [inMemory, keyedFrom, window] : {Way{size_t(1) << 20, size_t(1) << 20, 500}, Way{0, size_t(1) << 20, 500},
+                                                      Way{size_t(1) << 20, 0, 500}, Way{size_t(1) << 20, 0, 3}}) {
         store.setOrderInMemory(inMemory);
-        store.setNameKeysFrom(nameKeys);
+        store.setKeyedFrom(keyedFrom);
+        store.setKeyWindow(window);
         store.forgetBrowseOrder();
         for (const Case& c : cases) {
             for (int field : kSortFields) {
@@ -244,10 +250,8 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
                         continue;
                     const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
                     const std::vector<int32_t> want = expected(f);
-                    if (nameKeys == 0 && field != FieldName)
-                        continue;
                     SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
-                                                    << (nameKeys == 0 ? ", kept name order" : inMemory ? ", in memory" : ", on disk"));
+                                                    << (keyedFrom == 0 ? ", from the index" : inMemory ? ", in memory" : ", on disk") << ", window " << window);
                     ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
                     EXPECT_EQ(paged(f), want);
                     EXPECT_EQ(store.browseCount(f), int(want.size()));
@@ -274,9 +278,9 @@ TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeOnDiskShowsInTheNextPages)
     changesShowInTheNextPages();
 }
 
-TEST_F(LogSortTest, AChangeShowsInTheKeptNameOrder)
+TEST_F(LogSortTest, AChangeShowsInTheOrderReadFromTheIndex)
 {
-    store.setNameKeysFrom(0);
+    store.setKeyedFrom(0);
     changesShowInTheNextPages();
 }
 
@@ -285,7 +289,7 @@ TEST_F(LogSortTest, AChangeShowsInTheKeptNameOrder)
 // of tagged entries writes) still gives the plain query's order.
 TEST_F(LogSortTest, TheKeptNameOrderFollowsWritesMadeInSql)
 {
-    store.setNameKeysFrom(0);
+    store.setKeyedFrom(0);
     SqlDatabase& db = storage.db();
     const LogBrowseFilter f{kDrawer, 1, kFirstDay + 3000, 0, FieldName, false};
     ASSERT_EQ(paged(f), expected(f));
@@ -326,15 +330,29 @@ private:
 
 } // namespace
 
-// A click on the name column and the pages after it read about their own
-// rows, however many logs the drawer holds: ten times the logs cost about
-// the same (a whole-list order would cost ten times as much).
-TEST(LogNameOrder, APageSortedByNameReadsAboutItsOwnRowsHoweverLongTheList)
+// A click on any column and the pages after it read about their own rows,
+// however many logs the drawer holds: ten times the logs cost about the same
+// (a whole-list order would cost ten times as much), over every date and
+// over the last few months. The amount is the same for every log, as a
+// column nobody fills is: one value, run by date, mostly before the months.
+TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList)
 {
     struct Work {
         int64_t click = 0, deepPage = 0;
     };
-    const auto workFor = [](int logs) {
+    struct Order {
+        int field;
+        bool down;
+        int begin, end;
+    };
+    std::vector<Order> orders;
+    for (const auto& [begin, end] : {std::pair{0, 0}, std::pair{80400, 80699}}) {
+        orders.push_back({0, false, begin, end});
+        for (const int field : {FieldDate, FieldTime, FieldAmount, FieldRate, FieldExpense, FieldDescription, FieldName})
+            for (const bool down : {false, true})
+                orders.push_back({field, down, begin, end});
+    }
+    const auto workFor = [&orders](int logs) {
         ktest::TempDataDir dir;
         Storage storage;
         EXPECT_TRUE(storage.open(dir.path()));
@@ -345,23 +363,35 @@ TEST(LogNameOrder, APageSortedByNameReadsAboutItsOwnRowsHoweverLongTheList)
         const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1-1) ");
         EXPECT_TRUE(db.exec(numbers.arg(logs / 5) + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) "
                                                                    "SELECT 3, i%3, char(65+(i*7)%26) || printf(' entry %07d', i) FROM c")));
-        EXPECT_TRUE(db.exec(numbers.arg(logs) + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, Description) "
-                                                               "SELECT 1+i%") + QString::number(logs / 5)
-                            + QStringLiteral(", 3, 80000+i%700, printf('Log %d', i%97) FROM c")));
+        EXPECT_TRUE(db.exec(numbers.arg(logs) + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME, RATE, "
+                                                               "EXPENSE, ELAPSEDTIME, Description) SELECT 1+i%")
+                            + QString::number(logs / 5)
+                            + QStringLiteral(", 3, 80000+i%700, (i*7919)%86400, (i%13)*100, (i%1000)*25, 150, printf('Log %d', i%97) FROM c")));
         LogStore store(storage, tables);
+        store.setKeyedFrom(0);
         SqlWork work(db);
-        const LogBrowseFilter f{kDrawer, 0, 0, 0, FieldName, false};
-        Work w;
-        EXPECT_EQ(store.browsePage(f, 0, 200).size(), size_t(200));
-        w.click = work.take();
-        for (int page = 1; page < 10; ++page)
-            EXPECT_EQ(store.browsePage(f, page * 200, 200).size(), size_t(200));
-        work.take();
-        EXPECT_EQ(store.browsePage(f, 2000, 200).size(), size_t(200));
-        w.deepPage = work.take();
-        return w;
+        std::vector<Work> out;
+        for (const Order& o : orders) {
+            SCOPED_TRACE(testing::Message() << "field " << o.field << (o.down ? " descending" : " ascending") << " from " << o.begin);
+            const LogBrowseFilter f{kDrawer, o.begin, o.end, 0, o.field, o.down};
+            Work w;
+            work.take();
+            EXPECT_EQ(store.browsePage(f, 0, 200).size(), size_t(200));
+            w.click = work.take();
+            for (int page = 1; page < 10; ++page)
+                EXPECT_EQ(store.browsePage(f, page * 200, 200).size(), size_t(200));
+            work.take();
+            EXPECT_EQ(store.browsePage(f, 2000, 200).size(), size_t(200));
+            w.deepPage = work.take();
+            out.push_back(w);
+        }
+        return out;
     };
-    const Work small = workFor(10000), large = workFor(100000);
-    EXPECT_LT(large.click, 2 * small.click + 10) << small.click << " then " << large.click;
-    EXPECT_LT(large.deepPage, 2 * small.deepPage + 10) << small.deepPage << " then " << large.deepPage;
+    const std::vector<Work> small = workFor(10000), large = workFor(100000);
+    for (size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "field " << orders[i].field << (orders[i].down ? " descending" : " ascending") << " from "
+                                        << orders[i].begin);
+        EXPECT_LT(large[i].click, 2 * small[i].click + 10) << small[i].click << " then " << large[i].click;
+        EXPECT_LT(large[i].deepPage, 2 * small[i].deepPage + 10) << small[i].deepPage << " then " << large[i].deepPage;
+    }
 }

@@ -28,7 +28,7 @@
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QAbstractButton>
-#include <QTableView>
+#include "drawers/list/ui/entrylistview.h"
 #include <gtest/gtest.h>
 
 // What a key press does before it reaches the focus widget: the window's

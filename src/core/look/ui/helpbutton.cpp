@@ -1,5 +1,8 @@
 #include "core/look/ui/helpbutton.h"
 
+#include "core/look/lookrules.h"
+#include "core/look/ui/windowlook.h"
+
 #include <QAbstractButton>
 #include <QShortcut>
 
@@ -11,8 +14,9 @@ HelpDocEntry& helpDocEntry()
     return entry;
 }
 
-void addHelpF1Key(QAbstractButton* button)
+void dressHelpButton(QAbstractButton* button)
 {
+    changeControlProp(button, LookProp::Icon, helpIconName(), QStringLiteral("HelpButton"));
     if (button->property("kn_f1").toBool())
         return;
     button->setProperty("kn_f1", true);
@@ -27,7 +31,7 @@ void addHelpF1Key(QAbstractButton* button)
 void connectHelpButton(QAbstractButton* button, Context& ctx, const QString& document, std::function<void()> before)
 {
     button->setEnabled(bool(helpDocEntry()));
-    addHelpF1Key(button);
+    dressHelpButton(button);
     QObject::connect(button, &QAbstractButton::clicked, button, [&ctx, document, before = std::move(before)] {
         if (before)
             before();

@@ -17,12 +17,13 @@ using HelpDocEntry = std::function<void(Context& ctx, const QString& baseName)>;
 HelpDocEntry& helpDocEntry();
 
 // Makes `button` open `document` on ctx when clicked, after `before` (a form
-// first copies its fields); enabled only when the entry point is filled. F1
-// anywhere in its window presses it.
+// first copies its fields); enabled only when the entry point is filled. It
+// shows the help icon, and F1 anywhere in its window presses it.
 void connectHelpButton(QAbstractButton* button, Context& ctx, const QString& document, std::function<void()> before = {});
 
-// F1 anywhere in the button's window presses the help button (once per button,
-// whether the window look or the help wiring comes first).
-void addHelpF1Key(QAbstractButton* button);
+// What makes a button a help button to see and to press, whether the window
+// look or the help wiring comes first: the help icon, and F1 anywhere in the
+// button's window presses it (one key per button).
+void dressHelpButton(QAbstractButton* button);
 
 } // namespace kn

@@ -235,14 +235,18 @@ void applyColours(QWidget* w)
         pal.setColor(QPalette::Mid, grid);
     }
     // A table takes its grid colour only from a style sheet; once it has one,
-    // the sheet carries its other colours too.
-    if (qobject_cast<QTableView*>(w) && hasProp(w, LookProp::GridColor)) {
+    // the sheet carries its other colours too. A list of rows of one height
+    // takes the same sheet, so that its header and bars look as a table's do.
+    const bool rowList = qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0;
+    if ((qobject_cast<QTableView*>(w) || rowList) && hasProp(w, LookProp::GridColor)) {
         auto css = [](const QColor& c) { return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(); };
-        QString sheet = QStringLiteral("QTableView { gridline-color: %1; background-color: %2; color: %3; "
+        const QString type = rowList ? QString::fromLatin1(w->metaObject()->className()).replace(QLatin1String("::"), QLatin1String("--"))
+                                     : QStringLiteral("QTableView");
+        QString sheet = QStringLiteral("%6 { gridline-color: %1; background-color: %2; color: %3; "
                                        "selection-color: %4; selection-background-color: %5; }")
                             .arg(css(pal.color(QPalette::Mid)), css(pal.color(QPalette::Base)),
                                  css(pal.color(QPalette::Text)), css(pal.color(QPalette::HighlightedText)),
-                                 css(pal.color(QPalette::Highlight)));
+                                 css(pal.color(QPalette::Highlight)), type);
         if (w->styleSheet() != sheet)
             w->setStyleSheet(sheet);
     }
@@ -504,10 +508,14 @@ public:
 
 void applyLineHeight(QWidget* w, int units)
 {
-    auto* table = qobject_cast<QTableView*>(w);
-    if (!table)
-        return;
     const int px = qMax(1, dialogUnitsToPixelsY(w, units));
+    auto* table = qobject_cast<QTableView*>(w);
+    if (!table) {
+        // A list of rows all of one height keeps it as its "rowHeight".
+        if (qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0)
+            w->setProperty("rowHeight", px);
+        return;
+    }
     table->verticalHeader()->setMinimumSectionSize(1);
     table->verticalHeader()->setDefaultSectionSize(px);
 }
@@ -1145,6 +1153,9 @@ void setControlColors(const Look& look, QWidget* control)
             changeControlProp(control, LookProp::Trn, false, proc);
             changeControlProp(control, LookProp::Fill, ns.bg, proc);
         }
+        // On the drawer's fill, in the drawer's text colour as an entry is:
+        // the system's text colour may not show on a dark fill.
+        setFontColor(control, kTransparent, look);
     }
 }
 
@@ -1154,57 +1165,53 @@ LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
         return nullptr;
     const QString proc = procBox();
     const DrawerSettings& ns = look.ns;
-    if (LookBox* existing = frameBoxOf(control)) {
-        // A window prepared again for another drawer (or a new theme) gives
-        // its boxed controls that drawer's colours at once.
-        if (!o.keepColours && controlKind(control) == ControlKind::Entry) {
-            setControlColors(look, control);
-            setFontColor(control, kTransparent, look);
-            ColourValue fill = ns.bg;
-            ColourValue border = ns.border;
-            if (fill == border)
-                fill = border = kTransparent;
-            changeControlProp(existing, LookProp::Fill, fill, proc);
-            changeControlProp(existing, LookProp::Color, border, proc);
-            if (!o.transparent)
-                changeControlProp(control, LookProp::Fill, fill, proc);
-            changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
-            changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
-        }
-        return existing;
+    const ControlKind kind = controlKind(control);
+    LookBox* box = frameBoxOf(control);
+    const bool made = !box;
+    // A window prepared again for another drawer (or a new theme) gives its
+    // boxed entries that drawer's colours at once; the box itself stays.
+    if (!made && (o.keepColours || kind != ControlKind::Entry))
+        return box;
+    if (made) {
+        // A splitter takes every widget made in it as a pane of its own: the
+        // box of a control in a splitter stands beside the splitter instead.
+        QWidget* host = control->parentWidget();
+        while (qobject_cast<QSplitter*>(host) && host->parentWidget())
+            host = host->parentWidget();
+        box = new LookBox(host);
+        control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
     }
-    // A splitter takes every widget made in it as a pane of its own: the box
-    // of a control in a splitter stands beside the splitter instead.
-    QWidget* host = control->parentWidget();
-    while (qobject_cast<QSplitter*>(host) && host->parentWidget())
-        host = host->parentWidget();
-    auto* box = new LookBox(host);
-    control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
     if (!o.keepColours) {
         setControlColors(look, control);
         setFontColor(control, kTransparent, look);
     }
-    const ControlKind kind = controlKind(control);
     ColourValue fill = kind == ControlKind::Entry ? ns.bg : intProp(control, LookProp::Fill, kTransparent);
     ColourValue border = ns.border;
     if (fill == border)
         fill = border = kTransparent;
-    changeControlProp(box, LookProp::LineWidth, 1, proc);
+    if (made)
+        changeControlProp(box, LookProp::LineWidth, 1, proc);
     changeControlProp(box, LookProp::Fill, fill, proc);
     changeControlProp(box, LookProp::Color, border, proc);
-    changeControlProp(box, LookProp::Round, true, proc);
-    box->follow(control, kind == ControlKind::Text, o.inset);
-    // A text in a frame keeps clear of the frame's rounded ends.
-    if (auto* label = qobject_cast<QLabel*>(control); label && label->indent() < 0 && !label->wordWrap())
-        label->setIndent(dialogUnitsToPixelsX(label, 2));
-    changeControlProp(control, LookProp::Trn, o.transparent, proc);
-    changeControlProp(box, LookProp::Trn, o.transparent, proc);
+    if (made) {
+        changeControlProp(box, LookProp::Round, true, proc);
+        box->follow(control, kind == ControlKind::Text, o.inset);
+        // A text in a frame keeps clear of the frame's rounded ends.
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->indent() < 0 && !label->wordWrap())
+            label->setIndent(dialogUnitsToPixelsX(label, 2));
+        // Whether the control shows through is settled before its fill
+        // (the colours above may have set it for the control's kind).
+        changeControlProp(control, LookProp::Trn, o.transparent, proc);
+        changeControlProp(box, LookProp::Trn, o.transparent, proc);
+    }
     if (!o.transparent)
         changeControlProp(control, LookProp::Fill, fill, proc);
     changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
     changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
-    changeControlProp(control, LookProp::Flat, o.flat, proc);
-    changeControlProp(control, LookProp::Boxed, o.boxed, proc);
+    if (made) {
+        changeControlProp(control, LookProp::Flat, o.flat, proc);
+        changeControlProp(control, LookProp::Boxed, o.boxed, proc);
+    }
     return box;
 }
 
@@ -1388,9 +1395,8 @@ void fixAllControls(QWidget* window, const Look& look)
             }
             if (f.help) {
                 changeControlProp(w, LookProp::Key, QKeySequence(Qt::Key_F10), proc);
-                changeControlProp(w, LookProp::Icon, helpIconName(), proc);
                 // The help button answers F1 as well as F10.
-                addHelpF1Key(static_cast<QAbstractButton*>(w));
+                dressHelpButton(static_cast<QAbstractButton*>(w));
             }
             break;
         }

@@ -1,22 +1,30 @@
 #pragma once
-// A top-level window with a row in the window registry: it answers the
-// registry's questions about its title, place and state, and keeps its row in
-// step when it is moved, resized, minimised or restored. The row goes as soon
-// as a close goes through, whichever way it came (Close, Escape, the close
-// box, close-all, the program's or the session's end): what the window does
-// as it hides (a field that loses the focus) then no longer reaches it.
+// A top-level window with a row in the window registry, on a context started
+// for it: it answers the registry's questions about its title, place and
+// state, and keeps its row in step when it is moved, resized, minimised or
+// restored. The row goes as soon as a close goes through, whichever way it
+// came (Close, Escape, the close box, close-all, the program's or the
+// session's end): what the window does as it hides (a field that loses the
+// focus) then no longer reaches it. The context ends with the window.
+//
+//     open():    enterRegistry(WinCalculator);   // or as ctx.threadInfo stands
+//     refresh(): updateRow();
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "core/registry/ui/windowplace.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace kn {
 
 class RegisteredWidget : public QWidget, public RegisteredWindow {
 public:
-    explicit RegisteredWidget(Context& ctx, QWidget* parent = nullptr) : QWidget(parent), m_ctx(ctx) {}
+    explicit RegisteredWidget(Context& ctx, QWidget* parent = nullptr) : QWidget(parent), m_ctx(ctx), m_ctxGuard(&ctx) {}
+    // A window deleted without a close still drops its row; then it leaves
+    // its context's windows, and the context ends (unless it has already).
+    ~RegisteredWidget() override { endOwnContext(m_ctxGuard, this, m_registered); }
 
     QString title() const override { return windowTitle(); }
     QRect geometry() const override { return QWidget::geometry(); }
@@ -30,19 +38,34 @@ public:
 
 protected:
     // Takes the window's place among its context's windows and its row (from
-    // ctx.threadInfo).
+    // ctx.threadInfo as the window's opening filled it). The row's default
+    // size is the window's size now.
     void enterRegistry()
     {
         m_ctx.pushWindow(this);
         addMyThread(m_ctx, *this);
         m_registered = true;
     }
-    // The row goes, once; later refreshes no longer touch it.
+    // The same for a window of that type with no parent or entry of its own.
+    void enterRegistry(int32_t type)
+    {
+        m_ctx.threadInfo = ThreadInfo{};
+        m_ctx.threadInfo.wType = type;
+        enterRegistry();
+    }
+    // The row goes, once, and the window leaves its context's windows:
+    // later refreshes no longer touch the row. Called by the kit as a close
+    // goes through.
     void leaveRegistry()
     {
+        if (!m_ctxGuard) {
+            m_registered = false;
+            return;
+        }
         if (m_registered)
             updateThreadQ(m_ctx, *this, WindowEvent::Close);
         m_registered = false;
+        m_ctx.removeWindow(this);
     }
     // Copies the window's title and place into its row while it has one.
     void updateRow()
@@ -77,6 +100,8 @@ protected:
     }
 
     Context& m_ctx;
+    // Null once the context has ended (the program's end ends them all).
+    QPointer<Context> m_ctxGuard;
     // Set once the window has its registry row; window events then keep it in step.
     bool m_registered = false;
 };

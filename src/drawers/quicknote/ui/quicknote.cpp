@@ -38,7 +38,7 @@ QuickNoteServices& quickNoteServices()
     return services;
 }
 
-QuickNote::QuickNote(Context& ctx, int drawer) : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
+QuickNote::QuickNote(Context& ctx, int drawer) : RegisteredWidget(ctx), m_program(&ctx.program())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -46,11 +46,6 @@ QuickNote::QuickNote(Context& ctx, int drawer) : RegisteredWidget(ctx), m_ctxGua
     m_ctx.currentDrawer = drawer;
     getNSettings(m_ctx.settings, drawer);
     build();
-}
-
-QuickNote::~QuickNote()
-{
-    endOwnContext(m_ctxGuard, this, !m_finished && m_registered);
 }
 
 QWidget* QuickNote::control(const QString& name) const { return findChild<QWidget*>(name); }
@@ -158,12 +153,8 @@ QuickNoteFields QuickNote::fields() const
 
 void QuickNote::open()
 {
-    m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
-    m_ctx.threadInfo = ThreadInfo{};
-    m_ctx.threadInfo.wType = WinNewNote;
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry(WinNewNote);
     setWindowTitle(quickNoteCaption(QString(), m_program->clock().now()));
     // The quick note never writes its place; one put in the INI file by hand is used.
     setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true});
@@ -179,8 +170,7 @@ void QuickNote::refreshView()
     setScrollButtons(m_text, m_upDown, m_leftRight, m_upDownButton, false, m_leftRightButton, false);
     if (NoteTimerButton* timer = NoteTimerButton::of(this))
         timer->tick();
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 void QuickNote::titleMenuAction(const QString& item)
@@ -242,17 +232,6 @@ void QuickNote::notify(int code, int, int32_t parameter)
         refreshView();
 }
 
-void QuickNote::finish()
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Close);
-    m_registered = false;
-    m_ctx.removeWindow(this);
-}
-
 void QuickNote::closeEvent(QCloseEvent* e)
 {
     if (m_saving) {
@@ -260,7 +239,6 @@ void QuickNote::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    finish();
     QWidget::closeEvent(e);
 }
 

@@ -11,7 +11,6 @@
 #include "core/registry/registry.h"
 #include "drawers/quicknote/quicknote.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,7 +40,6 @@ class QuickNote final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     QuickNote(Context& ctx, int drawer);
-    ~QuickNote() override;
 
     Context& context() { return m_ctx; }
     QWidget* control(const QString& name) const;
@@ -66,11 +64,8 @@ private:
     void build();
     void open();
     void fileIn(int drawer);
-    void finish();
 
-    QPointer<Context> m_ctxGuard;
     Program* m_program;
-    bool m_finished = false;
     bool m_saving = false;
     bool m_upDown = false;
     bool m_leftRight = false;

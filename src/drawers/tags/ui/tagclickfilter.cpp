@@ -3,14 +3,14 @@
 #include "drawers/list/entrylist.h"
 
 #include <QMouseEvent>
-#include <QTableView>
+#include <QAbstractItemView>
 
 #include <algorithm>
 #include <utility>
 
 namespace kn {
 
-TagClickFilter::TagClickFilter(QTableView* list, std::function<void()> flip)
+TagClickFilter::TagClickFilter(QAbstractItemView* list, std::function<void()> flip)
     : QObject(list), m_list(list), m_flip(std::move(flip))
 {
 }

@@ -7,18 +7,18 @@
 
 #include <functional>
 
-class QTableView;
+class QAbstractItemView;
 
 namespace kn {
 
 class TagClickFilter : public QObject {
 public:
-    TagClickFilter(QTableView* list, std::function<void()> flip);
+    TagClickFilter(QAbstractItemView* list, std::function<void()> flip);
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QTableView* m_list;
+    QAbstractItemView* m_list;
     std::function<void()> m_flip;
 };
 

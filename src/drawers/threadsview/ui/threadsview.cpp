@@ -53,7 +53,7 @@ ThreadsViewServices& threadsViewServices()
 
 // ---- The list window ---------------------------------------------------------------
 
-ThreadsView::ThreadsView(Context& ctx) : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program())
+ThreadsView::ThreadsView(Context& ctx) : RegisteredWidget(ctx), m_program(&ctx.program())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
@@ -68,7 +68,6 @@ ThreadsView::~ThreadsView()
 {
     if (m_ctxGuard)
         finish();
-    endOwnContext(m_ctxGuard, this, false);
 }
 
 QPushButton* ThreadsView::button(const QString& name) const { return findChild<QPushButton*>(name); }
@@ -174,17 +173,13 @@ void ThreadsView::build()
 
 void ThreadsView::open()
 {
-    m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     QPalette p = m_list->palette();
     const DrawerSettings& ns = m_ctx.settings.ns;
     p.setColor(QPalette::Highlight, resolvedColour(ns.browseGridF));
     p.setColor(QPalette::HighlightedText, resolvedColour(ns.browseGrid));
     m_list->setPalette(p);
-    m_ctx.threadInfo = ThreadInfo{};
-    m_ctx.threadInfo.wType = WinThreadsView;
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry(WinThreadsView);
     setUpWindow(this, {.place = kProcedure});
     show();
     refill();
@@ -341,10 +336,6 @@ void ThreadsView::finish()
     m_finished = true;
     if (m_cascade)
         m_cascade->close();
-    if (m_registered)
-        deleteMyThread(m_ctx);
-    m_registered = false;
-    m_ctx.removeWindow(this);
 }
 
 void ThreadsView::closeEvent(QCloseEvent* e)

@@ -75,7 +75,6 @@ private:
     void viewDetails();
     void finish();
 
-    QPointer<Context> m_ctxGuard;
     Program* m_program;
     bool m_finished = false;
     QTreeWidget* m_list = nullptr;

@@ -66,18 +66,13 @@ QLabel* makeLabel(const QString& name, const QString& text = {})
 } // namespace
 
 DesktopNote::DesktopNote(Context& ctx, const ViewerBlock& block)
-    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_program(&ctx.program()), m_block(block)
+    : RegisteredWidget(ctx), m_program(&ctx.program()), m_block(block)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("PostIt"));
     setWindowTitle(QStringLiteral("Window"));
     build();
-}
-
-DesktopNote::~DesktopNote()
-{
-    endOwnContext(m_ctxGuard, this, !m_finished);
 }
 
 const NotesRecord& DesktopNote::entry() const { return m_ctx.cursors().notes.rec(); }
@@ -275,10 +270,8 @@ void DesktopNote::build()
 
 void DesktopNote::open()
 {
-    m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry();
     Look look = Look::of(m_ctx.settings, m_ctx.currentDrawer);
     makeBox(m_name, look, {});
     makeBox(m_category, look, {});
@@ -493,8 +486,7 @@ void DesktopNote::refreshView()
     colourTabs();
     if (NoteTimerButton* timer = NoteTimerButton::of(this))
         timer->tick();
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 // ---- Following -----------------------------------------------------------------
@@ -511,32 +503,17 @@ void DesktopNote::followBlock(const ViewerBlock& b)
 {
     if (b.imageSysId == 0)
         return;   // an empty block: nothing was sent
-    const int own = m_ctx.threadNumber();
-    m_ctx.threadInfo.primaryId = b.imageSysId;
-    if (isThreadActive(m_ctx) == 5) {
-        // The entry has a desktop note already: that one comes to the front.
-        if (m_ctx.thr.threadId != own)
-            sendNotify(m_ctx, m_ctx.thr.threadId, Notify::Restore, 0);
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
-        getThreadQ(m_ctx);
+    // The entry has a desktop note already: that one comes to the front instead.
+    switch (followRecord(m_ctx, b.imageSysId, b.imageTitle.trimmed())) {
+    case RowFollow::Twin:
         return;
-    }
-    const QString failure = QStringLiteral("Win:PostIt could not update thread information for a dynamic note change");
-    if (!getThreadQ(m_ctx)) {
-        myMessage(failure, QStringLiteral("Program error"));
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
+    case RowFollow::Failed:
+        myMessage(QStringLiteral("Win:PostIt could not update thread information for a dynamic note change"),
+                  QStringLiteral("Program error"));
         return;
+    case RowFollow::Taken:
+        break;
     }
-    ThreadQRecord row = m_ctx.thr;
-    row.winTitle = b.imageTitle.trimmed().left(99);
-    row.primaryId = b.imageSysId;
-    const int32_t id = row.sysId;
-    if (!m_ctx.program().tables().threadQ.put([id](const ThreadQRecord& r) { return r.sysId == id; }, row)) {
-        myMessage(failure, QStringLiteral("Program error"));
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
-        return;
-    }
-    m_ctx.thr = row;
     const uint8_t noSync = m_block.noSync;
     m_block = b;
     m_block.noSync = noSync;
@@ -723,9 +700,6 @@ void DesktopNote::finish()
         m_ctx.followPostIt = 0;
     }
     m_note->clear();   // a decrypted text does not outlive the window
-    updateThreadQ(m_ctx, *this, WindowEvent::Close);
-    m_registered = false;
-    m_ctx.removeWindow(this);
 }
 
 void DesktopNote::closeEvent(QCloseEvent* e)

@@ -16,7 +16,6 @@
 #include "drawers/viewers/ui/imageview.h"
 #include "drawers/viewers/viewerblock.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -36,7 +35,6 @@ class DesktopNote final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     DesktopNote(Context& ctx, const ViewerBlock& block);
-    ~DesktopNote() override;
 
     Context& context() { return m_ctx; }
     const ViewerBlock& block() const { return m_block; }
@@ -85,7 +83,6 @@ private:
     void restorePlace();
     void finish();
 
-    QPointer<Context> m_ctxGuard;
     Program* m_program;
     ViewerBlock m_block;
     bool m_previousSync = false;

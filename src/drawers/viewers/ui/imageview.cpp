@@ -93,18 +93,13 @@ QSize ScaledPicture::show(QLabel* label, const QString& path, int maxWidth, int 
 // ---- The window -------------------------------------------------------------
 
 ImageView::ImageView(Context& ctx, const ViewerBlock& block)
-    : RegisteredWidget(ctx), m_ctxGuard(&ctx), m_block(block)
+    : RegisteredWidget(ctx), m_block(block)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("ImageView"));
     setWindowTitle(QStringLiteral("Image view"));
     build();
-}
-
-ImageView::~ImageView()
-{
-    endOwnContext(m_ctxGuard, this, !m_finished);
 }
 
 void ImageView::build()
@@ -156,9 +151,7 @@ void ImageView::open()
 {
     m_path = m_block.imageName.trimmed();
     setWindowTitle(m_block.imageTitle.trimmed());
-    m_ctx.pushWindow(this);
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry();
     if (m_block.noSync == 1)
         m_sync->hide();
     prepareWindow(this, m_ctx);
@@ -198,8 +191,7 @@ void ImageView::refreshView()
         }
     }
     showPicture();
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 void ImageView::actOnSync()
@@ -236,33 +228,18 @@ void ImageView::notify(int code, int, int32_t parameter)
 
 void ImageView::followBlock(const ViewerBlock& b)
 {
-    const int own = m_ctx.threadNumber();
-    m_ctx.threadInfo.primaryId = b.imageSysId;
-    if (isThreadActive(m_ctx) == 5) {
-        // Another view shows that picture already: it comes to the front.
-        if (m_ctx.thr.threadId != own)
-            sendNotify(m_ctx, m_ctx.thr.threadId, Notify::Restore, 0);
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
-        getThreadQ(m_ctx);
+    // Another view that shows the picture already comes to the front instead.
+    switch (followRecord(m_ctx, b.imageSysId, b.imageTitle.trimmed())) {
+    case RowFollow::Twin:
         return;
-    }
-    const QString failure = QStringLiteral("Win:ImageView could not update thread information for a dynamic image change");
-    if (!getThreadQ(m_ctx)) {
-        myMessage(failure, QStringLiteral("Program error"));
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
+    case RowFollow::Failed:
+        myMessage(QStringLiteral("Win:ImageView could not update thread information for a dynamic image change"),
+                  QStringLiteral("Program error"));
         return;
+    case RowFollow::Taken:
+        break;
     }
-    ThreadQRecord row = m_ctx.thr;
-    row.winTitle = b.imageTitle.trimmed().left(99);
-    row.primaryId = b.imageSysId;
-    const int32_t id = row.sysId;
-    if (!m_ctx.program().tables().threadQ.put([id](const ThreadQRecord& r) { return r.sysId == id; }, row)) {
-        myMessage(failure, QStringLiteral("Program error"));
-        m_ctx.threadInfo.primaryId = m_block.imageSysId;
-        return;
-    }
-    m_ctx.thr = row;
-    m_ctx.followImage = own;
+    m_ctx.followImage = m_ctx.threadNumber();
     const uint8_t noSync = m_block.noSync;
     m_block = b;
     m_block.noSync = noSync;
@@ -309,9 +286,6 @@ void ImageView::finish()
         sendNotify(m_ctx, m_block.caller, Notify::UnfollowImage, 0);
         m_ctx.followImage = 0;
     }
-    updateThreadQ(m_ctx, *this, WindowEvent::Close);
-    m_registered = false;
-    m_ctx.removeWindow(this);
 }
 
 void ImageView::closeEvent(QCloseEvent* e)

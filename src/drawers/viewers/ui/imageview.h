@@ -12,7 +12,6 @@
 #include "drawers/viewers/viewerblock.h"
 #include "platform/ui/pictureloader.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -46,7 +45,6 @@ class ImageView final : public RegisteredWidget, public NotifyTarget {
     Q_OBJECT
 public:
     ImageView(Context& ctx, const ViewerBlock& block);
-    ~ImageView() override;
 
     Context& context() { return m_ctx; }
     const ViewerBlock& block() const { return m_block; }
@@ -80,7 +78,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QPointer<Context> m_ctxGuard;
     ViewerBlock m_block;
     QString m_path;
     bool m_previousSync = false;

@@ -3,6 +3,7 @@
 #include "core/look/lookrules.h"
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
+#include "core/look/ui/helpbutton.h"
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/notefont.h"
 #include "core/look/ui/windowlook.h"
@@ -597,7 +598,7 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     m_help = new QPushButton(QStringLiteral("Help"), this);
     m_help->setObjectName(QStringLiteral("HELP"));
     m_help->setToolTip(QStringLiteral("Help (F1 Key)"));
-    m_help->setShortcut(Qt::Key_F1);
+    dressHelpButton(m_help);
     m_help->setEnabled(false);
     connect(m_help, &QPushButton::clicked, this, [this] {
         if (m_helpDoc)

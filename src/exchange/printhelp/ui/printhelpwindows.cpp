@@ -109,31 +109,9 @@ OwnContextWindow::OwnContextWindow(Program& program, Context& ctx) : RegisteredW
     m_ctx.pushWindow(this);
 }
 
-OwnContextWindow::~OwnContextWindow()
-{
-    endOwnContext(&m_ctx, this, m_registered);
-}
-
-void OwnContextWindow::registerAs(int windowType)
-{
-    m_ctx.threadInfo = ThreadInfo{};
-    m_ctx.threadInfo.wType = windowType;
-    m_ctx.threadInfo.parentId = 0;
-    addMyThread(m_ctx, *this);
-    m_registered = true;
-}
-
 void OwnContextWindow::notify(int code, int, int32_t parameter)
 {
     handleNotification(m_ctx, *this, code, parameter, 0);
-}
-
-void OwnContextWindow::closeEvent(QCloseEvent* e)
-{
-    if (m_registered)
-        updateThreadQ(m_ctx, *this, WindowEvent::Close);
-    m_registered = false;
-    QWidget::closeEvent(e);
 }
 
 // ---- Print menu -----------------------------------------------------------

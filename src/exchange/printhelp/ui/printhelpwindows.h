@@ -42,13 +42,11 @@ void callHelpDoc(Context& ctx, const QString& baseName);
 class OwnContextWindow : public RegisteredWidget, public NotifyTarget {
 public:
     OwnContextWindow(Program& program, Context& ctx);
-    ~OwnContextWindow() override;
     void notify(int code, int senderThread, int32_t parameter) override;
     // Enters the window in the registry with this type and parent and primary id 0.
-    void registerAs(int windowType);
+    void registerAs(int windowType) { enterRegistry(windowType); }
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     Program& m_program;
 };
 

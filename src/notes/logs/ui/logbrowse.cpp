@@ -167,12 +167,7 @@ LogBrowse::LogBrowse(Context& ctx, int drawer, int date)
 
 LogBrowse::~LogBrowse()
 {
-    if (!m_finished && m_registered)
-        deleteMyThread(m_ctx);
-    m_ctx.removeWindow(this);
     m_list->setModel(nullptr);
-    Context* ctx = &m_ctx;
-    ctx->program().contexts().end(ctx);
 }
 
 void LogBrowse::build()
@@ -375,12 +370,10 @@ void LogBrowse::open(int date)
     m_totalUnitsPrompt->setVisible(!caption.isEmpty());
     m_totalUnits->setVisible(!caption.isEmpty());
 
-    m_ctx.pushWindow(this);
     prepareWindow(this, m_ctx);
     applyGreenBar(m_list, m_ns);
     colourSplitter(findChild<QSplitter*>(QStringLiteral("SPLITREGION")), m_ns);
-    addMyThread(m_ctx, *this);
-    m_registered = true;
+    enterRegistry();
     resize(1000, 560);   // room for every column of the widest set, unless a place was stored
     setUpWindow(this, {.place = kProcedure});
 
@@ -473,8 +466,7 @@ void LogBrowse::refill()
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LogBrowse::showSelected, Qt::UniqueConnection);
     showTotals();
     showSelected();
-    if (m_registered)
-        updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
+    updateRow();
 }
 
 void LogBrowse::showTotals()
@@ -681,10 +673,6 @@ void LogBrowse::closeEvent(QCloseEvent* e)
         if (m_follower != 0)
             sendNotify(m_ctx, m_follower, Notify::UnfollowImage, 0);
         m_follower = 0;
-        if (m_registered)
-            updateThreadQ(m_ctx, *this, WindowEvent::Close);
-        m_registered = false;
-        m_ctx.removeWindow(this);
     }
     QWidget::closeEvent(e);
 }

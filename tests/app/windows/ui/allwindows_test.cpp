@@ -8,6 +8,7 @@
 #include "calculator/ui/calculatorwindow.h"
 #include "calculator/ui/tokenwindows.h"
 #include "core/look/ui/mymessage.h"
+#include "core/registry/ui/registeredwidget.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 #include "core/startup/ui/selectcolor.h"
@@ -250,12 +251,21 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
-        // The log windows' Help buttons show the help icon.
-        const bool logWindow = std::string_view(wc.name) == "log form" || std::string_view(wc.name) == "log browse";
+        // A Help button shows the help icon.
         for (QAbstractButton* help : w->findChildren<QAbstractButton*>(q("HELP")))
-            if (logWindow && help->isVisible() && help->window() == w) {
+            if (help->isVisible() && help->window() == w) {
                 EXPECT_FALSE(help->icon().isNull()) << wc.name << " has a Help button without its icon";
             }
+        // A window of its own context has its row in the registry (the
+        // threads view lists it) while it is open, and none once it closed.
+        const QString title = w->windowTitle().left(99);
+        const auto rowsTitled = [this, &title] {
+            return program.tables().threadQ.rows([&title](const ThreadQRecord& r) { return r.winTitle == title; }).size();
+        };
+        const bool registered = dynamic_cast<RegisteredWidget*>(w.data()) != nullptr;
+        if (registered) {
+            EXPECT_EQ(rowsTitled(), 1u) << wc.name << " is not listed in the registry";
+        }
         // A field that has the focus as the window opens has its text
         // selected, as Tab gives it: what is typed at once replaces it.
         if (auto* field = qobject_cast<QLineEdit*>(w->focusWidget()); field && !field->isReadOnly()) {
@@ -268,6 +278,9 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             EXPECT_TRUE(!w || !w->isVisible()) << wc.name << " stays open on Escape";
         }
         closeAll();
+        if (registered) {
+            EXPECT_EQ(rowsTitled(), 0u) << wc.name << " is still listed in the registry once closed";
+        }
         if (wc.place.isEmpty())
             continue;
         // Reopens where it was left.

@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTableView>
+#include "drawers/list/ui/entrylistview.h"
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 

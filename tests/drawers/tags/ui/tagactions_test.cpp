@@ -15,7 +15,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
+#include "drawers/list/ui/entrylistview.h"
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
@@ -143,7 +143,7 @@ TEST_F(TagActions, TagKeysTagAndMoveDownButTheMenuAndTheLastRowStay)
 TEST_F(TagActions, PlainClickOnTheTagIconFlipsThatRowOnly)
 {
     open();
-    QTableView* list = window->list();
+    EntryListView* list = window->list();
     const QRect cell = list->visualRect(window->logic().model().index(2, 0));
     const QPoint onIcon(cell.left() + 8, cell.center().y());
     mouseClick(list->viewport(), Qt::ControlModifier, onIcon);
