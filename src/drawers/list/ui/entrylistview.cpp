@@ -30,17 +30,8 @@ EntryListView::EntryListView(QWidget* parent)
     connect(m_header, &QHeaderView::geometriesChanged, this, relayout);
     // A double click on a column's edge fits the column to what is in sight.
     connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
-        if (!model() || m_header->sectionResizeMode(column) != QHeaderView::Interactive)
-            return;
-        int width = m_header->sectionSizeHint(column);
-        QStyleOptionViewItem opt;
-        initViewItemOption(&opt);
-        const int last = std::min(model()->rowCount(rootIndex()), firstVisibleRow() + visibleRows() + 1);
-        for (int row = firstVisibleRow(); row < last; ++row) {
-            const QModelIndex idx = model()->index(row, column, rootIndex());
-            width = std::max(width, itemDelegateForIndex(idx)->sizeHint(opt, idx).width());
-        }
-        m_header->resizeSection(column, width);
+        if (model() && m_header->sectionResizeMode(column) == QHeaderView::Interactive)
+            m_header->resizeSection(column, std::max(m_header->sectionSizeHint(column), sizeHintForColumn(column)));
     });
 }
 
@@ -187,6 +178,22 @@ QModelIndex EntryListView::indexAt(const QPoint& point) const
 int EntryListView::sizeHintForRow(int) const
 {
     return m_rowHeight;
+}
+
+int EntryListView::sizeHintForColumn(int column) const
+{
+    // The rows in sight, not every row of the list.
+    if (!model())
+        return -1;
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    int width = 0;
+    const int last = std::min(model()->rowCount(rootIndex()), firstVisibleRow() + visibleRows() + 1);
+    for (int row = firstVisibleRow(); row < last; ++row) {
+        const QModelIndex idx = model()->index(row, column, rootIndex());
+        width = std::max(width, itemDelegateForIndex(idx)->sizeHint(opt, idx).width());
+    }
+    return width;
 }
 
 QModelIndex EntryListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
