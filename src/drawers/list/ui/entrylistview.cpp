@@ -314,11 +314,13 @@ int EntryListView::headerHeight() const
     // Measuring the titles lays their texts out again each time the header
     // forgets its size (as it does for every model and section change); the
     // height changes only with the font, the style or the titles.
-    QString key = m_header->font().key() + QString::number(quintptr(m_header->style()));
+    QStringList titles;
     for (int i = 0; model() && i < m_header->count(); ++i)
-        key += QChar(u'\n') + model()->headerData(i, Qt::Horizontal).toString();
-    if (key != m_headerKey) {
-        m_headerKey = key;
+        titles << model()->headerData(i, Qt::Horizontal).toString();
+    if (m_headerHeight < 0 || titles != m_headerTitles || m_header->font() != m_headerFont || m_header->style() != m_headerStyle) {
+        m_headerTitles = titles;
+        m_headerFont = m_header->font();
+        m_headerStyle = m_header->style();
         m_headerHeight = std::clamp(m_header->sizeHint().height(), m_header->minimumHeight(), m_header->maximumHeight());
     }
     return m_headerHeight;

@@ -7,6 +7,8 @@
 // row per step.
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,8 +72,11 @@ private:
     std::function<int(const QString&)> m_typeAhead;
     QString m_typed;          // the letters typed in quick succession
     QElapsedTimer m_typedAt;
-    mutable QString m_headerKey;   // what the header height was measured for
-    mutable int m_headerHeight = 0;
+    // What the header height was measured for.
+    mutable QStringList m_headerTitles;
+    mutable QFont m_headerFont;
+    mutable const QStyle* m_headerStyle = nullptr;
+    mutable int m_headerHeight = -1;
 };
 
 } // namespace kn
