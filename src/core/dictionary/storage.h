@@ -11,6 +11,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kn {
 
@@ -75,11 +78,19 @@ public:
     // but a commit that spans several files keeps its super-journal beside it.
     static QString mainFileName();
 
-    // At every opening, PRAGMA quick_check reads the table files, in attach
-    // order, each whose size still fits in this many bytes with those read
-    // before it (about a fifth of a second here); a file in which a session met damage
-    // is read whole at the next opening, whatever its size, with its keys
-    // held against its rows (PRAGMA integrity_check).
+    // At every opening, the header of each table file is held against its
+    // size (a file cut short stops the opening), and PRAGMA quick_check
+    // reads the table files, in attach order, each whose size still fits in
+    // this many bytes with those read before it (about a fifth of a second
+    // at 100,000 entries). That reading runs on a thread of its own beside
+    // the rest of the start, so the window does not wait for it; the first
+    // write waits for its answer instead, and damage it finds is met as
+    // damage met in a session (nothing more is written to the file, the
+    // user is told, and the next opening reads the file whole). When a file
+    // is to be brought up to date, the reading comes first, before the
+    // opening writes. A file in which a session met damage is read whole at
+    // the next opening, before anything else, whatever its size, with its
+    // keys held against its rows (PRAGMA integrity_check).
     static constexpr qint64 kStartCheckBytes = 64ll << 20;
     // The mark a session leaves beside a table file it met damage in.
     static QString damageMarkName(const QString& fileName) { return fileName + QStringLiteral(".check"); }
@@ -107,6 +118,13 @@ public:
     // they prepared went with a closed connection.
     int generation() const { return m_generation; }
 
+    // True while the opening's look at the files (see kStartCheckBytes) is
+    // still reading on its thread.
+    bool startCheckRunning() const { return m_startCheck != nullptr; }
+    // Waits for that look to answer and meets what it found. The first write
+    // does this itself; it is also run when the answer comes.
+    void finishStartCheck();
+
     // Removes what a crash left behind: records that were numbered for a new
     // entry or log but never completed, with the logs of such entries.
     int removePendingRecords();
@@ -121,7 +139,10 @@ private:
     bool attachAll(const QString& dataDir);
     bool ensureTables();
     bool connectTables();
-    bool checkFiles();
+    struct StartCheck;
+    bool checkFiles(std::vector<std::pair<QString, QString>>& later);
+    void startCheckLater(std::vector<std::pair<QString, QString>> files);
+    void stopStartCheck();
     void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
@@ -137,6 +158,7 @@ private:
     int m_lastError = DbOk;
     QString m_lastErrorText;
     std::function<void(const TableProblem&)> m_damageMet;
+    std::shared_ptr<StartCheck> m_startCheck;
 };
 
 // SQL helpers shared by the cursors.

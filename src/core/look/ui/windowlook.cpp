@@ -8,6 +8,7 @@
 #include "core/look/ui/textfit.h"
 #include "core/registry/context.h"
 #include "platform/trace.h"
+#include "platform/ui/clickatonce.h"
 #include "platform/ui/pictureloader.h"
 #include "platform/ui/systemcolour.h"
 
@@ -1438,6 +1439,8 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     if (!window)
         return;
     installBuiltinPictures();
+    // A button's key clicks it as it is pressed, in every window.
+    clickButtonsAtOnce();
     keepTitleWhole(window);
     const bool held = window->isVisible() && window->updatesEnabled();
     if (held)
