@@ -1,5 +1,6 @@
 // Kestrelon's main code: the start-up checks, the set-up of the process, the
 // main window on the first context, and the close-down.
+#include "app/programend.h"
 #include "app/programwiring.h"
 #include "core/look/message.h"
 #include "core/look/ui/mymessage.h"
@@ -7,6 +8,7 @@
 #include "core/settings/supportaddress.h"
 #include "core/startup/program.h"
 #include "core/startup/startup.h"
+#include "core/startup/ui/upgradeprogress.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/reminders/ui/reminderssound.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
@@ -70,7 +72,9 @@ int main(int argc, char** argv)
                               QStringLiteral("Kestrelon GPF detected"), kn::programCaption(), QSysInfo::machineHostName(), qEnvironmentVariable("USER")});
 
     kn::Program program;
-    if (!program.openData(start.paths.dataPath)) {
+    // An older log file is brought up to date under a progress window.
+    const auto longOpening = [&program](const std::function<bool()>& open) { return kn::runOpeningWithProgress(program.storage(), open); };
+    if (!program.openData(start.paths.dataPath, longOpening)) {
         // A damaged, unreadable or missing table file was asked about already.
         if (!program.storageError().isEmpty())
             programBox(QStringLiteral("Error!"), program.storageError());
@@ -87,39 +91,9 @@ int main(int argc, char** argv)
     kn::MainWindowServices services = kn::wireProgram(program, reminderSound);
     kn::showSplash2(0);   // the start-up splash closes by itself
     auto mainWindow = std::make_unique<kn::MainWindow>(*mainContext, std::move(services));
-    bool windowClosed = false;
-    QObject::connect(mainWindow.get(), &kn::MainWindow::shutdownRequested, &app, [&windowClosed] { windowClosed = true; });
-    QObject::connect(mainWindow.get(), &kn::MainWindow::shutdownRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-
-    // SIGTERM and the end of the desktop session close every window and save
-    // the settings, once, inside the request: the session manager may end the
-    // process as soon as it returns.
-    // A save that fails is said once the event loop is over: a box opened
-    // inside the close-down would close at once, with the quit under way.
-    bool settingsSaved = false;
-    QString settingsError;
-    auto saveSettingsOnce = [&]() {
-        if (!settingsSaved) {
-            settingsSaved = true;
-            kn::SettingsEnvironment env = kn::settingsEnvironment();
-            env.message = {};
-            settingsError = kn::regValuesSave(mainContext->settings, env).error;
-        }
-    };
-    bool closing = false;
-    auto closeDown = [&](const QString& why) {
-        if (closing)
-            return;
-        closing = true;
-        kn::writeTrace(QStringLiteral("ProgramMain"), why);
-        if (!windowClosed)
-            mainWindow->shutdown();
-        QApplication::closeAllWindows();
-        saveSettingsOnce();
-        QApplication::quit();
-    };
-    kn::installTerminationHandler(&app, [&]() { closeDown(QStringLiteral("termination requested")); });
-    kn::installSessionEndHandler(&app, [&]() { closeDown(QStringLiteral("session ends")); });
+    kn::ProgramEnd end(*mainWindow, *mainContext);
+    kn::installTerminationHandler(&app, [&end]() { end.closeDown(QStringLiteral("termination requested")); });
+    kn::installSessionEndHandler(&app, [&end]() { end.closeDown(QStringLiteral("session ends")); });
 
     mainWindow->start();
     kn::helpAtStartup(program, *mainContext);
@@ -128,9 +102,9 @@ int main(int argc, char** argv)
 
     // Close-down: a crash from here on writes no report that restarts anything.
     kn::disableCrashReporter();
-    saveSettingsOnce();
-    if (!settingsError.isEmpty())
-        programBox(QString(), settingsError);
+    end.saveSettingsOnce();
+    if (!end.settingsError().isEmpty())
+        programBox(QString(), end.settingsError());
     // Windows go before the contexts they work in.
     mainWindow.reset();
     program.contexts().end(mainContext);

@@ -260,6 +260,13 @@ int MainWindowLogic::letterLocate(int tab)
     return m_model->rowOfName(QString(QChar(u'A' + tab)));
 }
 
+int MainWindowLogic::typedLocate(const QString& typed)
+{
+    if (typed.isEmpty() || currentQuery().sortOrder() != 1)
+        return -1;
+    return m_model->rowOfName(typed);
+}
+
 void MainWindowLogic::tagCountText()
 {
     const int n = m_tags.count ? m_tags.count() : 0;

@@ -89,6 +89,9 @@ public:
     void clearCategoryFilter();
     // The row a letter tab (0 = "A") positions the list on; -1 in date order.
     int letterLocate(int tab);
+    // The row the text typed in the list positions it on (the first entry
+    // whose name is at or after it, case ignored); -1 in date order.
+    int typedLocate(const QString& typed);
     void tagCountText();
 
     // ---- Selection and panel ----------------------------------------------

@@ -50,6 +50,7 @@ bool SqlDatabase::open(const QString& path)
 
 void SqlDatabase::close()
 {
+    m_beforeWrite = {};
     m_readScope = false;
     m_damaged.clear();
     m_damageText.clear();
@@ -66,6 +67,14 @@ bool SqlDatabase::exec(const QString& sql)
     if (!m_db)
         return false;
     endReadScope();
+    if (m_beforeWrite) {
+        // A transaction's begin and end write nothing themselves.
+        static const QStringList kTransactionWords{QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("END"),
+                                                   QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+        const QString first = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        if (!kTransactionWords.contains(first))
+            passWriteGate();
+    }
     const QByteArray s = sql.toUtf8();
     if (sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
@@ -179,6 +188,10 @@ void SqlDatabase::noteFailure(const char* sql)
         if (damaged.isEmpty())
             damaged = named;
     }
+    markDamaged(damaged, reason);
+}
+void SqlDatabase::markDamaged(const QStringList& damaged, const QString& reason)
+{
     QStringList files;
     bool newDamage = false;
     for (const QString& schema : damaged) {
@@ -198,6 +211,16 @@ void SqlDatabase::noteFailure(const char* sql)
         for (const QString& schema : damaged)
             m_damageHandler(schema, pathOf(schema), reason);
 }
+
+void SqlDatabase::passWriteGate()
+{
+    if (!m_beforeWrite)
+        return;
+    const std::function<void()> gate = std::move(m_beforeWrite);
+    m_beforeWrite = {};
+    gate();
+}
+
 int64_t SqlDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 bool SqlDatabase::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
@@ -267,8 +290,12 @@ void SqlStatement::bindValue(int index, const SqlValue& value)
 
 int SqlStatement::step()
 {
-    if (m_db.m_readScope && !sqlite3_stmt_readonly(m_stmt))
+    if ((m_db.m_readScope || m_db.m_beforeWrite) && !sqlite3_stmt_readonly(m_stmt)) {
         m_db.endReadScope();
+        // A gate that marks a file damaged refuses this statement too: the
+        // new authorizer makes SQLite prepare it again under the refusal.
+        m_db.passWriteGate();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return 1;

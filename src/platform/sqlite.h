@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 
@@ -61,6 +62,15 @@ public:
     bool isDamaged(const QString& schema) const { return m_damaged.contains(schema); }
     // The path of the file attached under this schema name.
     QString pathOf(const QString& schema) const;
+    // Marks attached files damaged as a read that met damage in them does:
+    // nothing more is written to them, and the handler hears of each once.
+    void markDamaged(const QStringList& schemas, const QString& reason);
+
+    // Runs once, before the first write on this connection (a statement that
+    // writes, or SQL given to exec() other than a transaction's begin and
+    // end): a look at the files that must answer before anything is written
+    // to them, and may mark some damaged. Dropped once run, and by close().
+    void setBeforeFirstWrite(std::function<void()> gate) { m_beforeWrite = std::move(gate); }
 
     // A read scope is open: no other connection can commit to the files it
     // has read until it ends, and a write here ends it. readScopeSerial()
@@ -75,6 +85,7 @@ private:
     void endReadScope();
     // After a failure: marks the file a statement met damaged in.
     void noteFailure(const char* sql);
+    void passWriteGate();
     static int authorize(void* self, int action, const char*, const char*, const char* schema, const char*);
 
     sqlite3* m_db = nullptr;
@@ -85,6 +96,7 @@ private:
     QString m_damageText;             // what the last refusal or damaged read says
     bool m_lastFailureDamage = false; // the last failure met damage or a refusal for it
     DamageHandler m_damageHandler;
+    std::function<void()> m_beforeWrite;
 };
 
 class SqlStatement {

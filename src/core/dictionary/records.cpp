@@ -138,7 +138,7 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
         // The totals of each drawer's logs by category and period, and the
         // order by entry name, kept by the triggers every connection makes;
         // the indexes of the browse's other sorted orders.
-        {{8, logTotalsSchema}, {9, logNameKeysSchema}, {11, logSortIndexesSchema}},
+        {{8, logTotalsSchema}, {9, logNameKeysSchema, true}, {11, logSortIndexesSchema, true}},
         [] { return logTotalsTriggers() + logNameKeysTriggers(); },
     };
     return d;

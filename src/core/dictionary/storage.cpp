@@ -2,13 +2,18 @@
 
 #include "core/dictionary/fieldaccess.h"
 #include "platform/durablefile.h"
+#include "platform/threadshare.h"
 #include "platform/trace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <mutex>
+#include <thread>
 
 namespace kn {
 
@@ -155,6 +160,44 @@ bool rebuildKeys(const QString& path)
     return ok && tx.commit() && quickCheckProblem(db, true).isEmpty();
 }
 
+// What the header of the table file at path says is wrong with it, read
+// without SQLite: a file shorter than the pages its header counts was cut
+// short (a copy broken off, a disk that filled). Empty when nothing is.
+struct HeaderLook {
+    QString problem;
+    int version = 0;   // the schema version the file was last brought to
+};
+
+HeaderLook lookAtHeader(const QString& path)
+{
+    HeaderLook out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;   // the opening has said so already
+    const QByteArray h = f.read(100);
+    if (h.isEmpty())
+        return out;   // an empty file is an empty database
+    if (h.size() < 100 || !h.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
+        out.problem = QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
+        return out;
+    }
+    const auto u32 = [&h](int at) {
+        return quint32(quint8(h[at])) << 24 | quint32(quint8(h[at + 1])) << 16 | quint32(quint8(h[at + 2])) << 8 | quint8(h[at + 3]);
+    };
+    const quint32 unit = quint32(quint8(h[16])) << 8 | quint8(h[17]);
+    const qint64 pageSize = unit == 1 ? 65536 : unit;
+    const quint32 pages = u32(28);
+    // The page count is kept by every commit that also stamped its change
+    // counter beside it; an older writer's count is not to be trusted.
+    if (pages > 0 && u32(92) == u32(24) && f.size() < qint64(pages) * pageSize)
+        out.problem = QStringLiteral("%1 (it holds %2 of its %3 bytes)")
+                          .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)))
+                          .arg(f.size())
+                          .arg(qint64(pages) * pageSize);
+    out.version = int(u32(60));
+    return out;
+}
+
 struct Attached {
     const char* schema;
     const char* file;
@@ -182,6 +225,7 @@ Storage::~Storage() { close(); }
 
 void Storage::close()
 {
+    stopStartCheck();
     m_db.close();
     m_dataDir.clear();
 }
@@ -242,12 +286,25 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
     for (const QString& sql : createIndexSql(def))
         if (!m_db.exec(sql))
             return false;
-    for (const SchemaStepDef& step : def.schemaSteps)
-        if (version < step.version)
-            for (const QString& sql : step.statements())
-                if (!m_db.exec(sql))
-                    return false;
-    return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(kSchemaVersion));
+    // The long steps wait for the others to commit; the file's version here
+    // is the one before the first of them, and each moves it on as it commits.
+    int reached = kSchemaVersion;
+    for (const SchemaStepDef& step : def.schemaSteps) {
+        if (version >= step.version)
+            continue;
+        if (step.longStep) {
+            if (reached == kSchemaVersion)
+                reached = step.version - 1;
+            else
+                m_longSteps.back().versionAfter = step.version - 1;
+            m_longSteps.push_back({schema, step.statements(), kSchemaVersion});
+            continue;
+        }
+        for (const QString& sql : step.statements())
+            if (!m_db.exec(sql))
+                return false;
+    }
+    return m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".user_version=") + QString::number(reached));
 }
 
 template <class Rec>
@@ -389,8 +446,14 @@ bool Storage::ensureTables()
         ensure(TagSetRecord::def());
         ensure(TagFileRecord::def());
         ensure(TagFilePosRecord::def());
-        if (failedFile.isEmpty() && tx.commit() && connectTables())
+        if (failedFile.isEmpty() && tx.commit() && runLongSteps() && connectTables())
             return true;
+    }
+    m_longSteps.clear();
+    if (m_cancelled) {
+        m_error = QStringLiteral("The tables in %1 were not brought up to date: the opening was cancelled.").arg(m_dataDir);
+        close();
+        return false;
     }
     const int category = m_db.errorCategory();
     const QString reason = m_db.errorText();
@@ -404,9 +467,109 @@ bool Storage::ensureTables()
     return false;
 }
 
-bool Storage::checkFiles()
+bool Storage::runLongSteps()
+{
+    const std::vector<LongStep> steps = std::exchange(m_longSteps, {});
+    if (steps.empty())
+        return true;
+    int total = 0;
+    for (const LongStep& step : steps)
+        total += int(step.statements.size());
+    // A cancel stops the statement under way (SQLite asks every thousand
+    // steps of its machine); its step is rolled back whole.
+    sqlite3_progress_handler(
+        m_db.handle(), 1000, [](void* cancel) { return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0; }, &m_cancel);
+    bool ok = true;
+    int done = 0;
+    for (const LongStep& step : steps) {
+        SqlTransaction tx(m_db);
+        ok = tx.ok();
+        for (const QString& sql : step.statements) {
+            if (!ok)
+                break;
+            if (m_upgradeProgress)
+                m_upgradeProgress(done, total);
+            ok = !m_cancel && m_db.exec(sql);
+            ++done;
+        }
+        ok = ok && !m_cancel
+            && m_db.exec(QStringLiteral("PRAGMA ") + step.schema + QStringLiteral(".user_version=") + QString::number(step.versionAfter))
+            && tx.commit();
+        if (!ok) {
+            tx.rollback();
+            break;
+        }
+    }
+    sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
+    m_cancelled = !ok && m_cancel;
+    if (ok && m_upgradeProgress)
+        m_upgradeProgress(total, total);
+    return ok;
+}
+
+bool Storage::longStepsAhead(const QString& dataDir)
+{
+    // Only the log file has long steps: they read every log.
+    const auto& def = LogFileRecord::def();
+    int first = 0;
+    for (const SchemaStepDef& step : def.schemaSteps)
+        if (step.longStep && first == 0)
+            first = step.version;
+    const QString path = QDir(dataDir).filePath(QLatin1String(def.fileName));
+    if (first == 0 || !QFileInfo(path).isFile())
+        return false;
+    sqlite3* db = nullptr;
+    bool ahead = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        int version = kSchemaVersion;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        st = nullptr;
+        const QByteArray any = "SELECT 1 FROM " + QByteArray(def.table) + " LIMIT 1";
+        ahead = version < kSchemaVersion && sqlite3_prepare_v2(db, any.constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ahead;
+}
+
+bool Storage::checkFiles(std::vector<std::pair<QString, QString>>& later)
 {
     const QDir dir(m_dataDir);
+    // First what costs next to nothing whatever the size: each file's header
+    // against its length. It also says whether the opening will write (a
+    // file to be brought up to date).
+    bool upgrade = false;
+    for (const Attached& a : kFiles) {
+        const QString file = QLatin1String(a.file);
+        const QString path = dir.filePath(file);
+        if (!QFileInfo(path).isFile())
+            continue;
+        // SQLite reads the file's first page and schema first: a journal a
+        // crash left hot is rolled back, so the header is the committed one.
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(a.schema) + QStringLiteral(".sqlite_master"));
+        const bool read = q && q->step() == 1;
+        const int category = m_db.errorCategory();
+        const QString reason = m_db.errorText();
+        if (q)
+            q->reset();
+        if (!read && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
+            return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
+        if (!read) {
+            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
+            close();
+            return false;
+        }
+        const HeaderLook look = lookAtHeader(path);
+        if (!look.problem.isEmpty()) {
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, look.problem));
+            return failOpen(TableProblem::Damaged, file, look.problem);
+        }
+        upgrade = upgrade || look.version < kSchemaVersion;
+    }
     qint64 budget = kStartCheckBytes;
     for (const Attached& a : kFiles) {
         const QString file = QLatin1String(a.file);
@@ -418,6 +581,11 @@ bool Storage::checkFiles()
             continue;
         if (!marked)
             budget -= info.size();
+        // Read beside the rest of the start, unless the opening writes.
+        if (!marked && !upgrade) {
+            later.emplace_back(QLatin1String(a.schema), path);
+            continue;
+        }
         QString problem;
         {
             // A connection of its own: the file is read, and mended, before
@@ -435,6 +603,106 @@ bool Storage::checkFiles()
             QFile::remove(mark);
     }
     return true;
+}
+
+// The opening's look at the files that runs on a thread of its own: each
+// file on a connection of its own, read by PRAGMA quick_check.
+struct Storage::StartCheck {
+    struct File {
+        QString schema;
+        QString path;
+        QString problem;   // what quick_check said; empty when whole
+    };
+    std::vector<File> files;
+    std::thread reader;
+    std::mutex lock;
+    sqlite3* reading = nullptr;   // the connection at work, for an interrupt
+    bool stop = false;
+
+    void run()
+    {
+        takeASmallerShare();
+        for (File& f : files) {
+            SqlDatabase db;
+            const bool opened = db.open(f.path);
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (stop)
+                    break;
+                reading = opened ? db.handle() : nullptr;
+            }
+            f.problem = opened ? quickCheckProblem(db) : db.errorText();
+            const std::lock_guard<std::mutex> hold(lock);
+            reading = nullptr;
+            if (stop)
+                break;
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        // A look broken off by the closing found nothing.
+        if (stop)
+            for (File& f : files)
+                f.problem.clear();
+    }
+};
+
+void Storage::startCheckLater(std::vector<std::pair<QString, QString>> files)
+{
+    if (files.empty())
+        return;
+    auto check = std::make_shared<StartCheck>();
+    for (auto& [schema, path] : files)
+        check->files.push_back({schema, path, {}});
+    m_startCheck = check;
+    m_db.setBeforeFirstWrite([this] { finishStartCheck(); });
+    const std::weak_ptr<StartCheck> answer = check;
+    check->reader = std::thread([this, raw = check.get(), answer] {
+        raw->run();
+        // Met on the thread of the storage as soon as it can, so damage is
+        // said even when nothing is written.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [this, answer] {
+                    if (const auto c = answer.lock(); c && c == m_startCheck)
+                        finishStartCheck();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void Storage::finishStartCheck()
+{
+    const std::shared_ptr<StartCheck> check = std::move(m_startCheck);
+    m_startCheck.reset();
+    m_db.setBeforeFirstWrite({});
+    if (!check)
+        return;
+    if (check->reader.joinable())
+        check->reader.join();
+    for (const StartCheck::File& f : check->files) {
+        if (f.problem.isEmpty())
+            continue;
+        writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(QFileInfo(f.path).fileName(), f.problem));
+        // The keys of a file read whole are built again at the next opening.
+        m_db.markDamaged({f.schema}, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+    }
+}
+
+void Storage::stopStartCheck()
+{
+    const std::shared_ptr<StartCheck> check = std::move(m_startCheck);
+    m_startCheck.reset();
+    m_db.setBeforeFirstWrite({});
+    if (!check)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(check->lock);
+        check->stop = true;
+        if (check->reading)
+            sqlite3_interrupt(check->reading);
+    }
+    if (check->reader.joinable())
+        check->reader.join();
 }
 
 void Storage::removeOrphanSuperJournals()
@@ -457,8 +725,14 @@ bool Storage::open(const QString& dataDir)
         return false;
     }
     m_dataDir = dataDir;
+    m_cancelled = false;
     m_db.setDamageHandler({});
-    if (!attachAll(dataDir) || !checkFiles() || !ensureTables()) {
+    std::vector<std::pair<QString, QString>> later;   // schema, path
+    // A cancel asked for before the long steps began stops them at once; it
+    // lasts to the end of this opening.
+    const bool opened = attachAll(dataDir) && checkFiles(later) && ensureTables();
+    m_cancel = false;
+    if (!opened) {
         close();
         return false;
     }
@@ -474,6 +748,7 @@ bool Storage::open(const QString& dataDir)
             m_damageMet({TableProblem::Damaged, info.fileName(), path, reason});
     });
     ++m_generation;
+    startCheckLater(std::move(later));
     return true;
 }
 

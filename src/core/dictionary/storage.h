@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kn {
 
@@ -75,11 +79,19 @@ public:
     // but a commit that spans several files keeps its super-journal beside it.
     static QString mainFileName();
 
-    // At every opening, PRAGMA quick_check reads the table files, in attach
-    // order, each whose size still fits in this many bytes with those read
-    // before it (about a fifth of a second here); a file in which a session met damage
-    // is read whole at the next opening, whatever its size, with its keys
-    // held against its rows (PRAGMA integrity_check).
+    // At every opening, the header of each table file is held against its
+    // size (a file cut short stops the opening), and PRAGMA quick_check
+    // reads the table files, in attach order, each whose size still fits in
+    // this many bytes with those read before it (about a fifth of a second
+    // at 100,000 entries). That reading runs on a thread of its own beside
+    // the rest of the start, so the window does not wait for it; the first
+    // write waits for its answer instead, and damage it finds is met as
+    // damage met in a session (nothing more is written to the file, the
+    // user is told, and the next opening reads the file whole). When a file
+    // is to be brought up to date, the reading comes first, before the
+    // opening writes. A file in which a session met damage is read whole at
+    // the next opening, before anything else, whatever its size, with its
+    // keys held against its rows (PRAGMA integrity_check).
     static constexpr qint64 kStartCheckBytes = 64ll << 20;
     // The mark a session leaves beside a table file it met damage in.
     static QString damageMarkName(const QString& fileName) { return fileName + QStringLiteral(".check"); }
@@ -92,10 +104,25 @@ public:
     void setDamageMet(std::function<void(const TableProblem&)> told) { m_damageMet = std::move(told); }
 
     // Opens every stored table in dataDir, creating missing files and bringing
-    // older schemas up to date (in one transaction). False with errorText()
+    // older schemas up to date (in one transaction; the long steps after it,
+    // each in one of its own). False with errorText()
     // when it cannot; problem() then names a damaged, unreadable or missing
     // table file, which is left as it is.
     bool open(const QString& dataDir);
+
+    // Whether opening dataDir has long steps ahead: a file of an older
+    // version that holds rows a long step reads (looked at without opening
+    // the tables).
+    static bool longStepsAhead(const QString& dataDir);
+    // Told before each statement of the long steps (how many are done, of
+    // how many), on the thread that opens.
+    void setUpgradeProgress(std::function<void(int done, int total)> told) { m_upgradeProgress = std::move(told); }
+    // Stops the long steps (from any thread; asked before an opening, stops
+    // that opening's): the statement under way stops, its step is undone,
+    // and open() fails with upgradeCancelled(). The file keeps the steps
+    // done before, and the next opening goes on from there.
+    void cancelUpgrade() { m_cancel = true; }
+    bool upgradeCancelled() const { return m_cancelled; }
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString dataDir() const { return m_dataDir; }
@@ -106,6 +133,13 @@ public:
     // Changes each time the files are opened, so cursors know when statements
     // they prepared went with a closed connection.
     int generation() const { return m_generation; }
+
+    // True while the opening's look at the files (see kStartCheckBytes) is
+    // still reading on its thread.
+    bool startCheckRunning() const { return m_startCheck != nullptr; }
+    // Waits for that look to answer and meets what it found. The first write
+    // does this itself; it is also run when the answer comes.
+    void finishStartCheck();
 
     // Removes what a crash left behind: records that were numbered for a new
     // entry or log but never completed, with the logs of such entries.
@@ -120,8 +154,12 @@ public:
 private:
     bool attachAll(const QString& dataDir);
     bool ensureTables();
+    bool runLongSteps();
     bool connectTables();
-    bool checkFiles();
+    struct StartCheck;
+    bool checkFiles(std::vector<std::pair<QString, QString>>& later);
+    void startCheckLater(std::vector<std::pair<QString, QString>> files);
+    void stopStartCheck();
     void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
@@ -137,6 +175,17 @@ private:
     int m_lastError = DbOk;
     QString m_lastErrorText;
     std::function<void(const TableProblem&)> m_damageMet;
+    // The long steps ensureTables left for after its transaction.
+    struct LongStep {
+        QString schema;
+        QStringList statements;
+        int versionAfter = 0;
+    };
+    std::vector<LongStep> m_longSteps;
+    std::function<void(int, int)> m_upgradeProgress;
+    std::atomic<bool> m_cancel = false;
+    bool m_cancelled = false;
+    std::shared_ptr<StartCheck> m_startCheck;
 };
 
 // SQL helpers shared by the cursors.

@@ -43,10 +43,13 @@ struct ReadIndexDef {
 
 // Statements a table's file runs when it is brought up from a version below
 // `version`: tables kept beside the records, their triggers, their first
-// filling. Each must leave the same result when it runs again.
+// filling. Each must leave the same result when it runs again. A long step
+// (one that reads every row of a big table) runs after the others, in a
+// transaction of its own that also moves the file's version on to it.
 struct SchemaStepDef {
     int version;
     QStringList (*statements)();
+    bool longStep = false;
 };
 
 template <class Rec>

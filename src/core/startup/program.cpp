@@ -30,17 +30,20 @@ Program::~Program()
     m_storage.close();
 }
 
-bool Program::openData(const QString& dataDir)
+bool Program::openData(const QString& dataDir, const LongOpening& longOpening)
 {
     m_openError.clear();
     if (!offerReadOnlyFolder(dataDir))
         return false;
     // Each problem file is asked about in turn; every answer but "Start empty" ends the program.
     for (qsizetype round = 0; round <= Storage::fileNames().size(); ++round) {
-        if (m_storage.open(dataDir)) {
+        const auto open = [this, &dataDir] { return m_storage.open(dataDir); };
+        if (longOpening && Storage::longStepsAhead(dataDir) ? longOpening(open) : open()) {
             m_storage.removePendingRecords();
             return true;
         }
+        if (m_storage.upgradeCancelled())
+            return false;
         if (m_storage.problem().kind == TableProblem::None)
             break;
         if (!offerEmptyTable(m_storage.problem()))

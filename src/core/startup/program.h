@@ -8,6 +8,7 @@
 #include "core/startup/paths.h"
 #include "platform/clock.h"
 
+#include <functional>
 #include <memory>
 
 namespace kn {
@@ -25,7 +26,13 @@ public:
     // read-only table file, or a missing entries file, is asked about (quit,
     // or start with that table empty). False when the program must end: storageError() then says why,
     // or is empty when the user chose to quit and has been told everything.
-    bool openData(const QString& dataDir);
+    // An opening with long steps ahead (an older log file brought up to
+    // date) runs through `longOpening`, which runs the opening it is given
+    // while the user sees its progress and may cancel it (a cancel ends the
+    // program, and the next start goes on from the last whole step); without
+    // one it runs here.
+    using LongOpening = std::function<bool(const std::function<bool()>& open)>;
+    bool openData(const QString& dataDir, const LongOpening& longOpening = {});
     QString storageError() const { return m_openError; }
 
     Storage& storage() { return m_storage; }

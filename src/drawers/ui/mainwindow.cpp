@@ -24,7 +24,6 @@
 #include "platform/picture.h"
 #include "platform/sqlite.h"
 #include "platform/trace.h"
-#include "platform/ui/clickatonce.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QApplication>
@@ -163,7 +162,6 @@ void MainWindow::build()
     for (const Tool& t : tools) {
         QPushButton* b = button(QString::fromUtf16(t.name), QString::fromUtf16(t.text), QString::fromUtf16(t.tip));
         b->setShortcut(t.key);
-        clickAtOnce(b);
         b->setEnabled(t.available);
         // A button shown in some drawers only keeps its room in the others, so
         // the buttons after it never move under the mouse.
@@ -174,12 +172,10 @@ void MainWindow::build()
     }
     QPushButton* appts = button(QStringLiteral("APPOINTMENTS"), QStringLiteral("Dates"), QStringLiteral("Appointments / Dates\n(F8 Key)"));
     appts->setShortcut(Qt::Key_F8);
-    clickAtOnce(appts);
     connect(appts, &QPushButton::clicked, this, [this] { selectDrawer(8); });
     bar->addWidget(appts);
     QPushButton* phone = button(QStringLiteral("PHONE"), QStringLiteral("Contacts"), QStringLiteral("Contacts\n(F9 Key)"));
     phone->setShortcut(Qt::Key_F9);
-    clickAtOnce(phone);
     connect(phone, &QPushButton::clicked, this, [this] { selectDrawer(2); });
     bar->addWidget(phone);
     const char16_t* noteButtons[6] = {u"RED", u"ORANGE", u"BLACK", u"GREEN", u"BLUE", u"PURPLE"};
@@ -188,7 +184,6 @@ void MainWindow::build()
         QPushButton* b = button(QString::fromUtf16(noteButtons[i]), QString::number(i + 1),
                                 QStringLiteral("Display Data Note ") + QString::number(i + 1));
         b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
-        clickAtOnce(b);
         b->setMinimumWidth(34);
         connect(b, &QPushButton::clicked, this, [this, drawer] { selectDrawer(drawer); });
         bar->addWidget(b);
@@ -343,7 +338,6 @@ void MainWindow::build()
     QPushButton* adj = button(QStringLiteral("ADJAPPOINTMENT"), QStringLiteral("Ad&just"), QStringLiteral("Adjust appointment\n(Alt J)"));
     QPushButton* dayView = button(QStringLiteral("DAYVIEW:BUTTON"), QStringLiteral("Day view"), QStringLiteral("View Day by hour\n(Alt Z)"));
     dayView->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
-    clickAtOnce(dayView);
     calButtons->addWidget(adj);
     calButtons->addWidget(dayView);
     cal->addLayout(calButtons);
@@ -493,6 +487,12 @@ void MainWindow::build()
     m_list->horizontalHeader()->setHighlightSections(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MainWindow::onCurrentRowChanged);
+    // Letters typed in the list find the entry by its name through the
+    // list's key, never by reading the rows one by one.
+    m_list->setTypeAhead([this](const QString& typed) {
+        const SqlReadScope reads(m_ctx.program().storage().db());
+        return m_logic->typedLocate(typed);
+    });
     connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
     // The tag buttons above the list; each runs its tag action.
     {
@@ -659,8 +659,6 @@ void MainWindow::build()
         QPushButton* b = button(QString::fromUtf16(a.name), QString::fromUtf16(a.text), QString::fromUtf16(a.tip));
         if (!a.key.isEmpty())
             b->setShortcut(a.key);
-        if (a.key == QKeySequence(Qt::ALT | Qt::Key_L))
-            clickAtOnce(b);
         bottom->addWidget(b);
     }
     root->addLayout(bottom);

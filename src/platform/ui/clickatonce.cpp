@@ -1,8 +1,10 @@
 #include "platform/ui/clickatonce.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
-#include <QRadioButton>
+#include <QLabel>
+#include <QPointer>
 #include <QShortcutEvent>
 
 namespace kn {
@@ -12,27 +14,47 @@ namespace {
 class ClickAtOnce : public QObject {
 public:
     using QObject::QObject;
+
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous())
+        if (e->type() != QEvent::Shortcut || !watched->isWidgetType())
             return false;
-        auto* b = static_cast<QAbstractButton*>(watched);
-        if (!b->isEnabled())
+        const auto* key = static_cast<QShortcutEvent*>(e);
+        // A shared key moves the focus among its controls, as Qt does.
+        if (key->isAmbiguous())
             return false;
-        // A choice takes the focus as its mnemonic gives it; a click of a
-        // checked choice changes nothing.
-        if (qobject_cast<QRadioButton*>(b))
-            b->setFocus(Qt::ShortcutFocusReason);
-        b->click();
+        QAbstractButton* button = qobject_cast<QAbstractButton*>(watched);
+        QLabel* prompt = nullptr;
+        if (button) {
+            if (key->key() != button->shortcut())
+                return false;
+        } else if ((prompt = qobject_cast<QLabel*>(watched))) {
+            button = qobject_cast<QAbstractButton*>(prompt->buddy());
+            if (!button || key->key() != QKeySequence::mnemonic(prompt->text()))
+                return false;
+        } else {
+            return false;
+        }
+        // A disabled button (or a prompt's disabled buddy) is left to Qt,
+        // which does nothing with it.
+        if (!button->isEnabled())
+            return false;
+        if (prompt ? button->focusPolicy() != Qt::NoFocus : button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus))
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
         return true;
     }
 };
 
 } // namespace
 
-void clickAtOnce(QAbstractButton* button)
+void clickButtonsAtOnce()
 {
-    button->installEventFilter(new ClickAtOnce(button));
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    installed = new ClickAtOnce(qApp);
+    qApp->installEventFilter(installed);
 }
 
 } // namespace kn

@@ -17,4 +17,15 @@ void installSessionEndHandler(QObject* owner, std::function<void()> onEnd)
     QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, owner, [shared]() { (*shared)(); }, Qt::DirectConnection);
 }
 
+namespace {
+bool& endingFlag()
+{
+    static bool ending = false;
+    return ending;
+}
+} // namespace
+
+void setProgramEnding(bool ending) { endingFlag() = ending; }
+bool programEnding() { return endingFlag(); }
+
 } // namespace kn

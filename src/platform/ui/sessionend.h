@@ -13,4 +13,9 @@ namespace kn {
 // own "done" mark).
 void installSessionEndHandler(QObject* owner, std::function<void()> onEnd);
 
+// The program's close-down has begun: a choice that its end closes (a file
+// dialog answered "cancelled") asks nothing more of the user.
+void setProgramEnding(bool ending);
+bool programEnding();
+
 } // namespace kn

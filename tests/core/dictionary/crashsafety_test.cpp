@@ -389,8 +389,10 @@ TEST_F(CrashSafetyTest, RandomKillStormLeavesNoHalfDoneWrite)
         ASSERT_EQ(logsOfEntry(st, bystander), 2);
     }
     // How many deletes finish before their kill depends on the build (the
-    // sanitizer build writes fewer per run); what matters is that some did.
-    EXPECT_GT(deleted.size(), 10u);
+    // sanitizer build writes fewer per run) and on how many pages a write
+    // touches (each log also keeps its place in every sorted order); what
+    // matters is that some did.
+    EXPECT_GT(deleted.size(), 5u);
     EXPECT_GT(insideWrite, 30) << "the kills struck inside writes";
 }
 

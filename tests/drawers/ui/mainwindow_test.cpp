@@ -203,6 +203,47 @@ TEST_F(MainWindowTest, ADrawerComesBackToItsOwnList)
     EXPECT_EQ(selectedName(), listed().first());
 }
 
+// Letters typed in the list go to the first entry whose name is at or after
+// them, found through the list's key: the rows between are never read. In
+// date order typing chooses nothing.
+TEST_F(MainWindowTest, LettersTypedInTheListFindTheEntryThroughTheKey)
+{
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 1999) "
+        "INSERT INTO notes.Notes(NDate, NName) SELECT 3, char(65+(i*7)%26) || printf(' entry %04d', i) FROM c")));
+    addEntry(8, q("lunch"), 0, 1200);
+    open();
+    window->resize(980, 600);
+    window->show();
+    window->selectDrawer(3);
+    ktest::settle();
+    EntryListView* list = window->list();
+    list->setFocus();
+    const auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &press);
+    };
+    // From the name column, as after a click on a name.
+    list->setCurrentIndex(list->model()->index(0, list->model()->columnCount() - 1));
+    const int pagesBefore = window->logic().model().pagesRead();
+    type(q("w"));
+    EXPECT_TRUE(selectedName().startsWith(u'W')) << selectedName().toStdString();
+    EXPECT_EQ(list->currentIndex().row(), window->logic().model().rowOfName(q("W")));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    // Letters that come quickly add up, case ignored: "w Entry 1" is past
+    // the "W entry 0..." entries.
+    for (QChar c : q(" Entry 1"))
+        type(QString(c));
+    EXPECT_TRUE(selectedName().startsWith(q("W entry 1"))) << selectedName().toStdString();
+    EXPECT_LE(window->logic().model().pagesRead() - pagesBefore, 4);
+
+    window->selectDrawer(8);
+    ktest::settle();
+    const int row = list->currentIndex().row();
+    type(q("z"));
+    EXPECT_EQ(list->currentIndex().row(), row);
+}
+
 TEST_F(MainWindowTest, CategoryFilterAndClearingIt)
 {
     addCategory(61, 3, q("Work"), false, 0x0000C0, 0xE0FFE0);

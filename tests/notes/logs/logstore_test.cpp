@@ -192,6 +192,80 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
     }
 }
 
+// An opening that brings a log file of version 8 up to date is stopped
+// before each statement of its long steps in turn (as a cancel, or a kill
+// the journal rolls back, leaves it): the file keeps the whole steps before,
+// opens again, and the next opening finishes it as one that was never stopped.
+TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime)
+{
+    const auto nameKeys = [](Storage& s, const char* from) { return rowsOf(s, QLatin1String(from) + QStringLiteral(" ORDER BY 1")).toStdString(); };
+    const char* keptNames = "SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY FROM logfile.LogNameKeys";
+    const char* namesFromLogs = "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END, "
+                                "n.Category FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0";
+    const QString sortIndexes = QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name LIKE 'LOG_SortBy%'");
+    int total = 0;
+    for (int stopAt = 0; stopAt == 0 || stopAt < total; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        ktest::TempDataDir dir;
+        {
+            Storage s;
+            ASSERT_TRUE(s.open(dir.path()));
+            addLogs(s);
+            for (const char* sql : {"DROP TRIGGER temp.kn_LogNameKeysOnInsert", "DROP TRIGGER temp.kn_LogNameKeysOnDelete",
+                                    "DROP TRIGGER temp.kn_LogNameKeysOnUpdate", "DROP TRIGGER temp.kn_LogNameKeysOnEntryInsert",
+                                    "DROP TRIGGER temp.kn_LogNameKeysOnEntryUpdate", "DROP TRIGGER temp.kn_LogNameKeysOnEntryDelete",
+                                    "DROP TABLE logfile.LogNameKeys", "DROP INDEX logfile.LOG_SortByLOGTIME", "DROP INDEX logfile.LOG_SortByELAPSEDTIME",
+                                    "DROP INDEX logfile.LOG_SortByRATE", "DROP INDEX logfile.LOG_SortByEXPENSE",
+                                    "DROP INDEX logfile.LOG_SortByDescription", "PRAGMA logfile.user_version=8"})
+                ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+        }
+        ASSERT_TRUE(Storage::longStepsAhead(dir.path()));
+        {
+            Storage s;
+            int told = -1;
+            s.setUpgradeProgress([&](int done, int all) {
+                total = all;
+                told = done;
+                if (done == stopAt)
+                    s.cancelUpgrade();
+            });
+            EXPECT_FALSE(s.open(dir.path()));
+            EXPECT_TRUE(s.upgradeCancelled());
+            EXPECT_EQ(told, stopAt);
+            EXPECT_FALSE(s.isOpen());
+        }
+        // Between the openings, the file is at a whole step: the name order
+        // whole or not there, the version saying which.
+        {
+            SqlDatabase raw;
+            ASSERT_TRUE(raw.open(dir.file(QStringLiteral("LogFile.nkf"))));
+            const QString version = [&raw] {
+                SqlStatement* st = raw.prepare(QStringLiteral("PRAGMA user_version"));
+                const QString v = st && st->step() == 1 ? st->columnText(0) : QString();
+                if (st)
+                    st->reset();
+                return v;
+            }();
+            SqlStatement* st = raw.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'LogNameKeys'"));
+            ASSERT_TRUE(st && st->step() == 1);
+            const bool keys = st->columnInt(0) == 1;
+            st->reset();
+            EXPECT_EQ(version, keys ? QStringLiteral("10") : QStringLiteral("8"));
+        }
+        Storage s;
+        ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+        EXPECT_FALSE(Storage::longStepsAhead(dir.path()));
+        EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
+        EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
+        EXPECT_EQ(single(s, sortIndexes), QStringLiteral("5"));
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        // The triggers are there: a renamed entry reaches its logs' names.
+        ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Renamed' WHERE SysID = 1")));
+        EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
+    }
+    EXPECT_EQ(total, 12) << "the name order's step and the sort indexes' step, statement by statement";
+}
+
 TEST(LogStore, PeriodRunsHoldEachDayOfARangeOnce)
 {
     // Ranges inside one period, across the edges of each span, long ones,

@@ -3,6 +3,7 @@
 #include "core/look/message.h"
 #include "core/look/themefiles.h"
 #include "core/look/ui/notefont.h"
+#include "platform/ui/nestedloop.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QAbstractButton>
@@ -187,13 +188,18 @@ int32_t storedFontStyle(const QFont& f)
 
 bool chooseFont(QWidget* parent, const QString& title, QFont& font)
 {
-    QFontDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    dialog.setCurrentFont(fontForDialog(font.family(), font.pointSize(), storedFontStyle(font)));
-    const QFont opened = dialog.currentFont();
-    if (dialog.exec() != QDialog::Accepted)
+    // The window waits on the choice: it closes only once it has the answer.
+    // On the heap: a window that goes takes its dialog with it.
+    const NestedLoopScope waiting;
+    QPointer<QFontDialog> dialog = new QFontDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setCurrentFont(fontForDialog(font.family(), font.pointSize(), storedFontStyle(font)));
+    const QFont opened = dialog->currentFont();
+    const bool taken = dialog->exec() == QDialog::Accepted && dialog;
+    const QFont chosen = taken ? dialog->selectedFont() : QFont();
+    delete dialog.data();
+    if (!taken)
         return false;
-    const QFont chosen = dialog.selectedFont();
     const bool changed = chosen.family() != opened.family() || chosen.pointSize() != opened.pointSize()
         || storedFontStyle(chosen) != storedFontStyle(opened);
     if (changed)

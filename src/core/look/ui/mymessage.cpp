@@ -3,6 +3,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
+#include "platform/ui/nestedloop.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -395,10 +397,14 @@ QWidget* messageOwner()
 
 int showMyMessage(const MessageRequest& request, QWidget* parent)
 {
-    MyMessage box(request, parent);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    box.exec();
-    return box.answer();
+    // The code that asked waits here: its window stays until it has the answer.
+    const NestedLoopScope waiting;
+    QPointer<MyMessage> box = new MyMessage(request, parent);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->exec();
+    const int answer = box ? box->answer() : messageCloseAnswer(request);
+    delete box.data();
+    return answer;
 }
 
 void installMyMessage()

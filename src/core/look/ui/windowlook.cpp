@@ -8,6 +8,7 @@
 #include "core/look/ui/textfit.h"
 #include "core/registry/context.h"
 #include "platform/trace.h"
+#include "platform/ui/clickatonce.h"
 #include "platform/ui/pictureloader.h"
 #include "platform/ui/systemcolour.h"
 
@@ -1153,6 +1154,9 @@ void setControlColors(const Look& look, QWidget* control)
             changeControlProp(control, LookProp::Trn, false, proc);
             changeControlProp(control, LookProp::Fill, ns.bg, proc);
         }
+        // On the drawer's fill, in the drawer's text colour as an entry is:
+        // the system's text colour may not show on a dark fill.
+        setFontColor(control, kTransparent, look);
     }
 }
 
@@ -1162,57 +1166,53 @@ LookBox* makeBox(QWidget* control, const Look& look, const BoxOptions& o)
         return nullptr;
     const QString proc = procBox();
     const DrawerSettings& ns = look.ns;
-    if (LookBox* existing = frameBoxOf(control)) {
-        // A window prepared again for another drawer (or a new theme) gives
-        // its boxed controls that drawer's colours at once.
-        if (!o.keepColours && controlKind(control) == ControlKind::Entry) {
-            setControlColors(look, control);
-            setFontColor(control, kTransparent, look);
-            ColourValue fill = ns.bg;
-            ColourValue border = ns.border;
-            if (fill == border)
-                fill = border = kTransparent;
-            changeControlProp(existing, LookProp::Fill, fill, proc);
-            changeControlProp(existing, LookProp::Color, border, proc);
-            if (!o.transparent)
-                changeControlProp(control, LookProp::Fill, fill, proc);
-            changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
-            changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
-        }
-        return existing;
+    const ControlKind kind = controlKind(control);
+    LookBox* box = frameBoxOf(control);
+    const bool made = !box;
+    // A window prepared again for another drawer (or a new theme) gives its
+    // boxed entries that drawer's colours at once; the box itself stays.
+    if (!made && (o.keepColours || kind != ControlKind::Entry))
+        return box;
+    if (made) {
+        // A splitter takes every widget made in it as a pane of its own: the
+        // box of a control in a splitter stands beside the splitter instead.
+        QWidget* host = control->parentWidget();
+        while (qobject_cast<QSplitter*>(host) && host->parentWidget())
+            host = host->parentWidget();
+        box = new LookBox(host);
+        control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
     }
-    // A splitter takes every widget made in it as a pane of its own: the box
-    // of a control in a splitter stands beside the splitter instead.
-    QWidget* host = control->parentWidget();
-    while (qobject_cast<QSplitter*>(host) && host->parentWidget())
-        host = host->parentWidget();
-    auto* box = new LookBox(host);
-    control->setProperty(kBoxProp, QVariant::fromValue<QObject*>(box));
     if (!o.keepColours) {
         setControlColors(look, control);
         setFontColor(control, kTransparent, look);
     }
-    const ControlKind kind = controlKind(control);
     ColourValue fill = kind == ControlKind::Entry ? ns.bg : intProp(control, LookProp::Fill, kTransparent);
     ColourValue border = ns.border;
     if (fill == border)
         fill = border = kTransparent;
-    changeControlProp(box, LookProp::LineWidth, 1, proc);
+    if (made)
+        changeControlProp(box, LookProp::LineWidth, 1, proc);
     changeControlProp(box, LookProp::Fill, fill, proc);
     changeControlProp(box, LookProp::Color, border, proc);
-    changeControlProp(box, LookProp::Round, true, proc);
-    box->follow(control, kind == ControlKind::Text, o.inset);
-    // A text in a frame keeps clear of the frame's rounded ends.
-    if (auto* label = qobject_cast<QLabel*>(control); label && label->indent() < 0 && !label->wordWrap())
-        label->setIndent(dialogUnitsToPixelsX(label, 2));
-    changeControlProp(control, LookProp::Trn, o.transparent, proc);
-    changeControlProp(box, LookProp::Trn, o.transparent, proc);
+    if (made) {
+        changeControlProp(box, LookProp::Round, true, proc);
+        box->follow(control, kind == ControlKind::Text, o.inset);
+        // A text in a frame keeps clear of the frame's rounded ends.
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->indent() < 0 && !label->wordWrap())
+            label->setIndent(dialogUnitsToPixelsX(label, 2));
+        // Whether the control shows through is settled before its fill
+        // (the colours above may have set it for the control's kind).
+        changeControlProp(control, LookProp::Trn, o.transparent, proc);
+        changeControlProp(box, LookProp::Trn, o.transparent, proc);
+    }
     if (!o.transparent)
         changeControlProp(control, LookProp::Fill, fill, proc);
     changeControlProp(control, LookProp::SelectedColor, ns.selectText, proc);
     changeControlProp(control, LookProp::SelectedFillColor, ns.selectBack, proc);
-    changeControlProp(control, LookProp::Flat, o.flat, proc);
-    changeControlProp(control, LookProp::Boxed, o.boxed, proc);
+    if (made) {
+        changeControlProp(control, LookProp::Flat, o.flat, proc);
+        changeControlProp(control, LookProp::Boxed, o.boxed, proc);
+    }
     return box;
 }
 
@@ -1439,6 +1439,8 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     if (!window)
         return;
     installBuiltinPictures();
+    // A button's key clicks it as it is pressed, in every window.
+    clickButtonsAtOnce();
     keepTitleWhole(window);
     const bool held = window->isVisible() && window->updatesEnabled();
     if (held)

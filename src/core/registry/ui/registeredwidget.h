@@ -70,7 +70,7 @@ protected:
     // Copies the window's title and place into its row while it has one.
     void updateRow()
     {
-        if (m_registered)
+        if (inRegistry())
             updateMyWindow(m_ctx, *this, m_ctx.threadInfo.ownSysId);
     }
     bool event(QEvent* e) override
@@ -83,21 +83,24 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);
-        if (m_registered)
+        if (inRegistry())
             updateThreadQ(m_ctx, *this, WindowEvent::Sized);
     }
     void moveEvent(QMoveEvent* e) override
     {
         QWidget::moveEvent(e);
-        if (m_registered)
+        if (inRegistry())
             updateThreadQ(m_ctx, *this, WindowEvent::Moved);
     }
     void changeEvent(QEvent* e) override
     {
         QWidget::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange && m_registered)
+        if (e->type() == QEvent::WindowStateChange && inRegistry())
             updateThreadQ(m_ctx, *this, QWidget::isMinimized() ? WindowEvent::Iconized : WindowEvent::Restored);
     }
+
+    // The window has its row, and the context it works in has not ended.
+    bool inRegistry() const { return m_registered && m_ctxGuard; }
 
     Context& m_ctx;
     // Null once the context has ended (the program's end ends them all).

@@ -2,6 +2,7 @@
 
 #include "core/startup/paths.h"
 #include "platform/inifile.h"
+#include "platform/ui/nestedloop.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -191,10 +192,8 @@ void bringWindowToFront(QWidget* window)
 
 void postWindowClose(QWidget* window)
 {
-    QMetaObject::invokeMethod(window, [w = QPointer<QWidget>(window)] {
-        if (w)
-            w->close();
-    }, Qt::QueuedConnection);
+    // A window whose code waits on a box closes once that code has its answer.
+    closeWhenFree(window);
 }
 
 } // namespace kn

@@ -4,6 +4,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "platform/inifile.h"
+#include "platform/ui/clickatonce.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -198,6 +199,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
     if (std::none_of(setUpSites().cbegin(), setUpSites().cend(),
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);
+    clickButtonsAtOnce();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     if (setup.stepAside)

@@ -13,6 +13,10 @@
 // rejected, as always); Enter in a window that is not a dialog presses its
 // default button. A window whose Escape means something else says so.
 // Enter keeps its meaning in a multi-line text.
+//
+// A button's key (its Alt letter, an F key, or its prompt's Alt letter)
+// clicks it as the key is pressed, without Qt's tenth of a second of the
+// pressed look first (platform/ui/clickatonce.h), in every window.
 #include <QChar>
 #include <QList>
 #include <QPoint>

@@ -23,7 +23,12 @@ void EntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     QRect r = option.rect.adjusted(3, 0, -2, 0);
     const int icon = index.data(EntryListModel::IconNumberRole).toInt();
     if (icon > 0) {
-        const QIcon ic = iconFor(listIconName(icon));
+        QIcon ic;
+        if (size_t(icon) < m_icons.size()) {
+            if (m_icons[size_t(icon)].isNull())
+                m_icons[size_t(icon)] = iconFor(listIconName(icon));
+            ic = m_icons[size_t(icon)];
+        }
         const int s = std::min(16, r.height() - 2);
         ic.paint(p, QRect(r.left(), r.top() + (r.height() - s) / 2, s, s));
         r.setLeft(r.left() + s + 3);

@@ -1,5 +1,6 @@
 #include "drawers/list/ui/entrylistview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,17 +30,8 @@ EntryListView::EntryListView(QWidget* parent)
     connect(m_header, &QHeaderView::geometriesChanged, this, relayout);
     // A double click on a column's edge fits the column to what is in sight.
     connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
-        if (!model() || m_header->sectionResizeMode(column) != QHeaderView::Interactive)
-            return;
-        int width = m_header->sectionSizeHint(column);
-        QStyleOptionViewItem opt;
-        initViewItemOption(&opt);
-        const int last = std::min(model()->rowCount(rootIndex()), firstVisibleRow() + visibleRows() + 1);
-        for (int row = firstVisibleRow(); row < last; ++row) {
-            const QModelIndex idx = model()->index(row, column, rootIndex());
-            width = std::max(width, itemDelegateForIndex(idx)->sizeHint(opt, idx).width());
-        }
-        m_header->resizeSection(column, width);
+        if (model() && m_header->sectionResizeMode(column) == QHeaderView::Interactive)
+            m_header->resizeSection(column, std::max(m_header->sectionSizeHint(column), sizeHintForColumn(column)));
     });
 }
 
@@ -104,6 +96,26 @@ void EntryListView::selectRow(int row)
     selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void EntryListView::keyboardSearch(const QString& search)
+{
+    if (!m_typeAhead) {
+        QAbstractItemView::keyboardSearch(search);
+        return;
+    }
+    if (!model() || search.isEmpty())
+        return;
+    // Letters typed in quick succession add up to one text.
+    if (!m_typedAt.isValid() || m_typedAt.hasExpired(QApplication::keyboardInputInterval()))
+        m_typed.clear();
+    m_typedAt.start();
+    m_typed += search;
+    const int row = m_typeAhead(m_typed);
+    if (row < 0 || row >= model()->rowCount(rootIndex()))
+        return;
+    setCurrentIndex(model()->index(row, std::max(0, currentIndex().column()), rootIndex()));
+    scrollTo(currentIndex(), PositionAtCenter);
+}
+
 QRect EntryListView::visualRect(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != model() || index.parent() != rootIndex()
@@ -166,6 +178,22 @@ QModelIndex EntryListView::indexAt(const QPoint& point) const
 int EntryListView::sizeHintForRow(int) const
 {
     return m_rowHeight;
+}
+
+int EntryListView::sizeHintForColumn(int column) const
+{
+    // The rows in sight, not every row of the list.
+    if (!model())
+        return -1;
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    int width = 0;
+    const int last = std::min(model()->rowCount(rootIndex()), firstVisibleRow() + visibleRows() + 1);
+    for (int row = firstVisibleRow(); row < last; ++row) {
+        const QModelIndex idx = model()->index(row, column, rootIndex());
+        width = std::max(width, itemDelegateForIndex(idx)->sizeHint(opt, idx).width());
+    }
+    return width;
 }
 
 QModelIndex EntryListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
@@ -286,11 +314,13 @@ int EntryListView::headerHeight() const
     // Measuring the titles lays their texts out again each time the header
     // forgets its size (as it does for every model and section change); the
     // height changes only with the font, the style or the titles.
-    QString key = m_header->font().key() + QString::number(quintptr(m_header->style()));
+    QStringList titles;
     for (int i = 0; model() && i < m_header->count(); ++i)
-        key += QChar(u'\n') + model()->headerData(i, Qt::Horizontal).toString();
-    if (key != m_headerKey) {
-        m_headerKey = key;
+        titles << model()->headerData(i, Qt::Horizontal).toString();
+    if (m_headerHeight < 0 || titles != m_headerTitles || m_header->font() != m_headerFont || m_header->style() != m_headerStyle) {
+        m_headerTitles = titles;
+        m_headerFont = m_header->font();
+        m_headerStyle = m_header->style();
         m_headerHeight = std::clamp(m_header->sizeHint().height(), m_header->minimumHeight(), m_header->maximumHeight());
     }
     return m_headerHeight;

@@ -6,6 +6,11 @@
 // never one per row). One row is chosen at a time; the vertical bar moves a
 // row per step.
 #include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QStringList>
+
+#include <functional>
 
 class QHeaderView;
 
@@ -34,11 +39,16 @@ public:
     int visibleRows() const;
     // Makes the row the current and only chosen one.
     void selectRow(int row);
+    // Where text typed in the list goes: the row it names, or -1 for none.
+    // Without it the list searches its rows one by one, as lists do.
+    void setTypeAhead(std::function<int(const QString& typed)> rowOf) { m_typeAhead = std::move(rowOf); }
+    void keyboardSearch(const QString& search) override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     int sizeHintForRow(int row) const override;
+    int sizeHintForColumn(int column) const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -59,8 +69,14 @@ private:
     QHeaderView* m_header;
     int m_rowHeight;
     bool m_inGeometries = false;
-    mutable QString m_headerKey;   // what the header height was measured for
-    mutable int m_headerHeight = 0;
+    std::function<int(const QString&)> m_typeAhead;
+    QString m_typed;          // the letters typed in quick succession
+    QElapsedTimer m_typedAt;
+    // What the header height was measured for.
+    mutable QStringList m_headerTitles;
+    mutable QFont m_headerFont;
+    mutable const QStyle* m_headerStyle = nullptr;
+    mutable int m_headerHeight = -1;
 };
 
 } // namespace kn

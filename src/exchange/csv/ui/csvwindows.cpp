@@ -10,6 +10,8 @@
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
 #include "platform/inifile.h"
+#include "platform/ui/nestedloop.h"
+#include "platform/ui/sessionend.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -80,12 +82,15 @@ void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
 
 CsvFileDialogs& csvFileDialogs()
 {
+    // The window waits on the choice: it closes only once it has the answer.
     static CsvFileDialogs dialogs{
         [](QWidget* parent) {
+            const NestedLoopScope waiting;
             return QFileDialog::getOpenFileName(parent, QStringLiteral("Import File"), QString(),
                                                 QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)"));
         },
         [](QWidget* parent) {
+            const NestedLoopScope waiting;
             return QFileDialog::getSaveFileName(parent, QStringLiteral("Export File"), QString(),
                                                 QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)"));
         },
@@ -249,6 +254,8 @@ void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone
     };
     for (;;) {
         const QString path = csvFileDialogs().chooseImport ? csvFileDialogs().chooseImport(parent) : QString();
+        if (path.isEmpty() && programEnding())
+            return;   // the program's end closed the choice: nothing more is asked
         if (path.isEmpty())
             return nothing();
         auto reader = std::make_unique<CsvReader>();

@@ -7,6 +7,7 @@
 #include "core/registry/context.h"
 #include "core/startup/paths.h"
 #include "exchange/options/drawerpagerules.h"
+#include "platform/ui/nestedloop.h"
 #include "platform/ui/pictureloader.h"
 #include "platform/ui/systemcolour.h"
 
@@ -31,11 +32,14 @@ namespace kn {
 
 DrawerPageDialogs& drawerPageDialogs()
 {
+    // The window waits on the choice: it closes only once it has the answer.
     static DrawerPageDialogs dialogs{
         [](QWidget* parent, const QString& title, const QString& folder, const QString& filters) {
+            const NestedLoopScope waiting;
             return QFileDialog::getOpenFileName(parent, title, folder, filters);
         },
         [](QWidget* parent, const QString& title, const QString& folder) {
+            const NestedLoopScope waiting;
             return QFileDialog::getExistingDirectory(parent, title, folder);
         },
         [](QWidget* parent, const QString& title, QFont& font) { return chooseFont(parent, title, font); }};

@@ -18,6 +18,7 @@
 #include "exchange/options/ui/drawerpages.h"
 #include "exchange/options/ui/emailfields.h"
 #include "exchange/options/ui/programpages.h"
+#include "platform/ui/nestedloop.h"
 #include "platform/ui/systemcolour.h"
 #include "platform/durablefile.h"
 
@@ -786,6 +787,7 @@ QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidg
 
     QObject::connect(tabs, &QTabWidget::currentChanged, file, &QLineEdit::clear);
     QObject::connect(lookup, &QPushButton::clicked, w, [w, file, themeDir] {
+        const NestedLoopScope waiting;
         const QString chosen = QFileDialog::getOpenFileName(w, QStringLiteral("Select an XML file to import"), themeDir,
                                                             QStringLiteral("XML Files (*.XML *.xml)"));
         if (!chosen.isEmpty())

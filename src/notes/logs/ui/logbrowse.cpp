@@ -14,7 +14,6 @@
 #include "notes/logs/ui/logform.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
-#include "platform/ui/clickatonce.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -264,7 +263,6 @@ void LogBrowse::build()
     for (const char* t : {" &1 Any ", " &2 year", " &3 Month", " &4 Day"}) {
         auto* b = new QRadioButton(QString::fromLatin1(t));
         b->setObjectName(QStringLiteral("TAB%1").arg(id + 1));
-        clickAtOnce(b);
         m_pages->addButton(b, id++);
         range->addWidget(b);
     }

@@ -160,6 +160,16 @@ TEST(WindowLook, PreparingTwiceMakesOneFrameAndOneLabelEach)
                        static_cast<QWidget*>(w.hiddenEntry), static_cast<QWidget*>(w.note)})
         ASSERT_NE(frameBoxOf(c), nullptr);
     EXPECT_EQ(frameBoxOf(w.days), nullptr);
+    // Prepared again, the entries, their frames and the spin take the second
+    // drawer's colours; the frame keeps its place and shape.
+    for (QWidget* c : {static_cast<QWidget*>(w.name), static_cast<QWidget*>(w.password)}) {
+        EXPECT_EQ(controlProp(frameBoxOf(c), LookProp::Fill).toInt(), 0xEEFFEA);
+        EXPECT_EQ(controlProp(frameBoxOf(c), LookProp::Color).toInt(), 0x00CC00);
+        EXPECT_TRUE(controlProp(frameBoxOf(c), LookProp::Round).toBool());
+        EXPECT_EQ(c->palette().color(QPalette::Text), resolvedColour(0x0C3001));
+    }
+    EXPECT_EQ(w.days->palette().color(QPalette::Text), resolvedColour(0x0C3001));
+    EXPECT_EQ(w.days->palette().color(QPalette::Base), resolvedColour(0xEEFFEA));
     // The hidden entry's frame is hidden, and follows the entry when it shows.
     EXPECT_TRUE(frameBoxOf(w.hiddenEntry)->isHidden());
     w.hiddenEntry->show();

@@ -150,6 +150,10 @@ TEST_F(RegisteredWidgetTest, AWindowWhoseContextHasEndedGoesWithoutTouchingIt)
     auto* w = new Probe(*c);
     w->open();
     program.contexts().end(c);
+    w->move(40, 60);
+    w->resize(320, 210);
+    w->showMinimized();
+    w->refresh();
     w->close();
     delete w;
     ktest::settle();

@@ -1,12 +1,19 @@
-// Damage that a look at the files finds at start: a damaged page of a table
-// stops the opening with the "Damaged table file" box; damage confined to a
-// file's keys is mended by building the keys again from the rows, silently.
+// Damage that the look at the files finds at start. The look reads beside the
+// rest of the start, so the window does not wait for it, but nothing is
+// written before it has answered: a damaged page is met as damage met in a
+// session (the "Damaged table file" box, nothing written to the file), and
+// the next start reads the file whole and asks about it. Damage confined to a
+// file's keys is mended then by building the keys again from the rows.
 #include "core/dictionary/cursor.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
 #include "support/storecheck.h"
 #include "support/testsupport.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -37,25 +44,95 @@ protected:
     }
     void TearDown() override { setMessageHook({}); }
     QString entries() const { return dir.file(QStringLiteral("MyNotes.nkf")); }
+    // Until the look has answered and what it found was said.
+    void waitForTheLook(Program& program)
+    {
+        QDeadlineTimer cap(60000);
+        while (program.storage().startCheckRunning() && !cap.hasExpired()) {
+            QThread::msleep(5);
+            ktest::settle();
+        }
+        ktest::settle();
+    }
+    // A change to the first entry, as the program makes it: -1 when refused.
+    static int changeAnEntry(Program& program)
+    {
+        SqlStatement* change = program.storage().db().prepare(QStringLiteral("UPDATE notes.Notes SET NName='Changed' WHERE SysID=1"));
+        if (!change)
+            return -1;
+        change->bind({});
+        const int rc = change->step();
+        change->reset();
+        return rc;
+    }
+    static QByteArray hashOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    }
+    bool toldDamaged() const
+    {
+        return boxes.size() == 1 && boxes[0].startsWith(QStringLiteral("Damaged table file: The table file MyNotes.nkf is damaged"));
+    }
 
     ktest::TempDataDir dir;
     QStringList boxes;
 };
 
-TEST_F(StartDamageTest, ADamagedPageOfTheEntriesIsAskedAbout)
+TEST_F(StartDamageTest, ADamagedPageIsMetBeforeAnythingIsWrittenAndAskedAboutAtTheNextStart)
 {
     ASSERT_TRUE(ktest::spoilLeafPage(entries(), "Notes", 1));
-    Program program;
-    EXPECT_FALSE(program.openData(dir.path()));
-    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Damaged table file: The table file MyNotes.nkf is damaged"))) << boxes[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(entries() + QStringLiteral(".damaged"))) << "Quit leaves the file as it is";
+    const QByteArray damaged = hashOf(entries());
+    // The cases: a write at once, before the look can have answered, and
+    // none (the answer comes by itself).
+    for (const bool writeAtOnce : {true, false}) {
+        boxes.clear();
+        {
+            Program program;
+            ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+            if (writeAtOnce) {
+                EXPECT_EQ(changeAnEntry(program), -1) << writeAtOnce;
+                EXPECT_TRUE(program.storage().db().errorText().contains(QStringLiteral("MyNotes.nkf is damaged")))
+                    << program.storage().db().errorText().toStdString();
+            }
+            waitForTheLook(program);
+            EXPECT_TRUE(toldDamaged()) << writeAtOnce << boxes.join(u'\n').toStdString();
+            EXPECT_EQ(changeAnEntry(program), -1) << writeAtOnce;
+        }
+        EXPECT_EQ(hashOf(entries()), damaged) << "nothing was written to the damaged file";
+        // The next start reads the file whole before anything else, and asks.
+        boxes.clear();
+        Program again;
+        EXPECT_FALSE(again.openData(dir.path()));
+        EXPECT_TRUE(toldDamaged()) << boxes.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(entries() + QStringLiteral(".damaged"))) << "Quit leaves the file as it is";
+        ASSERT_TRUE(QFile::remove(dir.file(Storage::damageMarkName(QStringLiteral("MyNotes.nkf")))));
+    }
 }
 
-TEST_F(StartDamageTest, DamagedKeysAreBuiltAgainFromTheRows)
+TEST_F(StartDamageTest, AWholeFileIsWrittenOnceTheLookHasAnswered)
+{
+    Program program;
+    ASSERT_TRUE(program.openData(dir.path()));
+    EXPECT_EQ(changeAnEntry(program), 0);
+    EXPECT_FALSE(program.storage().startCheckRunning());
+    waitForTheLook(program);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName='Changed'")), 1);
+}
+
+TEST_F(StartDamageTest, DamagedKeysAreBuiltAgainFromTheRowsAtTheNextStart)
 {
     // The key of the date order, a page in its middle.
     ASSERT_TRUE(ktest::spoilLeafPage(entries(), "MYN_DATEKEY", 1));
+    {
+        Program program;
+        ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+        EXPECT_EQ(changeAnEntry(program), -1);
+        waitForTheLook(program);
+        EXPECT_TRUE(toldDamaged()) << boxes.join(u'\n').toStdString();
+    }
+    boxes.clear();
     Program program;
     ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
@@ -65,6 +142,19 @@ TEST_F(StartDamageTest, DamagedKeysAreBuiltAgainFromTheRows)
     EXPECT_EQ(ktest::scalar(st, QStringLiteral("SELECT count(*) FROM notes.sqlite_master WHERE name='MYN_DATEKEY'")), 1);
     // The list's date order reads through the key again.
     EXPECT_EQ(ktest::scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes INDEXED BY MYN_DATEKEY WHERE NDate>=80000")), 300);
+    EXPECT_EQ(changeAnEntry(program), 0);
+}
+
+TEST_F(StartDamageTest, AFileCutShortIsAskedAboutAtOnceWhateverItsSize)
+{
+    // The header counts pages the file no longer holds: found without
+    // reading the file, so also in a file too large for the look.
+    QFile f(entries());
+    ASSERT_TRUE(f.resize(f.size() - 4096));
+    f.close();
+    Program program;
+    EXPECT_FALSE(program.openData(dir.path()));
+    EXPECT_TRUE(toldDamaged()) << boxes.join(u'\n').toStdString();
 }
 
 } // namespace

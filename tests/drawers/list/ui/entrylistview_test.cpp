@@ -108,6 +108,13 @@ TEST(EntryListView, MillionsOfRowsCostOnlyTheRowsInSight)
     l.key(Qt::Key_PageDown);
     EXPECT_EQ(l.current(), page);
     EXPECT_TRUE(l.inSight(page));
+
+    // A column sized to its contents measures the rows in sight only.
+    l.model.asked.clear();
+    l.view.horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ktest::settle();
+    EXPECT_GT(l.view.horizontalHeader()->sectionSize(1), 0);
+    EXPECT_LE(l.model.asked.size(), size_t(page + 1));
 }
 
 // A click chooses the row under it wherever the list is scrolled; the row
@@ -132,6 +139,25 @@ TEST(EntryListView, ClickChoosesTheRowUnderItAfterAScroll)
     ShownList few(2);
     EXPECT_EQ(few.view.rowAt(2 * 20 + 1), -1);
     EXPECT_FALSE(few.view.indexAt(QPoint(5, 2 * 20 + 1)).isValid());
+}
+
+// Columns wider than the list scroll sideways, the header with them.
+TEST(EntryListView, WideColumnsScrollSidewaysWithTheirHeader)
+{
+    ShownList l(100);
+    for (int c = 0; c < 3; ++c)
+        l.view.horizontalHeader()->resizeSection(c, 300);
+    ktest::settle();
+    const int width = l.view.viewport()->width();
+    EXPECT_EQ(l.view.horizontalScrollBar()->maximum(), 900 - width);
+    const QModelIndex far = l.model.index(50, 2);
+    l.view.scrollTo(far);
+    const QRect cell = l.view.visualRect(far);
+    EXPECT_EQ(cell.right(), width - 1);
+    EXPECT_EQ(l.view.horizontalHeader()->offset(), l.view.horizontalScrollBar()->value());
+    EXPECT_EQ(l.view.indexAt(cell.center()), far);
+    l.view.scrollTo(l.model.index(50, 0));
+    EXPECT_EQ(l.view.horizontalScrollBar()->value(), 0);
 }
 
 // The look's line height reaches the list, which lays its rows out again.

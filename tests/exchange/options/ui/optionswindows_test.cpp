@@ -16,6 +16,7 @@
 #include "core/startup/paths.h"
 #include "support/testsupport.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -334,12 +335,23 @@ TEST_F(OptionsWindows, EveryDrawersFieldsShowThatDrawersColours)
     auto textOf = [w](const char* name) {
         return w->findChild<QLineEdit*>(QLatin1String(name))->palette().color(QPalette::Text);
     };
+    // The spin boxes of the page shown, whose fill is the drawer's too.
+    auto spinsNotIn = [w](QColor text) {
+        QStringList wrong;
+        for (QAbstractSpinBox* spin : w->findChildren<QAbstractSpinBox*>())
+            if (spin->isVisible() && spin->palette().color(QPalette::Text) != text)
+                wrong << spin->objectName();
+        return wrong.join(u' ').toStdString();
+    };
     EXPECT_EQ(textOf("NS:NNAME"), kn::resolvedColour(0x800000));
+    EXPECT_EQ(spinsNotIn(kn::resolvedColour(0x800000)), "");
     w->showDrawer(9);
     for (const char* field : {"NS:NNAME", "DEFAULTAPPDIR", "FOLDERAPP", "DEFAULTIMAGEDIR"})
         EXPECT_EQ(textOf(field), kn::resolvedColour(0x008000)) << field;
+    EXPECT_EQ(spinsNotIn(kn::resolvedColour(0x008000)), "");
     w->showDrawer(3);
     EXPECT_EQ(textOf("NS:NNAME"), kn::resolvedColour(0x800000));
+    EXPECT_EQ(spinsNotIn(kn::resolvedColour(0x800000)), "");
     w->findChild<QPushButton*>(QStringLiteral("CANCELBUTTON"))->click();
     ktest::settle();
 }
