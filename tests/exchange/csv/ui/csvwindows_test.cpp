@@ -232,7 +232,7 @@ TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
     // Contacts of many fields, so the run lasts several of its slices.
     QByteArray bytes = "\"MYN:FirstName\",\"MYN:LastName\",\"MYN:EMail\",\"MYN:Address1\",\"MYN:City\",\"MYN:State\","
                        "\"MYN:ZIP\",\"MYN:NNote\"\r\n";
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         const QByteArray n = QByteArray::number(i);
         bytes += "\"first" + n + "\",\"last" + n + "\",\"p" + n + "@example.org\",\"" + n + " main street\",\"springfield\",\"il\",\""
             + n + "\",\"met at the fair|owes us a call\"\r\n";
@@ -294,7 +294,7 @@ TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
     loop.exec();
     ASSERT_TRUE(done);
     eyes.stop();
-    EXPECT_EQ(contactCount(), 50000);
+    EXPECT_EQ(contactCount(), 150000);
     bool grew = false, cancelSeen = false;
     QStringList seen;
     for (int i = 0; i < looks.size(); ++i) {
