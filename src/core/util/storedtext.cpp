@@ -71,7 +71,8 @@ QString decodeStoredText(QByteArrayView bytes)
 
 void decodeStoredText(QByteArrayView bytes, QString& text)
 {
-    if (const void* zero = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+    // An empty view may carry no pointer at all, which memchr must not see.
+    if (const void* zero = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         bytes = bytes.first(static_cast<const char*>(zero) - bytes.data());
     // A text's own U+FEFF at its start is kept, not taken for a byte-order mark.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
