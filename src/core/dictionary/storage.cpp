@@ -670,11 +670,17 @@ void Storage::startCheckLater(std::vector<std::pair<QString, QString>> files)
     });
 }
 
-void Storage::finishStartCheck()
+std::shared_ptr<Storage::StartCheck> Storage::takeStartCheck()
 {
-    const std::shared_ptr<StartCheck> check = std::move(m_startCheck);
+    std::shared_ptr<StartCheck> check = std::move(m_startCheck);
     m_startCheck.reset();
     m_db.setBeforeFirstWrite({});
+    return check;
+}
+
+void Storage::finishStartCheck()
+{
+    const std::shared_ptr<StartCheck> check = takeStartCheck();
     if (!check)
         return;
     if (check->reader.joinable())
@@ -690,9 +696,7 @@ void Storage::finishStartCheck()
 
 void Storage::stopStartCheck()
 {
-    const std::shared_ptr<StartCheck> check = std::move(m_startCheck);
-    m_startCheck.reset();
-    m_db.setBeforeFirstWrite({});
+    const std::shared_ptr<StartCheck> check = takeStartCheck();
     if (!check)
         return;
     {

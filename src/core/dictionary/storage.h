@@ -160,6 +160,8 @@ private:
     bool checkFiles(std::vector<std::pair<QString, QString>>& later);
     void startCheckLater(std::vector<std::pair<QString, QString>> files);
     void stopStartCheck();
+    // Takes the look at the files out of the storage and lets writes go without it.
+    std::shared_ptr<StartCheck> takeStartCheck();
     void removeOrphanSuperJournals();
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);

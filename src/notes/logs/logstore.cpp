@@ -624,6 +624,16 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     const QString next = QStringLiteral("SELECT ") + src.key + QStringLiteral(" FROM ") + src.from + categories + where;
     const QString nextOrder = QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT 1") : QStringLiteral(" LIMIT 1"));
     SqlDatabase& db = m_storage.db();
+    // A statement of this read, its values bound; none, with the error kept, when it can't be made.
+    const auto prepared = [&](const QString& sql, const std::vector<SqlValue>& args) -> SqlStatement* {
+        SqlStatement* st = db.prepare(sql);
+        if (!st) {
+            m_error = db.errorText();
+            return nullptr;
+        }
+        st->bind(args);
+        return st;
+    };
     size_t read = 0;
     while (read < count && !p.ended) {
         if (p.started) {
@@ -636,12 +646,9 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
                 args.insert(args.end(), {p.categoryRank, p.description, int64_t(p.id)});
             const int64_t asked = int64_t(count - read);
             args.push_back(asked);
-            SqlStatement* st = db.prepare(group + (p.inGroup ? groupRest : QString()) + groupOrder);
-            if (!st) {
-                m_error = db.errorText();
+            SqlStatement* st = prepared(group + (p.inGroup ? groupRest : QString()) + groupOrder, args);
+            if (!st)
                 return false;
-            }
-            st->bind(args);
             int64_t got = 0;
             int rc;
             while ((rc = st->step()) == 1) {
@@ -673,12 +680,9 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             std::vector<SqlValue> args = base;
             if (p.started)
                 args.push_back(p.key);
-            SqlStatement* st = db.prepare(next + after + nextOrder);
-            if (!st) {
-                m_error = db.errorText();
+            SqlStatement* st = prepared(next + after + nextOrder, args);
+            if (!st)
                 return false;
-            }
-            st->bind(args);
             rc = st->step();
             if (rc == 1) {
                 p.key = SqlValue(st->columnInt(0));
@@ -703,15 +707,13 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             if (p.started)
                 args.push_back(p.key);
             args.push_back(int64_t(kWindow));
-            SqlStatement* st = db.prepare(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
+            SqlStatement* st = prepared(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
                                           + (joined && own == QLatin1String("l") ? src.from : src.lead) + (joined ? categories : QString())
                                           + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition + after
-                                          + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")));
-            if (!st) {
-                m_error = db.errorText();
+                                          + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")),
+                                      args);
+            if (!st)
                 return false;
-            }
-            st->bind(args);
             int seen = 0;
             SqlValue last;
             while ((rc = st->step()) == 1) {
