@@ -15,8 +15,19 @@ function(_kestrelon_split_ui files logic_var widgets_var)
   set(${widgets_var} ${widgets} PARENT_SCOPE)
 endfunction()
 
+# The area libraries are static; KESTRELON_SHARED_AREAS builds them as shared
+# libraries instead, so that the hundred-odd test executables of a sanitized
+# build each hold only their own tests rather than a copy of the whole program
+# (the test script uses it: a static sanitized build takes about 6 GB of disk).
+option(KESTRELON_SHARED_AREAS "Build the area libraries as shared libraries" OFF)
+if(KESTRELON_SHARED_AREAS)
+  set(_kestrelon_area_kind SHARED)
+else()
+  set(_kestrelon_area_kind STATIC)
+endif()
+
 # kestrelon_area(<name> LOGIC_DEPS ... WIDGET_DEPS ...)
-# Builds two static libraries from the current source directory:
+# Builds two libraries (static unless KESTRELON_SHARED_AREAS) from the current source directory:
 #   k<name>          every *.cpp outside a ui/ folder; links Qt6::Core at most
 #   k<name>_widgets  every *.cpp inside a ui/ folder; widget code
 # Sources are globbed so that adding a file needs no edit here.
@@ -25,10 +36,10 @@ function(kestrelon_area name)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   _kestrelon_split_ui("${all_sources}" logic widgets)
-  add_library(k${name} STATIC ${logic})
+  add_library(k${name} ${_kestrelon_area_kind} ${logic})
   target_include_directories(k${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(k${name} PUBLIC kestrelon_options Qt6::Core ${A_LOGIC_DEPS})
-  add_library(k${name}_widgets STATIC ${widgets})
+  add_library(k${name}_widgets ${_kestrelon_area_kind} ${widgets})
   target_include_directories(k${name}_widgets PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(k${name}_widgets PUBLIC k${name} Qt6::Widgets ${A_WIDGET_DEPS})
   if(NOT widgets)

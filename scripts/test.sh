@@ -12,7 +12,9 @@ jobs="$(nproc)"
 build=build-ci
 # Unity batches parse the shared Qt and standard headers once per batch instead
 # of once per file, which is most of the compile time.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON \
+# The area libraries are shared here: linked statically, each of the hundred-odd
+# sanitized test executables would carry the whole program (6 GB of disk in all).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON \
       -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build "$build"
 
