@@ -228,13 +228,20 @@ EntryReader::DataStamp EntryReader::readDataStamp()
     return d;
 }
 
-const EntryReader::Counts& EntryReader::counts()
+void EntryReader::forgetIfChanged()
 {
     const DataStamp now = dataStamp();
     if (!(now == m_stamp) || now.changes < 0 || now.version < 0) {
+        // Counts and places found before a change no longer hold.
         m_kept.clear();
+        m_learned.clear();
         m_stamp = now;
     }
+}
+
+const EntryReader::Counts& EntryReader::counts()
+{
+    forgetIfChanged();
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
         if (it->query == m_query) {
             std::rotate(it, it + 1, m_kept.end());   // the newest last
@@ -510,13 +517,20 @@ int EntryReader::positionOfDate(int date)
     if (m_query.sortOrder() != 2)
         return 0;
     const int position = countWhere(QStringLiteral(" AND NDate<?"), {int64_t(date)});
-    // A boundary pages near it are read from.
     ListBoundary b{ListBoundary::Date, position};
     b.date = date;
+    learn(b);
+    return position;
+}
+
+void EntryReader::learn(const ListBoundary& b)
+{
+    // A boundary pages near it are read from, so that the rows counted to
+    // find it are not skipped over once more to read them.
+    forgetIfChanged();
     m_learned.push_back(b);
     if (m_learned.size() > 8)
         m_learned.erase(m_learned.begin());
-    return position;
 }
 
 int EntryReader::positionOf(const NotesRecord& e)
@@ -530,10 +544,14 @@ int EntryReader::positionOf(const NotesRecord& e)
             args.push_back(groupStart(g));
         args.push_back(e.nName);
         args.push_back(int64_t(e.sysId));
-        return base + countWhere(inGroup + QStringLiteral(" AND (NName,rowid)<(?,?)"), args);
+        const int position = base + countWhere(inGroup + QStringLiteral(" AND (NName,rowid)<(?,?)"), args);
+        learn(ListBoundary::before(e, position));
+        return position;
     }
-    return countWhere(QStringLiteral(" AND (NDate,TIME,NName,rowid)<(?,?,?,?)"),
-                      {int64_t(e.nDate), int64_t(e.time), e.nName, int64_t(e.sysId)});
+    const int position = countWhere(QStringLiteral(" AND (NDate,TIME,NName,rowid)<(?,?,?,?)"),
+                                    {int64_t(e.nDate), int64_t(e.time), e.nName, int64_t(e.sysId)});
+    learn(ListBoundary::before(e, position));
+    return position;
 }
 
 // ---- EntryListModel ------------------------------------------------------------

@@ -181,6 +181,10 @@ private:
     DataStamp dataStamp();
     DataStamp readDataStamp();
     const Counts& counts();
+    // Lets go of the kept counts and located places when the entries changed.
+    void forgetIfChanged();
+    // Keeps a located place for the pages read near it.
+    void learn(const ListBoundary& b);
     // The condition on the entries before (or at and after) a boundary.
     std::pair<QString, std::vector<SqlValue>> boundarySql(const ListBoundary& b, bool afterIt) const;
     std::vector<NotesRecord> readFrom(const ListBoundary& b, int offset, int n, Fields fields);
@@ -192,7 +196,7 @@ private:
     DataStamp m_scopeStamp;
     uint64_t m_stampScope = 0;
     std::vector<Counts> m_kept;          // newest last
-    std::vector<ListBoundary> m_learned; // dates located in the current query
+    std::vector<ListBoundary> m_learned; // dates and entries located in the current query
 };
 
 // The entry list's model: one row per entry, one column per list-format

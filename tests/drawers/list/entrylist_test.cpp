@@ -25,6 +25,19 @@ protected:
             out << m.entryAt(r).nName;
         return out;
     }
+    // Entries "n0000" to "n0999" in drawer 4, in one transaction; the id of "n0500".
+    int32_t addThousandNumbered()
+    {
+        SqlTransaction t(program.storage().db());
+        int32_t id500 = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const int32_t id = addEntry(4, QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')));
+            if (i == 500)
+                id500 = id;
+        }
+        t.commit();
+        return id500;
+    }
     EntryListModel model{program.storage(), program.tables()};
 };
 
@@ -98,14 +111,7 @@ TEST_F(EntryListTest, DateOrderBetweenTheRangeLimits)
 
 TEST_F(EntryListTest, ReadsAPageAtATimeAndFindsRowsById)
 {
-    SqlTransaction t(program.storage().db());
-    int32_t id500 = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const int32_t id = addEntry(4, QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')));
-        if (i == 500)
-            id500 = id;
-    }
-    t.commit();
+    const int32_t id500 = addThousandNumbered();
     ListQuery query;
     query.drawer = 4;
     model.setQuery(query);
@@ -250,6 +256,14 @@ protected:
         m.setQuery(query);
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(m.rowOfSysId(expected[i]), int(i));
+        // Pages around an entry just located are read from its place.
+        for (size_t i = 0; i < expected.size(); i += 97) {
+            EntryListModel at(program.storage(), program.tables());
+            at.setQuery(query);
+            const int row = at.rowOfSysId(expected[i]);
+            ASSERT_EQ(row, int(i));
+            EXPECT_EQ(readInOrder(at, {row, std::max(0, row - 5), row + 11}), expected) << "entry at row " << row;
+        }
     }
 };
 
@@ -344,6 +358,26 @@ TEST_F(EntryListOrderTest, CountsKeptPerDrawerGoWhenTheTableChanges)
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.rowOfName(q("K")), 2);
     EXPECT_EQ(model.entryAt(1).nName, q("banana"));
+}
+
+TEST_F(EntryListOrderTest, PlacesLocatedBeforeAChangeAreNotReadFromAfterIt)
+{
+    const int32_t id500 = addThousandNumbered();
+    ListQuery query;
+    query.drawer = 4;
+    model.setQuery(query);
+    ASSERT_EQ(model.rowOfSysId(id500), 500);
+    // Ten entries come before it: the list read again finds it ten rows on.
+    {
+        SqlTransaction more(program.storage().db());
+        for (int i = 0; i < 10; ++i)
+            addEntry(4, QStringLiteral("a%1").arg(i));
+        more.commit();
+    }
+    model.refill();
+    EXPECT_EQ(model.entryAt(500).nName, q("n0490"));
+    EXPECT_EQ(model.entryAt(510).sysId, id500);
+    EXPECT_EQ(model.rowOfSysId(id500), 510);
 }
 
 TEST(ListRowTest, NameGroupsFollowTheListOrder)
