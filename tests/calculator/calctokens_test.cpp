@@ -10,6 +10,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/clock.h"
+#include "platform/picture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,25 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     calc.setResult(q("1234.567"));
     calc.moneyView();
     EXPECT_EQ(calc.result(), q("$1,234.57"));
+    // The buttons read a viewed result back as its number: a view pressed
+    // twice keeps it, and R+M adds it.
+    calc.moneyView();
+    EXPECT_EQ(calc.result(), q("$1,234.57"));
+    calc.setMemory1(q("-$1,000.00"));
+    calc.addResultToMemory1();
+    EXPECT_EQ(calc.memory1(), q("234.57"));
+    calc.setResult(q("81525"));
+    calc.dateView();
+    const QString day = calc.result();   // in the locale's order
+    EXPECT_EQ(day, formatDate(81525, u"@D17").trimmed());
+    calc.dateView();
+    EXPECT_EQ(calc.result(), day);
+    calc.moneyView();
+    EXPECT_EQ(calc.result(), q("$81,525.00"));
+    // Other text is still 0: an error is no date.
+    calc.evaluateFormula(q("1/0"));
+    calc.dateView();
+    EXPECT_EQ(calc.result(), q("No Date"));
 
     calc.setResult(q("0.1"));
     calc.setMemory1(q("0.2"));
