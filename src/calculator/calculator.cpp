@@ -98,7 +98,8 @@ CalculatorSession::Evaluated CalculatorSession::evaluateFormula(const QString& f
     const CommentRemoval c = removeTokenComments(formula);
     if (c.missingEnd || c.missingStart)
         out.messages << TokenMessage{formulaErrorCaption(), calculatorCommentMessage(c)};
-    const EvalResult r = m_evaluator.evaluate(c.text);
+    // Errors name their places in the formula as typed, comments and all.
+    const EvalResult r = m_evaluator.evaluate(c.text, c.origins);
     if (!r.ok()) {
         m_result = s("! ") + r.errorText;
     } else {

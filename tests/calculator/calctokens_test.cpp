@@ -295,6 +295,15 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     ASSERT_EQ(e.messages.size(), 1);
     EXPECT_TRUE(e.messages[0].text.endsWith(q("at 3")));
     EXPECT_TRUE(calc.result().startsWith(q("! ")));
+    // An error names its place in the formula as typed, comments and all.
+    calc.evaluateFormula(q("{half of it} 1/0 {and more}"));
+    EXPECT_EQ(calc.result(), q("! Division by zero at position 15"));
+    calc.evaluateFormula(q("{a}1{a}+Foo"));
+    EXPECT_EQ(calc.result(), q("! Unknown name Foo at position 9"));
+    calc.evaluateFormula(q("1+ {x}"));
+    EXPECT_EQ(calc.result(), q("! The formula ends too early at position 4"));
+    calc.evaluateFormula(q("{a}2*{x"));
+    EXPECT_EQ(calc.result(), q("! Unexpected character { at position 6"));
 
     calc.setResult(QString());
     calc.dateView();
