@@ -117,14 +117,15 @@ struct Token {
 bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':'; }
 
-std::vector<Token> tokenize(const QString& f)
+std::vector<Token> tokenize(const QString& f, const QList<int>& positions)
 {
     std::vector<Token> out;
     const qsizetype n = f.size();
+    const bool mapped = positions.size() == n && n > 0;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = f[i];
-        const int pos = int(i) + 1;
+        const int pos = mapped ? positions[i] : int(i) + 1;
         if (c.isSpace()) {
             ++i;
             continue;
@@ -233,7 +234,7 @@ std::vector<Token> tokenize(const QString& f)
         }
         fail(EvalSyntax, QStringLiteral("Unexpected character ") + QString(c) + at(pos));
     }
-    out.push_back({Tok::End, {}, {}, int(n) + 1});
+    out.push_back({Tok::End, {}, {}, mapped ? positions[n - 1] + 1 : int(n) + 1});
     return out;
 }
 
@@ -898,7 +899,7 @@ bool Evaluator::release(const QString& name)
 
 bool Evaluator::isBound(const QString& name) const { return m_names.contains(key(name)); }
 
-EvalResult Evaluator::evaluate(const QString& formula) const
+EvalResult Evaluator::evaluate(const QString& formula, const QList<int>& positions) const
 {
     EvalResult r;
     try {
@@ -908,7 +909,7 @@ EvalResult Evaluator::evaluate(const QString& formula) const
                                   + QStringLiteral(" are allowed"));
         if (formula.trimmed().isEmpty())
             fail(EvalSyntax, QStringLiteral("The formula is empty"));
-        EvalParser parser(*this, tokenize(formula));
+        EvalParser parser(*this, tokenize(formula, positions));
         const Value v = parser.run();
         r.text = textOf(v);
     } catch (const Failure& f) {

@@ -97,7 +97,11 @@ public:
     bool release(const QString& name);
     bool isBound(const QString& name) const;
 
-    EvalResult evaluate(const QString& formula) const;
+    EvalResult evaluate(const QString& formula) const { return evaluate(formula, {}); }
+    // The same for a formula made from a longer text (the calculator's,
+    // without its comments): positions[i] is the position that errors name
+    // for the formula's character i.
+    EvalResult evaluate(const QString& formula, const QList<int>& positions) const;
 
     // The result of the last evaluate(), as the runtime's error state.
     int errorCode() const { return m_lastError; }
