@@ -7,6 +7,7 @@
 #include "platform/ui/clickatonce.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -41,6 +42,17 @@ QAbstractButton* shownButton(QWidget* window, bool (*wanted)(QAbstractButton*))
     return nullptr;
 }
 
+// Tab leaves a list whose rows are chosen, not edited, for the next control,
+// as it leaves every other control: by default a table's Tab walks its cells,
+// and the controls after it are never reached by Tab.
+void tabLeavesLists(QWidget* window)
+{
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window
+            && (view->editTriggers() == QAbstractItemView::NoEditTriggers || view->selectionBehavior() == QAbstractItemView::SelectRows))
+            view->setTabKeyNavigation(false);
+}
+
 // The window's own keys and the writing back of its place.
 class WindowKeeper : public QObject {
 public:
@@ -68,6 +80,7 @@ public:
         // The field that has the focus as the window opens has it as Tab
         // gives it: its text selected, so what is typed at once replaces it.
         if (e->type() == QEvent::Show && !e->spontaneous()) {
+            tabLeavesLists(m_window);
             selectFocusedText();
             QMetaObject::invokeMethod(this, [this] { selectFocusedText(); }, Qt::QueuedConnection);
         }

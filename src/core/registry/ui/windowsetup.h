@@ -12,7 +12,8 @@
 // Escape presses the window's Close or Cancel button (a dialog without one is
 // rejected, as always); Enter in a window that is not a dialog presses its
 // default button. A window whose Escape means something else says so.
-// Enter keeps its meaning in a multi-line text.
+// Enter keeps its meaning in a multi-line text. Tab leaves a list of rows
+// for the next control, as it leaves every other control.
 //
 // A button's key (its Alt letter, an F key, or its prompt's Alt letter)
 // clicks it as the key is pressed, without Qt's tenth of a second of the

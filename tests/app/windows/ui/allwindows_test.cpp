@@ -1,6 +1,7 @@
 // Every window of the program, opened as the program opens it on a 1024 x 768
 // screen: it fits the screen less a 24-pixel panel with every control on it,
-// no two shown controls answer the same Alt letter, Escape closes it as its
+// no two shown controls answer the same Alt letter, Tab reaches every control,
+// Escape closes it as its
 // Close or Cancel does, and a window with a place of its own reopens where it
 // was left and comes back on the screen from a place left on a larger one.
 // A new window joins the list in windowList(): the test fails while a place in
@@ -57,7 +58,9 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -182,6 +185,66 @@ QStringList onEveryPage(QWidget* window, QStringList (*check)(QWidget*))
     return out;
 }
 
+// Controls that Tab does not reach: Tab, pressed from the control that has
+// the focus as the window opens, walks once round the window; every shown
+// control that takes the focus by Tab is met on the way.
+QStringList notReachedByTab(QWidget* window)
+{
+    const auto owner = [](QWidget* w) {
+        while (w && w->focusProxy())
+            w = w->focusProxy();
+        return w;
+    };
+    QList<QWidget*> wanted;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && w->window() == window && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy() && !qobject_cast<QTabBar*>(w) && !wanted.contains(w))
+            wanted << w;
+    window->activateWindow();
+    ktest::settle();
+    QSet<QWidget*> met;
+    if (QWidget* f = owner(QApplication::focusWidget()); f && f->window() == window)
+        met << f;
+    for (int i = 0; i < 2 * wanted.size() + 4; ++i) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window)
+            break;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(target, &tab);
+        if (QWidget* f = owner(QApplication::focusWidget()); f && f->window() == window)
+            met << f;
+    }
+    // Tab reaches a group of radio buttons at its checked one; the arrows
+    // move within it.
+    const auto reachedAsGroup = [&met](QWidget* w) {
+        auto* radio = qobject_cast<QRadioButton*>(w);
+        if (!radio || !radio->autoExclusive())
+            return false;
+        for (QRadioButton* other : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (met.contains(other))
+                return true;
+        return false;
+    };
+    QStringList out;
+    for (QWidget* w : wanted)
+        if (!met.contains(w) && !reachedAsGroup(w))
+            out << describe(w);
+    // KTEST_TAB_TRACE=1 adds the order Tab walks.
+    if (!out.isEmpty() && qEnvironmentVariableIsSet("KTEST_TAB_TRACE")) {
+        QStringList order;
+        for (QWidget* w = QApplication::focusWidget(), *first = w; w;) {
+            order << describe(w);
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(w, &tab);
+            w = QApplication::focusWidget();
+            if (w == first || order.size() > 60)
+                break;
+        }
+        out << u"ORDER: " + order.join(u" > ");
+    }
+    return out;
+}
+
 void pressEscape(QWidget* window)
 {
     window->activateWindow();
@@ -273,6 +336,7 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         }
         EXPECT_EQ(listed(onEveryPage(w, sharedAltLetters)), "") << wc.name << " shares Alt letters";
         EXPECT_EQ(listed(onEveryPage(w, scrollingSideways)), "") << wc.name << " does not fit across";
+        EXPECT_EQ(listed(notReachedByTab(w)), "") << wc.name << ": Tab does not reach every control";
         if (wc.escapeCloses) {
             pressEscape(w);
             EXPECT_TRUE(!w || !w->isVisible()) << wc.name << " stays open on Escape";
