@@ -1,8 +1,7 @@
 // Every window of the program, opened as the program opens it on a 1024 x 768
 // screen: it fits the screen less a 24-pixel panel with every control on it,
 // no two shown controls answer the same Alt letter, Tab reaches every control,
-// Escape closes it as its
-// Close or Cancel does, and a window with a place of its own reopens where it
+// Escape closes it as its Close or Cancel does, and a window with a place of its own reopens where it
 // was left and comes back on the screen from a place left on a larger one.
 // A new window joins the list in windowList(): the test fails while a place in
 // the sources that sets a window up is not reached by the list.
