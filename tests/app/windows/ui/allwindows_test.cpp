@@ -385,6 +385,33 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
     EXPECT_EQ(listed(sitesNotReached()), "") << "windows set up that the list does not open";
 }
 
+// Windows of one kind open at one place (centred, or the place the kind was
+// left at): each one opened while others are shown steps aside, so that no
+// title bar is covered.
+TEST_F(AllWindows, WindowsOfOneKindOpenedTogetherCoverNoTitleBar)
+{
+    // The i-th window of each kind (a kind that keeps one window per drawer
+    // or day opens the next one's).
+    const std::pair<const char*, std::function<void(int)>> kinds[] = {
+        {"quick note", [this](int) { startQuickNote(program, q("2")); }},
+        {"calculator", [this](int i) { startCalculator(program, QString::number(2 + i)); }},
+        {"day view", [this](int i) { startDayView(program, day(2024, 3, 13 + i), ctx->threadNumber()); }},
+    };
+    for (const auto& [name, open] : kinds) {
+        SCOPED_TRACE(name);
+        QList<QPoint> corners;
+        for (int i = 0; i < 3; ++i) {
+            QPointer<QWidget> w = opened([&open, i] { open(i); });
+            ASSERT_TRUE(w) << "window " << i + 1 << " did not open";
+            const QPoint corner = w->frameGeometry().topLeft();
+            EXPECT_FALSE(corners.contains(corner)) << "window " << i + 1 << " lies on another at " << corner.x() << "," << corner.y();
+            EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(w->frameGeometry()));
+            corners << corner;
+        }
+        closeAll();
+    }
+}
+
 TEST_F(AllWindows, DesktopNotesOpenCentredAndEachFurtherOneBesideTheLast)
 {
     QPointer<QWidget> first = opened([this] { startDesktopNote(program, block(contact, q("Hale, Vera"))); });
