@@ -229,6 +229,9 @@ TokenLoadResult loadCalcTokens(Context& ctx)
 CommentRemoval removeTokenComments(QString text)
 {
     CommentRemoval r;
+    r.origins.reserve(text.size());
+    for (int i = 1; i <= text.size(); ++i)
+        r.origins.append(i);
     for (;;) {
         const qsizetype open = text.indexOf(u'{');
         if (open < 0)
@@ -239,7 +242,12 @@ CommentRemoval removeTokenComments(QString text)
             r.text = text;
             return r;
         }
-        text.remove(text.mid(open, close - open + 1));
+        // Every copy goes, each with the places of its characters.
+        const QString comment = text.mid(open, close - open + 1);
+        for (qsizetype at = open; at >= 0; at = text.indexOf(comment, at)) {
+            text.remove(at, comment.size());
+            r.origins.remove(at, comment.size());
+        }
     }
     if (const qsizetype close = text.indexOf(u'}'); close >= 0)
         r.missingStart = int(close) + 1;

@@ -65,6 +65,7 @@ struct CommentRemoval {
     QString text;
     int missingEnd = 0;     // position of the "{" that has no "}"
     int missingStart = 0;   // position of a "}" that has no "{"
+    QList<int> origins;     // for each character of text, its position in the text given
 };
 CommentRemoval removeTokenComments(QString text);
 // The calculator's and the token browse's wording of the two comment errors.

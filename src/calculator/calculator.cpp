@@ -2,6 +2,7 @@
 
 #include "core/util/datehelpers.h"
 #include "platform/calcnumber.h"
+#include "platform/clock.h"
 #include "platform/picture.h"
 
 namespace kn {
@@ -11,8 +12,33 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 
 const char* const kBoundNames[] = {"Result", "Memory", "Memory1", "Memory2", "Pi", "Rad2Deg", "Deg2Rad", "DayName"};
 
-CalcNumber numberOf(const QString& text) { return CalcNumber::parse(text).value_or(CalcNumber()); }
+constexpr char16_t kDatePicture[] = u"@D17";
+constexpr char16_t kMoneyPicture[] = u"@N$-13.2B";
+
+QString dateText(int64_t day) { return formatDate(int(day), kDatePicture).trimmed(); }
 } // namespace
+
+// A value as the calculator shows it: a plain number, or what the date and
+// money views made of one ("13 Mar 2024", "$1,234.57"), so that pressing a
+// view twice or adding a viewed result to a memory keeps its number. Any
+// other text is 0.
+CalcNumber CalculatorSession::numberOf(const QString& text) const
+{
+    if (const auto n = CalcNumber::parse(text))
+        return *n;
+    const QString shown = text.trimmed();
+    if (shown.isEmpty())
+        return {};
+    if (shown.contains(u'$'))
+        if (const auto money = deformatNumber(shown, kMoneyPicture))
+            return CalcNumber::parse(money->toString()).value_or(CalcNumber());
+    // A date only as the view writes it: reading dates is lenient enough to
+    // find one in any text with numbers.
+    if (const auto day = deformatDate(shown, kDatePicture, m_clock.now().date().year()))
+        if (*day > 0 && dateText(*day) == shown)
+            return CalcNumber::fromInt(*day);
+    return {};
+}
 
 int calculatorDrawer(const QString& parameter)
 {
@@ -32,7 +58,7 @@ FormulaLimit limitFormula(const QString& formula)
                                            + s(" characters were left out.")};
 }
 
-CalculatorSession::CalculatorSession(const Clock& clock) : m_evaluator(clock)
+CalculatorSession::CalculatorSession(const Clock& clock) : m_clock(clock), m_evaluator(clock)
 {
     m_evaluator.bindText(s("Result"), &m_result, kResultMax);
     m_evaluator.bindText(s("Memory"), &m_memory1, kResultMax);
@@ -72,7 +98,8 @@ CalculatorSession::Evaluated CalculatorSession::evaluateFormula(const QString& f
     const CommentRemoval c = removeTokenComments(formula);
     if (c.missingEnd || c.missingStart)
         out.messages << TokenMessage{formulaErrorCaption(), calculatorCommentMessage(c)};
-    const EvalResult r = m_evaluator.evaluate(c.text);
+    // Errors name their places in the formula as typed, comments and all.
+    const EvalResult r = m_evaluator.evaluate(c.text, c.origins);
     if (!r.ok()) {
         m_result = s("! ") + r.errorText;
     } else {
@@ -126,7 +153,7 @@ void CalculatorSession::dateView()
         return;
     }
     const auto day = numberOf(m_result).toInt64();
-    const QString shown = day && *day > 0 && *day <= INT32_MAX ? formatDate(int(*day), u"@D17").trimmed() : QString();
+    const QString shown = day && *day > 0 && *day <= INT32_MAX ? dateText(*day) : QString();
     m_result = shown.isEmpty() ? s("No Date") : shown;
 }
 
@@ -138,7 +165,7 @@ void CalculatorSession::moneyView()
     }
     const auto q = CalcNumber::divide(numberOf(m_result), *CalcNumber::parse(u"0.01"));
     const auto cents = q ? CalcNumber::multiply(q->rounded(), *CalcNumber::parse(u"0.01")) : q;
-    m_result = cents ? formatValue(cents->toString(), u"@N$-13.2B").trimmed() : s("No value");
+    m_result = cents ? formatValue(cents->toString(), kMoneyPicture).trimmed() : s("No value");
 }
 
 } // namespace kn

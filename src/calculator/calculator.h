@@ -68,7 +68,8 @@ public:
     void clearResult() { m_result.clear(); }
 
     // The date view ("No Date" when blank) and the money view ("No value"
-    // when empty) of the result, in place.
+    // when empty) of the result, in place. The buttons read a result or a
+    // memory the views made back as its number.
     void dateView();
     void moneyView();
 
@@ -76,9 +77,11 @@ public:
     static QString memory2Message(const QString& value);
 
 private:
+    CalcNumber numberOf(const QString& text) const;
     QString sumWithResult(const QString& memory);
     static QString fitMemory2(const QString& value);
 
+    const Clock& m_clock;
     Evaluator m_evaluator;
     QString m_result, m_memory1, m_memory2;
     double m_pi = 3.1415926535898;

@@ -815,6 +815,14 @@ CalcNumber CalcNumber::rounded() const
     return make(divRound(m_coef, -m_exp), 0).value_or(CalcNumber());
 }
 
+CalcNumber CalcNumber::roundedToDigits(int digits) const
+{
+    const int drop = digitsOf(m_coef) - std::max(digits, 1);
+    if (drop <= 0)
+        return *this;
+    return make(divRound(m_coef, drop), m_exp + drop).value_or(*this);
+}
+
 std::optional<CalcNumber> CalcNumber::add(const CalcNumber& a, const CalcNumber& b)
 {
     if (a.m_coef == 0)

@@ -60,6 +60,9 @@ public:
     // Towards zero (INT), and to the nearest whole number, halves away from zero.
     CalcNumber truncated() const;
     CalcNumber rounded() const;
+    // To at most `digits` significant digits, halves away from zero; the
+    // value itself when the rounding would take it beyond the range.
+    CalcNumber roundedToDigits(int digits) const;
 
     // nullopt when the result is too large or the divisor is 0.
     static std::optional<CalcNumber> add(const CalcNumber& a, const CalcNumber& b);

@@ -29,8 +29,12 @@ struct Value {
     bool isText = false;
     CalcNumber num;
     QString text;
+    // Worked out from a logarithm, EXP or trigonometry, which carry the 15
+    // digits of a double: shown to those digits, however exact the
+    // arithmetic that follows.
+    bool approx = false;
 
-    static Value number(CalcNumber n) { return {false, n, {}}; }
+    static Value number(CalcNumber n, bool approx = false) { return {false, n, {}, approx}; }
     static Value string(QString t) { return {true, {}, std::move(t)}; }
     static Value truth(bool b) { return number(CalcNumber::fromInt(b ? 1 : 0)); }
 };
@@ -51,7 +55,13 @@ CalcNumber numberOf(const Value& v)
     return CalcNumber::parse(v.text).value_or(CalcNumber());
 }
 
-QString textOf(const Value& v) { return v.isText ? v.text : v.num.toString(); }
+// The number as shown: to a double's digits when it came through one.
+CalcNumber shownNumberOf(const Value& v)
+{
+    return v.approx ? v.num.roundedToDigits(CalcNumber::kDoubleDigits) : numberOf(v);
+}
+
+QString textOf(const Value& v) { return v.isText ? v.text : shownNumberOf(v).toString(); }
 
 bool truthOf(const Value& v)
 {
@@ -107,14 +117,15 @@ struct Token {
 bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':'; }
 
-std::vector<Token> tokenize(const QString& f)
+std::vector<Token> tokenize(const QString& f, const QList<int>& positions)
 {
     std::vector<Token> out;
     const qsizetype n = f.size();
+    const bool mapped = positions.size() == n && n > 0;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = f[i];
-        const int pos = int(i) + 1;
+        const int pos = mapped ? positions[i] : int(i) + 1;
         if (c.isSpace()) {
             ++i;
             continue;
@@ -223,7 +234,7 @@ std::vector<Token> tokenize(const QString& f)
         }
         fail(EvalSyntax, QStringLiteral("Unexpected character ") + QString(c) + at(pos));
     }
-    out.push_back({Tok::End, {}, {}, int(n) + 1});
+    out.push_back({Tok::End, {}, {}, mapped ? positions[n - 1] + 1 : int(n) + 1});
     return out;
 }
 
@@ -327,7 +338,7 @@ private:
                 const int c = withoutTrailingBlanks(v.text).compare(withoutTrailingBlanks(r.text));
                 order = c < 0 ? -1 : c > 0 ? 1 : 0;
             } else {
-                const auto c = numberOf(v) <=> numberOf(r);
+                const auto c = shownNumberOf(v) <=> shownNumberOf(r);
                 order = c < 0 ? -1 : c > 0 ? 1 : 0;
             }
             bool result = false;
@@ -374,7 +385,7 @@ private:
             if (skipping())
                 continue;
             const auto n = plus ? CalcNumber::add(numberOf(v), numberOf(r)) : CalcNumber::subtract(numberOf(v), numberOf(r));
-            v = Value::number(checked(n, plus ? QStringLiteral("Addition") : QStringLiteral("Subtraction")));
+            v = Value::number(checked(n, plus ? QStringLiteral("Addition") : QStringLiteral("Subtraction")), v.approx || r.approx);
         }
         return v;
     }
@@ -395,7 +406,8 @@ private:
             const auto n = o == u'*' ? CalcNumber::multiply(a, b)
                            : o == u'/' ? CalcNumber::divide(a, b)
                                        : CalcNumber::remainder(a, b);
-            v = Value::number(checked(n, o == u'*' ? QStringLiteral("Multiplication") : QStringLiteral("Division")));
+            v = Value::number(checked(n, o == u'*' ? QStringLiteral("Multiplication") : QStringLiteral("Division")),
+                              v.approx || r.approx);
         }
         return v;
     }
@@ -417,7 +429,7 @@ private:
                     fail(EvalBadArgument, QStringLiteral("A negative number has no fractional power") + at(pos));
                 fail(EvalTooLarge, QStringLiteral("Power: the number is too large") + at(pos));
             }
-            v = Value::number(*n);
+            v = Value::number(*n, v.approx || r.approx);
         }
         return v;
     }
@@ -430,7 +442,7 @@ private:
             const Value v = unary();
             if (skipping())
                 return {};
-            return Value::number(minus ? numberOf(v).negated() : numberOf(v));
+            return Value::number(minus ? numberOf(v).negated() : numberOf(v), v.approx);
         }
         return primary();
     }
@@ -625,9 +637,10 @@ private:
 
     static Value viaDouble(const Token& t, double v)
     {
-        if (!std::isfinite(v))
+        if (std::isnan(v))
             fail(EvalBadArgument, t.text.toUpper() + QStringLiteral(" has no value here") + at(t.pos));
-        return Value::number(checked(CalcNumber::fromDouble(v), t.text.toUpper()));
+        // EXP(1000) overflows a double: beyond the range, as EXP(200) is.
+        return Value::number(checked(std::isinf(v) ? std::nullopt : CalcNumber::fromDouble(v), t.text.toUpper()), true);
     }
 
     static QString blanks(int n) { return QString(qsizetype(std::max(0, n)), u' '); }
@@ -662,23 +675,28 @@ private:
         auto dbl = [&](size_t i) { return numberOf(a[i]).toDouble(); };
         auto oneNumber = [&] { argumentCount(t, a, 1, 1); return num(0); };
 
-        if (name == u"INT")
-            return Value::number(oneNumber().truncated());
-        if (name == u"ABS")
-            return Value::number(oneNumber().abs());
+        if (name == u"INT") {
+            const CalcNumber n = oneNumber();
+            return Value::number(n.truncated(), a[0].approx);
+        }
+        if (name == u"ABS") {
+            const CalcNumber n = oneNumber();
+            return Value::number(n.abs(), a[0].approx);
+        }
         if (name == u"ROUND") {
             argumentCount(t, a, 2, 2);
             const CalcNumber step = num(1).abs();
             if (step.isZero())
                 fail(EvalBadArgument, QStringLiteral("ROUND needs a step other than 0") + at(t.pos));
             const auto q = CalcNumber::divide(num(0), step);
-            return Value::number(checked(q ? CalcNumber::multiply(q->rounded(), step) : q, QStringLiteral("ROUND")));
+            return Value::number(checked(q ? CalcNumber::multiply(q->rounded(), step) : q, QStringLiteral("ROUND")),
+                                 a[0].approx || a[1].approx);
         }
         if (name == u"SQRT") {
             const auto root = CalcNumber::squareRoot(oneNumber());
             if (!root)
                 fail(EvalBadArgument, QStringLiteral("SQRT of a negative number") + at(t.pos));
-            return Value::number(*root);
+            return Value::number(*root, a[0].approx);
         }
         if (name == u"LOG10" || name == u"LOGE") {
             const CalcNumber n = oneNumber();
@@ -881,7 +899,7 @@ bool Evaluator::release(const QString& name)
 
 bool Evaluator::isBound(const QString& name) const { return m_names.contains(key(name)); }
 
-EvalResult Evaluator::evaluate(const QString& formula) const
+EvalResult Evaluator::evaluate(const QString& formula, const QList<int>& positions) const
 {
     EvalResult r;
     try {
@@ -891,7 +909,7 @@ EvalResult Evaluator::evaluate(const QString& formula) const
                                   + QStringLiteral(" are allowed"));
         if (formula.trimmed().isEmpty())
             fail(EvalSyntax, QStringLiteral("The formula is empty"));
-        EvalParser parser(*this, tokenize(formula));
+        EvalParser parser(*this, tokenize(formula, positions));
         const Value v = parser.run();
         r.text = textOf(v);
     } catch (const Failure& f) {

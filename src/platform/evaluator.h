@@ -22,9 +22,13 @@
 //               FORMAT(value, picture) INSTRING(search, text [, step [, start]])
 //               (the position of the first match) TODAY() CLOCK()
 //               DATE(month, day, year) DAY MONTH YEAR, and the bound functions
-// Numbers are exact decimals (calcnumber.h). Text used as a number is read
-// as a plain decimal number, or 0 when it is none; a comparison of two texts
-// compares the texts (trailing blanks ignored), any other compares numbers.
+// Numbers are exact decimals (calcnumber.h). LOG10, LOGE, EXP and the
+// trigonometry go through double: a result worked out from one of them is
+// shown and compared to the 15 significant digits a double carries
+// (ATAN(1)*4 shows 3.14159265358979, not 3.141592653589792, and equals it).
+// Text used as a number is read as a plain decimal number, or 0 when it is
+// none; a comparison of two texts compares the texts (trailing blanks
+// ignored), any other compares numbers.
 // Only the branch CHOOSE picks is evaluated.
 //
 //   kn::Evaluator ev(clock);
@@ -93,7 +97,11 @@ public:
     bool release(const QString& name);
     bool isBound(const QString& name) const;
 
-    EvalResult evaluate(const QString& formula) const;
+    EvalResult evaluate(const QString& formula) const { return evaluate(formula, {}); }
+    // The same for a formula made from a longer text (the calculator's,
+    // without its comments): positions[i] is the position that errors name
+    // for the formula's character i.
+    EvalResult evaluate(const QString& formula, const QList<int>& positions) const;
 
     // The result of the last evaluate(), as the runtime's error state.
     int errorCode() const { return m_lastError; }

@@ -10,6 +10,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/clock.h"
+#include "platform/picture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -172,8 +173,8 @@ TEST_F(TokenStore, EveryStandardTokenEvaluatesToItsHandWorkedValue)
         {"", {}, "", "3.1415926535898"}, {"", {}, "", "57.295779513082"}, {"", {}, "", "0.0174532925199"},
         // Deg2Rad is 0.0174532925199, so 30 degrees is 0.523598775597 radians.
         {"", {q("30")}, "", "0.499999999998875"}, {"", {q("60")}, "", "0.50000000000225"},
-        {"", {q("45")}, "", "0.999999999996103"}, {"", {q(".5")}, "", "29.999999999999839261447447518"},
-        {"", {q(".5")}, "", "59.9999999999997931144539212"}, {"", {q("1")}, "", "44.999999999999730244281414736"},
+        {"", {q("45")}, "", "0.999999999996103"}, {"", {q(".5")}, "", "29.9999999999998"},
+        {"", {q(".5")}, "", "59.9999999999998"}, {"", {q("1")}, "", "44.9999999999997"},
         {"", {q("'abc'")}, "", "ABC"}, {"", {q("'ABC'")}, "", "abc"}, {"", {q("3"), q("2"), q("'ABCDE'")}, "", "BCD"}, {"", {q("'  ab'")}, "", "ab  "}, {"", {q("'ab  '")}, "", "  ab"},
         {"", {q("'AB  '")}, "", "AB"}, {"", {q("'ABC'")}, "", "3"}, {"", {q("1234.5"), q("N$-13.2")}, "", "$1,234.50"},
         {"", {q("'Kestrelon'"), q("'lo'")}, "", "7"},
@@ -182,7 +183,7 @@ TEST_F(TokenStore, EveryStandardTokenEvaluatesToItsHandWorkedValue)
         {"", {q("4")}, "", "Thursday"},
         {"", {q("3"), q("4"), q("5")}, "", "6"}, {"", {q("2")}, "", "12.5663706143592"}, {"", {q("3"), q("4")}, "", "12"},
         {"", {q("5")}, "", "25"}, {"", {q("2"), q("3"), q("5")}, "", "8"}, {"", {q("4"), q("2")}, "", "4"},
-        {"", {q("6"), q("1")}, "", "2.59807621135332"}, {"", {q("6"), q("1")}, "", "0.999999999999998000000000000004"},
+        {"", {q("6"), q("1")}, "", "2.59807621135332"}, {"", {q("6"), q("1")}, "", "0.999999999999998"},
     };
     // SUB, for one, asks [ILength], [IStart position], then [SText].
     for (size_t i = 0; i < 55; ++i) {
@@ -294,6 +295,15 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     ASSERT_EQ(e.messages.size(), 1);
     EXPECT_TRUE(e.messages[0].text.endsWith(q("at 3")));
     EXPECT_TRUE(calc.result().startsWith(q("! ")));
+    // An error names its place in the formula as typed, comments and all.
+    calc.evaluateFormula(q("{half of it} 1/0 {and more}"));
+    EXPECT_EQ(calc.result(), q("! Division by zero at position 15"));
+    calc.evaluateFormula(q("{a}1{a}+Foo"));
+    EXPECT_EQ(calc.result(), q("! Unknown name Foo at position 9"));
+    calc.evaluateFormula(q("1+ {x}"));
+    EXPECT_EQ(calc.result(), q("! The formula ends too early at position 4"));
+    calc.evaluateFormula(q("{a}2*{x"));
+    EXPECT_EQ(calc.result(), q("! Unexpected character { at position 6"));
 
     calc.setResult(QString());
     calc.dateView();
@@ -304,6 +314,25 @@ TEST(CalculatorSessionTest, ButtonsAndViews)
     calc.setResult(q("1234.567"));
     calc.moneyView();
     EXPECT_EQ(calc.result(), q("$1,234.57"));
+    // The buttons read a viewed result back as its number: a view pressed
+    // twice keeps it, and R+M adds it.
+    calc.moneyView();
+    EXPECT_EQ(calc.result(), q("$1,234.57"));
+    calc.setMemory1(q("-$1,000.00"));
+    calc.addResultToMemory1();
+    EXPECT_EQ(calc.memory1(), q("234.57"));
+    calc.setResult(q("81525"));
+    calc.dateView();
+    const QString day = calc.result();   // in the locale's order
+    EXPECT_EQ(day, formatDate(81525, u"@D17").trimmed());
+    calc.dateView();
+    EXPECT_EQ(calc.result(), day);
+    calc.moneyView();
+    EXPECT_EQ(calc.result(), q("$81,525.00"));
+    // Other text is still 0: an error is no date.
+    calc.evaluateFormula(q("1/0"));
+    calc.dateView();
+    EXPECT_EQ(calc.result(), q("No Date"));
 
     calc.setResult(q("0.1"));
     calc.setMemory1(q("0.2"));

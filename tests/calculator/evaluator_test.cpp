@@ -57,8 +57,13 @@ TEST_F(EvaluatorTest, FormulasGiveTheResultsOfADeskCalculator)
         {"ROUND(1234,100)", "1200"}, {"INT(123.55)", "123"}, {"INT(-123.55)", "-123"}, {"ABS(-4.25)", "4.25"},
         // roots, logarithms, trigonometry
         {"SQRT(16)", "4"}, {"SQRT(2)", "1.4142135623730950488016887242097"}, {"LOG10(1000)", "3"}, {"LOG10(10)", "1"}, {"LOGE(1)", "0"},
-        {"SIN(0)", "0"}, {"COS(0)", "1"}, {"TAN(0)", "0"}, {"ATAN(1)*4", "3.141592653589792"},
+        {"SIN(0)", "0"}, {"COS(0)", "1"}, {"TAN(0)", "0"}, {"ATAN(1)*4", "3.14159265358979"},
         {"ASIN(1)", "1.5707963267949"}, {"ACOS(1)", "0"},
+        // what follows a logarithm, EXP or trigonometry shows the 15 digits a double carries
+        {"ASIN(.5)*180/Pi", "29.9999999999999"}, {"-ATAN(1)*4", "-3.14159265358979"}, {"EXP(LOGE(2))", "2"},
+        {"SIN(1)*SIN(1)+COS(1)*COS(1)", "1"}, {"SQRT(SIN(1))", "0.917317275978108"}, {"'x'&ATAN(1)*4", "x3.14159265358979"},
+        {"CHOOSE(1,ATAN(1)*4,2)", "3.14159265358979"}, {"LOG10(2)*1000000000000000000000", "301029995663981000000"},
+        {"ATAN(1)*4=3.14159265358979", "1"}, {"SIN(1)^2+COS(1)^2=1", "1"}, {"ROUND(ASIN(.5)*180/Pi,.01)", "30"},
         // base suffixes and bits
         {"10B", "2"}, {"10H", "16"}, {"10O", "8"}, {"0FFH", "255"}, {"1010b+1", "11"}, {"BAND(12,10)", "8"},
         {"BOR(12,10)", "14"}, {"BXOR(12,10)", "6"}, {"BAND(1111B,0CH)", "12"}, {"BSHIFT(1,4)", "16"},
@@ -166,6 +171,8 @@ TEST_F(EvaluatorTest, ErrorsNameTheProblemAndNeverCrash)
         {q("FORMAT(1,@N99999)"), EvalTooLarge, "too large"},
         {q("LEFT('a',999999999)"), EvalTooLarge, "at most 65535"},
         {q("10^100"), EvalTooLarge, "too large"},
+        {q("EXP(200)"), EvalTooLarge, "EXP: the number is too large"},
+        {q("EXP(1000)"), EvalTooLarge, "EXP: the number is too large"},
         {q("BAND(10^30,1)"), EvalTooLarge, "too large"},
         // A typed number of 10^60 or more is an error of the evaluation, in its turn.
         {q("1") + QString(60, u'0'), EvalTooLarge, "The number 1000000000000000000000000000000000000000... is too large at position 1"},

@@ -697,6 +697,8 @@ bool CsvWriter::create(const QString& path)
 {
     close();
     m_fileName = path;
+    m_lineGivenUp = false;
+    m_failure.clear();
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (reportError)
@@ -809,13 +811,38 @@ bool CsvWriter::addLine()
     *last++ = '\n';
     const qint64 size = last - m_bytes.constData();
     for (;;) {
-        if (m_file.write(m_bytes.constData(), size) == size)
+        if (writeLine(m_bytes.constData(), size))
             return true;
-        const QString caption = QStringLiteral("Cannot ADD to ") + m_fileName;
-        if (!retryWrite || !retryWrite(caption, errorText()))
+        noteFailure();
+        if (m_lineGivenUp)
             return false;
+        const QString caption = QStringLiteral("Cannot ADD to ") + m_fileName;
+        if (!retryWrite || !retryWrite(caption, errorText())) {
+            m_lineGivenUp = true;
+            return false;
+        }
         m_file.unsetError();
     }
+}
+
+bool CsvWriter::writeLine(const char* bytes, qint64 size)
+{
+    if (m_file.write(bytes, size) == size)
+        return true;
+    // A short write (the disk filled part way through the buffer) leaves its
+    // cause unnamed; writing what is left of the buffer meets the cause.
+    if (m_file.error() == QFileDevice::WriteError) {
+        m_file.unsetError();
+        if (m_file.flush())
+            return m_file.write(bytes, size) == size;
+    }
+    return false;
+}
+
+void CsvWriter::noteFailure()
+{
+    if (m_failure.isEmpty())
+        m_failure = m_file.errorString();
 }
 
 void CsvWriter::close()
@@ -825,6 +852,8 @@ void CsvWriter::close()
     m_file.flush();
     const bool failed = m_file.error() != QFileDevice::NoError;
     const QString text = errorText();
+    if (failed)
+        noteFailure();
     m_file.close();
     if (failed && reportError)
         reportError(QStringLiteral("Cannot CLOSE ") + m_fileName, text);

@@ -179,19 +179,30 @@ public:
     // Appends one field by its picture; header = the names of the header line.
     void appendField(const QString& value, const QString& picture, bool header = false);
     void appendField(const QString& value, const CsvFieldPicture& picture, bool header = false);
-    // Writes the line and CR LF; false when the user gave the line up.
+    // Writes the line and CR LF; false when the user gave the line up. Once
+    // the user has given one line up, a later line that cannot be written
+    // either is given up without asking again (a full disk would otherwise
+    // ask once for every line left).
     bool addLine();
     const QString& line() const { return m_line; }
     void close();
+    // Whether a line or the close failed, and the first failure's cause
+    // ("No space left on device"): the file is not complete.
+    bool failed() const { return !m_failure.isEmpty(); }
+    const QString& failure() const { return m_failure; }
 
 private:
     QString errorText() const;
+    bool writeLine(const char* bytes, qint64 size);
+    void noteFailure();
     void appendText(QStringView text, bool header);
     QFile m_file;
     QString m_fileName;
     QString m_line;
     QByteArray m_bytes;   // the line as written
     bool m_firstField = true;
+    bool m_lineGivenUp = false;   // the user gave a line up: later failures are not asked about
+    QString m_failure;
 };
 
 // "Error #n - text" of a file failure.

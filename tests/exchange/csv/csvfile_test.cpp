@@ -8,6 +8,9 @@
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using namespace kn;
@@ -430,6 +433,61 @@ TEST(CsvWriter, CreateFailureIsReported)
     w.reportError = [&](const QString& c, const QString&) { caption = c; };
     EXPECT_FALSE(w.create(QStringLiteral("/nonexistent/dir/out.csv")));
     EXPECT_EQ(caption, QStringLiteral("Cannot CREATE /nonexistent/dir/out.csv"));
+}
+
+// A file that fills as it is written: the first line that cannot be written
+// is asked about with its cause named; once the user gives it up, the lines
+// after it are given up without asking again, and the writer says the file
+// is not complete.
+TEST(CsvWriter, AFullDiskIsAskedAboutOnceWithItsCauseNamed)
+{
+    struct Case {
+        const char* what;
+        bool fileSizeLimit;      // a disk that fills part way through a write
+        QString causeNamed;
+    };
+    ktest::TempDataDir dir;
+    for (const Case& c : {Case{"/dev/full", false, QStringLiteral("No space left on device")},
+                          Case{"file size limit", true, QStringLiteral("File too large")}}) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.fileSizeLimit ? dir.file(QStringLiteral("limited.csv")) : QStringLiteral("/dev/full");
+        if (!c.fileSizeLimit && !QFile::exists(path))
+            GTEST_SKIP() << "no /dev/full here";
+        rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit) {
+            rlimit limited = before;
+            limited.rlim_cur = 10000;   // part of the first buffer's worth
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        QStringList asked;
+        CsvWriter w;
+        w.retryWrite = [&](const QString& caption, const QString& text) {
+            asked << caption + QStringLiteral(": ") + text;
+            return false;
+        };
+        QStringList reported;
+        w.reportError = [&](const QString& caption, const QString&) { reported << caption; };
+        ASSERT_TRUE(w.create(path));
+        int written = 0;
+        for (int i = 0; i < 2000; ++i) {
+            w.startLine();
+            w.appendField(QStringLiteral("Person%1, Ann").arg(i), QStringLiteral("@s40"));
+            w.appendField(QStringLiteral("ann%1@example.org").arg(i), QStringLiteral("@s40"));
+            written += w.addLine() ? 1 : 0;
+        }
+        w.close();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+
+        ASSERT_EQ(asked.size(), 1) << asked.mid(0, 3).join(u'\n').toStdString();
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Cannot ADD to %1: Error #").arg(path))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith(c.causeNamed)) << asked[0].toStdString();
+        EXPECT_LT(written, 2000);
+        EXPECT_TRUE(w.failed());
+        EXPECT_EQ(w.failure(), c.causeNamed);
+    }
 }
 
 TEST(CsvText, PictureKinds)

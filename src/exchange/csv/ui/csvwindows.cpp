@@ -837,8 +837,16 @@ void ExportWindow::finishRun()
     if (m_timer)
         m_timer->stop();
     dismissProgress(m_progress, this);
-    if (m_writer)
+    if (m_writer) {
         m_writer->close();
+        // Lines given up, or a close that failed, leave contacts out of the
+        // file: the user is told once, whatever the number of lines.
+        if (m_writer->failed())
+            myMessage(QStringLiteral("The export to %1 is not complete: the file could not be written (%2).||"
+                                     "Contacts are missing from it. Export again once the file can be written.")
+                          .arg(m_writer->fileName(), m_writer->failure()),
+                      QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
+    }
     CsvDone done = std::move(m_done);
     m_done = nullptr;
     hide();

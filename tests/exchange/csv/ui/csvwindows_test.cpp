@@ -224,6 +224,38 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
                                       "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
 }
 
+// An export to a disk that is full: one Retry / Abort question for the line
+// that met it, not one for every contact left, and at the end one message
+// that the file is not complete, naming the file and the cause.
+TEST_F(CsvWindows, ExportToAFullDiskAsksOnceAndSaysTheFileIsNotComplete)
+{
+    const QString path = QStringLiteral("/dev/full");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no /dev/full here";
+    NotesRecord r;
+    r.nDate = 2;
+    for (int i = 0; i < 600; ++i) {
+        r.nName = QStringLiteral("Person%1, Ann").arg(i, 4, 10, QLatin1Char('0'));
+        r.eMail = QStringLiteral("ann%1@example.org").arg(i);
+        r.city = q("Springfield");
+        addEntry(r);
+    }
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+    bool done = false;
+    auto* w = new ExportWindow(*ctx, nullptr, [&] { done = true; });
+    w->open();
+    for (int i = 0; i < w->allFields()->count(); ++i)
+        w->allFields()->item(i)->setSelected(true);
+    w->pressAdd();
+    w->pressOk();   // every question answered with its default, Abort
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(messages.filter(QStringLiteral("Cannot ADD to /dev/full/")).size(), 1) << messages.size();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), q("Export not complete/The export to /dev/full is not complete: the file could not be "
+                                 "written (No space left on device).||Contacts are missing from it. Export again once "
+                                 "the file can be written."));
+}
+
 // What the window system holds of the progress window while a long import
 // runs: the bar's fill must grow between two looks and Cancel must be drawn.
 // The looks come from a timer of the event loop, as a user's eyes would.
