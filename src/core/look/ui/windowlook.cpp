@@ -46,6 +46,7 @@
 #include <QWheelEvent>
 
 #include <optional>
+#include <utility>
 
 namespace kn {
 
@@ -134,9 +135,44 @@ const char* const kCompanion = "kn_companion";
 const char* const kBoxProp = "kn_box";
 const char* const kCaptionProp = "kn_caption";
 
-QByteArray storedName(LookProp p) { return QByteArray("kn_") + lookPropName(p).toLatin1(); }
+// The dynamic property a look property is kept in on a control ("kn_Color").
+// Fixed texts: a preparation reads thousands of them.
+const char* storedName(LookProp p)
+{
+    switch (p) {
+    case LookProp::Trn: return "kn_Trn";
+    case LookProp::Flat: return "kn_Flat";
+    case LookProp::Skip: return "kn_Skip";
+    case LookProp::Boxed: return "kn_Boxed";
+    case LookProp::Fill: return "kn_Fill";
+    case LookProp::Color: return "kn_Color";
+    case LookProp::SelectedColor: return "kn_SelectedColor";
+    case LookProp::SelectedFillColor: return "kn_SelectedFillColor";
+    case LookProp::FontColor: return "kn_FontColor";
+    case LookProp::LineWidth: return "kn_LineWidth";
+    case LookProp::Round: return "kn_Round";
+    case LookProp::Tip: return "kn_Tip";
+    case LookProp::Msg: return "kn_Msg";
+    case LookProp::Key: return "kn_Key";
+    case LookProp::Icon: return "kn_Icon";
+    case LookProp::Hide: return "kn_Hide";
+    case LookProp::Disable: return "kn_Disable";
+    case LookProp::LineHeight: return "kn_LineHeight";
+    case LookProp::WheelScroll: return "kn_WheelScroll";
+    case LookProp::GridColor: return "kn_GridColor";
+    case LookProp::SelectedFrameColor: return "kn_SelectedFrameColor";
+    case LookProp::WallPaper: return "kn_WallPaper";
+    case LookProp::Tiled: return "kn_Tiled";
+    case LookProp::Gray: return "kn_Gray";
+    case LookProp::Text: return "kn_Text";
+    }
+    return "kn_";
+}
 
-bool isCompanion(const QObject* o) { return o->property(kCompanion).toBool(); }
+// The look's own frame boxes and header labels (the only widgets that carry
+// kCompanion), told by their class: no property is looked up by name for
+// every widget of a window.
+bool isCompanion(const QObject* o) { return qobject_cast<const LookBox*>(o) || qobject_cast<const HeaderLabel*>(o); }
 
 bool isAtomic(const QWidget* w)
 {
@@ -165,34 +201,36 @@ void collect(QWidget* parent, QList<QWidget*>& out)
 
 ColourValue intProp(const QWidget* w, LookProp p, ColourValue fallback)
 {
-    const QVariant v = w->property(storedName(p).constData());
+    const QVariant v = w->property(storedName(p));
     return v.isValid() ? v.toInt() : fallback;
 }
 
-bool hasProp(const QWidget* w, LookProp p) { return w->property(storedName(p).constData()).isValid(); }
+bool hasProp(const QWidget* w, LookProp p) { return w->property(storedName(p)).isValid(); }
 
 bool isEntryLike(ControlKind k)
 {
     return k == ControlKind::Entry || k == ControlKind::Spin || k == ControlKind::Text || k == ControlKind::List;
 }
 
-// Puts the stored colour properties of a control into its palette.
+// Puts the stored colour properties of a control into its palette. Each
+// property is read once (a read by name searches the control's classes).
 void applyColours(QWidget* w)
 {
     const ControlKind kind = controlKind(w);
     QPalette pal = w->palette();
-    const bool trn = w->property(storedName(LookProp::Trn).constData()).toBool();
+    const bool trn = w->property(storedName(LookProp::Trn)).toBool();
+    const QVariant color = w->property(storedName(LookProp::Color));
     if (kind == ControlKind::Line) {
-        if (hasProp(w, LookProp::Color))
-            pal.setColor(QPalette::WindowText, resolvedColour(intProp(w, LookProp::Color, 0)));
+        if (color.isValid())
+            pal.setColor(QPalette::WindowText, resolvedColour(color.toInt()));
     } else if (isEntryLike(kind)) {
         ColourValue back = kTransparent;
         bool set = false;
-        if (hasProp(w, LookProp::Fill)) {
-            back = intProp(w, LookProp::Fill, kTransparent);
+        if (const QVariant fill = w->property(storedName(LookProp::Fill)); fill.isValid()) {
+            back = fill.toInt();
             set = true;
-        } else if (hasProp(w, LookProp::Color)) {
-            back = intProp(w, LookProp::Color, kTransparent);
+        } else if (color.isValid()) {
+            back = color.toInt();
             set = true;
         }
         if (trn)
@@ -204,8 +242,8 @@ void applyColours(QWidget* w)
                 view->viewport()->setAutoFillBackground(!trn && !(set && back == kTransparent));
         }
     } else if (kind != ControlKind::Box) {
-        const ColourValue back = intProp(w, LookProp::Color, kTransparent);
-        const bool fills = !trn && hasProp(w, LookProp::Color) && back != kTransparent;
+        const ColourValue back = color.isValid() ? color.toInt() : kTransparent;
+        const bool fills = !trn && color.isValid() && back != kTransparent;
         if (fills) {
             pal.setColor(QPalette::Window, resolvedColour(back));
             pal.setColor(QPalette::Button, resolvedColour(back));
@@ -213,10 +251,10 @@ void applyColours(QWidget* w)
         if (!w->isWindow())
             w->setAutoFillBackground(fills);
     }
-    if (hasProp(w, LookProp::FontColor)) {
+    if (const QVariant font = w->property(storedName(LookProp::FontColor)); font.isValid()) {
         // A disabled control's text is dimmed towards the background, so it
         // still looks disabled in the drawer's colours.
-        const QColor c = resolvedColour(intProp(w, LookProp::FontColor, 0));
+        const QColor c = resolvedColour(font.toInt());
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
             pal.setColor(g, QPalette::WindowText, c);
             pal.setColor(g, QPalette::Text, c);
@@ -227,19 +265,18 @@ void applyColours(QWidget* w)
         pal.setColor(QPalette::Disabled, QPalette::Text, dim);
         pal.setColor(QPalette::Disabled, QPalette::ButtonText, dim);
     }
-    if (hasProp(w, LookProp::SelectedColor))
-        pal.setColor(QPalette::HighlightedText, resolvedColour(intProp(w, LookProp::SelectedColor, 0)));
-    if (hasProp(w, LookProp::SelectedFillColor))
-        pal.setColor(QPalette::Highlight, resolvedColour(intProp(w, LookProp::SelectedFillColor, 0)));
-    if (hasProp(w, LookProp::GridColor)) {
-        const QColor grid = resolvedColour(intProp(w, LookProp::GridColor, 0));
-        pal.setColor(QPalette::Mid, grid);
-    }
+    if (const QVariant selected = w->property(storedName(LookProp::SelectedColor)); selected.isValid())
+        pal.setColor(QPalette::HighlightedText, resolvedColour(selected.toInt()));
+    if (const QVariant selectedFill = w->property(storedName(LookProp::SelectedFillColor)); selectedFill.isValid())
+        pal.setColor(QPalette::Highlight, resolvedColour(selectedFill.toInt()));
+    const QVariant grid = w->property(storedName(LookProp::GridColor));
+    if (grid.isValid())
+        pal.setColor(QPalette::Mid, resolvedColour(grid.toInt()));
     // A table takes its grid colour only from a style sheet; once it has one,
     // the sheet carries its other colours too. A list of rows of one height
     // takes the same sheet, so that its header and bars look as a table's do.
     const bool rowList = qobject_cast<QAbstractItemView*>(w) && w->metaObject()->indexOfProperty("rowHeight") >= 0;
-    if ((qobject_cast<QTableView*>(w) || rowList) && hasProp(w, LookProp::GridColor)) {
+    if ((qobject_cast<QTableView*>(w) || rowList) && grid.isValid()) {
         auto css = [](const QColor& c) { return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(); };
         const QString type = rowList ? QString::fromLatin1(w->metaObject()->className()).replace(QLatin1String("::"), QLatin1String("--"))
                                      : QStringLiteral("QTableView");
@@ -450,10 +487,19 @@ int wallpaperStretches() { return wallpapers().stretches; }
 
 namespace {
 
+// While set, a change of this window's wallpaper, tiling or colour is only
+// stored: the window's background is made once, from all of them.
+QWidget* g_backgroundHeldFor = nullptr;
+bool g_backgroundPending = false;
+
 void applyWindowBackground(QWidget* window)
 {
-    const QString wall = window->property(storedName(LookProp::WallPaper).constData()).toString();
-    const bool tiled = window->property(storedName(LookProp::Tiled).constData()).toBool();
+    if (window == g_backgroundHeldFor) {
+        g_backgroundPending = true;
+        return;
+    }
+    const QString wall = window->property(storedName(LookProp::WallPaper)).toString();
+    const bool tiled = window->property(storedName(LookProp::Tiled)).toBool();
     // The helpers have no meta-object of their own: find them by name.
     auto* keeper = static_cast<WallpaperKeeper*>(
         window->findChild<QObject*>(WallpaperKeeper::name(), Qt::FindDirectChildrenOnly));
@@ -490,7 +536,7 @@ public:
         auto* view = qobject_cast<QAbstractItemView*>(o->parent());
         if (!view)
             return false;
-        const int step = view->property(storedName(LookProp::WheelScroll).constData()).toInt();
+        const int step = view->property(storedName(LookProp::WheelScroll)).toInt();
         if (step <= 0)
             return false;
         auto* we = static_cast<QWheelEvent*>(e);
@@ -567,35 +613,70 @@ bool sameValue(LookProp p, const QVariant& a, const QVariant& b)
     }
 }
 
-// While above 0, a colour property is only stored: whoever holds the colours
-// applies them once when all are set (a table's colours land in a style
-// sheet, and each new sheet polishes the table and its parts again).
+// While above 0, a colour property is only stored, and its control noted:
+// the colours of every noted control are applied once, when the last hold
+// ends, whatever number of them changed (a table's colours land in a style
+// sheet, and each new sheet polishes the table and its parts again; every
+// palette reaches the control's children).
 int g_coloursHeld = 0;
+
+QList<QPointer<QWidget>>& coloursPending()
+{
+    static QList<QPointer<QWidget>> pending;
+    return pending;
+}
+
+void noteColoursChanged(QWidget* w)
+{
+    if (g_coloursHeld == 0) {
+        applyColours(w);
+        return;
+    }
+    QList<QPointer<QWidget>>& pending = coloursPending();
+    if (!pending.contains(w))
+        pending.append(w);
+}
+
+// Applies a control's colours now, held or not.
+void applyColoursNow(QWidget* w)
+{
+    coloursPending().removeAll(w);
+    applyColours(w);
+}
 
 struct ColoursHeld {
     ColoursHeld() { ++g_coloursHeld; }
-    ~ColoursHeld() { --g_coloursHeld; }
+    ~ColoursHeld()
+    {
+        if (--g_coloursHeld > 0)
+            return;
+        // In the order they first changed; a control gone since is passed over.
+        const QList<QPointer<QWidget>> pending = std::exchange(coloursPending(), {});
+        for (const QPointer<QWidget>& w : pending)
+            if (w)
+                applyColours(w);
+    }
     ColoursHeld(const ColoursHeld&) = delete;
     ColoursHeld& operator=(const ColoursHeld&) = delete;
 };
 
 void setProp(QWidget* w, LookProp p, const QVariant& v)
 {
-    const QByteArray name = storedName(p);
+    const char* const name = storedName(p);
     switch (p) {
     case LookProp::Trn: case LookProp::Fill: case LookProp::Color: case LookProp::SelectedColor:
     case LookProp::SelectedFillColor: case LookProp::FontColor: case LookProp::GridColor:
-        w->setProperty(name.constData(), p == LookProp::Trn ? QVariant(v.toBool()) : QVariant(v.toInt()));
+        w->setProperty(name, p == LookProp::Trn ? QVariant(v.toBool()) : QVariant(v.toInt()));
         if (auto* box = qobject_cast<LookBox*>(w))
             box->update();
         else if (w->isWindow() && p == LookProp::Color)
             applyWindowBackground(w);
-        else if (g_coloursHeld == 0)
-            applyColours(w);
+        else
+            noteColoursChanged(w);
         return;
     case LookProp::Flat: {
         const bool flat = v.toBool();
-        w->setProperty(name.constData(), flat);
+        w->setProperty(name, flat);
         if (auto* b = qobject_cast<QPushButton*>(w)) {
             b->setFlat(flat);
             // A flat button raises a frame under the mouse and shows its focus.
@@ -635,12 +716,12 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setShortcut(key);
         else
-            w->setProperty(name.constData(), key);
+            w->setProperty(name, key);
         return;
     }
     case LookProp::Icon: {
         const QString icon = v.toString();
-        w->setProperty(name.constData(), icon);
+        w->setProperty(name, icon);
         if (w->isWindow())
             w->setWindowIcon(iconFor(icon));
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -657,22 +738,22 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
         w->setDisabled(v.toBool());
         return;
     case LookProp::LineHeight:
-        w->setProperty(name.constData(), v.toInt());
+        w->setProperty(name, v.toInt());
         applyLineHeight(w, v.toInt());
         return;
     case LookProp::WheelScroll:
-        w->setProperty(name.constData(), v.toInt());
+        w->setProperty(name, v.toInt());
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             if (!view->viewport()->findChild<QObject*>(WheelStep::name(), Qt::FindDirectChildrenOnly))
                 view->viewport()->installEventFilter(new WheelStep(view->viewport()));
         }
         return;
     case LookProp::WallPaper:
-        w->setProperty(name.constData(), v.toString());
+        w->setProperty(name, v.toString());
         applyWindowBackground(w);
         return;
     case LookProp::Tiled:
-        w->setProperty(name.constData(), v.toBool());
+        w->setProperty(name, v.toBool());
         applyWindowBackground(w);
         return;
     case LookProp::Text:
@@ -692,7 +773,7 @@ void setProp(QWidget* w, LookProp p, const QVariant& v)
             h->setText(v.toString());
         return;
     default:
-        w->setProperty(name.constData(), v);
+        w->setProperty(name, v);
         if (p == LookProp::LineWidth || p == LookProp::Round)
             w->update();
         return;
@@ -828,37 +909,7 @@ QList<QWidget*> windowControls(QWidget* window)
     return out;
 }
 
-QString lookPropName(LookProp p)
-{
-    switch (p) {
-    case LookProp::Trn: return QStringLiteral("Trn");
-    case LookProp::Flat: return QStringLiteral("Flat");
-    case LookProp::Skip: return QStringLiteral("Skip");
-    case LookProp::Boxed: return QStringLiteral("Boxed");
-    case LookProp::Fill: return QStringLiteral("Fill");
-    case LookProp::Color: return QStringLiteral("Color");
-    case LookProp::SelectedColor: return QStringLiteral("SelectedColor");
-    case LookProp::SelectedFillColor: return QStringLiteral("SelectedFillColor");
-    case LookProp::FontColor: return QStringLiteral("FontColor");
-    case LookProp::LineWidth: return QStringLiteral("LineWidth");
-    case LookProp::Round: return QStringLiteral("Round");
-    case LookProp::Tip: return QStringLiteral("Tip");
-    case LookProp::Msg: return QStringLiteral("Msg");
-    case LookProp::Key: return QStringLiteral("Key");
-    case LookProp::Icon: return QStringLiteral("Icon");
-    case LookProp::Hide: return QStringLiteral("Hide");
-    case LookProp::Disable: return QStringLiteral("Disable");
-    case LookProp::LineHeight: return QStringLiteral("LineHeight");
-    case LookProp::WheelScroll: return QStringLiteral("WheelScroll");
-    case LookProp::GridColor: return QStringLiteral("GridColor");
-    case LookProp::SelectedFrameColor: return QStringLiteral("SelectedFrameColor");
-    case LookProp::WallPaper: return QStringLiteral("WallPaper");
-    case LookProp::Tiled: return QStringLiteral("Tiled");
-    case LookProp::Gray: return QStringLiteral("Gray");
-    case LookProp::Text: return QStringLiteral("Text");
-    }
-    return {};
-}
+QString lookPropName(LookProp p) { return QString::fromLatin1(storedName(p) + 3); }
 
 QVariant controlProp(QWidget* w, LookProp p)
 {
@@ -868,7 +919,7 @@ QVariant controlProp(QWidget* w, LookProp p)
     case LookProp::Key:
         if (auto* b = qobject_cast<QAbstractButton*>(w))
             return b->shortcut();
-        return w->property(storedName(p).constData());
+        return w->property(storedName(p));
     case LookProp::Hide: return w->isHidden();
     case LookProp::Disable: return w->testAttribute(Qt::WA_ForceDisabled);
     case LookProp::Skip: return w->focusPolicy() == Qt::NoFocus;
@@ -879,7 +930,7 @@ QVariant controlProp(QWidget* w, LookProp p)
             return t->autoRaise();
         if (auto* e = qobject_cast<QLineEdit*>(w))
             return !e->hasFrame();
-        return w->property(storedName(p).constData()).toBool();
+        return w->property(storedName(p)).toBool();
     case LookProp::Text:
         if (auto* l = qobject_cast<QLabel*>(w))
             return l->text();
@@ -897,9 +948,9 @@ QVariant controlProp(QWidget* w, LookProp p)
             return h->text();
         return {};
     case LookProp::Trn: case LookProp::Boxed: case LookProp::Round: case LookProp::Tiled: case LookProp::Gray:
-        return w->property(storedName(p).constData()).toBool();
+        return w->property(storedName(p)).toBool();
     default:
-        return w->property(storedName(p).constData());
+        return w->property(storedName(p));
     }
 }
 
@@ -958,8 +1009,8 @@ LookBox::LookBox(QWidget* parent) : QWidget(parent)
 {
     setProperty(kCompanion, true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setProperty(storedName(LookProp::LineWidth).constData(), 1);
-    setProperty(storedName(LookProp::Round).constData(), true);
+    setProperty(storedName(LookProp::LineWidth), 1);
+    setProperty(storedName(LookProp::Round), true);
 }
 
 ColourValue LookBox::fill() const { return intProp(this, LookProp::Fill, kTransparent); }
@@ -1022,8 +1073,8 @@ void LookBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ColourValue f = fill(), b = border();
-    const int width = qMax(1, property(storedName(LookProp::LineWidth).constData()).toInt());
-    const bool round = property(storedName(LookProp::Round).constData()).toBool();
+    const int width = qMax(1, property(storedName(LookProp::LineWidth)).toInt());
+    const bool round = property(storedName(LookProp::Round)).toBool();
     const qreal half = width / 2.0;
     const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
     p.setPen(b == kTransparent ? QPen(Qt::NoPen) : QPen(resolvedColour(b), width));
@@ -1106,15 +1157,22 @@ void setWindowBackground(QWidget* window, const Look& look)
     if (ns.id == 0)
         return;
     const QString proc = QStringLiteral("SetWindowBackground");
+    // The picture, its tiling and the colour are set first and the
+    // background made once, not once for each (each reaches every control).
+    QWidget* const wasHeld = std::exchange(g_backgroundHeldFor, window);
+    const bool wasPending = std::exchange(g_backgroundPending, false);
     changeControlProp(window, LookProp::Gray, bool(ns.noTheme), proc);
     if (ns.noWallpaper == 1) {
         changeControlProp(window, LookProp::WallPaper, QString(), proc);
         changeControlProp(window, LookProp::Color, kSysWindow, proc);
-        applyWindowBackground(window);
     } else {
         changeControlProp(window, LookProp::Tiled, bool(ns.tileWallpaper), proc);
         changeControlProp(window, LookProp::WallPaper, ns.wallpaper, proc);
     }
+    const bool changed = std::exchange(g_backgroundPending, wasPending);
+    g_backgroundHeldFor = wasHeld;
+    if (changed || ns.noWallpaper == 1)
+        applyWindowBackground(window);
 }
 
 void setFontColor(QWidget* control, ColourValue colour, const Look& look)
@@ -1308,12 +1366,12 @@ void setListLook(QAbstractItemView* list, const Look& look)
     if (!ns.noTheme)
         changeControlProp(list, LookProp::Trn, c.transparent, proc);
     changeControlProp(list, LookProp::Color, c.back, proc);
-    list->setProperty(storedName(LookProp::SelectedColor).constData(), c.selectedText);
-    list->setProperty(storedName(LookProp::SelectedFillColor).constData(), c.selectedBack);
+    list->setProperty(storedName(LookProp::SelectedColor), c.selectedText);
+    list->setProperty(storedName(LookProp::SelectedFillColor), c.selectedBack);
     if (!hasProp(list, LookProp::FontColor))
-        list->setProperty(storedName(LookProp::FontColor).constData(), c.font);
+        list->setProperty(storedName(LookProp::FontColor), c.font);
+    applyColoursNow(list);
     held.reset();
-    applyColours(list);
     if (auto* table = qobject_cast<QTableView*>(list)) {
         if (auto* h = qobject_cast<ListHeaderView*>(table->horizontalHeader()))
             h->setDrawerLook(ns);
@@ -1328,21 +1386,23 @@ void setThemedIcon(QWidget* control, const QString& stem, int drawer)
     changeControlProp(control, LookProp::Icon, themedIconName(stem, drawer), QStringLiteral("ThemedIconName"));
 }
 
-void setButtonIcons(QWidget* window, const Look& look)
+namespace {
+
+void setButtonIconsOf(const QList<QWidget*>& controls, const Look& look)
 {
     const QString proc = QStringLiteral("SetButtonIcons");
-    for (QWidget* w : windowControls(window)) {
+    for (QWidget* w : controls) {
         if (controlKind(w) != ControlKind::Button)
             continue;
-        const ButtonIconChoice c = buttonIcon(look.drawer, w->toolTip(), w->statusTip(),
-                                              controlProp(w, LookProp::Icon).toString());
+        // The icon it was named with, read once.
+        const QString named = controlProp(w, LookProp::Icon).toString();
+        const ButtonIconChoice c = buttonIcon(look.drawer, w->toolTip(), w->statusTip(), named);
         for (const QString& t : c.traces)
             lookTrace(proc, t.startsWith(QLatin1String(" = =")) ? controlTraceName(w) + t : t);
         if (c.icon)
             changeControlProp(w, LookProp::Icon, *c.icon, proc);
         else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->icon().isNull()) {
             // A button keeps the picture it was named with ("OK.ICO").
-            const QString named = controlProp(w, LookProp::Icon).toString();
             if (!named.trimmed().isEmpty())
                 b->setIcon(iconFor(named));
         }
@@ -1351,11 +1411,24 @@ void setButtonIcons(QWidget* window, const Look& look)
     }
 }
 
-void fixAllControls(QWidget* window, const Look& look)
+void fixControls(const QList<QWidget*>& controls, const Look& look);
+
+} // namespace
+
+void setButtonIcons(QWidget* window, const Look& look) { setButtonIconsOf(windowControls(window), look); }
+
+void fixAllControls(QWidget* window, const Look& look) { fixControls(windowControls(window), look); }
+
+namespace {
+
+void fixControls(const QList<QWidget*>& controls, const Look& look)
 {
     const QString proc = procFix();
     const DrawerSettings& ns = look.ns;
-    for (QWidget* w : windowControls(window)) {
+    for (QWidget* w : controls) {
+        // The colours a control (and its frame or caption) takes are applied
+        // once, after all of them are set.
+        const ColoursHeld held;
         switch (controlKind(w)) {
         case ControlKind::List:
             changeControlProp(w, LookProp::Flat, true, proc);
@@ -1434,6 +1507,8 @@ void fixAllControls(QWidget* window, const Look& look)
     }
 }
 
+} // namespace
+
 void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& options)
 {
     if (!window)
@@ -1450,9 +1525,12 @@ void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& opti
     setWindowBackground(window, look);
     if (look.ns.id != 0 && look.ns.id != 9 && !look.ns.icon.trimmed().isEmpty())
         changeControlProp(window, LookProp::Icon, look.ns.icon, QStringLiteral("PrepareWindow"));
+    // Dressing the controls makes no control (its frames and captions are
+    // left out): the buttons are found in the same list.
+    const QList<QWidget*> controls = windowControls(window);
     if (options.fix)
-        fixAllControls(window, look);
-    setButtonIcons(window, look);
+        fixControls(controls, look);
+    setButtonIconsOf(controls, look);
 
     // Later message boxes show in this drawer's note font and entry colours.
     if (look.ns.id != 0) {
