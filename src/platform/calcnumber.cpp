@@ -582,17 +582,62 @@ public:
             CalcBig t = CalcBig::product(ln.mag, magnitudeOf(b));
             t = b.m_exp >= 0 ? t.shiftedUp(b.m_exp) : t.shiftedDown(-b.m_exp);
             const CalcFixed tw{ln.negative != b.isNegative(), t.shiftedDown(lnW - w)};
-            // e^140 is above 10^60, e^-142 below half of 10^-60.
-            const CalcBig whole = tw.mag.shiftedDown(w);
-            if (CalcBig::compare(whole, CalcBig::of(tw.negative ? 142 : 140)) >= 0)
-                return tw.negative ? std::optional<CalcNumber>(CalcNumber()) : std::nullopt;
-            const auto [e, k] = fixedExp(tw, w);
-            const CalcBig err = CalcBig::power10(11);
-            const CalcBound lo{CalcBig::difference(e, err), k - w}, hi{CalcBig::sum(e, err), k - w};
-            if (const auto r = roundedBetween(lo, hi, false))
+            if (const auto r = exponentialAt(tw, w))
                 return *r;
-            if (w >= 480)   // only an exact half is this close: it rounds away from zero
-                return fromBig(hi.mag, hi.exp, false);
+        }
+    }
+
+    // e^t for t held to w digits, with a generous bound on the error: the
+    // rounded result when the bounds round alike (or w is as far as it goes),
+    // else nullopt (try more digits).
+    static std::optional<std::optional<CalcNumber>> exponentialAt(const CalcFixed& t, int w)
+    {
+        using Decided = std::optional<std::optional<CalcNumber>>;
+        // e^140 is above 10^60, e^-142 below half of 10^-60.
+        const CalcBig whole = t.mag.shiftedDown(w);
+        if (CalcBig::compare(whole, CalcBig::of(t.negative ? 142 : 140)) >= 0)
+            return t.negative ? Decided(CalcNumber()) : Decided(std::optional<CalcNumber>());
+        const auto [e, k] = fixedExp(t, w);
+        const CalcBig err = CalcBig::power10(11);
+        const CalcBound lo{CalcBig::difference(e, err), k - w}, hi{CalcBig::sum(e, err), k - w};
+        if (const auto r = roundedBetween(lo, hi, false))
+            return r;
+        if (w >= 480)   // only an exact half is this close: it rounds away from zero
+            return Decided(fromBig(hi.mag, hi.exp, false));
+        return std::nullopt;
+    }
+
+    // e^a for a other than 0, to more digits until the rounded result is certain.
+    static std::optional<CalcNumber> exponential(const CalcNumber& a)
+    {
+        for (int w = 60;; w *= 2) {
+            // a has no digit below 10^-60, so a * 10^w is whole.
+            const CalcFixed t{a.isNegative(), magnitudeOf(a).shiftedUp(a.m_exp + w)};
+            if (const auto r = exponentialAt(t, w))
+                return *r;
+        }
+    }
+
+    // ln a or log10 a for a > 0 other than 1, worked out to w digits with a
+    // generous bound on the error, w growing until the rounded result is
+    // certain. Neither is ever a half (log10 is whole or irrational).
+    static CalcNumber logarithm(const CalcNumber& a, bool common)
+    {
+        for (int w = 60;; w *= 2) {
+            CalcFixed ln = fixedLn(a.m_coef, a.m_exp, w);
+            if (common) {
+                CalcBig q, rest;
+                CalcBig::divide(ln.mag.shiftedUp(w), fixedLn10(w).mag, q, rest);
+                ln.mag = std::move(q);
+            }
+            const CalcBig err = CalcBig::power10(11);
+            if (CalcBig::compare(ln.mag, err) > 0) {
+                const CalcBound lo{CalcBig::difference(ln.mag, err), -w}, hi{CalcBig::sum(ln.mag, err), -w};
+                if (const auto r = roundedBetween(lo, hi, ln.negative))
+                    return r->value_or(CalcNumber());   // |ln a| < 140: never too large
+            }
+            if (w >= 1920)
+                return fromBig(ln.mag, -w, ln.negative).value_or(CalcNumber());
         }
     }
 
@@ -913,6 +958,25 @@ std::optional<CalcNumber> CalcNumber::squareRoot(const CalcNumber& a)
     if (a.isZero())
         return CalcNumber();
     return CalcWork::squareRoot(a);
+}
+
+std::optional<CalcNumber> CalcNumber::naturalLog(const CalcNumber& a)
+{
+    if (a.isNegative() || a.isZero())
+        return std::nullopt;
+    return a == fromInt(1) ? CalcNumber() : CalcWork::logarithm(a, false);
+}
+
+std::optional<CalcNumber> CalcNumber::commonLog(const CalcNumber& a)
+{
+    if (a.isNegative() || a.isZero())
+        return std::nullopt;
+    return a == fromInt(1) ? CalcNumber() : CalcWork::logarithm(a, true);
+}
+
+std::optional<CalcNumber> CalcNumber::exponential(const CalcNumber& a)
+{
+    return a.isZero() ? fromInt(1) : CalcWork::exponential(a);
 }
 
 std::optional<CalcNumber> CalcNumber::power(const CalcNumber& a, const CalcNumber& b)

@@ -3,11 +3,11 @@
 // significant digits (a 128-bit integer coefficient times a power of ten), so
 // that .1 + .2 is exactly .3 and ROUND(.026, .01) is .03, as on a desk
 // calculator. Addition, subtraction, multiplication, division, remainder,
-// powers (whole and fractional exponents) and square roots are decimal and
-// correctly rounded: the exact result rounded once to 32 digits, halves away
-// from zero, so 2^0.5 * 2^0.5 and SQRT(2) * SQRT(2) give what 32-digit
-// decimal arithmetic gives. Logarithms, EXP and trigonometry go through
-// double and come back rounded to 15 significant digits.
+// powers (whole and fractional exponents), square roots, logarithms and e^x
+// are decimal and correctly rounded: the exact result rounded once to 32
+// digits, halves away from zero, so 2^0.5 * 2^0.5 and SQRT(2) * SQRT(2) give
+// what 32-digit decimal arithmetic gives. Trigonometry goes through double
+// and comes back rounded to 15 significant digits (fromDouble).
 // Magnitudes from 10^-60 to below 10^60: a result rounds to the finest step
 // 10^-60 like every other (smaller ones become 0); larger ones are refused
 // (nullopt), never wrapped.
@@ -76,6 +76,11 @@ public:
     static std::optional<CalcNumber> power(const CalcNumber& a, const CalcNumber& b);
     // nullopt for a negative number.
     static std::optional<CalcNumber> squareRoot(const CalcNumber& a);
+    // ln a and log10 a; nullopt for a number not above 0.
+    static std::optional<CalcNumber> naturalLog(const CalcNumber& a);
+    static std::optional<CalcNumber> commonLog(const CalcNumber& a);
+    // e^a; nullopt when too large.
+    static std::optional<CalcNumber> exponential(const CalcNumber& a);
 
     friend std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);
     friend bool operator==(const CalcNumber& a, const CalcNumber& b) { return (a <=> b) == 0; }

@@ -29,9 +29,9 @@ struct Value {
     bool isText = false;
     CalcNumber num;
     QString text;
-    // Worked out from a logarithm, EXP or trigonometry, which carry the 15
-    // digits of a double: shown to those digits, however exact the
-    // arithmetic that follows.
+    // Worked out from trigonometry, which carries the 15 digits of a
+    // double: shown to those digits, however exact the arithmetic that
+    // follows.
     bool approx = false;
 
     static Value number(CalcNumber n, bool approx = false) { return {false, n, {}, approx}; }
@@ -639,7 +639,7 @@ private:
     {
         if (std::isnan(v))
             fail(EvalBadArgument, t.text.toUpper() + QStringLiteral(" has no value here") + at(t.pos));
-        // EXP(1000) overflows a double: beyond the range, as EXP(200) is.
+        // A double beyond its range is beyond the calculator's too.
         return Value::number(checked(std::isinf(v) ? std::nullopt : CalcNumber::fromDouble(v), t.text.toUpper()), true);
     }
 
@@ -700,13 +700,14 @@ private:
         }
         if (name == u"LOG10" || name == u"LOGE") {
             const CalcNumber n = oneNumber();
-            if (n.isNegative() || n.isZero())
+            const auto log = name == u"LOG10" ? CalcNumber::commonLog(n) : CalcNumber::naturalLog(n);
+            if (!log)
                 fail(EvalBadArgument, name + QStringLiteral(" of a number that is not above 0") + at(t.pos));
-            return viaDouble(t, name == u"LOG10" ? std::log10(dbl(0)) : std::log(dbl(0)));
+            return Value::number(*log, a[0].approx);
         }
         if (name == u"EXP") {
-            oneNumber();
-            return viaDouble(t, std::exp(dbl(0)));
+            const CalcNumber n = oneNumber();
+            return Value::number(checked(CalcNumber::exponential(n), QStringLiteral("EXP")), a[0].approx);
         }
         if (name == u"SIN" || name == u"COS" || name == u"TAN" || name == u"ASIN" || name == u"ACOS" || name == u"ATAN") {
             oneNumber();

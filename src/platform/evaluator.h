@@ -22,10 +22,11 @@
 //               FORMAT(value, picture) INSTRING(search, text [, step [, start]])
 //               (the position of the first match) TODAY() CLOCK()
 //               DATE(month, day, year) DAY MONTH YEAR, and the bound functions
-// Numbers are exact decimals (calcnumber.h). LOG10, LOGE, EXP and the
-// trigonometry go through double: a result worked out from one of them is
-// shown and compared to the 15 significant digits a double carries
-// (ATAN(1)*4 shows 3.14159265358979, not 3.141592653589792, and equals it).
+// Numbers are exact decimals (calcnumber.h), logarithms and EXP correctly
+// rounded like the rest. The trigonometry goes through double: a result
+// worked out from it is shown and compared to the 15 significant digits a
+// double carries (ATAN(1)*4 shows 3.14159265358979, not 3.141592653589792,
+// and equals it).
 // Text used as a number is read as a plain decimal number, or 0 when it is
 // none; a comparison of two texts compares the texts (trailing blanks
 // ignored), any other compares numbers.

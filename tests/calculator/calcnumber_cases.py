@@ -9,8 +9,9 @@
 # A line: op a b result, each number as "coefficient exponent" (the value is
 # coefficient * 10^exponent); the result "overflow" when it reaches 10^60 and
 # "refused" for no result (0 to a negative power, a negative number to a
-# fractional one). "sqrt a 0 0 result" for a square root; "parse text result"
-# for a typed number.
+# fractional one). "sqrt a 0 0 result" for a square root, "ln", "log10" and
+# "exp" alike for the logarithms and e^a; "parse text result" for a typed
+# number.
 import random
 from decimal import Decimal, Context, ROUND_HALF_UP, Overflow, InvalidOperation
 
@@ -60,6 +61,10 @@ def result(op, a, b):
             return rounded(EXACT.remainder(a, b))
         if op == "sqrt":
             return rounded(WIDE.sqrt(a))
+        if op in ("ln", "log10"):
+            return "refused" if a <= 0 else rounded(getattr(WIDE, op)(a))
+        if op == "exp":
+            return rounded(WIDE.exp(a))
         r = {"*": CTX.multiply, "/": CTX.divide, "+": CTX.add}[op](a, b)
     except Overflow:
         return "overflow"
@@ -170,6 +175,26 @@ def typed():
         yield t
 
 
+def logs():
+    """Logarithms and e^a (their own random values, so the rows above stay as
+    they were): over the whole range, next to 1, at whole powers of ten, and
+    e^a up to and past the largest and smallest results."""
+    global rng
+    rng = random.Random(10)
+    for _ in range(150):
+        for op in ("ln", "log10"):
+            yield op, abs(number()) or Decimal(7), Decimal(0)
+    for v in ["1", "2", "10", "1000", "0.001", "1E-60", "1E59", "9.9999999999999999999999999999999E59",
+              "1.0000000000000000000000000000001", "0.99999999999999999999999999999999", "1.000000000000001", "0", "-2"]:
+        yield "ln", Decimal(v), Decimal(0)
+        yield "log10", Decimal(v), Decimal(0)
+    for _ in range(150):
+        yield "exp", number(adjusted=rng.randint(-40, 2)), Decimal(0)
+    for v in ["0", "1", "-1", "1E-60", "-1E-60", "1E-31", "138.15", "138.155", "138.16", "-138.16", "-139", "-140",
+              "-1000", "1000", "0.69314718055994530941723212145818"]:
+        yield "exp", Decimal(v), Decimal(0)
+
+
 with open(__file__.replace(".py", ".txt"), "w") as out:
     for op, a, b in pairs():
         out.write(f"{op} {text(a)} {text(b)} {result(op, a, b)}\n")
@@ -177,3 +202,5 @@ with open(__file__.replace(".py", ".txt"), "w") as out:
         out.write(f"{op} {text(a)} {text(b)} {result(op, a, b)}\n")
     for t in typed():
         out.write(f"parse {t} {rounded(Decimal(t))}\n")
+    for op, a, b in logs():
+        out.write(f"{op} {text(a)} {text(b)} {result(op, a, b)}\n")

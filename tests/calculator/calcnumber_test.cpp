@@ -1,8 +1,8 @@
 // The calculator's numbers against Python's decimal module at 32 digits,
 // halves rounded away from zero: products, quotients, sums, remainders,
-// powers (whole, negative, fractional and huge exponents) and square roots of
-// random values over the whole range, ties, results past 10^60 and below the
-// finest step, and typed numbers of 30 to 40 digits. The table comes from
+// powers (whole, negative, fractional and huge exponents), square roots,
+// logarithms and e^a of random values over the whole range, ties, results
+// past 10^60 and below the finest step, and typed numbers of 30 to 40 digits. The table comes from
 // calcnumber_cases.py, run once.
 #include "platform/calcnumber.h"
 
@@ -67,6 +67,12 @@ TEST(CalcNumberArithmetic, AgreesWithDecimalArithmeticAt32Digits)
                 r = CalcNumber::power(*a, *b);
             else if (f[0] == u"sqrt")
                 r = CalcNumber::squareRoot(*a);
+            else if (f[0] == u"ln")
+                r = CalcNumber::naturalLog(*a);
+            else if (f[0] == u"log10")
+                r = CalcNumber::commonLog(*a);
+            else if (f[0] == u"exp")
+                r = CalcNumber::exponential(*a);
             else
                 r = CalcNumber::add(*a, *b);
             expected = f.mid(5);

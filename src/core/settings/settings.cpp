@@ -186,12 +186,20 @@ std::vector<DrawerSettings> defaultDrawers(const SettingsEnvironment& env)
 }
 
 // Keeps a copy of a settings file that could not be used, replacing an older copy.
-void keepBadFile(const QString& path)
+// Keeps what the user had beside the settings file: a copy, or, for a file
+// that cannot be read (and so not copied), the file itself moved aside, so the
+// next save cannot replace it. Returns why neither could be done.
+QString keepBadFile(const QString& path)
 {
     const QString bad = path + QStringLiteral(".bad");
     QFile::remove(bad);
-    if (!QFile::copy(path, bad))
-        writeTrace(kProc, QStringLiteral("Could not keep a copy as ") + bad);
+    if (QFile::copy(path, bad))
+        return {};
+    QFile file(path);
+    if (file.rename(bad))
+        return {};
+    writeTrace(kProc, QStringLiteral("Could not keep a copy as ") + bad);
+    return file.errorString();
 }
 
 SaveResult writeSettings(const QString& path, const RegistrySettings& registry,
@@ -255,8 +263,12 @@ LoadResult regValuesLoad(Settings& s, int mode, const SettingsEnvironment& env)
         writeTrace(kProc, QStringLiteral("XML Path found"));
         writeTrace(kProc, QStringLiteral("XML Load RegistrySettings"));
         const SettingsFileContent c = readSettingsFile(path, s.registry);
-        if (!c.ok())
-            keepBadFile(path);   // whatever the user had stays on disk
+        // Whatever the user had stays on disk.
+        const QString notKept = c.ok() ? QString() : keepBadFile(path);
+        const QString kept = notKept.isEmpty()
+            ? QString(QStringLiteral("the file was kept as \"") + badSettingsFileName() + QStringLiteral("\"."))
+            : QString(QStringLiteral("the file could not be kept as \"") + badSettingsFileName()
+                      + QStringLiteral("\" (") + notKept + QStringLiteral(")."));
         if (c.groupError != 0) {
             say(env, QString(), QStringLiteral("MyXML.Load 1 Error = ") + QString::number(c.groupError));
             // Nothing usable was read: the group of a first start.
@@ -274,11 +286,15 @@ LoadResult regValuesLoad(Settings& s, int mode, const SettingsEnvironment& env)
             s.drawers = c.drawers;
             validateDrawers(s, upgrade, env);
         } else {
-            say(env, QStringLiteral("Error"),
-                QStringLiteral("The settings file holds ") + QString::number(c.drawers.size())
-                    + QStringLiteral(" drawer records instead of 9 (read result ") + QString::number(c.queueError)
-                    + QStringLiteral(").||The default drawer settings are used; the file was kept as \"")
-                    + badSettingsFileName() + QStringLiteral("\"."));
+            if (!c.openError.isEmpty())
+                say(env, QStringLiteral("Error"),
+                    QStringLiteral("The settings file ") + path + QStringLiteral(" cannot be read (") + c.openError
+                        + QStringLiteral(").||The default settings are used; ") + kept);
+            else
+                say(env, QStringLiteral("Error"),
+                    QStringLiteral("The settings file holds ") + QString::number(c.drawers.size())
+                        + QStringLiteral(" drawer records instead of 9 (read result ") + QString::number(c.queueError)
+                        + QStringLiteral(").||The default drawer settings are used; ") + kept);
             s.drawers = defaultDrawers(env);
             result = LoadResult::Defaulted;
         }

@@ -346,6 +346,7 @@ SettingsFileContent readSettingsFile(const QString& path, const RegistrySettings
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         c.groupError = c.queueError = file.exists() ? int(pugi::status_io_error) : int(pugi::status_file_not_found);
+        c.openError = file.errorString();
         return c;
     }
     const QByteArray bytes = file.readAll();

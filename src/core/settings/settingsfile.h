@@ -49,6 +49,7 @@ constexpr int kReadMissingPart = 100;   // no "Settings"/"group"/"data" or no "q
 struct SettingsFileContent {
     int groupError = 0;
     int queueError = 0;
+    QString openError;                    // why the file could not be opened, when it could not
     RegistrySettings registry;            // what the group held, over the start value given
     std::vector<DrawerSettings> drawers;  // every "data" record of the queue
     bool ok() const { return groupError == 0 && queueError == 0 && int(drawers.size()) == kDrawerCount; }

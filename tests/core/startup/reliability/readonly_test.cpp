@@ -5,6 +5,8 @@
 // who may write anywhere).
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingsfile.h"
 #include "core/startup/program.h"
 #include "support/testsupport.h"
 
@@ -148,6 +150,48 @@ TEST_F(ReadOnlyTest, AReadOnlyTableFileIsSetAsideUnderANameThatSaysSo)
     EXPECT_EQ(lines[1], QStringLiteral("opened"));
     EXPECT_TRUE(QFileInfo::exists(formulas + QStringLiteral(".readonly")));
     EXPECT_FALSE(QFileInfo::exists(formulas + QStringLiteral(".damaged")));
+}
+
+// A settings file the user cannot read: the defaults are used, the message
+// says the file cannot be read, and the file is moved aside as the message
+// says, so the next save does not put the defaults in its place.
+TEST_F(ReadOnlyTest, AnUnreadableSettingsFileIsMovedAsideNotReplaced)
+{
+    Settings first;
+    SettingsEnvironment env;
+    env.dataPath = data();
+    regValuesLoad(first, 0, env);
+    first.registry.myServer = QStringLiteral("mail.example.org");
+    ASSERT_TRUE(regValuesSave(first, env).ok);
+    const QString file = data() + u'/' + settingsFileName();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    giveToChild(data());
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
+
+    const QString folder = data();
+    const QStringList lines = inChildAsOrdinaryUser([folder] {
+        QStringList out;
+        SettingsEnvironment childEnv;
+        childEnv.dataPath = folder;
+        childEnv.message = [&out](const QString& caption, const QString& text) { out << caption + QStringLiteral(": ") + text; };
+        Settings s;
+        regValuesLoad(s, 0, childEnv);
+        out << QStringLiteral("server: ") + s.registry.myServer;
+        out << (regValuesSave(s, childEnv).ok ? QStringLiteral("saved") : QStringLiteral("not saved"));
+        return out;
+    });
+    ASSERT_GE(lines.size(), 3) << lines.join(u'\n').toStdString();
+    const QString said = lines.filter(QStringLiteral("Error: ")).value(0);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Error: The settings file %1 cannot be read (").arg(file))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("the file was kept as \"%1\".").arg(badSettingsFileName()))) << said.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("saved"));
+
+    QFile kept(data() + u'/' + badSettingsFileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));   // as the tests' own user
+    EXPECT_EQ(kept.readAll(), original);
 }
 
 } // namespace
