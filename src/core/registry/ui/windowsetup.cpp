@@ -7,6 +7,7 @@
 #include "platform/ui/clickatonce.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -41,6 +42,17 @@ QAbstractButton* shownButton(QWidget* window, bool (*wanted)(QAbstractButton*))
     return nullptr;
 }
 
+// Tab leaves a list whose rows are chosen, not edited, for the next control,
+// as it leaves every other control: by default a table's Tab walks its cells,
+// and the controls after it are never reached by Tab.
+void tabLeavesLists(QWidget* window)
+{
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window
+            && (view->editTriggers() == QAbstractItemView::NoEditTriggers || view->selectionBehavior() == QAbstractItemView::SelectRows))
+            view->setTabKeyNavigation(false);
+}
+
 // The window's own keys and the writing back of its place.
 class WindowKeeper : public QObject {
 public:
@@ -68,6 +80,7 @@ public:
         // The field that has the focus as the window opens has it as Tab
         // gives it: its text selected, so what is typed at once replaces it.
         if (e->type() == QEvent::Show && !e->spontaneous()) {
+            tabLeavesLists(m_window);
             selectFocusedText();
             QMetaObject::invokeMethod(this, [this] { selectFocusedText(); }, Qt::QueuedConnection);
         }
@@ -172,11 +185,13 @@ void stepAsideFromOthers(QWidget* window, const QString& kind)
             open << cornerOf(w);
     window->setProperty("kn_stepAside", kind);
     const QPoint here = window->frameGeometry().topLeft();
-    const QPoint place = offsetFromOpen(here, open);
-    if (place != here) {
-        placeFrameAt(window, place);
+    const QPoint place = offsetFromOpen(here, open, [window](QPoint p) {
+        placeFrameAt(window, p);
         keepPlaceOnDesktop(window);
-    }
+        return window->frameGeometry().topLeft();
+    });
+    if (place != window->frameGeometry().topLeft())
+        placeFrameAt(window, place);
     window->setProperty("kn_givenCorner", window->frameGeometry().topLeft());
 }
 
@@ -202,7 +217,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
     clickButtonsAtOnce();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
-    if (setup.stepAside)
+    if (setup.stepAside && !setup.place.isEmpty())
         stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.
     delete window->findChild<QObject*>(QStringLiteral("kn_windowKeeper"), Qt::FindDirectChildrenOnly);
@@ -252,7 +267,7 @@ void shareAltKey(QLabel* prompt, QAbstractButton* button)
     prompt->setBuddy(button);
 }
 
-QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open)
+QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open, const std::function<QPoint(QPoint)>& keep)
 {
     const auto covers = [&open](QPoint p) {
         for (const QPoint& o : open)
@@ -260,8 +275,15 @@ QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open)
                 return true;
         return false;
     };
-    for (int i = 0; i < 64 && covers(place); ++i)
-        place += QPoint(kOffsetStep, kOffsetStep);
+    const auto kept = [&keep](QPoint p) { return keep ? keep(p) : p; };
+    for (int i = 0; i < 64 && covers(place); ++i) {
+        // A window at the work area's right or bottom edge is held there on
+        // that side and steps on along the other.
+        const QPoint next = kept(place + QPoint(kOffsetStep, kOffsetStep));
+        if (next == place)
+            break;   // held in the work area's corner
+        place = next;
+    }
     return place;
 }
 

@@ -12,7 +12,8 @@
 // Escape presses the window's Close or Cancel button (a dialog without one is
 // rejected, as always); Enter in a window that is not a dialog presses its
 // default button. A window whose Escape means something else says so.
-// Enter keeps its meaning in a multi-line text.
+// Enter keeps its meaning in a multi-line text. Tab leaves a list of rows
+// for the next control, as it leaves every other control.
 //
 // A button's key (its Alt letter, an F key, or its prompt's Alt letter)
 // clicks it as the key is pressed, without Qt's tenth of a second of the
@@ -22,6 +23,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <source_location>
 
 class QAbstractButton;
@@ -43,10 +45,11 @@ struct WindowSetup {
     // The window's size is its own (a message box sized to its text): only
     // its corner and maximised state are kept.
     bool keepsSize = true;
-    // Windows of one kind that open one after another at one place (desktop
-    // notes, reminders popping them up): each further one steps down and
-    // right until it covers no title bar of another of its kind.
-    bool stepAside = false;
+    // A window that opens while others of its kind (its place) are shown
+    // (desktop notes and the reminders popping them up, quick notes,
+    // calculators, day views) steps down and right until it covers no title
+    // bar of another of its kind.
+    bool stepAside = true;
     // Without a stored place the window stays where the window system puts
     // it, instead of centred (the main window).
     bool centreWhenNone = true;
@@ -90,7 +93,9 @@ void shareAltKey(QLabel* prompt, QAbstractButton* button);
 
 // Where a window opens when it would lie exactly over another window of the
 // same kind (desktop notes, reminder pop-ups): moved down and right by a
-// small step until it covers none of `open`'s places.
-QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open);
+// small step until it covers none of `open`'s places. `keep` gives where a
+// place is kept on the work area: a window stopped at the work area's edge
+// steps on along the other side.
+QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open, const std::function<QPoint(QPoint)>& keep = {});
 
 } // namespace kn

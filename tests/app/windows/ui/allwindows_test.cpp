@@ -1,7 +1,7 @@
 // Every window of the program, opened as the program opens it on a 1024 x 768
 // screen: it fits the screen less a 24-pixel panel with every control on it,
-// no two shown controls answer the same Alt letter, Escape closes it as its
-// Close or Cancel does, and a window with a place of its own reopens where it
+// no two shown controls answer the same Alt letter, Tab reaches every control,
+// Escape closes it as its Close or Cancel does, and a window with a place of its own reopens where it
 // was left and comes back on the screen from a place left on a larger one.
 // A new window joins the list in windowList(): the test fails while a place in
 // the sources that sets a window up is not reached by the list.
@@ -57,7 +57,9 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -182,6 +184,66 @@ QStringList onEveryPage(QWidget* window, QStringList (*check)(QWidget*))
     return out;
 }
 
+// Controls that Tab does not reach: Tab, pressed from the control that has
+// the focus as the window opens, walks once round the window; every shown
+// control that takes the focus by Tab is met on the way.
+QStringList notReachedByTab(QWidget* window)
+{
+    const auto owner = [](QWidget* w) {
+        while (w && w->focusProxy())
+            w = w->focusProxy();
+        return w;
+    };
+    QList<QWidget*> wanted;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && w->window() == window && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy() && !qobject_cast<QTabBar*>(w) && !wanted.contains(w))
+            wanted << w;
+    window->activateWindow();
+    ktest::settle();
+    QSet<QWidget*> met;
+    if (QWidget* f = owner(QApplication::focusWidget()); f && f->window() == window)
+        met << f;
+    for (int i = 0; i < 2 * wanted.size() + 4; ++i) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window)
+            break;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(target, &tab);
+        if (QWidget* f = owner(QApplication::focusWidget()); f && f->window() == window)
+            met << f;
+    }
+    // Tab reaches a group of radio buttons at its checked one; the arrows
+    // move within it.
+    const auto reachedAsGroup = [&met](QWidget* w) {
+        auto* radio = qobject_cast<QRadioButton*>(w);
+        if (!radio || !radio->autoExclusive())
+            return false;
+        for (QRadioButton* other : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (met.contains(other))
+                return true;
+        return false;
+    };
+    QStringList out;
+    for (QWidget* w : wanted)
+        if (!met.contains(w) && !reachedAsGroup(w))
+            out << describe(w);
+    // KTEST_TAB_TRACE=1 adds the order Tab walks.
+    if (!out.isEmpty() && qEnvironmentVariableIsSet("KTEST_TAB_TRACE")) {
+        QStringList order;
+        for (QWidget* w = QApplication::focusWidget(), *first = w; w;) {
+            order << describe(w);
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(w, &tab);
+            w = QApplication::focusWidget();
+            if (w == first || order.size() > 60)
+                break;
+        }
+        out << u"ORDER: " + order.join(u" > ");
+    }
+    return out;
+}
+
 void pressEscape(QWidget* window)
 {
     window->activateWindow();
@@ -273,6 +335,7 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         }
         EXPECT_EQ(listed(onEveryPage(w, sharedAltLetters)), "") << wc.name << " shares Alt letters";
         EXPECT_EQ(listed(onEveryPage(w, scrollingSideways)), "") << wc.name << " does not fit across";
+        EXPECT_EQ(listed(notReachedByTab(w)), "") << wc.name << ": Tab does not reach every control";
         if (wc.escapeCloses) {
             pressEscape(w);
             EXPECT_TRUE(!w || !w->isVisible()) << wc.name << " stays open on Escape";
@@ -320,6 +383,33 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
         closeAll();
     }
     EXPECT_EQ(listed(sitesNotReached()), "") << "windows set up that the list does not open";
+}
+
+// Windows of one kind open at one place (centred, or the place the kind was
+// left at): each one opened while others are shown steps aside, so that no
+// title bar is covered.
+TEST_F(AllWindows, WindowsOfOneKindOpenedTogetherCoverNoTitleBar)
+{
+    // The i-th window of each kind (a kind that keeps one window per drawer
+    // or day opens the next one's).
+    const std::pair<const char*, std::function<void(int)>> kinds[] = {
+        {"quick note", [this](int) { startQuickNote(program, q("2")); }},
+        {"calculator", [this](int i) { startCalculator(program, QString::number(2 + i)); }},
+        {"day view", [this](int i) { startDayView(program, day(2024, 3, 13 + i), ctx->threadNumber()); }},
+    };
+    for (const auto& [name, open] : kinds) {
+        SCOPED_TRACE(name);
+        QList<QPoint> corners;
+        for (int i = 0; i < 3; ++i) {
+            QPointer<QWidget> w = opened([&open, i] { open(i); });
+            ASSERT_TRUE(w) << "window " << i + 1 << " did not open";
+            const QPoint corner = w->frameGeometry().topLeft();
+            EXPECT_FALSE(corners.contains(corner)) << "window " << i + 1 << " lies on another at " << corner.x() << "," << corner.y();
+            EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(w->frameGeometry()));
+            corners << corner;
+        }
+        closeAll();
+    }
 }
 
 TEST_F(AllWindows, DesktopNotesOpenCentredAndEachFurtherOneBesideTheLast)
