@@ -114,6 +114,20 @@ QString SqlDatabase::errorText() const
     // the user has to know which folder to look at.
     if (category == SQLITE_READONLY) {
         const QString folder = QFileInfo(pathOf(QStringLiteral("main"))).absolutePath();
+        // Files moved or removed while the program runs are no question of
+        // rights: the user has to put them back. (A folder moved away may be
+        // made again, holding none of the files, by a later save of settings.)
+        if (!QFileInfo::exists(pathOf(QStringLiteral("main"))))
+            return QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be "
+                                  "saved until it is back (%2)")
+                .arg(folder, words);
+        for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
+            const QString file = pathOf(QString::fromUtf8(schema));
+            if (!file.isEmpty() && !QFileInfo::exists(file))
+                return QStringLiteral("the table file %1 was moved or removed while Kestrelon runs: nothing can be "
+                                      "saved to it until it is back (%2)")
+                    .arg(file, words);
+        }
         return QStringLiteral("the data folder %1 cannot be written (%2)").arg(folder, words);
     }
     return words;

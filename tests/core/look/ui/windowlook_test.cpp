@@ -436,6 +436,40 @@ TEST(WindowLook, ScreenshotOfTwoDrawers)
     EXPECT_EQ(b.pixelColor(bt), resolvedColour(0xEEFFEA));
 }
 
+// A window prepared again for other drawers (each change of look applied
+// once, after all of a control's colours are set) looks exactly as one
+// prepared for its last drawer only, whatever drawers it showed before.
+TEST(WindowLook, AWindowSwitchedThroughDrawersLooksAsOnePreparedForTheLast)
+{
+    const Settings s = looktest::sampleSettings();
+    SampleWindow switched, fresh;
+    switched.show();
+    fresh.show();
+    prepareWindow(&fresh, s, 3);
+    prepareWindow(&switched, s, 3);
+    prepareWindow(&switched, s, 5);
+    // Pixel for pixel, but for the list: its rows are laid out again at each
+    // preparation, wherever they were before.
+    const QRect list = switched.list->geometry().adjusted(-4, -4, 4, 4);
+    const QRect above(0, 0, switched.width(), list.top());
+    const QRect below(0, list.bottom() + 1, switched.width(), switched.height() - list.bottom() - 1);
+    const QImage inFive = switched.grab().toImage();
+    prepareWindow(&switched, s, 3);
+    const QImage a = switched.grab().toImage(), b = fresh.grab().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_FALSE(inFive.copy(above) == b.copy(above));
+    EXPECT_TRUE(a.copy(above) == b.copy(above));
+    EXPECT_TRUE(a.copy(below) == b.copy(below));
+    // Control by control: the same palette and the same list sheet.
+    const QList<QWidget*> sw = windowControls(&switched), fw = windowControls(&fresh);
+    ASSERT_EQ(sw.size(), fw.size());
+    for (qsizetype i = 0; i < sw.size(); ++i) {
+        EXPECT_TRUE(sw[i]->palette() == fw[i]->palette()) << i << " " << sw[i]->metaObject()->className();
+        EXPECT_EQ(sw[i]->autoFillBackground(), fw[i]->autoFillBackground()) << i;
+        EXPECT_EQ(sw[i]->styleSheet(), fw[i]->styleSheet()) << i;
+    }
+}
+
 // Windows that show one drawer's wallpaper at one size share one stretched
 // copy; the sizes a window passes through before it shows stretch nothing,
 // and a window opened again at a size shown before stretches nothing again.

@@ -194,4 +194,36 @@ TEST_F(ReadOnlyTest, AnUnreadableSettingsFileIsMovedAsideNotReplaced)
     EXPECT_EQ(kept.readAll(), original);
 }
 
+// The data folder, or one table file, moved away while the program runs: a
+// write is refused and the error says what was moved, not that the folder may
+// not be written.
+TEST(DataFolderGone, AWriteNamesWhatWasMoved)
+{
+    for (const bool wholeFolder : {true, false}) {
+        SCOPED_TRACE(wholeFolder ? "the folder" : "the entries file");
+        ktest::TempDataDir dir;
+        const QString folder = dir.file(QStringLiteral("data"));
+        const QString entries = folder + QStringLiteral("/MyNotes.nkf");
+        Program program;
+        ASSERT_TRUE(program.openData(folder));
+        Context* ctx = program.contexts().start();
+        if (wholeFolder) {
+            ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".moved")));
+            ASSERT_TRUE(QDir().mkpath(folder));   // made again by a save of the window places
+        } else {
+            ASSERT_TRUE(QFile::rename(entries, entries + QStringLiteral(".moved")));
+        }
+        Managers& m = managers(*ctx);
+        m.notes.rec() = NotesRecord{};
+        m.notes.rec().nDate = 3;
+        m.notes.rec().nName = QStringLiteral("New");
+        EXPECT_NE(m.notes.insert(), DbOk);
+        const QString error = program.storage().lastErrorText();
+        const QString said = wholeFolder ? QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs").arg(folder)
+                                         : QStringLiteral("the table file %1 was moved or removed while Kestrelon runs").arg(entries);
+        EXPECT_TRUE(error.contains(said)) << error.toStdString();
+        program.contexts().end(ctx);
+    }
+}
+
 } // namespace
