@@ -641,6 +641,36 @@ public:
         }
     }
 
+    // |x| = k pi/2 + r with |r| <= pi/4, worked out to 150 decimals (pi/2
+    // held to as many), so that r keeps the digits a double takes even where
+    // |x| is near a multiple of pi/2: r as a double, and k mod 4.
+    static std::pair<double, int> reducedByHalfPi(const CalcNumber& x)
+    {
+        constexpr int w = 150;
+        static const CalcBig halfPi = [] {
+            // pi/2 * 10^150, cut
+            static const char* const digits = "1570796326794896619231321691639751442098584699687552910487472296153908203143104499314017412671058533991074043256641153323546922304775291115862679704064";
+            CalcBig b;
+            for (const char* p = digits; *p; ++p)
+                b = CalcBig::sum(b.timesSmall(10), CalcBig::of(uint32_t(*p - '0')));
+            return b;
+        }();
+        const CalcBig scaled = magnitudeOf(x).shiftedUp(x.m_exp + w);   // x has no digit below 10^-60
+        CalcBig k, rest;
+        CalcBig::divide(scaled, halfPi, k, rest);
+        const bool up = CalcBig::compare(CalcBig::sum(rest, rest), halfPi) > 0;
+        if (up) {
+            k = CalcBig::sum(k, CalcBig::of(1));
+            rest = CalcBig::difference(halfPi, rest);
+        }
+        const int quarter = int(k.divideSmall(4));
+        // The first 36 digits of r, and where they stand.
+        const int cut = std::max(0, rest.digits() - 36);
+        const std::string text = (up ? "-" : "") + digitText(Int128(rest.shiftedDown(cut).toU128())) + 'e'
+                                 + std::to_string(cut - w);
+        return {std::strtod(text.c_str(), nullptr), quarter};
+    }
+
     static std::optional<CalcNumber> remainder(const CalcNumber& a, const CalcNumber& b)
     {
         const int e = std::min(a.m_exp, b.m_exp);
@@ -958,6 +988,30 @@ std::optional<CalcNumber> CalcNumber::squareRoot(const CalcNumber& a)
     if (a.isZero())
         return CalcNumber();
     return CalcWork::squareRoot(a);
+}
+
+std::optional<CalcNumber> CalcNumber::trigonometric(Trigonometric f, const CalcNumber& x)
+{
+    if (x.isZero())
+        return f == Trigonometric::Cosine ? fromInt(1) : CalcNumber();
+    const auto [r, quarter] = CalcWork::reducedByHalfPi(x);
+    // sin(-x) = -sin x, cos(-x) = cos x, tan(-x) = -tan x; then the quarter turns.
+    const double sign = x.isNegative() && f != Trigonometric::Cosine ? -1 : 1;
+    double v = 0;
+    switch (f) {
+    case Trigonometric::Sine:
+        v = quarter == 0 ? std::sin(r) : quarter == 1 ? std::cos(r) : quarter == 2 ? -std::sin(r) : -std::cos(r);
+        break;
+    case Trigonometric::Cosine:
+        v = quarter == 0 ? std::cos(r) : quarter == 1 ? -std::sin(r) : quarter == 2 ? -std::cos(r) : std::sin(r);
+        break;
+    case Trigonometric::Tangent:
+        if (quarter % 2 == 1 && r == 0)
+            return std::nullopt;
+        v = quarter % 2 == 0 ? std::tan(r) : -1 / std::tan(r);
+        break;
+    }
+    return fromDouble(sign * v);
 }
 
 std::optional<CalcNumber> CalcNumber::naturalLog(const CalcNumber& a)

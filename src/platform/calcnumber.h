@@ -81,6 +81,12 @@ public:
     static std::optional<CalcNumber> commonLog(const CalcNumber& a);
     // e^a; nullopt when too large.
     static std::optional<CalcNumber> exponential(const CalcNumber& a);
+    // SIN, COS and TAN of radians to 15 significant digits: the argument is
+    // brought within pi/4 of 0 exactly, then a double takes over, so results
+    // near 0 (SIN of a number near pi) keep their digits. nullopt when too
+    // large.
+    enum class Trigonometric { Sine, Cosine, Tangent };
+    static std::optional<CalcNumber> trigonometric(Trigonometric f, const CalcNumber& x);
 
     friend std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);
     friend bool operator==(const CalcNumber& a, const CalcNumber& b) { return (a <=> b) == 0; }

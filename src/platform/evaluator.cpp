@@ -709,17 +709,20 @@ private:
             const CalcNumber n = oneNumber();
             return Value::number(checked(CalcNumber::exponential(n), QStringLiteral("EXP")), a[0].approx);
         }
-        if (name == u"SIN" || name == u"COS" || name == u"TAN" || name == u"ASIN" || name == u"ACOS" || name == u"ATAN") {
+        if (name == u"SIN" || name == u"COS" || name == u"TAN") {
+            using F = CalcNumber::Trigonometric;
+            const CalcNumber x = oneNumber();
+            const auto v = CalcNumber::trigonometric(name == u"SIN" ? F::Sine : name == u"COS" ? F::Cosine : F::Tangent, x);
+            if (!v)
+                fail(EvalBadArgument, name + QStringLiteral(" has no value here") + at(t.pos));
+            return Value::number(*v, true);
+        }
+        if (name == u"ASIN" || name == u"ACOS" || name == u"ATAN") {
             oneNumber();
             const double x = dbl(0);
             if ((name == u"ASIN" || name == u"ACOS") && std::abs(x) > 1)
                 fail(EvalBadArgument, name + QStringLiteral(" of a number outside -1 to 1") + at(t.pos));
-            const double r = name == u"SIN"    ? std::sin(x)
-                             : name == u"COS"  ? std::cos(x)
-                             : name == u"TAN"  ? std::tan(x)
-                             : name == u"ASIN" ? std::asin(x)
-                             : name == u"ACOS" ? std::acos(x)
-                                               : std::atan(x);
+            const double r = name == u"ASIN" ? std::asin(x) : name == u"ACOS" ? std::acos(x) : std::atan(x);
             return viaDouble(t, r);
         }
         if (name == u"BAND" || name == u"BOR" || name == u"BXOR" || name == u"BSHIFT") {

@@ -112,6 +112,10 @@ QString SqlDatabase::errorText() const
     const QString words = QString::fromUtf8(sqlite3_errmsg(m_db));
     // A write refused because the folder (or the file) may not be written:
     // the user has to know which folder to look at.
+    // A full disk: the user has to know which disk to make room on.
+    if (category == SQLITE_FULL)
+        return QStringLiteral("a disk is full: nothing could be saved in the data folder %1 (%2)")
+            .arg(QFileInfo(pathOf(QStringLiteral("main"))).absolutePath(), words);
     if (category == SQLITE_READONLY) {
         const QString folder = QFileInfo(pathOf(QStringLiteral("main"))).absolutePath();
         // Files moved or removed while the program runs are no question of

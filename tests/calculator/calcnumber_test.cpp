@@ -95,6 +95,34 @@ TEST(CalcNumberArithmetic, AgreesWithDecimalArithmeticAt32Digits)
                                  << wrong.mid(0, 10).join(u'\n').toStdString();
 }
 
+// SIN, COS and TAN against mpmath to 13 digits (trigonometry_cases.py, run
+// once), over the whole range and near multiples of pi/2, where the digits
+// of a result near 0 are lost unless the argument is brought near 0 exactly.
+TEST(CalcNumberArithmetic, TrigonometryAgreesWithMpmathTo13Digits)
+{
+    QFile file(QStringLiteral(KESTRELON_TESTS_DIR "/calculator/trigonometry_cases.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    using F = CalcNumber::Trigonometric;
+    int cases = 0;
+    QStringList wrong;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        const QStringList f = line.split(u' ');
+        ASSERT_EQ(f.size(), 3) << line.toStdString();
+        const auto x = CalcNumber::parse(f[1]), want = CalcNumber::parse(f[2]);
+        ASSERT_TRUE(x && want) << line.toStdString();
+        const auto r = CalcNumber::trigonometric(f[0] == u"SIN" ? F::Sine : f[0] == u"COS" ? F::Cosine : F::Tangent, *x);
+        ++cases;
+        if (!r)
+            wrong << line + QStringLiteral(": refused");
+        else if (!(r->roundedToDigits(13) == *want))
+            wrong << line + QStringLiteral(": gave ") + r->toString();
+    }
+    EXPECT_GT(cases, 1000);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong, the first:\n"
+                                 << wrong.mid(0, 10).join(u'\n').toStdString();
+}
+
 TEST(CalcNumberArithmetic, AThirdSquaredIsANinth)
 {
     const CalcNumber third = *CalcNumber::divide(CalcNumber::fromInt(1), CalcNumber::fromInt(3));

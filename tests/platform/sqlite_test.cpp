@@ -97,3 +97,18 @@ TEST_F(TwoConnections, AReadScopeInsideATransactionLeavesItAlone)
     ASSERT_TRUE(tx.commit());
     EXPECT_EQ(rowsIn(b), 2);
 }
+
+// A write that meets a full disk names the folder whose disk is full (a
+// file held to a few pages stands for the disk here).
+TEST(SqlDatabaseErrors, AFullDiskNamesTheDataFolder)
+{
+    QTemporaryDir dir;
+    SqlDatabase db;
+    ASSERT_TRUE(db.open(QDir(dir.path()).filePath(QStringLiteral("t.db"))));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE t(x)")));
+    ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = 3")));
+    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES(zeroblob(100000))")));
+    EXPECT_EQ(db.errorText(), QStringLiteral("a disk is full: nothing could be saved in the data folder %1 "
+                                             "(database or disk is full)")
+                                  .arg(QDir(dir.path()).absolutePath()));
+}
