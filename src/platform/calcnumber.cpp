@@ -992,8 +992,24 @@ std::optional<CalcNumber> CalcNumber::squareRoot(const CalcNumber& a)
 
 std::optional<CalcNumber> CalcNumber::trigonometric(Trigonometric f, const CalcNumber& x)
 {
+    const CalcNumber one = fromInt(1);
+    if (f == Trigonometric::ArcTangent)
+        return fromDouble(std::atan(x.toDouble()));
+    if (f == Trigonometric::ArcSine || f == Trigonometric::ArcCosine) {
+        if (x.abs() > one)
+            return std::nullopt;
+        const double halfPi = 1.5707963267948966;
+        if (x.abs() <= *parse(u"0.5"))
+            return fromDouble(f == Trigonometric::ArcSine ? std::asin(x.toDouble()) : std::acos(x.toDouble()));
+        // ACOS |x| = 2 ASIN(sqrt((1 - |x|) / 2)): 1 - |x| keeps every digit.
+        const auto h = squareRoot(*divide(*subtract(one, x.abs()), fromInt(2)));
+        const double acosAbs = 2 * std::asin(h->toDouble());
+        if (f == Trigonometric::ArcCosine)
+            return fromDouble(x.isNegative() ? 2 * halfPi - acosAbs : acosAbs);
+        return fromDouble(x.isNegative() ? acosAbs - halfPi : halfPi - acosAbs);
+    }
     if (x.isZero())
-        return f == Trigonometric::Cosine ? fromInt(1) : CalcNumber();
+        return f == Trigonometric::Cosine ? one : CalcNumber();
     const auto [r, quarter] = CalcWork::reducedByHalfPi(x);
     // sin(-x) = -sin x, cos(-x) = cos x, tan(-x) = -tan x; then the quarter turns.
     const double sign = x.isNegative() && f != Trigonometric::Cosine ? -1 : 1;
@@ -1009,6 +1025,8 @@ std::optional<CalcNumber> CalcNumber::trigonometric(Trigonometric f, const CalcN
         if (quarter % 2 == 1 && r == 0)
             return std::nullopt;
         v = quarter % 2 == 0 ? std::tan(r) : -1 / std::tan(r);
+        break;
+    default:
         break;
     }
     return fromDouble(sign * v);

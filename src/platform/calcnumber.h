@@ -81,11 +81,13 @@ public:
     static std::optional<CalcNumber> commonLog(const CalcNumber& a);
     // e^a; nullopt when too large.
     static std::optional<CalcNumber> exponential(const CalcNumber& a);
-    // SIN, COS and TAN of radians to 15 significant digits: the argument is
-    // brought within pi/4 of 0 exactly, then a double takes over, so results
-    // near 0 (SIN of a number near pi) keep their digits. nullopt when too
-    // large.
-    enum class Trigonometric { Sine, Cosine, Tangent };
+    // SIN, COS and TAN of radians and their inverses to 15 significant
+    // digits through double: SIN, COS and TAN bring the argument within pi/4
+    // of 0 exactly first, so results near 0 (SIN of a number near pi) keep
+    // their digits; ASIN and ACOS near 1 and -1 work on the half angle,
+    // whose sine sqrt((1 - |x|) / 2) is worked out in decimal. nullopt when
+    // too large or, for ASIN and ACOS, outside -1 to 1.
+    enum class Trigonometric { Sine, Cosine, Tangent, ArcSine, ArcCosine, ArcTangent };
     static std::optional<CalcNumber> trigonometric(Trigonometric f, const CalcNumber& x);
 
     friend std::strong_ordering operator<=>(const CalcNumber& a, const CalcNumber& b);

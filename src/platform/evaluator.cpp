@@ -635,14 +635,6 @@ private:
                                 + QLatin1String(most == 1 ? " argument" : " arguments") + at(t.pos));
     }
 
-    static Value viaDouble(const Token& t, double v)
-    {
-        if (std::isnan(v))
-            fail(EvalBadArgument, t.text.toUpper() + QStringLiteral(" has no value here") + at(t.pos));
-        // A double beyond its range is beyond the calculator's too.
-        return Value::number(checked(std::isinf(v) ? std::nullopt : CalcNumber::fromDouble(v), t.text.toUpper()), true);
-    }
-
     static QString blanks(int n) { return QString(qsizetype(std::max(0, n)), u' '); }
 
     static int lengthArgument(const Token& t, const Value& v)
@@ -672,7 +664,6 @@ private:
     Value builtin(const QString& name, const Token& t, const std::vector<Value>& a) const
     {
         auto num = [&](size_t i) { return numberOf(a[i]); };
-        auto dbl = [&](size_t i) { return numberOf(a[i]).toDouble(); };
         auto oneNumber = [&] { argumentCount(t, a, 1, 1); return num(0); };
 
         if (name == u"INT") {
@@ -709,21 +700,21 @@ private:
             const CalcNumber n = oneNumber();
             return Value::number(checked(CalcNumber::exponential(n), QStringLiteral("EXP")), a[0].approx);
         }
-        if (name == u"SIN" || name == u"COS" || name == u"TAN") {
+        if (name == u"SIN" || name == u"COS" || name == u"TAN" || name == u"ASIN" || name == u"ACOS" || name == u"ATAN") {
             using F = CalcNumber::Trigonometric;
             const CalcNumber x = oneNumber();
-            const auto v = CalcNumber::trigonometric(name == u"SIN" ? F::Sine : name == u"COS" ? F::Cosine : F::Tangent, x);
+            const F f = name == u"SIN"    ? F::Sine
+                        : name == u"COS"  ? F::Cosine
+                        : name == u"TAN"  ? F::Tangent
+                        : name == u"ASIN" ? F::ArcSine
+                        : name == u"ACOS" ? F::ArcCosine
+                                          : F::ArcTangent;
+            if ((f == F::ArcSine || f == F::ArcCosine) && x.abs() > CalcNumber::fromInt(1))
+                fail(EvalBadArgument, name + QStringLiteral(" of a number outside -1 to 1") + at(t.pos));
+            const auto v = CalcNumber::trigonometric(f, x);
             if (!v)
                 fail(EvalBadArgument, name + QStringLiteral(" has no value here") + at(t.pos));
             return Value::number(*v, true);
-        }
-        if (name == u"ASIN" || name == u"ACOS" || name == u"ATAN") {
-            oneNumber();
-            const double x = dbl(0);
-            if ((name == u"ASIN" || name == u"ACOS") && std::abs(x) > 1)
-                fail(EvalBadArgument, name + QStringLiteral(" of a number outside -1 to 1") + at(t.pos));
-            const double r = name == u"ASIN" ? std::asin(x) : name == u"ACOS" ? std::acos(x) : std::atan(x);
-            return viaDouble(t, r);
         }
         if (name == u"BAND" || name == u"BOR" || name == u"BXOR" || name == u"BSHIFT") {
             argumentCount(t, a, 2, 2);

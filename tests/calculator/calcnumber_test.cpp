@@ -95,9 +95,10 @@ TEST(CalcNumberArithmetic, AgreesWithDecimalArithmeticAt32Digits)
                                  << wrong.mid(0, 10).join(u'\n').toStdString();
 }
 
-// SIN, COS and TAN against mpmath to 13 digits (trigonometry_cases.py, run
-// once), over the whole range and near multiples of pi/2, where the digits
-// of a result near 0 are lost unless the argument is brought near 0 exactly.
+// SIN, COS, TAN and their inverses against mpmath to 13 digits
+// (trigonometry_cases.py, run once), over the whole range, near multiples of
+// pi/2 and, for ASIN and ACOS, near 1 and -1, where a double taking the
+// argument as it stands loses the result's digits.
 TEST(CalcNumberArithmetic, TrigonometryAgreesWithMpmathTo13Digits)
 {
     QFile file(QStringLiteral(KESTRELON_TESTS_DIR "/calculator/trigonometry_cases.txt"));
@@ -111,7 +112,13 @@ TEST(CalcNumberArithmetic, TrigonometryAgreesWithMpmathTo13Digits)
         ASSERT_EQ(f.size(), 3) << line.toStdString();
         const auto x = CalcNumber::parse(f[1]), want = CalcNumber::parse(f[2]);
         ASSERT_TRUE(x && want) << line.toStdString();
-        const auto r = CalcNumber::trigonometric(f[0] == u"SIN" ? F::Sine : f[0] == u"COS" ? F::Cosine : F::Tangent, *x);
+        const F function = f[0] == u"SIN"    ? F::Sine
+                           : f[0] == u"COS"  ? F::Cosine
+                           : f[0] == u"TAN"  ? F::Tangent
+                           : f[0] == u"ASIN" ? F::ArcSine
+                           : f[0] == u"ACOS" ? F::ArcCosine
+                                             : F::ArcTangent;
+        const auto r = CalcNumber::trigonometric(function, *x);
         ++cases;
         if (!r)
             wrong << line + QStringLiteral(": refused");

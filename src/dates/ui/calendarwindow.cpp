@@ -3,6 +3,7 @@
 
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/util/datehelpers.h"
 #include "dates/suntimes.h"
@@ -291,6 +292,8 @@ void openCalendar(Context& ctx, QWidget* parent, int date, std::function<void(in
         if (done)
             done(chosen);
     });
+    // Escape chooses no date (reject), the close box the highlighted day.
+    setUpWindow(w, {.escape = WindowSetup::Escape::Own});
     w->open();
 }
 

@@ -1,5 +1,6 @@
 #include "notes/buttons/ui/addressblockwindow.h"
 
+#include "core/registry/ui/windowsetup.h"
 #include "notes/buttons/addressblock.h"
 
 #include <QClipboard>
@@ -61,6 +62,7 @@ AddressBlockWindow* openAddressBlock(const NotesRecord& entry, QWidget* parent)
     auto* w = new AddressBlockWindow(entry, parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::WindowModal);
+    setUpWindow(w, {});
     w->open();
     return w;
 }

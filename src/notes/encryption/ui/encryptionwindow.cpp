@@ -3,6 +3,7 @@
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
+#include "core/registry/ui/windowsetup.h"
 #include "platform/trace.h"
 
 #include <QCheckBox>
@@ -162,9 +163,10 @@ EncryptionWindow::EncryptionWindow(Context& ctx, QWidget* parent, int mode, QByt
     connect(m_ok, &QPushButton::clicked, this, &EncryptionWindow::pressOk);
     connect(m_cancel, &QPushButton::clicked, this, &EncryptionWindow::pressCancel);
     adjustSize();
-    if (parent)
-        move(parent->geometry().center() - rect().center());
-    keepWindowOnDesktop(this);
+    // Centred over its caller's window (the work area without one), title
+    // bar and all, and kept on the work area.
+    centrePlaceOnDesktop(this, parent ? parent->window() : nullptr);
+    setUpWindow(this, {});
 }
 
 EncryptionWindow::~EncryptionWindow()
