@@ -205,8 +205,6 @@ ColourValue intProp(const QWidget* w, LookProp p, ColourValue fallback)
     return v.isValid() ? v.toInt() : fallback;
 }
 
-bool hasProp(const QWidget* w, LookProp p) { return w->property(storedName(p)).isValid(); }
-
 bool isEntryLike(ControlKind k)
 {
     return k == ControlKind::Entry || k == ControlKind::Spin || k == ControlKind::Text || k == ControlKind::List;
@@ -1354,11 +1352,13 @@ void setListLook(QAbstractItemView* list, const Look& look)
         want.setItalic(st.italic);
         want.setUnderline(st.underline);
         want.setStrikeOut(st.strikeOut);
-        if (want != f) {
+        if (want != f)
             list->setFont(want);
-            changeControlProp(list, LookProp::FontColor, c.font, proc);
-        }
     }
+    // The text colour follows the drawer shown, as the background does, also
+    // when the font stays: the first drawer's text on another's rows can be
+    // unreadable.
+    changeControlProp(list, LookProp::FontColor, c.font, proc);
     if (const auto h = listLineHeight(r.lNoteFontSize, r.extraLineHeight))
         changeControlProp(list, LookProp::LineHeight, *h, proc);
     changeControlProp(list, LookProp::WheelScroll, r.mouseWheel * 120, proc);
@@ -1368,8 +1368,6 @@ void setListLook(QAbstractItemView* list, const Look& look)
     changeControlProp(list, LookProp::Color, c.back, proc);
     list->setProperty(storedName(LookProp::SelectedColor), c.selectedText);
     list->setProperty(storedName(LookProp::SelectedFillColor), c.selectedBack);
-    if (!hasProp(list, LookProp::FontColor))
-        list->setProperty(storedName(LookProp::FontColor), c.font);
     applyColoursNow(list);
     held.reset();
     if (auto* table = qobject_cast<QTableView*>(list)) {

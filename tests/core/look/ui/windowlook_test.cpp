@@ -470,6 +470,23 @@ TEST(WindowLook, AWindowSwitchedThroughDrawersLooksAsOnePreparedForTheLast)
     }
 }
 
+// A list takes the text colour of the drawer it shows, not of the first
+// drawer its window showed: a drawer whose list text is light on dark,
+// shown before one that is dark on light, left light text on light rows.
+TEST(WindowLook, AListTakesTheTextColourOfEachDrawerItShows)
+{
+    Settings s = looktest::sampleSettings();
+    s.drawers[4].browseGridF = 0xFFFFFF;
+    s.drawers[2].browseGridF = 0x102030;
+    SampleWindow switched, fresh;
+    prepareWindow(&fresh, s, 3);
+    prepareWindow(&switched, s, 5);
+    EXPECT_EQ(switched.list->palette().color(QPalette::Text), resolvedColour(0xFFFFFF));
+    prepareWindow(&switched, s, 3);
+    EXPECT_EQ(switched.list->palette().color(QPalette::Text), resolvedColour(0x102030));
+    EXPECT_TRUE(switched.list->palette() == fresh.list->palette());
+}
+
 // Windows that show one drawer's wallpaper at one size share one stretched
 // copy; the sizes a window passes through before it shows stretch nothing,
 // and a window opened again at a size shown before stretches nothing again.
