@@ -155,12 +155,21 @@ bool ContactExportRun::step(int maxContacts)
     const auto& def = NotesRecord::def();
     int read = 0;
     NotesRecord r;
-    while (st->step() == 1) {
+    int row = 0;
+    while ((row = st->step()) == 1) {
         for (size_t c = 0; c < m_readFields.size(); ++c)
             setFieldFromColumn(r, def.fields[size_t(m_readFields[c])], *st, int(c) + 1);
         writeContact(r);
         m_after = {int64_t(r.time), r.nName, st->columnInt(0)};
         ++read;
+    }
+    if (row < 0) {
+        // A page that cannot be read: the contacts after it are not exported.
+        m_readError = m_storage.db().errorText();
+        st->reset();
+        m_read += read;
+        m_done = true;
+        return false;
     }
     st->reset();
     m_read += read;

@@ -45,6 +45,9 @@ public:
     bool finished() const { return m_done; }
     int percent() const;
     qint64 written() const { return m_written; }
+    // Why the contacts could not all be read (a damaged file), or empty: the
+    // export then ends at the contact it could not read.
+    const QString& readError() const { return m_readError; }
     qint64 total() const { return m_total; }
 
 private:
@@ -66,6 +69,7 @@ private:
     qint64 m_read = 0;
     qint64 m_written = 0;
     qint64 m_total = 0;
+    QString m_readError;
 };
 
 } // namespace kn

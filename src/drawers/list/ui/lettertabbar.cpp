@@ -14,6 +14,15 @@ constexpr int kTabOutside = 3;
 
 } // namespace
 
+LetterTabBar::LetterTabBar(QWidget* parent) : QTabBar(parent)
+{
+    // Only the strategy is the bar's own: family, size and weight still
+    // follow the window's font.
+    QFont noShaping;
+    noShaping.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(noShaping);
+}
+
 void LetterTabBar::showTab(int index)
 {
     const int old = currentIndex();

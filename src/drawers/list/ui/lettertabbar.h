@@ -1,7 +1,8 @@
 #pragma once
 // The letter tabs over the main window's list: a change of the current letter
 // repaints the two tabs that change and their neighbours, not all 26 (each
-// drawn through a style sheet).
+// drawn through a style sheet), and no tab's letter is shaped again at each
+// paint.
 #include <QTabBar>
 
 #include <vector>
@@ -10,7 +11,9 @@ namespace kn {
 
 class LetterTabBar : public QTabBar {
 public:
-    using QTabBar::QTabBar;
+    // Its font is the window's, drawn without shaping: each tab is a single
+    // letter, whose one glyph and advance shaping leaves as they are.
+    explicit LetterTabBar(QWidget* parent = nullptr);
 
     // Makes the tab current, repainting only what changes.
     void showTab(int index);

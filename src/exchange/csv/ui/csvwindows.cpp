@@ -839,9 +839,14 @@ void ExportWindow::finishRun()
     dismissProgress(m_progress, this);
     if (m_writer) {
         m_writer->close();
-        // Lines given up, or a close that failed, leave contacts out of the
-        // file: the user is told once, whatever the number of lines.
-        if (m_writer->failed())
+        // Contacts that could not be read, lines given up, or a close that
+        // failed leave contacts out of the file: the user is told once.
+        if (m_run && !m_run->readError().isEmpty())
+            myMessage(QStringLiteral("The export to %1 is not complete: the contacts could not all be read (%2).||"
+                                     "Contacts are missing from it.")
+                          .arg(m_writer->fileName(), m_run->readError()),
+                      QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
+        else if (m_writer->failed())
             myMessage(QStringLiteral("The export to %1 is not complete: the file could not be written (%2).||"
                                      "Contacts are missing from it. Export again once the file can be written.")
                           .arg(m_writer->fileName(), m_writer->failure()),

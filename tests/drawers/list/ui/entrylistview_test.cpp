@@ -1,4 +1,5 @@
 #include "drawers/list/ui/entrylistview.h"
+#include "drawers/list/ui/lettertabbar.h"
 
 #include "core/look/ui/windowlook.h"
 #include "support/testsupport.h"
@@ -169,4 +170,50 @@ TEST(EntryListView, TakesTheLooksLineHeight)
     EXPECT_EQ(l.view.rowHeight(), px);
     EXPECT_EQ(l.view.visualRect(l.model.index(2, 0)).top(), 2 * px);
     EXPECT_EQ(l.view.verticalScrollBar()->maximum(), 1000 - l.view.viewport()->height() / px);
+}
+
+// The letter tabs are drawn without shaping: each is one letter, which
+// shaping leaves as it is. They look exactly as shaped ones, at any size,
+// and the bar takes the window's font as a bar of the window's own font
+// does, also when the window's font changes.
+TEST(LetterTabBar, LettersDrawnUnshapedLookAsShapedAndTakeTheWindowsFont)
+{
+    int widthBefore = 0;
+    for (int size : {9, 11, 15}) {
+        QWidget window;
+        QFont f = window.font();
+        f.setPointSize(size);
+        window.setFont(f);
+        auto* unshaped = new LetterTabBar(&window);
+        // The window's font as it is, shaped.
+        auto* shaped = new LetterTabBar(&window);
+        shaped->setFont(QFont());
+        ASSERT_FALSE(shaped->font().styleStrategy() & QFont::PreferNoShaping);
+        for (LetterTabBar* bar : {unshaped, shaped}) {
+            bar->setExpanding(false);
+            bar->setUsesScrollButtons(false);
+            bar->setDrawBase(false);
+            bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 3px; min-width: 10px; }"));
+            for (char16_t c = u'A'; c <= u'Z'; ++c)
+                bar->addTab(QString(QChar(c)));
+            bar->setCurrentIndex(12);
+        }
+        window.resize(900, 80);
+        window.show();
+        EXPECT_TRUE(unshaped->font().styleStrategy() & QFont::PreferNoShaping);
+        EXPECT_EQ(unshaped->font().pointSize(), size);
+        ASSERT_EQ(unshaped->sizeHint(), shaped->sizeHint()) << size;
+        EXPECT_GT(unshaped->sizeHint().width(), widthBefore);
+        widthBefore = unshaped->sizeHint().width();
+        unshaped->resize(unshaped->sizeHint());
+        shaped->resize(shaped->sizeHint());
+        for (int i = 0; i < unshaped->count(); ++i)
+            EXPECT_EQ(unshaped->tabRect(i), shaped->tabRect(i)) << i;
+        EXPECT_TRUE(unshaped->grab().toImage() == shaped->grab().toImage()) << size;
+
+        f.setPointSize(size + 3);
+        window.setFont(f);
+        EXPECT_EQ(unshaped->font().pointSize(), shaped->font().pointSize()) << size;
+        EXPECT_EQ(unshaped->font().family(), shaped->font().family()) << size;
+    }
 }

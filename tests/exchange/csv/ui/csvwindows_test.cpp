@@ -8,6 +8,7 @@
 #include "drawers/drawerfixture.h"
 #include "drawers/mainlogic.h"
 #include "drawers/ui/mainwindow.h"
+#include "support/storecheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -254,6 +255,42 @@ TEST_F(CsvWindows, ExportToAFullDiskAsksOnceAndSaysTheFileIsNotComplete)
     EXPECT_EQ(messages.last(), q("Export not complete/The export to /dev/full is not complete: the file could not be "
                                  "written (No space left on device).||Contacts are missing from it. Export again once "
                                  "the file can be written."));
+}
+
+// An export that meets a damaged page of the entries file: the contacts
+// before it are written, and the export says it is not complete and why,
+// instead of ending as if every contact were in the file.
+TEST_F(CsvWindows, ExportThatMeetsADamagedPageSaysTheFileIsNotComplete)
+{
+    NotesRecord r;
+    r.nDate = 2;
+    for (int i = 0; i < 300; ++i) {
+        r.nName = QStringLiteral("Person%1, Ann").arg(i, 4, 10, QLatin1Char('0'));
+        r.eMail = QStringLiteral("ann%1@example.org").arg(i);
+        addEntry(r);
+    }
+    ASSERT_TRUE(ktest::spoilLeafPage(dir.file(QStringLiteral("MyNotes.nkf")), "Notes", 3));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral("PRAGMA shrink_memory")));   // the page is read from the file
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+    bool done = false;
+    auto* w = new ExportWindow(*ctx, nullptr, [&] { done = true; });
+    w->open();
+    w->allFields()->item(CfNName)->setSelected(true);
+    w->pressAdd();
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const QStringList said = messages.filter(QStringLiteral("Export not complete/"));
+    ASSERT_EQ(said.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(q("Export not complete/The export to %1 is not complete: the contacts could not all "
+                                     "be read (").arg(path)))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(q("MyNotes.nkf"))) << said[0].toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qsizetype lines = f.readAll().count("\r\n");
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 300);
 }
 
 // What the window system holds of the progress window while a long import
