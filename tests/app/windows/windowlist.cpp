@@ -244,7 +244,7 @@ std::vector<WindowCase> AllWindows::windowList()
              w->setAttribute(Qt::WA_DeleteOnClose);
              w->open();
          },
-         {}, true, false},
+         {}, true},
         {"colour picker",
          [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true, false},
         {"colour chart", [] { openColourChart(); }, {}, true},

@@ -616,6 +616,14 @@ ColourWindow::ColourWindow(const Settings& s, const QString& drawerName, ColourG
     buttons->addWidget(cancel);
     root->addLayout(buttons);
     refreshSample();
+    setUpWindow(this, {});
+}
+
+void ColourWindow::reject()
+{
+    // Escape and the close box end the window as Cancel does (result 1):
+    // the colours are not taken.
+    done(1);
 }
 
 void ColourWindow::setHelp(std::function<void()> helpDoc)

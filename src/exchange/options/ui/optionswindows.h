@@ -168,6 +168,8 @@ public:
     void setHelp(std::function<void()> helpDoc);
     // The colour buttons' dialog: the program's, given by the window that opens this one.
     ColourChoice colourDialog;
+    // Escape and the close box: as Cancel (result 1).
+    void reject() override;
 
 private:
     void chooseColour(int32_t ColourGroup::*field, const QString& caption);

@@ -22,6 +22,7 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+
+#include <string_view>
 
 namespace {
 
@@ -145,6 +148,35 @@ TEST_F(OptionsWindows, ColourWindowTransparentBoxesAndResult)
     QObject::connect(&w, &QDialog::finished, [&](int r) { result = r; });
     w.findChild<QPushButton*>(QStringLiteral("CANCEL"))->click();
     EXPECT_EQ(result, 1);
+}
+
+// OK takes the colours (result 0); Cancel, Escape and the close box leave
+// them (result 1).
+TEST_F(OptionsWindows, TheColourWindowEndsAsCancelByEscapeAndItsCloseBox)
+{
+    const std::pair<const char*, int> ways[] = {{"OK", 0}, {"Cancel", 1}, {"Escape", 1}, {"close box", 1}};
+    for (const auto& [way, expected] : ways) {
+        SCOPED_TRACE(way);
+        kn::ColourGroup group;
+        QPointer<kn::ColourWindow> w = new kn::ColourWindow(ctx->settings, QStringLiteral("Notes 1"), group, 0, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        int result = -1;
+        QObject::connect(w, &QDialog::finished, [&result](int r) { result = r; });
+        w->open();
+        ktest::settle();
+        if (way == std::string_view("OK") || way == std::string_view("Cancel")) {
+            w->findChild<QPushButton*>(way == std::string_view("OK") ? QStringLiteral("OK") : QStringLiteral("CANCEL"))->click();
+        } else if (way == std::string_view("Escape")) {
+            w->activateWindow();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), &press);
+        } else {
+            w->close();
+        }
+        ktest::settle();
+        EXPECT_EQ(result, expected);
+        EXPECT_TRUE(!w || !w->isVisible());
+    }
 }
 
 TEST_F(OptionsWindows, TheChartShowsThirtyThreeColours)
