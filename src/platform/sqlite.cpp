@@ -110,31 +110,29 @@ QString SqlDatabase::errorText() const
     if (m_lastFailureDamage && (category == SQLITE_AUTH || category == SQLITE_CORRUPT || category == SQLITE_NOTADB))
         return m_damageText;
     const QString words = QString::fromUtf8(sqlite3_errmsg(m_db));
-    // A write refused because the folder (or the file) may not be written:
-    // the user has to know which folder to look at.
+    if (category != SQLITE_FULL && category != SQLITE_READONLY)
+        return words;
+    const QString main = pathOf(QStringLiteral("main"));
+    const QString folder = QFileInfo(main).absolutePath();
     // A full disk: the user has to know which disk to make room on.
     if (category == SQLITE_FULL)
-        return QStringLiteral("a disk is full: nothing could be saved in the data folder %1 (%2)")
-            .arg(QFileInfo(pathOf(QStringLiteral("main"))).absolutePath(), words);
-    if (category == SQLITE_READONLY) {
-        const QString folder = QFileInfo(pathOf(QStringLiteral("main"))).absolutePath();
-        // Files moved or removed while the program runs are no question of
-        // rights: the user has to put them back. (A folder moved away may be
-        // made again, holding none of the files, by a later save of settings.)
-        if (!QFileInfo::exists(pathOf(QStringLiteral("main"))))
-            return QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be "
-                                  "saved until it is back (%2)")
-                .arg(folder, words);
-        for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
-            const QString file = pathOf(QString::fromUtf8(schema));
-            if (!file.isEmpty() && !QFileInfo::exists(file))
-                return QStringLiteral("the table file %1 was moved or removed while Kestrelon runs: nothing can be "
-                                      "saved to it until it is back (%2)")
-                    .arg(file, words);
-        }
-        return QStringLiteral("the data folder %1 cannot be written (%2)").arg(folder, words);
+        return QStringLiteral("a disk is full: nothing could be saved in the data folder %1 (%2)").arg(folder, words);
+    // A write refused: files moved or removed while the program runs are no
+    // question of rights, the user has to put them back (a folder moved away
+    // may be made again, holding none of the files, by a later save of
+    // settings); else the user has to know which folder may not be written.
+    if (!QFileInfo::exists(main))
+        return QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be "
+                              "saved until it is back (%2)")
+            .arg(folder, words);
+    for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
+        const QString file = pathOf(QString::fromUtf8(schema));
+        if (!file.isEmpty() && !QFileInfo::exists(file))
+            return QStringLiteral("the table file %1 was moved or removed while Kestrelon runs: nothing can be "
+                                  "saved to it until it is back (%2)")
+                .arg(file, words);
     }
-    return words;
+    return QStringLiteral("the data folder %1 cannot be written (%2)").arg(folder, words);
 }
 
 QString SqlDatabase::pathOf(const QString& schema) const

@@ -185,10 +185,10 @@ std::vector<DrawerSettings> defaultDrawers(const SettingsEnvironment& env)
     return out;
 }
 
-// Keeps a copy of a settings file that could not be used, replacing an older copy.
-// Keeps what the user had beside the settings file: a copy, or, for a file
-// that cannot be read (and so not copied), the file itself moved aside, so the
-// next save cannot replace it. Returns why neither could be done.
+// Keeps what the user had beside the settings file, replacing an older copy:
+// a copy, or, for a file that cannot be read (and so not copied), the file
+// itself moved aside, so the next save cannot replace it. Returns why neither
+// could be done.
 QString keepBadFile(const QString& path)
 {
     const QString bad = path + QStringLiteral(".bad");

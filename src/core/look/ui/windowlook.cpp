@@ -1409,16 +1409,6 @@ void setButtonIconsOf(const QList<QWidget*>& controls, const Look& look)
     }
 }
 
-void fixControls(const QList<QWidget*>& controls, const Look& look);
-
-} // namespace
-
-void setButtonIcons(QWidget* window, const Look& look) { setButtonIconsOf(windowControls(window), look); }
-
-void fixAllControls(QWidget* window, const Look& look) { fixControls(windowControls(window), look); }
-
-namespace {
-
 void fixControls(const QList<QWidget*>& controls, const Look& look)
 {
     const QString proc = procFix();
@@ -1506,6 +1496,10 @@ void fixControls(const QList<QWidget*>& controls, const Look& look)
 }
 
 } // namespace
+
+void setButtonIcons(QWidget* window, const Look& look) { setButtonIconsOf(windowControls(window), look); }
+
+void fixAllControls(QWidget* window, const Look& look) { fixControls(windowControls(window), look); }
 
 void prepareWindow(QWidget* window, const Look& look, const PrepareOptions& options)
 {
