@@ -760,6 +760,10 @@ public:
     bool cut() const { return m_cut; }
     void put(const char* p, qint64 len)
     {
+        // Grown by doubling: a field of millions of short lines is appended
+        // a line at a time.
+        if (m_out.size() + len > m_out.capacity())
+            m_out.reserve(std::max<qsizetype>(2 * m_out.capacity(), m_out.size() + len + 64));
         if (m_keep < 0) {
             m_out.append(p, len);
             return;
