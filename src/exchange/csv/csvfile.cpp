@@ -502,7 +502,9 @@ qint64 CsvReader::scanInWindow(qint64& budget)
                 if (p > sc.knownClose) {
                     moveTo(p);
                     LoneQuote found;
-                    if (!loneQuoteFrom(p + breakLength, budget, found))
+                    const bool known = loneQuoteFrom(p + breakLength, budget, found);
+                    sc.reach = std::max(sc.reach, known ? found.at : m_lookAt);
+                    if (!known)
                         return kPaused;
                     const bool closes = found.at < m_size
                         && (found.at + 1 >= m_size || found.after == ',' || isBreak(found.after));

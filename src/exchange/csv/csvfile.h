@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -74,8 +75,10 @@ public:
     // is read once however many calls it takes.
     bool readAhead(qint64 bytes);
     // How far the reading has gone, in bytes from the file's start (a
-    // progress figure while a large record is read).
-    qint64 readingAt() const { return m_scan.active ? m_scan.pos : m_next; }
+    // progress figure while a large record is read): halfway between where
+    // the record's end is looked for and how far a closing quote was looked
+    // for ahead of it, so it only grows while one record is read.
+    qint64 readingAt() const { return m_scan.active ? (m_scan.pos + std::max(m_scan.pos, m_scan.reach)) / 2 : m_next; }
     // How many too long lines the last nextLine() skipped.
     int skippedLines() const { return m_skippedNow; }
     // Goes back one record and reads it again; 0 when the first record read
@@ -127,6 +130,7 @@ private:
         qint64 lineStart = 0;
         int line = 0;
         qint64 knownClose = -1;  // a proper closing quote already found ahead
+        qint64 reach = 0;        // how far a closing quote was looked for
         qint64 contentEnd = 0;   // the record's end before its line break
         qint64 next = 0;         // where the record after it starts
         int breaks = 0;          // line breaks inside quoted fields
