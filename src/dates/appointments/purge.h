@@ -21,12 +21,13 @@
 namespace kn {
 
 // A batch deletes at most kPurgeBatch entries and, when the caller gives it a
-// time box, stops once that has passed (the progress window: 100 ms, so it
-// paints and hears Cancel several times a second). Entries are read
-// kPurgeRead at a time.
+// time box, stops once that has passed (the progress window: 50 ms, so with
+// its commit and the series it re-parents it holds the window well under a
+// tenth of a second, and it paints and hears Cancel between batches).
+// Entries are read kPurgeRead at a time.
 inline constexpr int kPurgeBatch = 250;
 inline constexpr int kPurgeWindowBatch = 20000;
-inline constexpr int kPurgeBatchMs = 100;
+inline constexpr int kPurgeBatchMs = 50;
 inline constexpr int kPurgeRead = 500;
 
 class OldDatesPurge {

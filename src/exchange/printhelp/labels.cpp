@@ -3,6 +3,8 @@
 #include "core/dictionary/storage.h"
 #include "core/util/storedtext.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace kn {
@@ -128,57 +130,82 @@ AddressLabelRun::AddressLabelRun(Storage& storage, std::function<bool(int32_t)> 
 
 AddressLabelRun::~AddressLabelRun() = default;
 
-bool AddressLabelRun::step(int maxEntries)
+bool AddressLabelRun::step(int maxEntries, int maxMs)
 {
     if (m_done)
         return false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= maxMs; };
     const int n = std::max(1, maxEntries);
-    // The name key (drawer, then name) holds every id and what the next
-    // slice starts after: the walk reads no entry's record.
     const QString notes = qualifiedTable(NotesRecord::def());
-    SqlStatement* walk = m_storage.db().prepare(
-        QStringLiteral("SELECT SysID, NDate, NName FROM ") + notes + QStringLiteral(" INDEXED BY MYN_NAMEKEY WHERE Pending = 0")
-        + (m_started ? QStringLiteral(" AND (NDate, NName, Pending, SysID) > (?, CAST(? AS TEXT), 0, ?)") : QString())
-        + QStringLiteral(" ORDER BY NDate, NName, Pending, SysID LIMIT ?"));
     SqlStatement* address = m_storage.db().prepare(QStringLiteral("SELECT City, Address1 FROM ") + notes + QStringLiteral(" WHERE SysID = ?"));
-    if (!walk || !address) {
+    if (!address) {
         m_done = true;
         return false;
     }
-    std::vector<SqlValue> args;
-    if (m_started)
-        args = {m_lastDrawer, m_lastName, int64_t(m_lastId)};
-    args.push_back(int64_t(n));
-    walk->bind(args);
-    std::vector<int32_t> tagged;
-    int rows = 0;
-    while (walk->step() == 1) {
-        ++rows;
-        const auto id = int32_t(walk->columnInt(0));
-        m_lastId = id;
-        m_lastDrawer = walk->columnInt(1);
-        m_lastName = walk->columnBlob(2);   // the stored bytes, as the key compares them
-        if (m_isTagged(id))
-            tagged.push_back(id);
-    }
-    walk->reset();
-    m_started = true;
-    m_read += rows;
-    for (const int32_t id : tagged) {
-        address->reset();
-        address->bindInt(1, id);
-        if (address->step() != 1 || decodeStoredText(address->columnBlob(0)).trimmed().isEmpty()
-            || decodeStoredText(address->columnBlob(1)).trimmed().isEmpty())
-            continue;
-        m_ids.push_back(id);
-        if (m_returnMode == 1) {
-            m_done = true;
-            break;
+    // The addresses of the tagged entries found, each looked at once; what
+    // the time left no room for waits for the next step.
+    const auto lookAtAddresses = [&] {
+        while (m_pendingAt < m_pending.size() && !m_done && !timeUp()) {
+            const int32_t id = m_pending[m_pendingAt++];
+            address->reset();
+            address->bindInt(1, id);
+            if (address->step() != 1 || decodeStoredText(address->columnBlob(0)).trimmed().isEmpty()
+                || decodeStoredText(address->columnBlob(1)).trimmed().isEmpty())
+                continue;
+            m_ids.push_back(id);
+            if (m_returnMode == 1)
+                m_done = true;
         }
+        address->reset();
+        if (m_pendingAt == m_pending.size()) {
+            m_pending.clear();
+            m_pendingAt = 0;
+        }
+        return m_pending.empty();
+    };
+    if (!lookAtAddresses() || m_done)
+        return !m_done;
+    if (!m_walked) {
+        // The name key (drawer, then name) holds every id and what the next
+        // slice starts after: the walk reads no entry's record.
+        SqlStatement* walk = m_storage.db().prepare(
+            QStringLiteral("SELECT SysID, NDate, NName FROM ") + notes + QStringLiteral(" INDEXED BY MYN_NAMEKEY WHERE Pending = 0")
+            + (m_started ? QStringLiteral(" AND (NDate, NName, Pending, SysID) > (?, CAST(? AS TEXT), 0, ?)") : QString())
+            + QStringLiteral(" ORDER BY NDate, NName, Pending, SysID LIMIT ?"));
+        if (!walk) {
+            m_done = true;
+            return false;
+        }
+        std::vector<SqlValue> args;
+        if (m_started)
+            args = {m_lastDrawer, m_lastName, int64_t(m_lastId)};
+        args.push_back(int64_t(n));
+        walk->bind(args);
+        int rows = 0;
+        bool stopped = false;
+        while (walk->step() == 1) {
+            ++rows;
+            const auto id = int32_t(walk->columnInt(0));
+            m_lastId = id;
+            m_lastDrawer = walk->columnInt(1);
+            m_lastName = walk->columnBlob(2);   // the stored bytes, as the key compares them
+            if (m_isTagged(id))
+                m_pending.push_back(id);
+            if (rows < n && timeUp()) {
+                stopped = true;
+                break;
+            }
+        }
+        walk->reset();
+        m_started = true;
+        m_read += rows;
+        m_walked = rows < n && !stopped;
     }
-    address->reset();
+    lookAtAddresses();
     if (!m_done)
-        m_done = rows < n;
+        m_done = m_walked && m_pending.empty();
     return !m_done;
 }
 

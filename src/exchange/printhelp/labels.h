@@ -110,8 +110,11 @@ public:
     AddressLabelRun(const AddressLabelRun&) = delete;
     AddressLabelRun& operator=(const AddressLabelRun&) = delete;
 
-    // Reads up to maxEntries further entries; false once the run is complete.
-    bool step(int maxEntries);
+    // Reads up to maxEntries further entries, stopping sooner once maxMs
+    // milliseconds have passed (0 = no time limit; the addresses of tagged
+    // entries it had no time to look at are looked at first by the next
+    // step); false once the run is complete.
+    bool step(int maxEntries, int maxMs = 0);
     bool finished() const { return m_done; }
     // Entries read so far as a share of the table, 0..100.
     int percent() const;
@@ -134,6 +137,13 @@ private:
     QByteArray m_lastName;
     int32_t m_lastId = 0;
     std::vector<int32_t> m_ids;   // the entry of each label, in order
+    bool m_walked = false;        // the name key is read to its end
+    std::vector<int32_t> m_pending;   // tagged entries whose address is still to be looked at
+    size_t m_pendingAt = 0;
 };
+
+// How long a slice of labels reads in the progress window and the preview,
+// so the window answers between slices however cold the entries' pages are.
+inline constexpr int kLabelSliceMs = 40;
 
 } // namespace kn

@@ -204,6 +204,12 @@ TEST_F(LabelRun, SlicesOfEveryLengthGiveTheSameLabelsEachOnce)
         EXPECT_EQ(run.read(4, 3), std::vector<kn::LabelLines>(all.begin() + 4, all.begin() + 7));
         EXPECT_EQ(run.read(int(all.size()) - 2, 30).size(), 2u);
     }
+    // Slices bounded by time as well (a millisecond: wherever they happen to
+    // stop, the addresses left for the next one included) give them too.
+    kn::AddressLabelRun timed(program.storage(), isTagged, 0, 0);
+    while (timed.step(4, 1)) {
+    }
+    EXPECT_EQ(timed.takeLabels(), all);
 }
 
 } // namespace

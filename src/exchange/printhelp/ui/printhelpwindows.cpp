@@ -263,8 +263,9 @@ void PrintReportsWindow::readLabelsSlice()
         m_slices->stop();
         return;
     }
-    // A slice reads ids from the name key alone: a few milliseconds.
-    const bool more = m_run->step(m_entriesASlice);
+    // A slice reads ids from the name key and looks at the addresses of
+    // the tagged ones, for a bounded time: cold pages cost many milliseconds.
+    const bool more = m_run->step(m_entriesASlice, kLabelSliceMs);
     if (!more)
         m_slices->stop();
     if (m_progress)
