@@ -313,8 +313,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         // Its place, keys and first focus come from the window kit.
-        EXPECT_EQ(w->findChild<QObject*>(q("kn_windowKeeper"), Qt::FindDirectChildrenOnly) != nullptr, wc.byKit)
-            << wc.name << (wc.byKit ? " is not set up by the window kit" : " is set up by the window kit: mark it so");
+        EXPECT_NE(w->findChild<QObject*>(q("kn_windowKeeper"), Qt::FindDirectChildrenOnly), nullptr)
+            << wc.name << " is not set up by the window kit";
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
         // A Help button shows the help icon.
         for (QAbstractButton* help : w->findChildren<QAbstractButton*>(q("HELP")))
