@@ -137,6 +137,7 @@ ImportExportWindow::ImportExportWindow(Context& ctx, QWidget* parent, CsvCategor
     setMinimumWidth(460);
     prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
     adjustSize();
+    setUpWindow(this, {});
 }
 
 void ImportExportWindow::pressImport()
@@ -222,6 +223,7 @@ CsvProgressWindow::CsvProgressWindow(QWidget* parent, const QString& title) : QD
     layout->addWidget(m_cancel, 0, Qt::AlignCenter);
     connect(m_cancel, &QPushButton::clicked, this, &CsvProgressWindow::cancelPressed);
     setMinimumWidth(320);
+    setUpWindow(this, {});
 }
 
 void CsvProgressWindow::setPercent(int percent)
@@ -703,6 +705,7 @@ ExportWindow::ExportWindow(Context& ctx, QWidget* parent, CsvDone done) : QDialo
     prepareWindow(this, ctx);
     resize(620, 480);
     showKind();
+    setUpWindow(this, {});
 }
 
 ExportWindow::~ExportWindow() = default;
