@@ -141,6 +141,7 @@ ImportExportWindow::ImportExportWindow(Context& ctx, QWidget* parent, CsvCategor
     setMinimumWidth(460);
     prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
     adjustSize();
+    setUpWindow(this, {});
 }
 
 void ImportExportWindow::pressImport()
@@ -226,6 +227,7 @@ CsvProgressWindow::CsvProgressWindow(QWidget* parent, const QString& title) : QD
     layout->addWidget(m_cancel, 0, Qt::AlignCenter);
     connect(m_cancel, &QPushButton::clicked, this, &CsvProgressWindow::cancelPressed);
     setMinimumWidth(320);
+    setUpWindow(this, {});
 }
 
 void CsvProgressWindow::setPercent(int percent)
@@ -764,6 +766,7 @@ ExportWindow::ExportWindow(Context& ctx, QWidget* parent, CsvDone done) : QDialo
     prepareWindow(this, ctx);
     resize(620, 480);
     showKind();
+    setUpWindow(this, {});
 }
 
 ExportWindow::~ExportWindow() = default;
