@@ -27,10 +27,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <vector>
 
 using namespace kn;
 
@@ -167,9 +169,36 @@ void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
 }
 BENCHMARK(BM_Sqlite3ShellSameTable100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each slice's time, commit included: what the import holds the window's
+// thread for at a time.
+struct SliceTimes {
+    std::vector<double> ms;
+    void run(ContactImportRun& run)
+    {
+        QElapsedTimer slice;
+        for (bool more = true; more;) {
+            slice.start();
+            more = run.step(std::numeric_limits<int>::max(), kImportSliceMs);
+            ms.push_back(double(slice.nsecsElapsed()) / 1e6);
+        }
+    }
+    void report(benchmark::State& state)
+    {
+        if (ms.empty())
+            return;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["slices"] = double(sorted.size()) / double(state.iterations());
+        state.counters["slice_median_ms"] = sorted[sorted.size() / 2];
+        state.counters["slice_p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+        state.counters["slice_longest_ms"] = sorted.back();
+    }
+};
+
 void BM_ContactImport100k(benchmark::State& state)
 {
     const QString file = contactFile().path;
+    SliceTimes slices;
     double totalMs = 0;
     qint64 added = 0;
     for (auto _ : state) {
@@ -189,13 +218,13 @@ void BM_ContactImport100k(benchmark::State& state)
             setup.setPicture(c, QString::fromLatin1(contactFieldList()[size_t(c)].defaultPicture));
         ContactImportRun run(storage, reader, setup, 82000);
         run.start();
-        while (run.step(std::numeric_limits<int>::max(), kImportSliceMs)) {
-        }
+        slices.run(run);
         totalMs += double(t.nsecsElapsed()) / 1e6;
         added = run.counts().added;
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
     state.counters["added"] = double(added);
+    slices.report(state);
     if (g_sqliteMs > 0)
         state.counters["vs_sqlite3"] = totalMs / double(state.iterations()) / g_sqliteMs;
     if (g_sameTableMs > 0) {

@@ -357,27 +357,21 @@ bool ContactImportRun::prepareStatements()
         const QString table = qualifiedTable(def);
         m_insert = m_storage.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + cols
                                           + QStringLiteral("Pending) VALUES(") + marks + QStringLiteral("0)"));
-        // The batch: what every contact holds besides its fields in the
-        // single insert's parameters, each contact's fields after them. OR
+        // The batch: kBatchContacts rows of the same columns. Its parameters
+        // are plain ones in order (numbered ones shared between rows make
+        // SQLite's preparing grow with their square, and the statement is
+        // prepared again after every slice's change of the triggers). OR
         // FAIL: its rows need no statement journal (no row can break a
         // constraint, and a failed batch is looked into, see addWaiting).
-        m_sharedParams = param;
-        QString rows;
-        for (int c = 0; c < kBatchContacts; ++c) {
-            rows += c ? QStringLiteral(",(") : QStringLiteral("(");
-            int column = 0;
-            for (size_t i = 0; i < def.fields.size(); ++i) {
-                if (int(i) == autoField)
-                    continue;
-                ++column;
-                int shared = column;
-                for (int t = 0; t < kContactFieldCount; ++t)
-                    if (m_insertParam[size_t(t)] == column)
-                        shared = param + c * kContactFieldCount + t + 1;
-                rows += QLatin1Char('?') + QString::number(shared) + QLatin1Char(',');
-            }
-            rows += QStringLiteral("0)");
-        }
+        m_batchColumns = param;
+        m_columnField.assign(size_t(param), -1);
+        for (int t = 0; t < kContactFieldCount; ++t)
+            if (m_insertParam[size_t(t)] > 0)
+                m_columnField[size_t(m_insertParam[size_t(t)] - 1)] = t;
+        QString row = QStringLiteral("(") + marks + QStringLiteral("0)");
+        QString rows = row;
+        for (int c = 1; c < kBatchContacts; ++c)
+            rows += QLatin1Char(',') + row;
         m_batch = m_storage.db().prepare(QStringLiteral("INSERT OR FAIL INTO ") + table + QStringLiteral("(") + cols
                                          + QStringLiteral("Pending) VALUES") + rows);
         m_lastRow = m_storage.db().prepare(QStringLiteral("SELECT max(rowid) FROM ") + table);
@@ -399,13 +393,12 @@ bool ContactImportRun::prepareStatements()
     m_insert->reset();
     m_batch->reset();
     const int autoField = def.autonumberField();
-    int param = 0;
+    m_shared.clear();
     for (size_t i = 0; i < def.fields.size(); ++i) {
         if (int(i) == autoField)
             continue;
-        const SqlValue value = fieldValue(base, def.fields[i]);
-        m_insert->bindValue(++param, value);
-        m_batch->bindValue(param, value);
+        m_shared.push_back(fieldValue(base, def.fields[i]));
+        m_insert->bindValue(int(m_shared.size()), m_shared.back());
     }
     return true;
 }
@@ -651,12 +644,15 @@ bool ContactImportRun::addBatch()
     m_batch->reset();
     for (size_t c = 0; c < m_waiting.size(); ++c) {
         const WaitingContact& w = m_waiting[c];
-        const int first = m_sharedParams + int(c) * kContactFieldCount + 1;
-        for (int t = 0; t < kContactFieldCount; ++t) {
-            if (t == CfNote)
-                m_batch->bindBlob(first + t, w.note);
+        const int first = int(c) * m_batchColumns + 1;
+        for (int k = 0; k < m_batchColumns; ++k) {
+            const int t = m_columnField[size_t(k)];
+            if (t < 0)
+                m_batch->bindValue(first + k, m_shared[size_t(k)]);
+            else if (t == CfNote)
+                m_batch->bindBlob(first + k, w.note);
             else
-                m_batch->bindText(first + t, w.texts[size_t(t)]);
+                m_batch->bindText(first + k, w.texts[size_t(t)]);
         }
     }
     const int rc = m_batch->step();

@@ -177,7 +177,9 @@ private:
     SqlStatement* m_lastRow = nullptr;    // the highest row id of the entries
     SqlStatement* m_duplicate = nullptr;  // contacts of a display name in the import category
     std::array<int, kContactFieldCount> m_insertParam{};   // parameter of each contact field
-    int m_sharedParams = 0;               // the batch's parameters before its contacts' fields
+    int m_batchColumns = 0;               // the batch's parameters per contact
+    std::vector<int> m_columnField;       // contact field of each of them, -1 for none
+    std::vector<SqlValue> m_shared;       // what every new contact holds in each of them
     NotesRecord m_template;               // what every new contact holds besides its fields
     int m_generation = -1;
     QString m_cacheSize;                  // the entries file's page cache before the run
