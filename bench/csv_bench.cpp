@@ -234,6 +234,39 @@ void BM_ContactImport100k(benchmark::State& state)
 }
 BENCHMARK(BM_ContactImport100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same import into a copy of the world of 1,000,000 entries that
+// scale_bench keeps in KESTRELON_BENCH_DIR (skipped when it is not there):
+// the slices' times, commits included, are what the window's thread is held for.
+void BM_ContactImport100kInto1MWorld(benchmark::State& state)
+{
+    const QString world = qEnvironmentVariable("KESTRELON_BENCH_DIR") + QStringLiteral("/1000000");
+    if (!QFileInfo::exists(world + QStringLiteral("/ready"))) {
+        state.SkipWithError("no world of 1,000,000 entries in KESTRELON_BENCH_DIR");
+        return;
+    }
+    const QString file = contactFile().path;
+    SliceTimes slices;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), world + QStringLiteral("/."), dir.path()});
+        Storage storage;
+        storage.open(dir.path());
+        state.ResumeTiming();
+        CsvReader reader;
+        reader.open(file);
+        ImportSetup setup;
+        setup.build(reader);
+        setup.autoAssign();
+        ContactImportRun run(storage, reader, setup, 82000);
+        run.start();
+        slices.run(run);
+        state.counters["added"] = double(run.counts().added);
+    }
+    slices.report(state);
+}
+BENCHMARK(BM_ContactImport100kInto1MWorld)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // ---- Export --------------------------------------------------------------------
 
 // A data directory holding the 100,000 contacts of the file, put there by the shell.
