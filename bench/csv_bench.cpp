@@ -192,6 +192,7 @@ struct SliceTimes {
         state.counters["slice_median_ms"] = sorted[sorted.size() / 2];
         state.counters["slice_p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
         state.counters["slice_longest_ms"] = sorted.back();
+        state.counters["slice_first_ms"] = ms.front();
     }
 };
 
@@ -250,6 +251,8 @@ void BM_ContactImport100kInto1MWorld(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), world + QStringLiteral("/."), dir.path()});
+        // The copy on disk first: else the first commit's sync writes it.
+        QProcess::execute(QStringLiteral("sync"), {});
         Storage storage;
         storage.open(dir.path());
         state.ResumeTiming();
