@@ -29,7 +29,7 @@ run() {
 }
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k'
 run appointments_bench 'PurgeFiftyThousand'
-run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
 import json, os, re, statistics, sys
@@ -93,6 +93,13 @@ fig = {
     'session_peak_1M_mb': counter(s % ('SessionPeakMemory', 1000000), 'peakMB'),
     'purge_50k_ms': ms(r'BM_PurgeFiftyThousandOldEntries/iterations:\d+'),
 }
+
+# The actions that once held the window for seconds at 1,000,000 entries.
+fig.update({
+    'delete_entry_5000_logs_1M_ms': ms(r'BM_DeleteEntryWith5000Logs/1000000/iterations:\d+'),
+    'tag_list_save_600k_ms': ms(r'BM_TagListSave/1000000/iterations:\d+'),
+    'next_flag_walk_600k_ms': ms(r'BM_NextFlagWalk/1000000/iterations:\d+'),
+})
 
 failed = 0
 print('\n%-30s %12s %10s   %s' % ('figure', 'measured', 'bound', ''))
