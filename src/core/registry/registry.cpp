@@ -6,8 +6,6 @@
 #include "core/startup/program.h"
 
 #include <algorithm>
-#include <set>
-#include <tuple>
 
 namespace kn {
 
@@ -151,12 +149,8 @@ void NotificationHold::release()
         return; // an outer hold decides
     std::vector<HeldNotification> out;
     out.swap(st.held);
-    // A write of many rows (an entry deleted with thousands of logs) sends
-    // a window the same notification once a row: it hears it once.
-    std::set<std::tuple<int, int, int32_t>> sent;
     for (const HeldNotification& n : out)
-        if (sent.insert({n.target, n.code, n.parameter}).second)
-            m_ctx.program().contexts().notify(n.target, n.code, n.parameter, m_ctx.threadNumber());
+        m_ctx.program().contexts().notify(n.target, n.code, n.parameter, m_ctx.threadNumber());
 }
 
 void notifyWatcher(Context& ctx, int code)
