@@ -431,6 +431,17 @@ QStringList wholeStateProblems(Session& s)
         out << QStringLiteral("%1 logs without their entry").arg(n);
     if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE ParentSysID<>0 AND ParentSysID NOT IN (SELECT SysID FROM notes.Notes)")))
         out << QStringLiteral("%1 dates without their entry").arg(n);
+    // The kept totals of each day are what the logs give, readings included.
+    const QString kept = ktest::textOf(st, QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT CATEGORYTYPE || ',' || PERIOD || ',' || CATEGORY "
+                                                 "|| ',' || LOGS || ',' || LOWREADING || ',' || HIGHREADING AS r FROM logfile.LogPeriodTotals "
+                                                 "WHERE SPAN = 0 ORDER BY CATEGORYTYPE, PERIOD, CATEGORY)"));
+    const QString counted = ktest::textOf(st, QStringLiteral(
+        "SELECT group_concat(r, ';') FROM (SELECT f.CATEGORYTYPE || ',' || f.LogDate || ',' || coalesce(n.Category, 0) || ',' || count(*) "
+        "|| ',' || coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) || ',' || coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
+        "AS r FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0 "
+        "GROUP BY f.CATEGORYTYPE, f.LogDate, coalesce(n.Category, 0) ORDER BY f.CATEGORYTYPE, f.LogDate, coalesce(n.Category, 0))"));
+    if (kept != counted)
+        out << QStringLiteral("kept day totals %1, the logs give %2").arg(kept, counted);
     // Every base entry's dates are the ones its rule gives.
     SqlStatement* q = st.db().prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE ParentSysID=SysID"));
     q->bind({});
@@ -507,16 +518,25 @@ protected:
         appPaths().dataPath = original();
         Session s(original());
         ASSERT_TRUE(s.opened);
-        // An entry with three logs, and a repeating appointment with its dates.
+        // An entry with three logs, each the day's latest reading, beside
+        // another entry's earlier one on the first day (the deleted logs'
+        // day totals are read again from it); and a repeating appointment
+        // with its dates.
         Managers& m = s.m();
-        ASSERT_EQ(m.notes.primeRecord(), DbOk);
-        m.notes.rec().nDate = 3;
-        m.notes.rec().nName = QStringLiteral("Victim");
-        ASSERT_EQ(m.notes.insert(), DbOk);
-        victim = m.notes.rec().sysId;
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(m.primeLogFor(victim), DbOk);
-            m.logFile.rec().logDate = kDay + i;
+        int32_t entries[2] = {};
+        for (int32_t& e : entries) {
+            ASSERT_EQ(m.notes.primeRecord(), DbOk);
+            m.notes.rec().nDate = 3;
+            m.notes.rec().nName = &e == &entries[0] ? QStringLiteral("Victim") : QStringLiteral("Witness");
+            ASSERT_EQ(m.notes.insert(), DbOk);
+            e = m.notes.rec().sysId;
+            ASSERT_TRUE(s.program.storage().db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 7 WHERE SysID = %1").arg(e)));
+        }
+        victim = entries[0];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(m.primeLogFor(i < 3 ? victim : entries[1]), DbOk);
+            m.logFile.rec().logDate = kDay + i % 3;
+            m.logFile.rec().logTime = i < 3 ? 5000000 + i : 1000;
             m.logFile.rec().description = QStringLiteral("call %1").arg(i);
             ASSERT_EQ(m.logFile.insert(), DbOk);
         }
