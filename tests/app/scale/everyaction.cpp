@@ -454,6 +454,16 @@ const std::vector<Command>& commands()
          [](Session& s) { EXPECT_EQ(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = 1")), 0) << "the note's logs are left"; },
          // With flags the button deletes the flagged entries instead.
          [](Session&) { tagManager().freeTags(kMainTagTable); }},
+        // The window's timer: the reminder check every 20 seconds, and the full
+        // pass that reads the reminders again (11 hours on, or a new day).
+        {"timer:check", 3, Kind::Bounded, [](Session& s) {
+             s.clock.set(s.clock.now().addSecs(21));
+             s.window->tick();
+         }},
+        {"timer:full pass", 3, Kind::Bounded, [](Session& s) {
+             s.clock.set(s.clock.now().addSecs(11 * 3600 + 7 * 60));
+             s.window->tick();
+         }},
         // The tray menu.
         {"tray:ShowMainHelp", 3, Kind::Bounded, tray("ShowMainHelp")},
         {"tray:ShowCalculator", 3, Kind::Bounded, tray("ShowCalculator")},

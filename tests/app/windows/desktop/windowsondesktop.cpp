@@ -10,6 +10,7 @@
 #include "drawers/viewers/ui/desktopnote.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +53,11 @@ protected:
     {
         if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("KTEST_DESKTOP_DIR"))
             GTEST_SKIP() << "runs under ondesktop.sh";
+        // The pointer rests below every window, on the panel's strip: a
+        // window opened under it would get a tooltip of the control it lands
+        // on once the hover delay passes, a new top-level window that a busy
+        // machine could let show while the window opened is looked for.
+        QCursor::setPos(ktest::kWorkArea.right(), ktest::kWorkArea.bottom() + 12);
         AllWindows::SetUp();
         // The INI file outlives the run: the second run is the program started anew.
         appPaths().iniPath = QDir(qEnvironmentVariable("KTEST_DESKTOP_DIR")).filePath(q("Kestrelon.ini"));
