@@ -55,7 +55,7 @@ namespace {
 constexpr int kStepUnit = 100;
 // Past this many steps in one command the statement under way is stopped:
 // a command that grew this far has failed already, and CI need not wait for it.
-constexpr int64_t kStepCap = 40'000'000;
+constexpr int64_t kStepCap = 10'000'000;
 
 struct Work {
     int64_t steps = 0;       // in all, since the command began
@@ -186,10 +186,10 @@ bool makeWorld(const QString& dir, int n)
                                                     "ELAPSEDTIME, EXPENSE, Description) SELECT 2+i%?, 3, i%2, ?+i%700, 1000+i, 150, 1050, "
                                                     "printf('Log %d', i%97) FROM c"),
                           {int64_t(n - 1), int64_t(first)});
-    // The first note's logs: as many in either world, the highest readings among
-    // them, the highest first.
+    // The first note's logs: as many in either world, a day apart, with the
+    // lowest readings of the file, rising with their dates (as a meter's).
     ok = ok && insertRows(db, kNoteLogs, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
-                                                        "ELAPSEDTIME, EXPENSE, Description) SELECT 1, 3, 0, ?+i%700, 10000000-i, 60, 0, "
+                                                        "ELAPSEDTIME, EXPENSE, Description) SELECT 1, 3, 0, ?+i, 1+i, 60, 0, "
                                                         "printf('Its log %d', i) FROM c"),
                           {int64_t(first)});
     return ok;
@@ -447,7 +447,8 @@ const std::vector<Command>& commands()
          },
          {}, "each flag saved looks up the saved tags without their key"},
         // The list saved just before, loaded back.
-        {"LOADTAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }},
+        {"LOADTAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "", {}, {},
+         "loading a saved list costs more for each flag the more it holds"},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
