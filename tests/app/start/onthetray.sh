@@ -34,7 +34,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 # Under the leak checker, the system libraries a real display brings in keep
 # data to the end; their leaks are not the program's.
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../windows/desktop/lsan.supp:print_suppressions=0"
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$here/../.." && pwd)/lsan.supp:print_suppressions=0"
 export LSAN_OPTIONS
 if [ -n "${KTEST_STARTS:-}" ]; then
   /usr/bin/python3 "$here/trayclick.py" "$1" "$KTEST_TRAY_DIR" starts="$KTEST_STARTS"
