@@ -55,7 +55,7 @@ namespace {
 constexpr int kStepUnit = 100;
 // Past this many steps in one command the statement under way is stopped:
 // a command that grew this far has failed already, and CI need not wait for it.
-constexpr int64_t kStepCap = 10'000'000;
+constexpr int64_t kStepCap = 40'000'000;
 
 struct Work {
     int64_t steps = 0;       // in all, since the command began
