@@ -900,10 +900,12 @@ void MainWindow::start()
     }
     writeTrace(QStringLiteral("MainWindow"), QStringLiteral("ThisWindow.Init - Out"));
     // Closing only hides: the program runs in the tray. The window closes
-    // itself once at the start, so the tray's balloon says it is running.
-    // Without a tray the window shows.
+    // itself once at the start, so the tray's balloon says it is running:
+    // here and now, not posted, since a click on the icon (docked a moment
+    // ago) may already wait in the queue, and a close handled after it would
+    // hide the window it has just shown. Without a tray the window shows.
     if (hasTray())
-        postClose();
+        close();
     else
         show();
 }
