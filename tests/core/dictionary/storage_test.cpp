@@ -196,4 +196,28 @@ TEST(StorageTest, TheRowIdKeyHasNoIndexOfItsOwn)
     plan->reset();
 }
 
+// A statement that changes more than the part of its own journal kept in
+// memory, inside a transaction, moves that journal to a temporary file and
+// succeeds: the move wrote its piece short and came back "database or disk
+// is full".
+TEST(StorageTest, ALargeStatementInATransactionMovesItsJournalToAFile)
+{
+    ktest::TempDataDir dir;
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path()));
+    const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) ");
+    SqlTransaction tx(st.db());
+    ASSERT_TRUE(st.db().exec(numbers.arg(3999) + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) SELECT 3, "
+                                                                 "printf('Entry %d', i), zeroblob(300) FROM c")));
+    // Every page of the entries written before is journalled again: about
+    // 2 MB of the statement's own journal.
+    ASSERT_TRUE(st.db().exec(numbers.arg(2999) + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, LastName) SELECT 2, "
+                                                                 "printf('Contact %d', i), 'Ann' FROM c")))
+        << st.db().errorText().toStdString();
+    ASSERT_TRUE(st.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = NName || ' (changed)' WHERE NDate = 3")))
+        << st.db().errorText().toStdString();
+    ASSERT_TRUE(tx.commit()) << tx.errorText().toStdString();
+    EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName LIKE '%(changed)'")), QStringLiteral("4000"));
+}
+
 } // namespace
