@@ -1,6 +1,7 @@
 #include "core/registry/ui/windowsetup.h"
 
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/focusreturn.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "platform/inifile.h"
@@ -258,6 +259,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
         setUpSites().append(here);
     clickButtonsAtOnce();
     altChordsTypeNothing();
+    returnFocusAfterChains();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     else if (setup.near)

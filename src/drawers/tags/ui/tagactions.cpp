@@ -520,6 +520,7 @@ void wireTags(MainWindowServices& services)
     services.tags.count = [] { return tagManager().tagCount(kMainTagTable); };
     services.tags.isTagged = [](int32_t id) { return tagManager().isTagged(kMainTagTable, id); };
     services.tags.freeTags = [] { tagManager().freeTags(kMainTagTable); };
+    services.tags.clearTag = [](int32_t id) { tagManager().clearTag(kMainTagTable, id); };
     services.tagAction = runTagAction;
     services.loadTags = loadTags;
     services.saveTags = saveTags;
