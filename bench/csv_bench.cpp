@@ -454,20 +454,27 @@ void BM_ContactReadAndMap100k(benchmark::State& state)
 }
 BENCHMARK(BM_ContactReadAndMap100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The file read and cut into records and fields alone.
+// A file read and cut into records and fields alone.
+double readThroughMs(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    CsvReader reader;
+    reader.open(path);
+    QString field;
+    qint64 fields = 0;
+    while (reader.nextLine() > 0)
+        while (reader.nextField(field) != CsvNoField)
+            ++fields;
+    benchmark::DoNotOptimize(fields);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 void BM_CsvReadFields100k(benchmark::State& state)
 {
     const QString file = contactFile().path;
-    for (auto _ : state) {
-        CsvReader reader;
-        reader.open(file);
-        QString field;
-        qint64 fields = 0;
-        while (reader.nextLine() > 0)
-            while (reader.nextField(field) != CsvNoField)
-                ++fields;
-        benchmark::DoNotOptimize(fields);
-    }
+    for (auto _ : state)
+        readThroughMs(file);
     state.SetItemsProcessed(state.iterations() * kContacts);
 }
 BENCHMARK(BM_CsvReadFields100k)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -568,6 +575,105 @@ void BM_CsvOneLine20MB(benchmark::State& state)
     openAndReadThrough(state, path);
 }
 BENCHMARK(BM_CsvOneLine20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 lines that each open a quoted field and never close it (each is
+// read to the end of its line), beside the same lines without the quote: an
+// unclosed quote's look for a closing quote ahead must cost about its own
+// line ("vs_plain", at most twice).
+QString linesFile(const char* name, bool quoted)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QLatin1String(name));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += (quoted ? "\"" : "") + QByteArray("Lee ") + QByteArray::number(100000 + i) + ",Ann,12 High St\r\n";
+        f.write(bytes);
+    }
+    return path;
+}
+
+double g_plainLinesMs = 0;
+
+void BM_CsvSameLinesClosed100k(benchmark::State& state)
+{
+    const QString path = linesFile("plain.csv", false);
+    double total = 0;
+    for (auto _ : state)
+        total += readThroughMs(path);
+    g_plainLinesMs = total / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+BENCHMARK(BM_CsvSameLinesClosed100k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+void BM_CsvUnclosedQuotes100k(benchmark::State& state)
+{
+    const QString path = linesFile("unclosed.csv", true);
+    double total = 0;
+    for (auto _ : state)
+        total += readThroughMs(path);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+    if (g_plainLinesMs > 0)
+        state.counters["vs_plain"] = total / double(state.iterations()) / g_plainLinesMs;
+}
+BENCHMARK(BM_CsvUnclosedQuotes100k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// One closed field of 50 MB: 5,000,000 lines of 10 bytes, without or with
+// two doubled quotes each.
+QString fiftyMegabyteField(const char* name, const QByteArray& unit)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QLatin1String(name));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("\"Lee, Ann\",\"");
+        const QByteArray block = unit.repeated((1 << 20) / unit.size());
+        for (qint64 written = 0; written < 50000000; written += block.size())
+            f.write(block.left(int(std::min<qint64>(block.size(), 50000000 - written))));
+        f.write("\",x\r\n\"Ray, Bob\",\"short\",y\r\n");
+    }
+    return path;
+}
+
+// Opening a file in the assignment window and reading it as the import run
+// does, its second column the note: a field keeps what its contact field holds.
+void openAndImportRead(benchmark::State& state, const QString& path)
+{
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        CsvReader reader;
+        reader.open(path);
+        ImportSetup setup;
+        setup.build(reader);
+        setup.assign(CfNName, 0);
+        setup.assign(CfNote, 1);
+        reader.rewind();
+        int named = 0;
+        while (reader.nextLine() > 0) {
+            StagedContact staged;
+            named += mapContactLine(reader, setup, staged, 2024) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(named);
+        peak = std::max(peak, memory.moreMb());
+    }
+    state.counters["peak_MB_more"] = peak;
+}
+
+void BM_CsvField50MBBreaks(benchmark::State& state)
+{
+    openAndImportRead(state, fiftyMegabyteField("breaks.csv", "line 0001\n"));
+}
+BENCHMARK(BM_CsvField50MBBreaks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CsvField50MBDoubledQuotes(benchmark::State& state)
+{
+    openAndImportRead(state, fiftyMegabyteField("quotes.csv", "a \"\"b\"\" c\n"));
+}
+BENCHMARK(BM_CsvField50MBDoubledQuotes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -8,6 +8,7 @@ set(KESTRELON_UNITY_ALONE
   src/calculator/calculator.cpp
   src/calculator/ui/tokenwindows.cpp
   src/core/dictionary/namegroups.cpp
+  src/core/look/ui/mymessage.cpp
   src/core/settings/settings.cpp
   src/dates/ui/calendarwindow.cpp
   src/drawers/threadsview/ui/threadsview.cpp

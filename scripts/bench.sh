@@ -27,7 +27,7 @@ run() {
   QT_QPA_PLATFORM=offscreen "$build/bench/$name" --benchmark_filter="$filter" \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 }
-run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k'
+run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000'
 
@@ -92,6 +92,9 @@ fig = {
     'labels_1M_peak_growth_mb': counter(s % ('LabelsFromClickToFirstSheet', 1000000), 'peakGrowthMB'),
     'session_peak_1M_mb': counter(s % ('SessionPeakMemory', 1000000), 'peakMB'),
     'purge_50k_ms': ms(r'BM_PurgeFiftyThousandOldEntries/iterations:\d+'),
+    'log_inserts_vs_floor': counter(r'BM_LogInserts100k/iterations:\d+/real_time', 'vs_sqlite3_same_table'),
+    'csv_unclosed_quotes_vs_plain': counter(r'BM_CsvUnclosedQuotes100k/iterations:\d+/real_time', 'vs_plain'),
+    'csv_field_50mb_breaks_ms': ms(r'BM_CsvField50MBBreaks/iterations:\d+/real_time'),
 }
 
 failed = 0

@@ -24,6 +24,11 @@ reports="$PWD/$build/sanitizer-reports"
 rm -rf "$reports" && mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+# Leaks of third-party libraries (the sound system, D-Bus, ...) that depend on
+# what else the machine has installed are not the program's: one checked-in
+# list names them. print_suppressions=0 keeps a run with suppressed leaks only
+# from writing a report.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 status=0
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
 if compgen -G "$reports/*" >/dev/null; then

@@ -250,7 +250,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(world.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(world.filePath(QStringLiteral("cache"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(world.filePath(QStringLiteral("run"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(world.filePath(QStringLiteral("common"))));
+    // The shared data folder is the world's own; the system's folders stay
+    // behind it, as on any desktop, for the installed icon theme the
+    // windows' icons come from.
+    const QByteArray systemData = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(world.filePath(QStringLiteral("common"))) + ':'
+                                 + (systemData.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : systemData));
     // The message boxes are written here and answered with their default button.
     const QString messages = world.filePath(QStringLiteral("messages.log"));
     qputenv("KESTRELON_MESSAGE_LOG", QFile::encodeName(messages));

@@ -60,10 +60,38 @@ QTextBlock textAfter(const QTextBlock& heading)
     return b;
 }
 
-// Keeps every heading on the page of the first lines of its text: a heading
-// (or a run of headings) whose text would begin on the next page starts that
-// page itself. The document must be laid out on its pages already.
-void keepHeadingsWithTheirText(QTextDocument& doc)
+// The first heading of the run of headings just before `b`, or `b` itself
+// when no heading stands just before it.
+QTextBlock withItsHeadings(QTextBlock b)
+{
+    while (b.previous().isValid() && b.previous().blockFormat().headingLevel() > 0)
+        b = b.previous();
+    return b;
+}
+
+// Whether the block starts a page of its own already.
+bool breaksBefore(const QTextBlock& b)
+{
+    return b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+void breakBefore(const QTextBlock& b)
+{
+    QTextBlockFormat format = b.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(b).setBlockFormat(format);
+}
+
+// Lays the pages out, one rule at a time until every rule holds:
+// - Every heading stays on the page of the first lines of its text: a heading
+//   (or a run of headings) whose text would begin on the next page starts
+//   that page itself.
+// - A paragraph or list item shorter than a page lies on one page: one that
+//   would run over a page break starts the next page (with the headings just
+//   before it). The text engine draws the last line a block has above a page
+//   again, out of sight, when it draws the next page; in a PDF, search, copy
+//   and screen readers would meet that line twice.
+void paginate(QTextDocument& doc)
 {
     constexpr int kLinesKept = 2;
     const qreal pageHeight = doc.pageSize().height();
@@ -73,25 +101,37 @@ void keepHeadingsWithTheirText(QTextDocument& doc)
         moved = false;
         layout->documentSize();   // lays the whole document out
         for (QTextBlock b = doc.begin(); b.isValid() && !moved; b = b.next()) {
-            const QTextBlockFormat format = b.blockFormat();
-            if (format.headingLevel() == 0 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            const qreal top = layout->blockBoundingRect(b).top();
+            if (b.blockFormat().headingLevel() > 0) {
+                if (breaksBefore(b) || withItsHeadings(b) != b)
+                    continue;   // the run's first heading keeps the run together
+                const QTextBlock text = textAfter(b);
+                if (!text.isValid() || !text.layout() || text.layout()->lineCount() == 0)
+                    continue;
+                const int line = std::min(kLinesKept, text.layout()->lineCount()) - 1;
+                const qreal lastLineTop = layout->blockBoundingRect(text).top() + text.layout()->lineAt(line).y();
+                if (pageOf(top) == 0 && b == doc.begin())
+                    continue;
+                if (pageOf(lastLineTop) > pageOf(top)) {
+                    breakBefore(b);
+                    moved = true;
+                }
                 continue;
-            if (b.previous().isValid() && b.previous().blockFormat().headingLevel() > 0)
-                continue;   // the run's first heading keeps the run together
-            const QTextBlock text = textAfter(b);
-            if (!text.isValid() || !text.layout() || text.layout()->lineCount() == 0)
-                continue;
-            const int line = std::min(kLinesKept, text.layout()->lineCount()) - 1;
-            const qreal lastLineTop = layout->blockBoundingRect(text).top() + text.layout()->lineAt(line).y();
-            const int headingPage = pageOf(layout->blockBoundingRect(b).top());
-            if (headingPage == 0 && b == doc.begin())
-                continue;
-            if (pageOf(lastLineTop) > headingPage) {
-                QTextBlockFormat breakBefore = format;
-                breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                QTextCursor(b).setBlockFormat(breakBefore);
-                moved = true;
             }
+            const QTextLayout* lines = b.layout();
+            if (!lines || lines->lineCount() < 2)
+                continue;
+            const QTextLine first = lines->lineAt(0);
+            const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+            const qreal firstTop = top + first.y();
+            const qreal lastBottom = top + last.y() + last.height();
+            if (pageOf(firstTop) == pageOf(lastBottom - 0.5) || lastBottom - firstTop >= pageHeight)
+                continue;
+            const QTextBlock start = withItsHeadings(b);
+            if (breaksBefore(start) || (start == doc.begin()))
+                continue;
+            breakBefore(start);
+            moved = true;
         }
     }
 }
@@ -140,7 +180,7 @@ int main(int argc, char** argv)
             writer.setResolution(96);
             doc.documentLayout()->setPaintDevice(&writer);
             doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
-            keepHeadingsWithTheirText(doc);
+            paginate(doc);
             writer.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
             writer.setCreator(QStringLiteral("Kestrelon"));
             doc.print(&writer);

@@ -78,12 +78,7 @@ QWidget* CalculatorWindow::control(const QString& name) const { return findChild
 
 void CalculatorWindow::build()
 {
-    QFont f = font();
-    f.setPointSize(10);
-    setFont(f);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(4);
+    auto* root = smallWindowColumn(this);
 
     auto* values = new QGridLayout;
     m_result = valueEntry("RESULT", kResultMax);

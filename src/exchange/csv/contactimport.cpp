@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 namespace kn {
 
 namespace {
@@ -67,42 +69,106 @@ QString withPhoneLines(QString text, const QStringList& phones)
 
 bool ImportSetup::build(CsvReader& reader)
 {
-    columns.clear();
-    source.fill(-1);
-    reader.rewind();
-    if (reader.nextLine() == 0)
-        return false;
+    m_stage = Stage::Start;
+    while (!buildStep(reader, std::numeric_limits<qint64>::max() / 4)) {
+    }
+    return built();
+}
+
+namespace {
+
+// The first characters of a column's field the assignment window shows.
+constexpr qsizetype kShownChars = 100;
+
+} // namespace
+
+bool ImportSetup::buildStep(CsvReader& reader, qint64 bytes)
+{
     QString field;
-    while (reader.nextField(field) != CsvNoField)
-        columns.push_back({QStringLiteral("Field_") + QString::number(columns.size() + 1), QStringLiteral("@S1000"),
-                           leftWholeCharacters(field, 100)});
-    if (columns.empty())
-        return false;
-    if (reader.nextLine() > 0) {
-        for (ImportColumn& c : columns) {
-            const CsvFieldResult r = reader.nextField(field);
-            if (r == CsvNoField)
-                break;
-            if (r == CsvPlainField)
-                c.picture = QStringLiteral("@N30.9");
+    for (;;) {
+        switch (m_stage) {
+        case Stage::Start:
+            columns.clear();
+            source.fill(-1);
+            reader.rewind();
+            m_stage = Stage::FirstLine;
+            continue;
+        case Stage::FirstLine:
+            if (!reader.readAhead(bytes))
+                return false;
+            m_firstLineEnd = reader.nextLine();
+            if (m_firstLineEnd > 0) {
+                while (reader.nextField(field, kShownChars) != CsvNoField)
+                    columns.push_back({QStringLiteral("Field_") + QString::number(columns.size() + 1), QStringLiteral("@S1000"),
+                                       leftWholeCharacters(field, kShownChars)});
+            }
+            m_stage = columns.empty() ? Stage::Empty : Stage::SecondLine;
+            continue;
+        case Stage::SecondLine:
+            if (!reader.readAhead(bytes))
+                return false;
+            if (reader.nextLine() > 0) {
+                for (ImportColumn& c : columns) {
+                    const CsvFieldResult r = reader.nextField(field, 0);
+                    if (r == CsvNoField)
+                        break;
+                    if (r == CsvPlainField)
+                        c.picture = QStringLiteral("@N30.9");
+                }
+            }
+            reader.rewind();
+            m_stage = Stage::FirstAgain;
+            continue;
+        case Stage::FirstAgain:
+            if (!reader.readAhead(bytes))
+                return false;
+            reader.nextLine();
+            rowShown = 1;
+            prevEnabled = false;
+            nextEnabled = true;
+            autoEnabled = true;
+            m_stage = Stage::Built;
+            return true;
+        case Stage::Built:
+            return true;
+        case Stage::Empty:
+            columns.clear();
+            return true;
         }
     }
-    reader.rewind();
-    reader.nextLine();
-    rowShown = 1;
-    prevEnabled = false;
-    nextEnabled = true;
-    autoEnabled = true;
-    return true;
+}
+
+int ImportSetup::buildPercent(const CsvReader& reader) const
+{
+    // The first line is read twice: once for the columns, once to show it.
+    const auto share = [](qint64 part, qint64 whole) { return whole > 0 ? int(std::min<qint64>(100, part * 100 / whole)) : 100; };
+    switch (m_stage) {
+    case Stage::Start: return 0;
+    case Stage::FirstLine: return share(reader.readingAt(), reader.size()) / 2;
+    case Stage::SecondLine:
+    case Stage::FirstAgain: return 50 + share(reader.readingAt(), m_firstLineEnd) / 2;
+    default: return 100;
+    }
+}
+
+qsizetype importFieldKeep(const ImportSetup& setup, int column)
+{
+    // A text field takes at most 4,000 characters; the note one character
+    // more than an entry's text holds, so a longer one is known as such.
+    qsizetype keep = 0;
+    for (int t = 0; t < kContactFieldCount; ++t)
+        if (setup.source[size_t(t)] == column)
+            keep = std::max<qsizetype>(keep, t == CfNote ? NotesRecord::kNoteBytes + 1 : 4000);
+    return keep;
 }
 
 void ImportSetup::refreshValues(CsvReader& reader)
 {
     QString field;
     for (ImportColumn& c : columns) {
-        if (reader.nextField(field) == CsvNoField)
+        if (reader.nextField(field, kShownChars) == CsvNoField)
             break;
-        c.value = leftWholeCharacters(field, 100);
+        c.value = leftWholeCharacters(field, kShownChars);
     }
 }
 
@@ -192,7 +258,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
     QStringList keptPhones;
     QString field;
     for (int c = 0; c < int(setup.columns.size()); ++c) {
-        if (reader.nextField(field) == CsvNoField)
+        if (reader.nextField(field, importFieldKeep(setup, c)) == CsvNoField)
             break;   // this column and the ones after it have no field in this line
         for (int t = 0; t < kContactFieldCount; ++t) {
             if (setup.source[size_t(t)] != c)
@@ -211,6 +277,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
             }
             case ContactTreatment::Note:
                 staged.note = trimTrailing(v);
+                staged.noteCut = reader.fieldCut();
                 break;
             default:
                 setContactFieldValue(r, t, trimTrailing(oneLine(v)));
@@ -380,31 +447,43 @@ void ContactImportRun::start()
     }
     m_reader.rewind();
     // The header is the first line only, whatever it holds.
-    if (m_setup.options.stripHeader) {
-        const qint64 bytes = m_reader.nextLine();
-        m_counts.skipped += m_reader.skippedLines();
-        if (bytes > 0)
-            countBytes(bytes);
-    }
-    m_haveLine = readLine();
-    m_done = !m_haveLine;
+    m_headerLeft = m_setup.options.stripHeader;
+    m_haveLine = false;
+    m_done = false;
 }
 
-bool ContactImportRun::readLine()
+ContactImportRun::LineRead ContactImportRun::readLine(const std::function<bool()>& timeUp)
 {
     for (;;) {
+        // A record of megabytes is read in pieces, the time looked at between them.
+        while (!m_reader.readAhead(kImportReadPiece))
+            if (timeUp())
+                return LineRead::Paused;
         const qint64 bytes = m_reader.nextLine();
         // Too long lines the reader left out count as skipped.
         m_counts.skipped += m_reader.skippedLines();
         if (bytes == 0)
-            return false;
+            return LineRead::End;
+        if (m_headerLeft) {
+            m_headerLeft = false;
+            countBytes(bytes);
+            continue;
+        }
         m_staged = StagedContact();
         const bool named = mapContactLine(m_reader, m_setup, m_staged, yearOf(m_today));
         countBytes(bytes);
         if (named)
-            return true;
+            return LineRead::Line;
         ++m_counts.skipped;
     }
+}
+
+int ContactImportRun::percent() const
+{
+    // While a long record is read the bar moves with the reading.
+    if (m_percent < 100 && !m_haveLine && m_reader.size() > 0)
+        return std::max(m_percent, int(std::min<qint64>(99, m_reader.readingAt() * 100 / m_reader.size())));
+    return m_percent;
 }
 
 bool ContactImportRun::step(int maxLines, int maxMs)
@@ -413,6 +492,21 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         return false;
     QElapsedTimer clock;
     clock.start();
+    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= maxMs; };
+    bool atEnd = false;
+    // The line to store first is read before the slice's transaction opens.
+    if (!m_haveLine) {
+        const LineRead r = readLine(timeUp);
+        if (r == LineRead::Paused)
+            return true;
+        m_haveLine = r == LineRead::Line;
+        atEnd = r == LineRead::End;
+    }
+    if (atEnd) {
+        m_done = true;
+        m_percent = 100;
+        return false;
+    }
     const ImportCounts before = m_counts;
     SqlTransaction tx(m_storage.db());
     bool failed = !tx.ok() || !prepareStatements();
@@ -431,11 +525,14 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         error = m_storage.lastErrorText();
         return true;
     };
-    while (!failed && m_haveLine && m_linesRead - startLines < maxLines && (maxMs <= 0 || clock.elapsed() < maxMs)) {
+    while (!failed && m_haveLine && m_linesRead - startLines < maxLines && !timeUp()) {
         store();
+        m_haveLine = false;
         if (sliceBroken())
             break;
-        m_haveLine = readLine();
+        const LineRead r = readLine(timeUp);
+        m_haveLine = r == LineRead::Line;
+        atEnd = r == LineRead::End;
     }
     if (!failed) {
         addWaiting();
@@ -461,7 +558,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         m_done = true;
         return false;
     }
-    if (!m_haveLine) {
+    if (atEnd) {
         m_done = true;
         m_percent = 100;
     }
@@ -495,7 +592,7 @@ void ContactImportRun::addContact()
     WaitingContact c;
     for (int t = 0; t < kContactFieldCount; ++t) {
         if (t == CfNote) {
-            c.wholeNote = setContactNoteText(s, withPhoneLines(noteWithBreaks(m_staged.note), m_staged.keptPhones));
+            c.wholeNote = setContactNoteText(s, withPhoneLines(noteWithBreaks(m_staged.note), m_staged.keptPhones)) && !m_staged.noteCut;
             c.note = s.nNote;
         } else {
             c.texts[size_t(t)] = leftWholeCharacters(contactFieldValue(s, t), contactFieldList()[size_t(t)].stored);
@@ -642,7 +739,7 @@ void ContactImportRun::store()
                 && withPhoneLines(m_staged.note, m_staged.keptPhones) != stored;
             const QString text = withPhoneLines(replace ? noteWithBreaks(m_staged.note) : stored, m_staged.keptPhones);
             if (replace || text != stored) {
-                whole = setContactNoteText(r, text);
+                whole = setContactNoteText(r, text) && !(replace && m_staged.noteCut);
                 changed = true;
             }
             continue;

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace kn {
@@ -41,6 +42,13 @@ public:
     // Builds the columns from the file's first line (pictures from its second)
     // and shows line 1; false when the first line yields no field.
     bool build(CsvReader& reader);
+    // The same in steps that each read at most about `bytes` of the file
+    // (a window reads a first line of megabytes in slices): true once the
+    // columns are built; built() then says whether there are any.
+    bool buildStep(CsvReader& reader, qint64 bytes);
+    bool built() const { return m_stage == Stage::Built; }
+    // How far the building has read, 0 to 100.
+    int buildPercent(const CsvReader& reader) const;
     // Prev and Next; false when there is nothing to step to (the button is then disabled).
     bool prevRow(CsvReader& reader);
     bool nextRow(CsvReader& reader);
@@ -62,14 +70,25 @@ public:
 
 private:
     void refreshValues(CsvReader& reader);
+    enum class Stage { Start, FirstLine, SecondLine, FirstAgain, Built, Empty };
+    Stage m_stage = Stage::Start;
+    qint64 m_firstLineEnd = 0;
 };
+
+// How much of a field the import keeps: what the contact field it feeds can
+// hold (a column that feeds none keeps nothing), so a field of megabytes
+// costs what is kept.
+qsizetype importFieldKeep(const ImportSetup& setup, int column);
 
 // How long a slice of an import in a window runs before it commits and lets
 // the window paint its progress and answer Cancel. Every commit rewrites (and
 // first journals) each page the slice changed, and the name keys spread a
-// slice's rows over most of their pages, so longer slices write far less;
-// half a second keeps the window answering.
-inline constexpr int kImportSliceMs = 500;
+// slice's rows over most of their pages, so longer slices write less; the
+// slice and its commit stay well within a tenth of a second, so the window
+// answers keys and clicks between them.
+inline constexpr int kImportSliceMs = 50;
+// How much of the file one look reads before the time is checked again.
+inline constexpr qint64 kImportReadPiece = 256 * 1024;
 
 struct ImportCounts {
     qint64 added = 0;
@@ -83,6 +102,7 @@ struct ImportCounts {
 struct StagedContact {
     NotesRecord rec;
     QString note;            // the note column as read: "|" still stands for a line break
+    bool noteCut = false;    // the note column held more than a note can
     QStringList keptPhones;  // "Phone: +44 20 7946 0958": numbers the phone fields cannot hold
 };
 
@@ -97,16 +117,17 @@ public:
     ContactImportRun(const ContactImportRun&) = delete;
     ContactImportRun& operator=(const ContactImportRun&) = delete;
 
-    // Rewinds the file, drops the header line when asked and reads the first line.
+    // Rewinds the file; the first step drops the header line when asked.
     void start();
     // Stores up to maxLines lines (blank-name lines count) in one
     // transaction, ending it early once maxMs milliseconds have passed (0 =
     // no time limit); false once the file is done or the storage failed. The
-    // counts take a slice's lines only when its commit succeeded.
+    // counts take a slice's lines only when its commit succeeded. A record
+    // of megabytes is read over as many slices as it takes.
     bool step(int maxLines, int maxMs = 0);
     bool finished() const { return m_done; }
 
-    int percent() const { return m_percent; }
+    int percent() const;
     qint64 bytesRead() const { return m_bytesRead; }
     qint64 linesRead() const { return m_linesRead; }
     const ImportCounts& counts() const { return m_counts; }
@@ -123,7 +144,10 @@ private:
         bool keptPhones = false;
     };
 
-    bool readLine();
+    enum class LineRead { Line, Paused, End };
+    // Reads lines up to the next one to store, the header first when it is
+    // still to be dropped; Paused when timeUp() said so before it was read.
+    LineRead readLine(const std::function<bool()>& timeUp);
     void store();
     // Counts one stored contact (or its refusal) by the write's result.
     void countWrite(int result, qint64& written, bool wholeNote, bool keptPhones);
@@ -168,6 +192,7 @@ private:
     bool m_sliceFailed = false;           // a write left the slice half done: it is not stored
     StagedContact m_staged;
     bool m_haveLine = false;
+    bool m_headerLeft = false;
     bool m_done = false;
     qint64 m_bytesRead = 0;
     qint64 m_linesRead = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kn {
 
@@ -19,16 +20,6 @@ namespace {
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString normaliseBreaks(QString text)
-{
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
 
 // The width a pattern picture shows at: the characters between its two "P"s.
 int patternWidth(const QString& picture)
@@ -290,7 +281,11 @@ void CsvReader::close()
     m_endMarks.clear();
     m_skippedNow = 0;
     m_lookFrom = -1;
+    m_lookDone = false;
     m_lookBuf.clear();
+    m_scan = Scan();
+    m_farCloses.clear();
+    m_fieldBytes = QByteArray();
     m_next = m_recStart = m_recEnd = 0;
     m_pos = -1;
 }
@@ -304,6 +299,8 @@ void CsvReader::rewind()
     m_lineNumber = 0;
     m_recStart = m_recEnd = m_bodyStart;
     m_pos = -1;
+    m_scan = Scan();
+    m_farCloses.clear();
 }
 
 void CsvReader::ensureWindow(qint64 from, qint64 bytes)
@@ -333,157 +330,255 @@ qint64 CsvReader::charsIn(qint64 from, qint64 to) const
     return chars;
 }
 
-// Finds where the record starting at `start` ends: its content end (before
-// the line break) and where the next record starts; counts the line breaks
-// read inside quoted fields and notes the lines of unclosed quotes and of
-// end-of-file marks. Every byte is looked at a bounded number of times.
-qint64 CsvReader::scanRecordEnd(qint64 start, Scan& sc)
+namespace {
+
+// No limit on the bytes a call reads.
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 4;
+
+} // namespace
+
+void CsvReader::startScan()
 {
+    m_scan = Scan();
+    m_scan.active = true;
+    m_scan.origin = m_scan.start = m_scan.pos = m_scan.lineStart = m_next;
+    m_scan.line = m_scan.startLine = m_nextLineNumber;
+}
+
+// Finds where the record ends: its content end (before the line break) and
+// where the next record starts; counts the line breaks read inside quoted
+// fields and notes the lines of unclosed quotes and of end-of-file marks.
+// The window holds the current line from its start on (a line is at most
+// kMaxLineChars characters, so that is bounded) and moves along the record,
+// however many lines it spans; every byte is looked at a bounded number of
+// times.
+qint64 CsvReader::scanRecord(qint64& budget)
+{
+    qint64 want = m_scan.pos - m_scan.lineStart + 2;
+    for (;;) {
+        ensureWindow(m_scan.lineStart, want);
+        const qint64 r = scanInWindow(budget);
+        if (r != kNeedMore)
+            return r;
+        if (budget <= 0)
+            return kPaused;
+        // The window ends before the record: it moves on to the current
+        // line, growing while that line alone fills it.
+        want = 2 * (m_scan.pos - m_scan.lineStart) + 2;
+    }
+}
+
+qint64 CsvReader::scanInWindow(qint64& budget)
+{
+    using At = Scan::At;
+    Scan& sc = m_scan;
     const char* d = m_buf.constData();
     const qint64 base = m_bufStart;
-    const qint64 n = std::min<qint64>(m_buf.size(), m_size - base);
-    // Past the window's end but not the file's: the window must grow.
-    const bool atEnd = base + n >= m_size;
-    auto more = [&](qint64 i) { return i >= n && !atEnd; };
+    const qint64 windowEnd = std::min<qint64>(base + m_buf.size(), m_size);
+    // The budget ends the look early like the window's end does.
+    const qint64 end = std::min(windowEnd, std::max(sc.pos + budget, sc.pos + 2));
+    const bool atEnd = end >= m_size;
+    auto more = [&](qint64 i) { return i >= end && !atEnd; };
+    auto at = [&](qint64 i) { return d[i - base]; };
     // Beyond this many bytes a line holds too many characters whatever they are.
     const qint64 maxBytes = m_utf8 ? 4 * qint64(kMaxLineChars) : qint64(kMaxLineChars);
-    qint64 lineStart = start - base;
-    int line = m_nextLineNumber;
-    sc.breaks = 0;
-    sc.unclosed.clear();
-    sc.endMarks.clear();
+    qint64 p = sc.pos;
+    auto moveTo = [&](qint64 to) {
+        budget -= to - sc.pos;
+        sc.pos = to;
+    };
+    auto needMore = [&](At state) {
+        sc.at = state;
+        moveTo(p);
+        return kNeedMore;
+    };
     auto tooLong = [&] {
-        sc.longLineStart = base + lineStart;
-        sc.longLine = line;
+        moveTo(p);
+        sc.longLineStart = sc.lineStart;
+        sc.longLine = sc.line;
         return kTooLong;
     };
-    // The line from lineStart ends at e.
-    auto lineTooLong = [&](qint64 e) { return e - lineStart > kMaxLineChars && charsIn(base + lineStart, base + e) > kMaxLineChars; };
     auto noteLine = [&](QList<int>& found, const QList<int>& known) {
-        if ((found.isEmpty() && (known.isEmpty() || known.last() < line)) || (!found.isEmpty() && found.last() < line))
-            found.append(line);
+        if ((found.isEmpty() && (known.isEmpty() || known.last() < sc.line)) || (!found.isEmpty() && found.last() < sc.line))
+            found.append(sc.line);
     };
-    // Where the next record starts after a line break at e (or the end).
-    auto afterBreak = [&](qint64 e) -> qint64 {
+    // The line from its start ends at e.
+    auto lineTooLong = [&](qint64 e) {
+        return e - sc.lineStart > kMaxLineChars && charsIn(sc.lineStart, e) > kMaxLineChars;
+    };
+    // The record ends at e, a line break (the byte after a CR is in the window) or the end.
+    auto finish = [&](qint64 e) -> qint64 {
         if (lineTooLong(e))
             return tooLong();
-        sc.contentEnd = base + e;
-        if (e >= n)
-            return base + n;
-        if (d[e] == '\r' && more(e + 1))
-            return kNeedMore;
-        if (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n')
-            return base + e + 2;
-        return base + e + 1;
+        moveTo(e);
+        sc.contentEnd = e;
+        if (e >= m_size)
+            sc.next = m_size;
+        else if (at(e) == '\r' && e + 1 < m_size && at(e + 1) == '\n')
+            sc.next = e + 2;
+        else
+            sc.next = e + 1;
+        sc.done = true;
+        return sc.next;
     };
-    auto breakLength = [&](qint64 e) { return (d[e] == '\r' && e + 1 < n && d[e + 1] == '\n') ? 2 : 1; };
-    qint64 i = start - base;
+    auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
     for (;;) {
-        if (more(i))
-            return kNeedMore;
-        if (i >= n || d[i] == '\r' || d[i] == '\n')
-            return afterBreak(i);
-        if (d[i] != '"') {
-            while (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n') {
-                if (d[i] == '\x1A')
-                    noteLine(sc.endMarks, m_endMarks);
-                if (++i - lineStart > maxBytes)
-                    return tooLong();
+        if (p - sc.lineStart > maxBytes)
+            return tooLong();
+        switch (sc.at) {
+        case At::FieldStart:
+        case At::AfterClose: {
+            if (more(p))
+                return needMore(sc.at);
+            if (p >= m_size)
+                return finish(p);
+            const char c = at(p);
+            if (isBreak(c)) {
+                if (more(p + 1))
+                    return needMore(sc.at);
+                return finish(p);
             }
-            if (more(i))
-                return kNeedMore;
-            if (i < n && d[i] == ',')
-                ++i;
+            if (sc.at == At::AfterClose) {
+                ++p;   // the one character after the closing quote (normally the separator)
+                sc.at = At::FieldStart;
+            } else if (c == '"') {
+                sc.open = p++;
+                sc.knownClose = -1;
+                sc.at = At::Quoted;
+            } else {
+                sc.at = At::Plain;
+            }
             continue;
         }
-        // A quoted field: find its closing quote.
-        qint64 j = i + 1;
-        qint64 close = -1;
-        qint64 knownClose = -1;   // a proper closing quote already found ahead
-        while (j < n) {
-            if (j - lineStart > maxBytes)
-                return tooLong();
-            const char c = d[j];
-            if (c == '"') {
-                if (more(j + 1))
-                    return kNeedMore;
-                if (j + 1 < n && d[j + 1] == '"') {
-                    j += 2;
-                    continue;
-                }
-                close = j;
-                break;
-            }
-            if (c == '\r' || c == '\n') {
-                if (more(j + 1))
-                    return kNeedMore;
-                // Over the line break only when a proper closing quote follows,
-                // however far; the quote found is remembered, so the field is
-                // looked ahead once.
-                if (j > knownClose) {
-                    const LoneQuote found = loneQuoteFrom(base + j + breakLength(j));
-                    const bool closes = found.at < m_size
-                        && (found.at + 1 >= m_size || found.after == ',' || found.after == '\r' || found.after == '\n');
-                    if (!closes) {
-                        noteLine(sc.unclosed, m_unclosed);
-                        return afterBreak(j);
-                    }
-                    knownClose = found.at - base;
-                }
-                if (lineTooLong(j))
+        case At::Plain: {
+            while (p < end) {
+                const char c = at(p);
+                if (c == ',' || isBreak(c))
+                    break;
+                if (c == '\x1A')
+                    noteLine(sc.endMarks, m_endMarks);
+                if (++p - sc.lineStart > maxBytes)
                     return tooLong();
-                j += breakLength(j);
-                lineStart = j;
-                ++line;
-                ++sc.breaks;
+            }
+            if (more(p))
+                return needMore(At::Plain);
+            if (p < m_size && at(p) == ',') {
+                ++p;
+                sc.at = At::FieldStart;
                 continue;
             }
-            ++j;
+            if (p < m_size && more(p + 1))
+                return needMore(At::Plain);
+            return finish(p);
         }
-        if (more(j))
-            return kNeedMore;
-        if (close < 0) {
+        case At::Quoted: {
+            while (p < end) {
+                if (p - sc.lineStart > maxBytes)
+                    return tooLong();
+                const char c = at(p);
+                if (c == '"') {
+                    if (more(p + 1))
+                        return needMore(At::Quoted);
+                    if (p + 1 < m_size && at(p + 1) == '"') {
+                        p += 2;
+                        continue;
+                    }
+                    if (p - sc.open > kFarClose)
+                        sc.farCloses.append({sc.open, p});
+                    ++p;
+                    sc.at = At::AfterClose;
+                    break;
+                }
+                if (!isBreak(c)) {
+                    ++p;
+                    continue;
+                }
+                if (more(p + 1))
+                    return needMore(At::Quoted);
+                const qint64 breakLength = (c == '\r' && p + 1 < m_size && at(p + 1) == '\n') ? 2 : 1;
+                // Over the line break only when a proper closing quote
+                // follows, however far; the quote found is remembered, so
+                // the field is looked ahead once.
+                if (p > sc.knownClose) {
+                    moveTo(p);
+                    LoneQuote found;
+                    const bool known = loneQuoteFrom(p + breakLength, budget, found);
+                    sc.reach = std::max(sc.reach, known ? found.at : m_lookAt);
+                    if (!known)
+                        return kPaused;
+                    const bool closes = found.at < m_size
+                        && (found.at + 1 >= m_size || found.after == ',' || isBreak(found.after));
+                    if (!closes) {
+                        noteLine(sc.unclosed, m_unclosed);
+                        return finish(p);
+                    }
+                    sc.knownClose = found.at;
+                }
+                if (lineTooLong(p))
+                    return tooLong();
+                p += breakLength;
+                sc.lineStart = p;
+                ++sc.line;
+                ++sc.breaks;
+            }
+            if (sc.at == At::AfterClose)
+                continue;
+            if (more(p))
+                return needMore(At::Quoted);
+            // The text ends inside the field.
             noteLine(sc.unclosed, m_unclosed);
-            return afterBreak(n);
+            return finish(m_size);
         }
-        i = close + 1;
-        if (more(i))
-            return kNeedMore;
-        if (i >= n || d[i] == '\r' || d[i] == '\n')
-            return afterBreak(i);
-        ++i;   // the one character after the closing quote (normally the separator)
+        }
     }
 }
 
 // The first double quote at or after `from` that is not one of a doubled
-// pair, read past the window (which stays as it is). `from` starts a line,
-// and a run of quotes never crosses a line break, so every line start between
-// `from` and the quote found gives the same answer: it is kept, and records
-// that look ahead again from there (one unclosed quote after another) read
-// each byte of the file once.
-CsvReader::LoneQuote CsvReader::loneQuoteFrom(qint64 from)
+// pair, read in the window while it holds the bytes and past it in reads
+// that grow from a few kilobytes (the quote is usually on the next line).
+// `from` starts a line, and a run of quotes never crosses a line break, so
+// every line start between `from` and the quote found gives the same answer:
+// it is kept, and records that look ahead again from there (one unclosed
+// quote after another) read each byte of the file once.
+bool CsvReader::loneQuoteFrom(qint64 from, qint64& budget, LoneQuote& found)
 {
-    if (m_lookFrom >= 0 && from >= m_lookFrom && from <= m_look.at)
-        return m_look;
-    LoneQuote found{m_size, 0};
-    const qint64 chunk = std::max<qint64>(m_windowBytes, 2);
-    qint64 p = from;
-    while (p < m_size) {
+    if (m_lookDone && m_lookFrom >= 0 && from >= m_lookFrom && from <= m_look.at) {
+        found = m_look;
+        return true;
+    }
+    if (m_lookDone || m_lookFrom != from) {
+        m_lookFrom = from;
+        m_lookAt = from;
+        m_lookDone = false;
+        m_lookChunk = std::min<qint64>(4096, std::max<qint64>(m_windowBytes, 2));
+    }
+    auto finishWith = [&](LoneQuote q) {
+        m_look = q;
+        m_lookDone = true;
+        found = q;
+        return true;
+    };
+    while (m_lookAt < m_size) {
+        if (budget <= 0)
+            return false;
+        const qint64 p = m_lookAt;
         const char* d = nullptr;
         qint64 len = 0;
-        if (m_file.isOpen()) {
-            len = std::min(chunk, m_size - p);
+        const qint64 windowEnd = std::min<qint64>(m_bufStart + m_buf.size(), m_size);
+        if (p >= m_bufStart && (windowEnd - p >= 2 || windowEnd >= m_size) && p < windowEnd) {
+            d = m_buf.constData() + (p - m_bufStart);
+            len = windowEnd - p;
+        } else if (m_file.isOpen()) {
+            len = std::min(std::max<qint64>(m_lookChunk, 2), m_size - p);
+            m_lookChunk = std::min(2 * m_lookChunk, std::max<qint64>(m_windowBytes, 2));
             m_lookBuf.resize(len);
             if (!m_file.seek(p) || m_file.read(m_lookBuf.data(), len) != len)
                 break;
             d = m_lookBuf.constData();
         } else {
-            // The whole text is held.
-            d = m_buf.constData() + (p - m_bufStart);
-            len = m_size - p;
+            break;
         }
         qint64 k = 0;
-        bool done = false;
         while (k < len) {
             const void* q = std::memchr(d + k, '"', size_t(len - k));
             if (!q) {
@@ -497,25 +592,18 @@ CsvReader::LoneQuote CsvReader::loneQuoteFrom(qint64 from)
                 k += 2;
                 continue;
             }
-            found = {p + k, d[k + 1]};
-            done = true;
-            break;
+            return finishWith({p + k, d[k + 1]});
         }
-        if (done)
-            break;
+        budget -= k;
         if (k == len - 1) {
-            if (p + k + 1 >= m_size) {
-                found = {p + k, 0};
-                break;
-            }
-            p += k;   // read on from that quote
+            if (p + k + 1 >= m_size)
+                return finishWith({p + k, 0});
+            m_lookAt = p + k;   // read on from that quote
             continue;
         }
-        p += len;
+        m_lookAt = p + len;
     }
-    m_lookFrom = from;
-    m_look = found;
-    return found;
+    return finishWith({m_size, 0});
 }
 
 qint64 CsvReader::skipLine(qint64 from)
@@ -545,48 +633,76 @@ qint64 CsvReader::skipLine(qint64 from)
     return m_size;
 }
 
+bool CsvReader::readAhead(qint64 bytes)
+{
+    if (m_scan.active && m_scan.origin != m_next)
+        m_scan = Scan();   // stepped back or rewound since
+    if (!m_open || (!m_scan.active && m_next >= m_size))
+        return true;
+    if (!m_scan.active)
+        startScan();
+    qint64 budget = std::max<qint64>(bytes, 1);
+    while (!m_scan.done) {
+        const qint64 r = scanRecord(budget);
+        if (r == kPaused)
+            return false;
+        if (r != kTooLong)
+            break;
+        // The too long line is left out whole; reading goes on after it.
+        if (m_longLines.isEmpty() || m_longLines.last() < m_scan.longLine)
+            m_longLines.append(m_scan.longLine);
+        const qint64 resume = skipLine(m_scan.longLineStart);
+        budget -= resume - m_scan.pos;
+        Scan next;
+        next.active = true;
+        next.origin = m_scan.origin;
+        next.start = next.pos = next.lineStart = resume;
+        next.line = next.startLine = m_scan.longLine + 1;
+        next.skippedLines = m_scan.skippedLines + 1;
+        m_scan = std::move(next);
+        if (resume >= m_size) {
+            m_scan.done = true;
+            m_scan.noRecord = true;
+            m_scan.next = m_size;
+            break;
+        }
+        if (budget <= 0)
+            return false;
+    }
+    return true;
+}
+
 qint64 CsvReader::nextLine()
 {
     m_skippedNow = 0;
-    qint64 skipped = 0;
-    for (;;) {
-        if (!m_open || m_next >= m_size) {
-            m_pos = -1;
-            return 0;
-        }
-        const qint64 start = m_next;
-        Scan sc;
-        qint64 next = 0;
-        ensureWindow(start, m_windowBytes / 2);
-        for (;;) {
-            next = scanRecordEnd(start, sc);
-            if (next != kNeedMore)
-                break;
-            const qint64 have = m_bufStart + m_buf.size() - start;
-            ensureWindow(start, std::max<qint64>(2 * have, 1));
-        }
-        if (next == kTooLong) {
-            // The too long line is left out whole; reading goes on after it.
-            if (m_longLines.isEmpty() || m_longLines.last() < sc.longLine)
-                m_longLines.append(sc.longLine);
-            ++m_skippedNow;
-            m_next = skipLine(sc.longLineStart);
-            m_nextLineNumber = sc.longLine + 1;
-            skipped += m_next - start;
-            continue;
-        }
-        m_next = next;
-        m_unclosed += sc.unclosed;
-        m_endMarks += sc.endMarks;
-        m_recStart = start;
-        m_recEnd = sc.contentEnd;
-        m_pos = start;
-        m_positions.append(start);
-        m_lineNumbers.append(m_nextLineNumber);
-        m_lineNumber = m_nextLineNumber;
-        m_nextLineNumber += sc.breaks + 1;
-        return m_next - start + skipped;
+    if (!m_open || m_next >= m_size) {
+        m_scan = Scan();
+        m_pos = -1;
+        return 0;
     }
+    while (!readAhead(kNoLimit)) {
+    }
+    Scan sc = std::move(m_scan);
+    m_scan = Scan();
+    m_skippedNow = sc.skippedLines;
+    if (sc.noRecord) {
+        m_next = m_size;
+        m_nextLineNumber = sc.startLine;
+        m_pos = -1;
+        return 0;
+    }
+    m_next = sc.next;
+    m_unclosed += sc.unclosed;
+    m_endMarks += sc.endMarks;
+    m_farCloses = std::move(sc.farCloses);
+    m_recStart = sc.start;
+    m_recEnd = sc.contentEnd;
+    m_pos = sc.start;
+    m_positions.append(sc.start);
+    m_lineNumbers.append(sc.startLine);
+    m_lineNumber = sc.startLine;
+    m_nextLineNumber = sc.startLine + sc.breaks + 1;
+    return m_next - sc.origin;
 }
 
 qint64 CsvReader::prevLine()
@@ -597,13 +713,12 @@ qint64 CsvReader::prevLine()
     m_lineNumbers.removeLast();
     m_next = m_positions.takeLast();
     m_nextLineNumber = m_lineNumbers.takeLast();
+    m_scan = Scan();
     return nextLine();
 }
 
-QString CsvReader::decode(qint64 from, qint64 to) const
+QString CsvReader::decode(const char* p, qint64 len) const
 {
-    const char* p = m_buf.constData() + (from - m_bufStart);
-    const qint64 len = to - from;
     if (m_utf8) {
         // A text's own U+FEFF at the start of a field is kept (fromUtf8 would drop it).
         if (len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
@@ -619,18 +734,89 @@ QString CsvReader::decode(qint64 from, qint64 to) const
     return out;
 }
 
-CsvFieldResult CsvReader::nextField(QString& field)
+int CsvReader::byteAt(qint64 at)
 {
-    // The window holds the whole current record.
-    const char* d = m_buf.constData();
-    const qint64 base = m_bufStart;
-    const qint64 recEnd = m_recEnd - base;
-    qint64 pos = m_pos < 0 ? -1 : m_pos - base;
+    if (at >= m_size)
+        return -1;
+    ensureWindow(at, 1);
+    if (at >= m_size)
+        return -1;
+    return uchar(m_buf.at(at - m_bufStart));
+}
+
+namespace {
+
+bool isBlankByte(uchar c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Takes the bytes of a field as they are read, keeping its leading blanks
+// and then at least `keep` characters (UTF-16 units) of it, and notes
+// whether what it leaves out holds more than blanks.
+class FieldKeeper {
+public:
+    FieldKeeper(QByteArray& out, qsizetype keep, bool utf8) : m_out(out), m_keep(keep), m_utf8(utf8) { m_out.clear(); }
+    // Kept and cut: the rest of the field need not be looked at.
+    bool done() const { return m_cut; }
+    bool cut() const { return m_cut; }
+    void put(const char* p, qint64 len)
+    {
+        // Grown by doubling: a field of millions of short lines is appended
+        // a line at a time.
+        if (m_out.size() + len > m_out.capacity())
+            m_out.reserve(std::max<qsizetype>(2 * m_out.capacity(), m_out.size() + len + 64));
+        if (m_keep < 0) {
+            m_out.append(p, len);
+            return;
+        }
+        for (qint64 i = 0; i < len && !m_cut; ++i) {
+            const auto c = uchar(p[i]);
+            if (m_lead) {
+                if (isBlankByte(c)) {
+                    m_out.append(char(c));
+                    continue;
+                }
+                m_lead = false;
+            }
+            if (m_utf8 && (c & 0xC0) == 0x80) {
+                if (!m_full)
+                    m_out.append(char(c));   // the rest of a kept character
+                continue;
+            }
+            if (!m_full && m_units >= m_keep)
+                m_full = true;
+            if (m_full) {
+                m_cut = !isBlankByte(c);
+                continue;
+            }
+            m_out.append(char(c));
+            m_units += (m_utf8 && c >= 0xF0) ? 2 : 1;
+        }
+    }
+
+private:
+    QByteArray& m_out;
+    qsizetype m_keep;
+    bool m_utf8;
+    bool m_lead = true;
+    bool m_full = false;
+    bool m_cut = false;
+    qsizetype m_units = 0;
+};
+
+} // namespace
+
+CsvFieldResult CsvReader::nextField(QString& field, qsizetype keep)
+{
+    m_fieldCut = false;
+    const qint64 end = m_recEnd;
+    qint64 pos = m_pos;
     if (pos >= 0) {
         qint64 k = pos;
-        while (k < recEnd && d[k] == ' ')
+        while (k < end && byteAt(k) == ' ')
             ++k;
-        if (k >= recEnd)
+        if (k >= end)
             pos = -1;
     }
     if (pos < 0) {
@@ -638,47 +824,98 @@ CsvFieldResult CsvReader::nextField(QString& field)
         field.clear();
         return CsvNoField;
     }
-    if (d[pos] == '"') {
-        qint64 j = pos + 1;
+    FieldKeeper keeper(m_fieldBytes, keep, m_utf8);
+    // The window's bytes from p on, up to the record's end; at least two
+    // when the record has them.
+    const char* d = nullptr;
+    auto bytesFrom = [&](qint64 p) {
+        ensureWindow(p, 2);
+        d = m_buf.constData() + (p - m_bufStart);
+        return std::min<qint64>(m_bufStart + m_buf.size(), end) - p;
+    };
+    CsvFieldResult result = CsvPlainField;
+    if (byteAt(pos) == '"') {
+        result = CsvQuotedField;
+        // A long field's closing quote was noted when the record was found.
+        const auto far = std::lower_bound(m_farCloses.cbegin(), m_farCloses.cend(), QPair<qint64, qint64>(pos, -1));
+        const qint64 farClose = far != m_farCloses.cend() && far->first == pos ? far->second : -1;
         qint64 close = -1;
-        bool doubled = false;
-        while (j < recEnd) {
-            const void* q = std::memchr(d + j, '"', size_t(recEnd - j));
-            if (!q) {
-                j = recEnd;
+        qint64 p = pos + 1;
+        while (p < end && close < 0) {
+            if (keeper.done() && farClose >= 0) {
+                close = farClose;
                 break;
             }
-            j = static_cast<const char*>(q) - d;
-            if (j + 1 < recEnd && d[j + 1] == '"') {
-                doubled = true;
-                j += 2;
+            const qint64 avail = bytesFrom(p);
+            qint64 k = 0, run = 0;
+            qint64 again = -1;   // the part ended on a byte whose next one decides it
+            while (k < avail) {
+                if (keeper.done()) {
+                    const void* q = std::memchr(d + k, '"', size_t(avail - k));
+                    if (!q) {
+                        k = run = avail;
+                        break;
+                    }
+                    k = run = static_cast<const char*>(q) - d;
+                }
+                const char c = d[k];
+                if (c != '"' && c != '\r' && c != '\n') {
+                    ++k;
+                    continue;
+                }
+                if (!keeper.done())
+                    keeper.put(d + run, k - run);
+                run = k;
+                const bool nextInRecord = p + k + 1 < end;
+                if (nextInRecord && k + 1 >= avail) {
+                    again = p + k;
+                    break;
+                }
+                if (c == '"') {
+                    if (nextInRecord && d[k + 1] == '"') {
+                        if (!keeper.done())
+                            keeper.put("\"", 1);
+                        run = k += 2;
+                        continue;
+                    }
+                    close = p + k;
+                    break;
+                }
+                if (!keeper.done())
+                    keeper.put("\r\n", 2);
+                run = k += (c == '\r' && nextInRecord && d[k + 1] == '\n') ? 2 : 1;
+            }
+            if (close >= 0 || again >= 0) {
+                p = close >= 0 ? close : again;
                 continue;
             }
-            close = j;
-            break;
+            if (!keeper.done())
+                keeper.put(d + run, avail - run);
+            p += avail;
         }
-        const qint64 to = close >= 0 ? close : recEnd;
-        bool breaks = false;
-        for (qint64 k = pos + 1; k < to && !breaks; ++k)
-            breaks = d[k] == '\r' || d[k] == '\n';
-        field = decode(base + pos + 1, base + to);
-        m_pos = close >= 0 && close + 2 < recEnd ? base + close + 2 : -1;
-        if (doubled)
-            field.replace(QLatin1String("\"\""), QLatin1String("\""));
-        if (breaks)
-            field = normaliseBreaks(std::move(field));
-        return CsvQuotedField;
-    }
-    const void* comma = std::memchr(d + pos, ',', size_t(recEnd - pos));
-    if (comma) {
-        const qint64 c = static_cast<const char*>(comma) - d;
-        field = decode(base + pos, base + c);
-        m_pos = base + c + 1;
+        m_pos = close >= 0 && close + 2 < end ? close + 2 : -1;
     } else {
-        field = decode(base + pos, base + recEnd);
-        m_pos = -1;
+        qint64 p = pos;
+        qint64 comma = -1;
+        while (p < end) {
+            const qint64 avail = bytesFrom(p);
+            const void* q = std::memchr(d, ',', size_t(avail));
+            const qint64 upTo = q ? static_cast<const char*>(q) - d : avail;
+            if (!keeper.done())
+                keeper.put(d, upTo);
+            if (q) {
+                comma = p + upTo;
+                break;
+            }
+            p += avail;
+        }
+        m_pos = comma >= 0 ? comma + 1 : -1;
     }
-    return CsvPlainField;
+    m_fieldCut = keeper.cut();
+    field = decode(m_fieldBytes.constData(), m_fieldBytes.size());
+    if (m_fieldBytes.capacity() > (1 << 20))
+        m_fieldBytes = QByteArray();   // a field of megabytes is not kept for the next one
+    return result;
 }
 
 // ---- Writing -------------------------------------------------------------

@@ -15,7 +15,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -67,14 +69,29 @@ public:
     // Reads the next record; returns its bytes (line breaks included, and
     // those of any too long line skipped before it), 0 at the end.
     qint64 nextLine();
+    // Reads on toward the end of the next record, at most about `bytes` of
+    // the file, and tells whether nextLine() now returns without reading
+    // further (a window reads a large record in slices this way). Each byte
+    // is read once however many calls it takes.
+    bool readAhead(qint64 bytes);
+    // How far the reading has gone, in bytes from the file's start (a
+    // progress figure while a large record is read): halfway between where
+    // the record's end is looked for and how far a closing quote was looked
+    // for ahead of it, so it only grows while one record is read.
+    qint64 readingAt() const { return m_scan.active ? (m_scan.pos + std::max(m_scan.pos, m_scan.reach)) / 2 : m_next; }
     // How many too long lines the last nextLine() skipped.
     int skippedLines() const { return m_skippedNow; }
     // Goes back one record and reads it again; 0 when the first record read
     // is the current one.
     qint64 prevLine();
     // The next field of the record; CsvNoField when the record is used up
-    // (blanks to its end count as used up).
-    CsvFieldResult nextField(QString& field);
+    // (blanks to its end count as used up). With `keep` at 0 or more only
+    // the field's leading blanks and line breaks and then at least `keep`
+    // characters of it are kept (a field of megabytes costs what is kept;
+    // the rest is passed over); fieldCut() then tells whether what was left
+    // out held more than blanks and line breaks.
+    CsvFieldResult nextField(QString& field, qsizetype keep = -1);
+    bool fieldCut() const { return m_fieldCut; }
     // Forgets the records read and starts again before the first one.
     void rewind();
 
@@ -93,22 +110,52 @@ public:
 private:
     static constexpr qint64 kNeedMore = -1;
     static constexpr qint64 kTooLong = -2;
+    static constexpr qint64 kPaused = -3;
+    // A quoted field longer than this has its closing quote noted while the
+    // record is found, so reading the field later goes straight to it.
+    static constexpr qint64 kFarClose = 1 << 16;
+    // The finding of a record's end, resumable: where it stands and what it
+    // found so far, all in file offsets, so the window may move on meanwhile.
     struct Scan {
+        enum class At { FieldStart, Plain, Quoted, AfterClose };
+        bool active = false;
+        bool done = false;       // next/contentEnd hold the record's end
+        bool noRecord = false;   // done: only too long lines were left
+        qint64 origin = 0;       // where the reading began (m_next then)
+        qint64 start = 0;        // the record's first byte (after any too long lines)
+        int startLine = 0;       // and its line
+        qint64 pos = 0;          // the next byte to look at
+        At at = At::FieldStart;
+        qint64 open = 0;         // At::Quoted: the field's opening quote
+        qint64 lineStart = 0;
+        int line = 0;
+        qint64 knownClose = -1;  // a proper closing quote already found ahead
+        qint64 reach = 0;        // how far a closing quote was looked for
         qint64 contentEnd = 0;   // the record's end before its line break
+        qint64 next = 0;         // where the record after it starts
         int breaks = 0;          // line breaks inside quoted fields
         qint64 longLineStart = 0;   // kTooLong: where the too long line starts
         int longLine = 0;           // and its number
+        qint64 skippedBytes = 0;    // too long lines left out before the record
+        int skippedLines = 0;
         QList<int> unclosed, endMarks;
+        QList<QPair<qint64, qint64>> farCloses;   // opening and closing quote of long fields
     };
-    // Where the record starting at `start` ends (see the .cpp); kNeedMore
-    // when the window ends before the record does, kTooLong when one of its
-    // lines is longer than a line may be.
-    qint64 scanRecordEnd(qint64 start, Scan& scan);
+    // Starts finding the record at m_next.
+    void startScan();
+    // Goes on finding the record's end with at most `budget` bytes read
+    // (none: no limit); kPaused when the budget ran out, kTooLong when one
+    // of its lines is longer than a line may be, else where the next
+    // record starts.
+    qint64 scanRecord(qint64& budget);
+    qint64 scanInWindow(qint64& budget);
     struct LoneQuote {
         qint64 at = 0;   // m_size when there is none
         char after = 0;  // the byte after it, 0 at the end
     };
-    LoneQuote loneQuoteFrom(qint64 from);
+    // The first lone quote at or after `from`; false (the search kept for
+    // the next call from the same place) when the budget ran out first.
+    bool loneQuoteFrom(qint64 from, qint64& budget, LoneQuote& found);
     // Characters of the bytes [from, to) of the window.
     qint64 charsIn(qint64 from, qint64 to) const;
     // Where the line after the one that holds `from` starts.
@@ -119,7 +166,10 @@ private:
     // (less at the end of the file).
     void ensureWindow(qint64 from, qint64 bytes);
     bool checkFile();
-    QString decode(qint64 from, qint64 to) const;
+    QString decode(const char* p, qint64 len) const;
+    // The byte at `at` (in the file), the window moved to it when needed;
+    // -1 past the text's end.
+    int byteAt(qint64 at);
 
     QFile m_file;                // open while a file is read (none for openBytes)
     QByteArray m_buf;            // the window: the file's bytes from m_bufStart on
@@ -135,6 +185,10 @@ private:
     qint64 m_next = 0;           // where the next record starts
     qint64 m_recStart = 0, m_recEnd = 0;   // the current record, without its line break
     qint64 m_pos = -1;           // next field's start; -1 = the record is used up
+    QList<QPair<qint64, qint64>> m_farCloses;   // of the current record
+    Scan m_scan;                 // the record after the current one, being found
+    QByteArray m_fieldBytes;     // the kept part of the field being read
+    bool m_fieldCut = false;
     QList<qint64> m_positions;   // starts of the records read since the last rewind
     QList<int> m_lineNumbers;
     int m_lineNumber = 0, m_nextLineNumber = 1;
@@ -143,6 +197,9 @@ private:
     QList<int> m_endMarks;
     int m_skippedNow = 0;
     qint64 m_lookFrom = -1;      // the last look for a closing quote: from where
+    qint64 m_lookAt = -1;        // how far it has read (while unfinished)
+    bool m_lookDone = false;
+    qint64 m_lookChunk = 0;      // the next read's size past the window
     LoneQuote m_look;            // and what it found
     QByteArray m_lookBuf;
 };

@@ -152,7 +152,7 @@ std::vector<WindowCase> AllWindows::windowList()
              showThreadDetails(c, row, &host);
          },
          q("Frm:ThreadQ"), true},
-        {"drawer picker", [&c, this] { pickNoteDrawer(c, &host, [](int) {}); }, {}, true, false},
+        {"drawer picker", [&c, this] { pickNoteDrawer(c, &host, [](int) {}); }, {}, true},
         {"timer options",
          [this] {
              QuickNote* note = startQuickNote(program, q("2"));
@@ -176,7 +176,7 @@ std::vector<WindowCase> AllWindows::windowList()
         {"tag list name", [&c, this] { openTagSetName(c, &host, true, {}, {}); }, {}, true},
         {"move tagged entries", [&c, this] { openMultiTag(c, &host); }, q("Win:MultiTag"), true},
         {"delete tagged entries", [&c, this] { openMultiTagDelete(c, &host); }, q("Win:MultiTagDelete"), true},
-        {"change note type", [&c, this] { openChangeNoteType(c, &host, 2, {}); }, {}, true, false},
+        {"change note type", [&c, this] { openChangeNoteType(c, &host, 2, {}); }, {}, true},
         {"entry form",
          [&c, this] {
              c.request = InsertRecord;
@@ -237,7 +237,7 @@ std::vector<WindowCase> AllWindows::windowList()
              p->open();
          },
          q("Win:PromptTokParm"), true},
-        {"options", [&c, this] { openOptionsWindow(c, &host, 0, {}); }, {}, true, false},
+        {"options", [&c, this] { openOptionsWindow(c, &host, 0, {}); }, {}, true},
         {"colour window",
          [&c, this] {
              auto* w = new ColourWindow(c.settings, q("Contacts"), colours, 0, &host);
@@ -246,11 +246,11 @@ std::vector<WindowCase> AllWindows::windowList()
          },
          {}, true},
         {"colour picker",
-         [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true, false},
+         [&c, this] { selectColor(c.program(), 0x0000FF, q("Select Foreground Color"), &host, {}); }, {}, true},
         {"colour chart", [] { openColourChart(); }, {}, true},
-        {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true, false},
-        {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true, false},
-        {"contact export", [&c, this] { (new ExportWindow(c, &host, {}))->show(); }, {}, true, false},
+        {"theme window", [&c, pdfs, this] { openThemeWindow(c.settings, 2, pdfs, &host, {}); }, {}, true},
+        {"import / export", [&c, this] { (new ImportExportWindow(c, &host, {}))->open(); }, {}, true},
+        {"contact export", [&c, this] { (new ExportWindow(c, &host, {}))->show(); }, {}, true},
         // Its Cancel asks the run to stop; the run closes it.
         {"progress",
          [this] {
@@ -259,7 +259,7 @@ std::vector<WindowCase> AllWindows::windowList()
              w->setPercent(40);
              w->show();
          },
-         {}, false, false},
+         {}, false},
         {"enter picture", [this] { enterPicture(&host, q("##-##"), [](const QString&) {}); }, {}, true},
         {"send e-mail", [&c, this] { sendTheEMail(c, &host, q("2"), q("ann@example.com")); }, q("SendTheEMail"), true},
         {"bulk e-mail",

@@ -26,7 +26,6 @@ struct WindowCase {
     std::function<void()> open;   // opens the window as the program does
     QString place;                // its INI section, when it keeps its place
     bool escapeCloses = true;     // it has Close or Cancel
-    bool byKit = true;            // set up by the window kit (not yet every window)
 };
 
 class AllWindows : public ktest::DrawerFixture {

@@ -379,6 +379,13 @@ TEST_F(ContactImport, TooLongNoteIsShortenedAndCounted)
     EXPECT_EQ(n.notesShortened, 1);
     EXPECT_EQ(contacts().at(0).nNote.size(), NotesRecord::kNoteBytes);
     EXPECT_TRUE(importResultText(n, false).contains(q("Contacts whose note was too long and was shortened = 1")));
+    // Blanks past what a note holds are no text lost.
+    reader.close();
+    setup = ImportSetup();
+    const ImportCounts blanks = run("Bob,\"short" + QByteArray(7000, ' ') + "\"\r\n",
+                                    [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfNote, 1}}); });
+    EXPECT_EQ(blanks.added, 1);
+    EXPECT_EQ(blanks.notesShortened, 0);
 }
 
 // Files that once split or added contacts: a closed note of 100,000 lines

@@ -394,6 +394,133 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
     }
 }
 
+// Reading ahead in small pieces (as a window does between its slices) gives
+// the same records as reading at once, from memory and through a small
+// window; a record of megabytes takes many pieces, and how far the reading
+// never goes back on the way.
+TEST(CsvReader, ReadingAheadInPiecesGivesTheSameRecords)
+{
+    QByteArray big = "\"Lee, Ann\",\"";
+    for (int i = 0; i < 40000; ++i)
+        big += "line " + QByteArray::number(i) + " of a \"\"note\"\"\r\n";
+    big += "end\",x\r\n";
+    const QByteArray bytes = "\"M\xC3\xBC" "ller\",\"a\r\nb\",x\r\n\"open,x\r\n\"y\r\n" + big + QByteArray(16001, 'L') + "\r\n\"q\r\n"
+        + QByteArray(16001, 'M') + "\"\r\na,,b\r\n\"tail";
+    struct Record {
+        qint64 bytes;
+        int line;
+        std::vector<Field> fields;
+    };
+    auto readAll = [](CsvReader& r, qint64 piece, int* pauses) {
+        std::vector<Record> out;
+        for (;;) {
+            qint64 at = r.readingAt();
+            while (!r.readAhead(piece)) {
+                ++*pauses;
+                EXPECT_GE(r.readingAt(), at);
+                at = r.readingAt();
+            }
+            const qint64 n = r.nextLine();
+            if (n == 0)
+                return out;
+            out.push_back({n, r.lineNumber(), fieldsOf(r)});
+        }
+    };
+    CsvReader whole;
+    whole.openBytes(bytes);
+    int none = 0;
+    const std::vector<Record> expected = readAll(whole, qint64(1) << 40, &none);
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(none, 0);
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("pieces.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    for (qint64 window : {qint64(8), qint64(4096), qint64(1) << 20}) {
+        for (qint64 piece : {1, 7, 4096, 100000}) {
+            SCOPED_TRACE(QStringLiteral("window %1, piece %2").arg(window).arg(piece).toStdString());
+            CsvReader r;
+            r.setWindowBytes(window);
+            ASSERT_TRUE(r.open(path));
+            int pauses = 0;
+            const std::vector<Record> got = readAll(r, piece, &pauses);
+            EXPECT_GE(pauses, int(big.size() / std::max<qint64>(piece, 2 * window) / 2));
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(got[i].bytes, expected[i].bytes);
+                EXPECT_EQ(got[i].line, expected[i].line);
+                ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
+                for (size_t k = 0; k < got[i].fields.size(); ++k) {
+                    EXPECT_EQ(got[i].fields[k].kind, expected[i].fields[k].kind);
+                    EXPECT_EQ(got[i].fields[k].text, expected[i].fields[k].text);
+                }
+            }
+            EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
+            EXPECT_EQ(r.longLines(), whole.longLines());
+        }
+    }
+}
+
+// A field read with a limit keeps its leading blanks and then at least that
+// many characters; it is cut only when what is left out holds more than
+// blanks. The field after it is read as without the limit, also after a
+// long field whose closing quote is far past the window.
+TEST(CsvReader, FieldKeepsItsStartWhenALimitIsGiven)
+{
+    QByteArray longNote;
+    for (int i = 0; i < 20000; ++i)
+        longNote += "line " + QByteArray::number(i) + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray field;   // as written in the file, quotes included
+        qsizetype keep;
+        const char* kept;
+        bool cut;
+    } cases[] = {
+        {"plain", "abcdef", 3, "abc", true},
+        {"plain, blanks left out", "abc    ", 3, "abc", false},
+        {"leading blanks kept besides", "  abcd", 2, "  ab", true},
+        {"doubled quotes", "\"a\"\"b\"\"c\"", 2, "a\"", true},
+        {"line breaks become CR LF", "\"a\nb\rc\"", 3, "a\r\n", true},
+        {"whole when it fits", "\"a\"\"b\"", 5, "a\"b", false},
+        {"characters, not bytes", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9", true},
+        {"nothing kept", "\"xyz\"", 0, "", true},
+        {"a long field", "\"" + longNote + "end\"", 12, "line 0\r\nline", true},
+    };
+    for (qint64 window : {qint64(64), qint64(1) << 20}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " / window " + std::to_string(window));
+            const QByteArray bytes = "x," + c.field + ",\"after\"\r\nnext\r\n";
+            ktest::TempDataDir dir;
+            const QString path = dir.file(QStringLiteral("keep.csv"));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            f.close();
+            CsvReader r;
+            r.setWindowBytes(window);
+            ASSERT_TRUE(r.open(path));
+            ASSERT_GT(r.nextLine(), 0);
+            QString field;
+            r.nextField(field, 1);
+            EXPECT_EQ(field, u("x"));
+            EXPECT_FALSE(r.fieldCut());
+            r.nextField(field, c.keep);
+            EXPECT_EQ(field, u(c.kept));
+            EXPECT_EQ(r.fieldCut(), c.cut);
+            EXPECT_EQ(r.nextField(field, 2), CsvQuotedField);
+            EXPECT_EQ(field, u("af"));
+            EXPECT_EQ(r.nextField(field), CsvNoField);
+            ASSERT_GT(r.nextLine(), 0);
+            r.nextField(field);
+            EXPECT_EQ(field, u("next"));
+        }
+    }
+}
+
 TEST(CsvReader, MissingFileGivesItsError)
 {
     CsvReader r;

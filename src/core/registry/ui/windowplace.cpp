@@ -66,6 +66,11 @@ QScreen* screenOfPlace(QWidget* window)
 
 } // namespace
 
+QSize expectedFrameSize(QWidget* window)
+{
+    return expectedFrame(window).frame.size();
+}
+
 void placeFrameAt(QWidget* window, QPoint corner)
 {
     // move() takes the frame's corner while the window has no native window

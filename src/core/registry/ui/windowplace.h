@@ -3,6 +3,7 @@
 // name, kept on the visible desktop, brought to the front or closed from a
 // notification.
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -32,6 +33,10 @@ void keepWindowOnDesktop(QWidget* window);
 // window keeps its place, moved only as far as its title bar needs to be
 // reachable (never above or left of the work area).
 void keepPlaceOnDesktop(QWidget* window);
+// The size of the window's frame (title bar and borders), or the size it
+// will have once it first shows: a window not on the screen yet grows to
+// what its layout needs, and its frame is reckoned from the style.
+QSize expectedFrameSize(QWidget* window);
 // Puts the window's frame (title bar and borders) at `corner`, whether or not
 // the window system has framed the window yet. Every place the kit gives a
 // window goes through here.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -51,6 +52,36 @@ void tabLeavesLists(QWidget* window)
         if (view->window() == window
             && (view->editTriggers() == QAbstractItemView::NoEditTriggers || view->selectionBehavior() == QAbstractItemView::SelectRows))
             view->setTabKeyNavigation(false);
+}
+
+// An Alt chord that reaches a control as a key press is one no control
+// answers (a button's or a prompt's key clicks it before): it types nothing,
+// where a field would otherwise take its letter. AltGr is no Alt chord, and
+// layouts that type with Ctrl+Alt (@, \u20ac, \u0105) keep their characters;
+// Alt with a key that types nothing (Alt+Down, Alt+F4) keeps its meaning.
+class AltChordsTypeNothing : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers m = k->modifiers();
+        if (!(m & Qt::AltModifier) || (m & (Qt::ControlModifier | Qt::MetaModifier | Qt::GroupSwitchModifier)))
+            return false;
+        return !k->text().isEmpty() && k->text().front().isPrint();
+    }
+};
+
+void altChordsTypeNothing()
+{
+    static QPointer<QObject> installed;
+    if (installed || !qApp)
+        return;
+    installed = new AltChordsTypeNothing(qApp);
+    qApp->installEventFilter(installed);
 }
 
 // The window's own keys and the writing back of its place.
@@ -167,25 +198,34 @@ private:
     WindowSetup::Escape m_escape;
 };
 
-// Where a window of the kind stands: its frame's corner once the window
-// system has framed it, else the corner the kit gave it.
-QPoint cornerOf(QWidget* w)
+// Where a window of the kind stands: its frame once the window system has
+// framed it, else the frame at the corner the kit gave it.
+QRect frameOf(QWidget* w)
 {
     if (w->testAttribute(Qt::WA_Mapped) && w->frameGeometry() != w->geometry())
-        return w->frameGeometry().topLeft();
+        return w->frameGeometry();
     const QVariant given = w->property("kn_givenCorner");
-    return given.isValid() ? given.toPoint() : w->frameGeometry().topLeft();
+    return QRect(given.isValid() ? given.toPoint() : w->frameGeometry().topLeft(), expectedFrameSize(w));
+}
+
+// The strip of a window's title bar: where the window system has framed
+// it, from the frame's top to the client area's; else a step high.
+QRect titleBarOf(QWidget* w)
+{
+    const QRect frame = frameOf(w);
+    const int framed = w->geometry().top() - w->frameGeometry().top();
+    return QRect(frame.topLeft(), QSize(frame.width(), framed > 0 ? framed : kOffsetStep));
 }
 
 void stepAsideFromOthers(QWidget* window, const QString& kind)
 {
-    QList<QPoint> open;
+    QList<QRect> titleBars;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != window && w->isVisible() && w->property("kn_stepAside").toString() == kind)
-            open << cornerOf(w);
+            titleBars << titleBarOf(w);
     window->setProperty("kn_stepAside", kind);
-    const QPoint here = window->frameGeometry().topLeft();
-    const QPoint place = offsetFromOpen(here, open, [window](QPoint p) {
+    const QRect frame(window->frameGeometry().topLeft(), expectedFrameSize(window));
+    const QPoint place = offsetFromOpen(frame, titleBars, [window](QPoint p) {
         placeFrameAt(window, p);
         keepPlaceOnDesktop(window);
         return window->frameGeometry().topLeft();
@@ -215,8 +255,11 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);
     clickButtonsAtOnce();
+    altChordsTypeNothing();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
+    else if (setup.near)
+        centrePlaceOnDesktop(window, setup.near);   // title bar on the screen
     if (setup.stepAside && !setup.place.isEmpty())
         stepAsideFromOthers(window, setup.place);
     // A window set up again (a form opened anew) keeps one keeper.
@@ -267,24 +310,32 @@ void shareAltKey(QLabel* prompt, QAbstractButton* button)
     prompt->setBuddy(button);
 }
 
-QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open, const std::function<QPoint(QPoint)>& keep)
+QPoint offsetFromOpen(QRect frame, const QList<QRect>& titleBars, const std::function<QPoint(QPoint)>& keep)
 {
-    const auto covers = [&open](QPoint p) {
-        for (const QPoint& o : open)
-            if ((o - p).manhattanLength() < kOffsetStep / 2)
-                return true;
-        return false;
+    const auto covers = [&titleBars](const QRect& f) {
+        return std::any_of(titleBars.cbegin(), titleBars.cend(), [&f](const QRect& bar) { return f.intersects(bar); });
     };
     const auto kept = [&keep](QPoint p) { return keep ? keep(p) : p; };
-    for (int i = 0; i < 64 && covers(place); ++i) {
+    for (int i = 0; i < 64 && covers(frame); ++i) {
         // A window at the work area's right or bottom edge is held there on
         // that side and steps on along the other.
-        const QPoint next = kept(place + QPoint(kOffsetStep, kOffsetStep));
-        if (next == place)
+        const QPoint next = kept(frame.topLeft() + QPoint(kOffsetStep, kOffsetStep));
+        if (next == frame.topLeft())
             break;   // held in the work area's corner
-        place = next;
+        frame.moveTopLeft(next);
     }
-    return place;
+    return frame.topLeft();
+}
+
+QVBoxLayout* smallWindowColumn(QWidget* window)
+{
+    QFont f = window->font();
+    f.setPointSize(10);
+    window->setFont(f);
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    return column;
 }
 
 } // namespace kn

@@ -17,10 +17,14 @@
 //
 // A button's key (its Alt letter, an F key, or its prompt's Alt letter)
 // clicks it as the key is pressed, without Qt's tenth of a second of the
-// pressed look first (platform/ui/clickatonce.h), in every window.
+// pressed look first (platform/ui/clickatonce.h), in every window. An Alt
+// chord that no control answers types nothing into the field that has the
+// focus; AltGr, and the Ctrl+Alt chords keyboard layouts type characters
+// with (@, €, ą), type what they always type.
 #include <QChar>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -28,13 +32,16 @@
 
 class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace kn {
 
 struct WindowSetup {
     // The INI section of the window's place: the window opens there, or
-    // centred over `near` when none is stored; kept on the work area.
+    // centred on the screen of `near` when none is stored; kept on the work
+    // area. A window without a place of its own opens centred over `near`
+    // when it is given, else where the window system puts it.
     QString place;
     // The window reads its place and never writes it (the desktop note, the
     // quick note: a place put in the INI file by hand is used).
@@ -48,7 +55,7 @@ struct WindowSetup {
     // A window that opens while others of its kind (its place) are shown
     // (desktop notes and the reminders popping them up, quick notes,
     // calculators, day views) steps down and right until it covers no title
-    // bar of another of its kind.
+    // bar of another of its kind, whatever their sizes.
     bool stepAside = true;
     // Without a stored place the window stays where the window system puts
     // it, instead of centred (the main window).
@@ -91,11 +98,16 @@ QChar altLetterOf(const QWidget* control);
 // key presses the button.
 void shareAltKey(QLabel* prompt, QAbstractButton* button);
 
-// Where a window opens when it would lie exactly over another window of the
-// same kind (desktop notes, reminder pop-ups): moved down and right by a
-// small step until it covers none of `open`'s places. `keep` gives where a
-// place is kept on the work area: a window stopped at the work area's edge
-// steps on along the other side.
-QPoint offsetFromOpen(QPoint place, const QList<QPoint>& open, const std::function<QPoint(QPoint)>& keep = {});
+// Where a window of the frame `frame` opens while windows of its kind are
+// shown (desktop notes, reminder pop-ups): moved down and right by a small
+// step until it covers none of their `titleBars`. `keep` gives where a place
+// is kept on the work area: a window stopped at the work area's edge steps
+// on along the other side.
+QPoint offsetFromOpen(QRect frame, const QList<QRect>& titleBars, const std::function<QPoint(QPoint)>& keep = {});
+
+// The column a small window of its own lays its controls out in (the quick
+// note, the calculator): its text in 10 points, the controls 8 pixels from
+// the window's edges and 4 apart.
+QVBoxLayout* smallWindowColumn(QWidget* window);
 
 } // namespace kn

@@ -1,5 +1,6 @@
 #include "core/startup/ui/selectcolor.h"
 
+#include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "platform/colour.h"
 #include "platform/ui/systemcolour.h"
@@ -32,6 +33,7 @@ QColorDialog* selectColor(Program& program, int32_t colour, const QString& title
         if (rc == QDialog::Accepted && chosen)
             chosen(colourValueOf(dialog->selectedColor()));
     });
+    setUpWindow(dialog, {});
     dialog->open();
     return dialog;
 }

@@ -52,13 +52,7 @@ QWidget* QuickNote::control(const QString& name) const { return findChild<QWidge
 
 void QuickNote::build()
 {
-    QFont f = font();
-    f.setPointSize(10);
-    setFont(f);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(8, 8, 8, 8);
-    root->setSpacing(4);
+    auto* root = smallWindowColumn(this);
 
     auto* top = new QHBoxLayout;
     auto* prompt = new QLabel(QStringLiteral("&Name:"));
@@ -284,6 +278,7 @@ void pickNoteDrawer(Context& ctx, QWidget* parent, std::function<void(int drawer
     grid->addWidget(cancel, 3, 1);
     QObject::connect(dialog, &QDialog::finished, dialog, [chosen, done = std::move(done)](int) { done(*chosen); });
     prepareWindow(dialog, ctx);
+    setUpWindow(dialog, {});
     dialog->open();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
 #include "drawers/mainlogic.h"
 
@@ -95,6 +96,7 @@ ChangeNoteTypeWindow::ChangeNoteTypeWindow(Context& ctx, QWidget* parent, int dr
     if (m_ctx.currentDrawer > 0)
         getNSettings(m_ctx.settings, m_ctx.currentDrawer);
     prepareWindow(this, m_ctx);
+    setUpWindow(this, {});
     refresh();
 }
 

@@ -39,23 +39,6 @@ namespace {
 const QString kProcedure = QStringLiteral("Win:PostIt");
 const QString kPhonePicture = QStringLiteral("P(###) ###-####Pb");
 
-// The picture's place on the image tab: tells its owner when its size changes.
-class ImageArea final : public QWidget {
-public:
-    explicit ImageArea(std::function<void()> resized) : m_resized(std::move(resized)) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (m_resized)
-            m_resized();
-    }
-
-private:
-    std::function<void()> m_resized;
-};
-
 QLabel* makeLabel(const QString& name, const QString& text = {})
 {
     auto* l = new QLabel(text);
@@ -66,11 +49,10 @@ QLabel* makeLabel(const QString& name, const QString& text = {})
 } // namespace
 
 DesktopNote::DesktopNote(Context& ctx, const ViewerBlock& block)
-    : RegisteredWidget(ctx), m_program(&ctx.program()), m_block(block)
+    : FollowingViewer(ctx, block, {&Context::followPostIt, Notify::FollowPostIt, Notify::UnfollowPostIt, "Win:PostIt", "a dynamic note change"},
+                      QStringLiteral("PostIt")),
+      m_program(&ctx.program())
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlag(Qt::Window);
-    setObjectName(QStringLiteral("PostIt"));
     setWindowTitle(QStringLiteral("Window"));
     build();
 }
@@ -96,13 +78,7 @@ void DesktopNote::build()
     root->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    m_sync = new QCheckBox(QStringLiteral("S&ync"));
-    m_sync->setObjectName(QStringLiteral("SYNCTOMAINWINDOW"));
-    m_sync->setToolTip(QStringLiteral("Make this viewer change as you scroll \r\nthe window you launched this viewer.\r\n(Alt Y)"));
-    connect(m_sync, &QCheckBox::toggled, this, [this] {
-        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-        actOnSync();
-    });
+    makeSyncBox();
     m_name = makeLabel(QStringLiteral("NNAME"));
     QFont bold = m_name->font();
     bold.setBold(true);
@@ -196,7 +172,7 @@ void DesktopNote::build()
     imageTab->setObjectName(QStringLiteral("TAB3"));
     auto* iv = new QHBoxLayout(imageTab);
     iv->setContentsMargins(2, 2, 2, 2);
-    m_imageArea = new ImageArea([this] { showPicture(); });
+    m_imageArea = new PictureArea([this] { showPicture(); });
     m_imageArea->setObjectName(QStringLiteral("IMAGEAREA"));
     m_image = new QLabel(m_imageArea);
     m_image->setObjectName(QStringLiteral("IMAGE"));
@@ -277,10 +253,12 @@ void DesktopNote::open()
     makeBox(m_category, look, {});
     changeControlProp(control(QStringLiteral("COPYIMAGE")), LookProp::Icon, QStringLiteral("~Copy.ico"), kProcedure);
     showAll();
-    if (m_block.callbackId != 0)
-        sendNotify(m_ctx, m_block.caller, Notify::NextViewer, m_block.callbackId);
+    nextViewer();
     checkBoxState(this, look);
-    restorePlace();
+    // The note never stores its place; a place put there by hand is used.
+    // Notes opened one after another (reminders that fire together) would
+    // lie on top of each other: each further one steps aside.
+    setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true, .stepAside = true});
     show();
     refreshView();
 }
@@ -491,40 +469,12 @@ void DesktopNote::refreshView()
 
 // ---- Following -----------------------------------------------------------------
 
-void DesktopNote::actOnSync()
-{
-    const SyncMessage m = kn::actOnSync(m_sync->isChecked(), m_previousSync, m_ctx.followPostIt, m_ctx.threadNumber(),
-                                        Notify::FollowPostIt, Notify::UnfollowPostIt);
-    if (m.code != 0)
-        sendNotify(m_ctx, m_block.caller, m.code, m.parameter);
-}
-
 void DesktopNote::followBlock(const ViewerBlock& b)
 {
     if (b.imageSysId == 0)
         return;   // an empty block: nothing was sent
     // The entry has a desktop note already: that one comes to the front instead.
-    switch (followRecord(m_ctx, b.imageSysId, b.imageTitle.trimmed())) {
-    case RowFollow::Twin:
-        return;
-    case RowFollow::Failed:
-        myMessage(QStringLiteral("Win:PostIt could not update thread information for a dynamic note change"),
-                  QStringLiteral("Program error"));
-        return;
-    case RowFollow::Taken:
-        break;
-    }
-    const uint8_t noSync = m_block.noSync;
-    m_block = b;
-    m_block.noSync = noSync;
-    if (m_block.category != m_ctx.currentDrawer && m_block.category >= 1 && m_block.category <= 9) {
-        m_ctx.currentDrawer = m_block.category;
-        getNSettings(m_ctx.settings, m_ctx.currentDrawer);
-        prepareWindow(this, m_ctx);
-    }
-    setWindowTitle(m_block.imageTitle.trimmed());
-    notifyWatcher(m_ctx);
-    if (!loadEntry())
+    if (!takeBlock(b) || !loadEntry())
         return;
     prepareWindow(this, m_ctx);
     showAll();
@@ -542,14 +492,7 @@ void DesktopNote::refreshFromRecord(bool loaded)
 void DesktopNote::notify(int code, int, int32_t parameter)
 {
     switch (code) {
-    case Notify::UnfollowPostIt: {
-        m_ctx.followPostIt = 0;
-        const QSignalBlocker block(m_sync);
-        m_sync->setChecked(false);
-        m_previousSync = false;
-        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-        break;
-    }
+    case Notify::UnfollowPostIt: unfollowed(); break;
     case Notify::Refresh: {
         const bool loaded = loadEntry();
         refreshFromRecord(loaded);
@@ -677,65 +620,22 @@ void DesktopNote::edit()
 
 // ---- Window ----------------------------------------------------------------------
 
-void DesktopNote::restorePlace()
+void DesktopNote::finished()
 {
-    // The note never stores its place; a place put there by hand is used.
-    // Notes opened one after another (reminders that fire together) would
-    // lie exactly on top of each other: each further one steps aside.
-    setUpWindow(this, {.place = kProcedure, .readOnlyPlace = true, .stepAside = true});
-}
-
-void DesktopNote::finish()
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    {
-        const QSignalBlocker block(m_sync);
-        m_sync->setChecked(false);
-    }
-    actOnSync();
-    if (m_ctx.followPostIt != 0) {
-        sendNotify(m_ctx, m_block.caller, Notify::UnfollowPostIt, 0);
-        m_ctx.followPostIt = 0;
-    }
     m_note->clear();   // a decrypted text does not outlive the window
-}
-
-void DesktopNote::closeEvent(QCloseEvent* e)
-{
-    if (m_busy) {
-        // A form the note opened is still open on its context.
-        e->ignore();
-        return;
-    }
-    finish();
-    QWidget::closeEvent(e);
 }
 
 // ---- Opening ------------------------------------------------------------------------
 
 DesktopNote* startDesktopNote(Program& program, const ViewerBlock& block)
 {
-    Context* ctx = program.contexts().start();
-    loadSettings(*ctx);
-    ctx->request = NoRequest;
-    ctx->response = NoResponse;
+    Context* ctx = startViewerContext(program, block, WinPostIt);
+    if (!ctx)
+        return nullptr;
     auto* note = new DesktopNote(*ctx, block);
     if (!note->loadEntry()) {
         // An entry that cannot be read opens nothing; a run goes on with the next one.
-        if (block.callbackId != 0)
-            sendNotify(*ctx, block.caller, Notify::NextViewer, block.callbackId);
-        delete note;
-        return nullptr;
-    }
-    ctx->threadInfo = ThreadInfo{};
-    ctx->threadInfo.wType = WinPostIt;
-    ctx->threadInfo.primaryId = block.imageSysId;
-    if (isThreadActive(*ctx) == 5) {
-        sendNotify(*ctx, ctx->thr.threadId, Notify::Restore, 0);
-        if (block.callbackId != 0)
-            sendNotify(*ctx, block.caller, Notify::NextViewer, block.callbackId);
+        note->nextViewer();
         delete note;
         return nullptr;
     }

@@ -10,11 +10,8 @@
 //
 // The note never writes its entry: changes go through the forms it opens. A
 // decrypted text lives only in the note's text box.
-#include "core/registry/ui/registeredwidget.h"
-#include "core/registry/context.h"
-#include "core/registry/registry.h"
+#include "drawers/viewers/ui/followingviewer.h"
 #include "drawers/viewers/ui/imageview.h"
-#include "drawers/viewers/viewerblock.h"
 
 #include <QWidget>
 
@@ -31,17 +28,15 @@ namespace kn {
 
 class Program;
 
-class DesktopNote final : public RegisteredWidget, public NotifyTarget {
+class DesktopNote final : public FollowingViewer {
     Q_OBJECT
 public:
     DesktopNote(Context& ctx, const ViewerBlock& block);
 
     Context& context() { return m_ctx; }
-    const ViewerBlock& block() const { return m_block; }
     // The entry shown (the context's current entry).
     const NotesRecord& entry() const;
     QWidget* control(const QString& name) const;
-    QCheckBox* syncBox() const { return m_sync; }
     QTabWidget* sheet() const { return m_sheet; }
     QPlainTextEdit* noteText() const { return m_note; }
     QLabel* image() const { return m_image; }
@@ -55,9 +50,6 @@ public:
     void notify(int code, int senderThread, int32_t parameter) override;
     // RegisteredWindow
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
     friend DesktopNote* startDesktopNote(Program& program, const ViewerBlock& block);
     void build();
@@ -69,7 +61,6 @@ private:
     void setupContact();
     void showPicture();
     void colourTabs();
-    void actOnSync();
     void followBlock(const ViewerBlock& block);
     void refreshFromRecord(bool loaded);
     // Buttons.
@@ -80,18 +71,14 @@ private:
     void decrypt();
     void edit();
     void openEntryForm(const QString& name, int drawerOrDate, std::function<void(int)> done);
-    void restorePlace();
-    void finish();
+    void finished() override;
+    bool busy() const override { return m_busy; }
 
     Program* m_program;
-    ViewerBlock m_block;
-    bool m_previousSync = false;
-    bool m_finished = false;
     bool m_busy = false;          // a form opened by the note is open
     bool m_decrypted = false;     // the text box shows a decrypted text
     ScaledPicture m_picture;
 
-    QCheckBox* m_sync = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_dateLine = nullptr;
     QLabel* m_category = nullptr;

@@ -13,7 +13,6 @@
 #include "platform/inifile.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,23 +25,6 @@ namespace kn {
 namespace {
 
 const QString kProcedure = QStringLiteral("Win:ImageView");
-
-// The area a picture is shown in: tells its owner when its size changes.
-class PictureArea final : public QWidget {
-public:
-    explicit PictureArea(std::function<void()> resized) : m_resized(std::move(resized)) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (m_resized)
-            m_resized();
-    }
-
-private:
-    std::function<void()> m_resized;
-};
 
 int drawerOrDefault(int drawer) { return drawer >= 1 && drawer <= 9 ? drawer : 8; }
 
@@ -93,11 +75,9 @@ QSize ScaledPicture::show(QLabel* label, const QString& path, int maxWidth, int 
 // ---- The window -------------------------------------------------------------
 
 ImageView::ImageView(Context& ctx, const ViewerBlock& block)
-    : RegisteredWidget(ctx), m_block(block)
+    : FollowingViewer(ctx, block, {&Context::followImage, Notify::FollowImage, Notify::UnfollowImage, "Win:ImageView", "a dynamic image change"},
+                      QStringLiteral("ImageView"))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlag(Qt::Window);
-    setObjectName(QStringLiteral("ImageView"));
     setWindowTitle(QStringLiteral("Image view"));
     build();
 }
@@ -115,14 +95,7 @@ void ImageView::build()
     root->addWidget(m_area, 1);
 
     auto* bottom = new QHBoxLayout;
-    m_sync = new QCheckBox(QStringLiteral("S&ync"));
-    m_sync->setObjectName(QStringLiteral("SYNCTOMAINWINDOW"));
-    m_sync->setToolTip(QStringLiteral("Make this viewer change as you scroll \r\nthe window you launched this viewer.\r\n(Alt Y)"));
-    connect(m_sync, &QCheckBox::toggled, this, [this] {
-        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-        actOnSync();
-    });
-    bottom->addWidget(m_sync);
+    bottom->addWidget(makeSyncBox());
     bottom->addStretch(1);
     auto* copy = new QPushButton(QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("COPY"));
@@ -156,9 +129,8 @@ void ImageView::open()
         m_sync->hide();
     prepareWindow(this, m_ctx);
     checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-    restorePlace();
-    if (m_block.callbackId != 0)
-        sendNotify(m_ctx, m_block.caller, Notify::NextViewer, m_block.callbackId);
+    setUpWindow(this, {.place = kProcedure});
+    nextViewer();
     show();
     showPicture();
 }
@@ -194,25 +166,10 @@ void ImageView::refreshView()
     updateRow();
 }
 
-void ImageView::actOnSync()
-{
-    const SyncMessage m = kn::actOnSync(m_sync->isChecked(), m_previousSync, m_ctx.followImage, m_ctx.threadNumber(),
-                                         Notify::FollowImage, Notify::UnfollowImage);
-    if (m.code != 0)
-        sendNotify(m_ctx, m_block.caller, m.code, m.parameter);
-}
-
 void ImageView::notify(int code, int, int32_t parameter)
 {
     switch (code) {
-    case Notify::UnfollowImage: {
-        m_ctx.followImage = 0;
-        const QSignalBlocker block(m_sync);
-        m_sync->setChecked(false);
-        m_previousSync = false;
-        checkBoxState(this, Look::of(m_ctx.settings, m_ctx.currentDrawer));
-        break;
-    }
+    case Notify::UnfollowImage: unfollowed(); break;
     case Notify::FollowImage:
         // A log's view follows the log browse, whose blocks have a box of their own.
         followBlock(takeFollowerBlock(m_block.caller, imageViewType(m_block) == WinLogImage ? FollowerKind::LogImage : FollowerKind::Image));
@@ -229,30 +186,12 @@ void ImageView::notify(int code, int, int32_t parameter)
 void ImageView::followBlock(const ViewerBlock& b)
 {
     // Another view that shows the picture already comes to the front instead.
-    switch (followRecord(m_ctx, b.imageSysId, b.imageTitle.trimmed())) {
-    case RowFollow::Twin:
+    if (!takeBlock(b))
         return;
-    case RowFollow::Failed:
-        myMessage(QStringLiteral("Win:ImageView could not update thread information for a dynamic image change"),
-                  QStringLiteral("Program error"));
-        return;
-    case RowFollow::Taken:
-        break;
-    }
     m_ctx.followImage = m_ctx.threadNumber();
-    const uint8_t noSync = m_block.noSync;
-    m_block = b;
-    m_block.noSync = noSync;
     m_path = m_block.imageName.trimmed();
     m_picture.reset();
     m_reload = false;
-    if (m_block.category != m_ctx.currentDrawer && m_block.category >= 1 && m_block.category <= 9) {
-        m_ctx.currentDrawer = m_block.category;
-        getNSettings(m_ctx.settings, m_ctx.currentDrawer);
-        prepareWindow(this, m_ctx);
-    }
-    setWindowTitle(m_block.imageTitle.trimmed());
-    notifyWatcher(m_ctx);
     showPicture();
 }
 
@@ -267,53 +206,15 @@ void ImageView::editPicture()
     refreshView();
 }
 
-void ImageView::restorePlace()
-{
-    setUpWindow(this, {.place = kProcedure});
-}
-
-void ImageView::finish()
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    {
-        const QSignalBlocker block(m_sync);
-        m_sync->setChecked(false);
-    }
-    actOnSync();
-    if (m_ctx.followImage != 0) {
-        sendNotify(m_ctx, m_block.caller, Notify::UnfollowImage, 0);
-        m_ctx.followImage = 0;
-    }
-}
-
-void ImageView::closeEvent(QCloseEvent* e)
-{
-    finish();
-    QWidget::closeEvent(e);
-}
-
 // ---- Opening ------------------------------------------------------------------
 
 ImageView* startImageView(Program& program, const ViewerBlock& block)
 {
-    Context* ctx = program.contexts().start();
-    loadSettings(*ctx);
-    ctx->request = NoRequest;
-    ctx->response = NoResponse;
+    Context* ctx = startViewerContext(program, block, imageViewType(block));
+    if (!ctx)
+        return nullptr;
     ctx->currentDrawer = drawerOrDefault(block.category);
     getNSettings(ctx->settings, ctx->currentDrawer);
-    ctx->threadInfo = ThreadInfo{};
-    ctx->threadInfo.wType = imageViewType(block);
-    ctx->threadInfo.primaryId = block.imageSysId;
-    if (isThreadActive(*ctx) == 5) {
-        sendNotify(*ctx, ctx->thr.threadId, Notify::Restore, 0);
-        if (block.callbackId != 0)
-            sendNotify(*ctx, block.caller, Notify::NextViewer, block.callbackId);
-        program.contexts().end(ctx);
-        return nullptr;
-    }
     auto* view = new ImageView(*ctx, block);
     view->open();
     return view;

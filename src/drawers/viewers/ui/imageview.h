@@ -6,10 +6,7 @@
 // showing an entry's picture uses.
 //
 //   kn::startImageView(program, block);   // on a context of its own
-#include "core/registry/ui/registeredwidget.h"
-#include "core/registry/context.h"
-#include "core/registry/registry.h"
-#include "drawers/viewers/viewerblock.h"
+#include "drawers/viewers/ui/followingviewer.h"
 #include "platform/ui/pictureloader.h"
 
 #include <QWidget>
@@ -41,17 +38,15 @@ private:
     QSize m_shownSize;
 };
 
-class ImageView final : public RegisteredWidget, public NotifyTarget {
+class ImageView final : public FollowingViewer {
     Q_OBJECT
 public:
     ImageView(Context& ctx, const ViewerBlock& block);
 
     Context& context() { return m_ctx; }
-    const ViewerBlock& block() const { return m_block; }
     QString picturePath() const { return m_path; }
     QLabel* image() const { return m_image; }
     QWidget* pictureArea() const { return m_area; }
-    QCheckBox* syncBox() const { return m_sync; }
     QWidget* control(const QString& name) const;
 
     // Shows the picture in the space the window has for it.
@@ -67,26 +62,15 @@ private:
     friend ImageView* startImageView(Program& program, const ViewerBlock& block);
     void build();
     void open();
-    void actOnSync();
     void followBlock(const ViewerBlock& block);
     void copyPicture();
     void editPicture();
-    void restorePlace();
-    void finish();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    ViewerBlock m_block;
     QString m_path;
-    bool m_previousSync = false;
     bool m_reload = false;
-    bool m_finished = false;
     ScaledPicture m_picture;
     QWidget* m_area = nullptr;
     QLabel* m_image = nullptr;
-    QCheckBox* m_sync = nullptr;
 };
 
 // Win:ImageView: opens the view of the block's picture on a new context.

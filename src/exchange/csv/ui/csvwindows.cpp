@@ -14,6 +14,7 @@
 #include "platform/ui/sessionend.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +67,9 @@ const QString kImportProcedure = QStringLiteral("ImportData");
 // The pause between two slices of an import, in which the event loop runs.
 constexpr int kSliceGapMs = 10;
 constexpr int kFirstSliceMs = 100;
+// A first line and second line within this many bytes are read before the
+// assignment window opens; a larger one is read in slices.
+constexpr qint64 kReadAtOnceBytes = 1 << 20;
 
 // Closes a run's progress window without its close counting as Cancel.
 void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
@@ -137,6 +141,7 @@ ImportExportWindow::ImportExportWindow(Context& ctx, QWidget* parent, CsvCategor
     setMinimumWidth(460);
     prompt->setMinimumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
     adjustSize();
+    setUpWindow(this, {});
 }
 
 void ImportExportWindow::pressImport()
@@ -222,6 +227,7 @@ CsvProgressWindow::CsvProgressWindow(QWidget* parent, const QString& title) : QD
     layout->addWidget(m_cancel, 0, Qt::AlignCenter);
     connect(m_cancel, &QPushButton::clicked, this, &CsvProgressWindow::cancelPressed);
     setMinimumWidth(320);
+    setUpWindow(this, {});
 }
 
 void CsvProgressWindow::setPercent(int percent)
@@ -272,12 +278,14 @@ void importData(Context& ctx, QWidget* parent, CsvCategoryLookup lookup, CsvDone
             continue;
         }
         auto* w = new ImportWindow(ctx, parent, std::move(reader), std::move(lookup), std::move(done));
+        if (opened)
+            *opened = w;
+        if (w->reading())
+            return;   // it opens once its first lines are read
         if (w->setup().columns.empty()) {
             w->pressCancel();   // a first line without fields: nothing to import
             return;
         }
-        if (opened)
-            *opened = w;
         w->open();
         return;
     }
@@ -287,9 +295,64 @@ ImportWindow::ImportWindow(Context& ctx, QWidget* parent, std::unique_ptr<CsvRea
     : QDialog(parent), m_ctx(ctx), m_reader(std::move(reader)), m_lookup(std::move(lookup)), m_done(std::move(done))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    m_setup.build(*m_reader);
+    // A file whose first lines are read at once opens its window at once; a
+    // larger first line is read in slices while a progress window shows how
+    // far the reading is, and the window opens when it is done.
+    const bool built = m_setup.buildStep(*m_reader, kReadAtOnceBytes);
     build();
+    if (built)
+        refresh();
+    else
+        startReading();
+}
+
+void ImportWindow::startReading()
+{
+    m_reading = true;
+    m_progress = new CsvProgressWindow(parentWidget(), QStringLiteral("Reading Import File"));
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] {
+        if (m_timer)
+            m_timer->stop();
+        dismissProgress(m_progress, this);
+        m_reading = false;
+        finish();
+    });
+    prepareWindow(m_progress, m_ctx);
+    m_progress->open();
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kSliceGapMs);
+    connect(m_timer, &QTimer::timeout, this, &ImportWindow::readSlice);
+    m_timer->start(kFirstSliceMs);
+}
+
+void ImportWindow::readSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool built = false;
+    while (!(built = m_setup.buildStep(*m_reader, kImportReadPiece)) && clock.elapsed() < kImportSliceMs) {
+    }
+    if (!built) {
+        if (m_progress) {
+            m_progress->setPercent(m_setup.buildPercent(*m_reader));
+            m_progress->repaint();
+        }
+        m_timer->start(kSliceGapMs);
+        return;
+    }
+    m_reading = false;
+    m_timer->deleteLater();
+    m_timer = nullptr;
+    dismissProgress(m_progress, this);
+    if (m_setup.columns.empty()) {
+        pressCancel();   // a first line without fields: nothing to import
+        return;
+    }
     refresh();
+    open();
+    emit readingDone();
 }
 
 ImportWindow::~ImportWindow() = default;
@@ -562,7 +625,7 @@ void ImportWindow::startRun()
     connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] { finishRun(true); });
     prepareWindow(m_progress, m_ctx);
     m_progress->open();
-    m_run->start();
+    m_run->start();   // the first slice reads the first lines
     // One slice per turn of the event loop: the timer is armed again only
     // after a slice, with a delay, so the window system's events, the
     // window's paint requests and Cancel are all handled between two slices.
@@ -703,6 +766,7 @@ ExportWindow::ExportWindow(Context& ctx, QWidget* parent, CsvDone done) : QDialo
     prepareWindow(this, ctx);
     resize(620, 480);
     showKind();
+    setUpWindow(this, {});
 }
 
 ExportWindow::~ExportWindow() = default;

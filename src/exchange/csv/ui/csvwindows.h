@@ -109,6 +109,8 @@ public:
     QPushButton* button(const QString& objectName) const;
     CsvProgressWindow* progress() const { return m_progress; }
     const ImportCounts* counts() const;
+    // The first lines are still being read (the window opens after).
+    bool reading() const { return m_reading; }
 
     void pressPrev();
     void pressNext();
@@ -119,10 +121,16 @@ public:
     void pressOk();
     void pressCancel();
 
+signals:
+    // The first lines were read in slices and the window opened.
+    void readingDone();
+
 protected:
     void reject() override;
 
 private:
+    void startReading();
+    void readSlice();
     void build();
     void refresh();
     void takeOptions();
@@ -142,6 +150,7 @@ private:
     QTimer* m_timer = nullptr;
     bool m_cancelled = false;
     bool m_finished = false;
+    bool m_reading = false;
     QTreeWidget* m_importList = nullptr;
     QTreeWidget* m_targetList = nullptr;
     QLabel* m_rowNumber = nullptr;

@@ -162,7 +162,6 @@ QDialog* openOptionsWindow(Context& ctx, QWidget* parent, int mode, std::functio
         if (done)
             done();
     });
-    centrePlaceOnDesktop(w, parent ? parent->window() : nullptr);   // title bar on the screen
     w->open();
     return w;
 }
@@ -179,6 +178,8 @@ OptionsWindow::OptionsWindow(Context& ctx, int mode, QWidget* parent) : QDialog(
     loadDrawerPage();
     if (mode == 1)
         showEmailPage();
+    // Escape is the close box: the edits stay in the caller's memory, unsaved.
+    setUpWindow(this, {.near = parent ? parent->window() : nullptr, .escape = WindowSetup::Escape::CloseBox});
 }
 
 void OptionsWindow::build()
@@ -816,6 +817,7 @@ QDialog* openThemeWindow(Settings& s, int drawer, const QString& themeDir, QWidg
         if (done)
             done();
     });
+    setUpWindow(w, {});
     focusAsTab(file);
     w->open();
     return w;

@@ -21,6 +21,9 @@ QFont labelFont(int line, int size)
     QFont f(line == 1 ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Sans"));
     f.setPixelSize(size);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a PDF of the labels keeps each letter as typed, so a
+    // search for "Springfield" finds it (an "fi" ligature is one glyph).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -23,8 +23,9 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
 done
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 # Under the leak checker, the system libraries a real display brings in
-# (D-Bus) keep data to the end; their leaks are not the program's.
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0"
+# (D-Bus) keep data to the end; their leaks are not the program's. The list
+# is the one scripts/test.sh gives every test, also when this runs alone.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/lsan.supp:print_suppressions=0"
 export LSAN_OPTIONS
 KTEST_DESKTOP_PHASE=1 "$1" && KTEST_DESKTOP_PHASE=2 "$1" --gtest_filter='*ComeBack*'
 rc=$?

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 
 #include <map>
@@ -154,15 +155,30 @@ TEST_F(OnTheDesktop, PlacedWindowsComeBackToThePixel)
         }
 }
 
-// The title bar of each earlier note stays uncovered by every later one.
+// The title bar of each earlier note stays uncovered by every later one,
+// whatever their sizes: the third note is a contact's, wider with its name
+// and contact tab.
 TEST_F(OnTheDesktop, NotesStepAsideSoNoTitleBarIsCovered)
 {
+    NotesRecord wide;
+    wide.nDate = 2;
+    wide.nName = q("Montgomery-Whitfield, Constance Araminta");
+    wide.phoneNumber = q("2025550143");
+    wide.cellNumber = q("2025550112");
+    wide.address1 = q("1200 Northfield Road West");
+    wide.city = q("Brackley");
     std::vector<QPointer<QWidget>> notes;
     for (int i = 0; i < 5; ++i) {
-        const int32_t id = addEntry(2, q("Note %1").arg(i + 1));
+        const int32_t id = i == 2 ? addEntry(wide) : addEntry(2, q("Note %1").arg(i + 1));
         QPointer<QWidget> w = framed([this, id, i] { startDesktopNote(program, block(id, q("Note %1").arg(i + 1))); });
         ASSERT_TRUE(w) << "note " << i + 1 << " did not open";
         notes.push_back(w);
+    }
+    EXPECT_NE(notes[2]->frameGeometry().size(), notes[1]->frameGeometry().size()) << "the contact's note is not of its own size";
+    // KTEST_WINDOW_PICTURES=<folder> keeps a picture of the screen to look at.
+    if (const QString pictures = qEnvironmentVariable("KTEST_WINDOW_PICTURES"); !pictures.isEmpty()) {
+        waitUntil([] { return true; });
+        QGuiApplication::primaryScreen()->grabWindow(0).save(pictures + q("/desktop_notes.png"));
     }
     for (size_t i = 0; i < notes.size(); ++i) {
         const QRect frame = notes[i]->frameGeometry();

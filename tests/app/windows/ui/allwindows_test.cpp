@@ -13,6 +13,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/ui/selectcolor.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
+#include "dates/repeatdates.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/dayviewwindow.h"
 #include "dates/ui/timepickwindow.h"
@@ -40,9 +41,12 @@
 #include "notes/logs/ui/logform.h"
 #include "notes/ui/noteform.h"
 #include "platform/inifile.h"
+#include "platform/picture.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -52,6 +56,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
@@ -244,6 +251,188 @@ QStringList notReachedByTab(QWidget* window)
     return out;
 }
 
+
+// The fields of the window the user can type into, shown and enabled.
+QList<QWidget*> typingFields(QWidget* window)
+{
+    QList<QWidget*> fields;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->window() != window)
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly())
+            fields << w;
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly())
+            fields << w;
+        else if (auto* rich = qobject_cast<QTextEdit*>(w); rich && !rich->isReadOnly())
+            fields << w;
+    }
+    return fields;
+}
+
+QString fieldText(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return plain->toPlainText();
+    return qobject_cast<const QTextEdit*>(field)->toPlainText();
+}
+
+// Puts the text back, with the cursor at its end.
+void setFieldText(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setText(text);
+        line->end(false);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        plain->setPlainText(text);
+        plain->moveCursor(QTextCursor::End);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(field)) {
+        rich->setPlainText(text);
+        rich->moveCursor(QTextCursor::End);
+    }
+}
+
+void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// A letter whose Alt chord no control of the window answers: no button,
+// prompt, tab or key of the window has it.
+QChar freeAltLetter(QWidget* window)
+{
+    QSet<QChar> taken;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        taken << altLetterOf(w);
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            taken << altLetter(g->title());
+        if (auto* bar = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < bar->count(); ++i)
+                taken << altLetter(bar->tabText(i));
+    }
+    for (QShortcut* key : window->findChildren<QShortcut*>())
+        if (const QString k = key->key().toString(QKeySequence::PortableText); k.startsWith(u"Alt+"))
+            taken << k.back().toUpper();
+    for (char c = 'Z'; c >= 'A'; --c)
+        if (!taken.contains(QChar::fromLatin1(c)))
+            return QChar::fromLatin1(c);
+    return {};
+}
+
+// Keys that change what the window's fields hold against the user: an Alt
+// letter no control answers types its letter; AltGr, or the Ctrl+Alt chord
+// a keyboard layout types a character with, types nothing where the
+// character typed alone is taken.
+QStringList typedAgainstTheUser(QWidget* window)
+{
+    QStringList out;
+    const QChar letter = freeAltLetter(window);
+    if (letter.isNull())
+        return {q("no free Alt letter")};
+    window->activateWindow();
+    ktest::settle();
+    const QList<QWidget*> fields = typingFields(window);
+    for (QWidget* field : fields) {
+        field->setFocus(Qt::OtherFocusReason);
+        QStringList before;
+        for (QWidget* f : fields)
+            before << fieldText(f);
+        press(field, Qt::Key(Qt::Key_A + (letter.unicode() - u'A')), Qt::AltModifier, QString(letter.toLower()));
+        for (int i = 0; i < fields.size(); ++i)
+            if (fieldText(fields[i]) != before[i])
+                out << u"Alt+" + letter + u" typed into " + describe(fields[i]) + u": \"" + fieldText(fields[i]) + u'"';
+        // A chord that types a character, and the character alone, each
+        // typed at the end of the field's text: the two leave it alike.
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QString text;
+        } characters[] = {
+            {"Ctrl+Alt+@", Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, q("@")},
+            {"Ctrl+Alt+\u0105", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, q("\u0105")},
+            {"AltGr+\u20ac", Qt::Key_E, Qt::GroupSwitchModifier, q("\u20ac")},
+        };
+        const QString was = fieldText(field);
+        for (const auto& c : characters) {
+            QString typed[2];
+            for (int alone = 0; alone < 2; ++alone) {
+                setFieldText(field, was);
+                press(field, c.key, alone ? Qt::KeyboardModifiers() : c.modifiers, c.text);
+                typed[alone] = fieldText(field);
+            }
+            if (typed[0] != typed[1])
+                out << QString::fromUtf8(c.name) + u" did not type as " + c.text + u" alone does into " + describe(field) + u": \""
+                        + typed[0] + u"\" against \"" + typed[1] + u'"';
+        }
+        setFieldText(field, was);
+    }
+    return out;
+}
+
+// Date fields that do not keep a date typed into them when the next control
+// is clicked: each field showing a date is given one 40 days later, typed
+// over its selected text, and the next check box in Tab order is clicked,
+// else the next field or list (buttons, choices and drop-down lists are
+// passed: their click is a command of its own).
+QStringList datesNotKept(QWidget* window)
+{
+    QStringList out;
+    window->activateWindow();
+    ktest::settle();
+    const int year = QDate::currentDate().year();
+    const auto clickable = [window](QWidget* w, bool box) {
+        // A check box is clicked whether or not it takes the focus: the
+        // field that has it may keep it.
+        if (!w->isVisible() || !w->isEnabled() || w->window() != window)
+            return false;
+        if (box)
+            return qobject_cast<QCheckBox*>(w) != nullptr;
+        return (w->focusPolicy() & Qt::ClickFocus) && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w))
+            && !qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+    };
+    for (QWidget* w : typingFields(window)) {
+        // A date spin box keeps its date by its sections, not as typed text.
+        auto* field = qobject_cast<QLineEdit*>(w);
+        if (!field || qobject_cast<QAbstractSpinBox*>(field->parentWidget()) || field->property("ktest_dateTyped").toBool())
+            continue;
+        const std::optional<int> shown = deformatDate(field->text().trimmed(), u"D17b", year);
+        if (!shown || *shown <= 0)
+            continue;
+        const QString typed = formatDate(*shown + 40, u"D17b");
+        // The next check box after it, else the next field or list.
+        QWidget* next = nullptr;
+        for (const bool box : {true, false}) {
+            for (QWidget* n = field->nextInFocusChain(); n && n != field && !next; n = n->nextInFocusChain())
+                if (clickable(n, box))
+                    next = n;
+            if (next)
+                break;
+        }
+        if (!next)
+            continue;
+        // Once per field: a field shown on every page is tried on the first.
+        field->setProperty("ktest_dateTyped", true);
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        for (const QChar c : typed)
+            press(field, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        const QPointF inside(next->width() / 2.0, next->height() / 2.0);
+        QMouseEvent down(QEvent::MouseButtonPress, inside, next->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(next, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, inside, next->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(next, &up);
+        ktest::settle();
+        if (deformatDate(field->text().trimmed(), u"D17b", year) != *shown + 40)
+            out << describe(field) + u": typed \"" + typed + u"\", clicked " + describe(next) + u", shows \"" + field->text() + u'"';
+    }
+    return out;
+}
+
 void pressEscape(QWidget* window)
 {
     window->activateWindow();
@@ -313,8 +502,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
             ktest::settle();
         }
         // Its place, keys and first focus come from the window kit.
-        EXPECT_EQ(w->findChild<QObject*>(q("kn_windowKeeper"), Qt::FindDirectChildrenOnly) != nullptr, wc.byKit)
-            << wc.name << (wc.byKit ? " is not set up by the window kit" : " is set up by the window kit: mark it so");
+        EXPECT_NE(w->findChild<QObject*>(q("kn_windowKeeper"), Qt::FindDirectChildrenOnly), nullptr)
+            << wc.name << " is not set up by the window kit";
         EXPECT_EQ(listed(outside(w)), "") << wc.name << " does not fit the screen";
         // A Help button shows the help icon.
         for (QAbstractButton* help : w->findChildren<QAbstractButton*>(q("HELP")))
@@ -388,6 +577,45 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
     EXPECT_EQ(listed(sitesNotReached()), "") << "windows set up that the list does not open";
 }
 
+// What the user types is what is kept, in every window: an Alt letter that no
+// control answers changes no field, AltGr and the Ctrl+Alt chords of keyboard
+// layouts type their characters, and a date typed into a date field stays
+// when the next control is clicked (a repeating appointment's form shows its
+// until date too).
+TEST_F(AllWindows, WhatIsTypedIsWhatIsKept)
+{
+    NotesRecord choir;
+    choir.nDate = day(2024, 3, 20);
+    choir.nName = q("Choir");
+    choir.repeatThisDate = 1;
+    choir.specialGroup = RepeatEveryDay;
+    choir.dayGroup = 1 << 3;   // Wednesdays
+    choir.weekGroup = 31;
+    choir.monthGroup = 4095;
+    choir.repeatUntil = day(2024, 5, 29);
+    const int32_t repeating = addEntry(choir);
+    std::vector<WindowCase> windows = windowList();
+    windows.push_back({"repeating appointment's form", [this, repeating] {
+                           ctx->cursors().notes.rec().sysId = repeating;
+                           ctx->cursors().notes.fetch(SysIdKey);
+                           ctx->request = ChangeRecord;
+                           openNoteForm(*ctx, &host, QString(), 8, 0);
+                       }});
+    for (const WindowCase& wc : windows) {
+        SCOPED_TRACE(wc.name);
+        QPointer<QWidget> w = opened(wc.open);
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open";
+            continue;
+        }
+        EXPECT_EQ(listed(onEveryPage(w, typedAgainstTheUser)), "") << wc.name;
+        if (w) {
+            EXPECT_EQ(listed(onEveryPage(w, datesNotKept)), "") << wc.name << " does not keep a typed date";
+        }
+        closeAll();
+    }
+}
+
 // Windows of one kind open at one place (centred, or the place the kind was
 // left at): each one opened while others are shown steps aside, so that no
 // title bar is covered.
@@ -395,21 +623,48 @@ TEST_F(AllWindows, WindowsOfOneKindOpenedTogetherCoverNoTitleBar)
 {
     // The i-th window of each kind (a kind that keeps one window per drawer
     // or day opens the next one's).
+    // Desktop notes come in two sizes: an appointment's, a contact's (taller,
+    // with its contact tab), and another appointment's.
+    const int32_t haircut = addEntry(day(2024, 3, 14), q("Haircut"), 0, 1000 * 360 + 1);
+    NotesRecord full;
+    full.nDate = 2;
+    full.nName = q("Montgomery-Whitfield, Constance Araminta");
+    full.lastName = q("Montgomery-Whitfield");
+    full.firstName = q("Constance Araminta");
+    full.phoneNumber = q("2025550143");
+    full.phoneNumber2 = q("2025550178");
+    full.faxNumber = q("2025550199");
+    full.cellNumber = q("2025550112");
+    full.address1 = q("1200 Northfield Road West");
+    full.address2 = q("Apartment 14");
+    full.city = q("Brackley");
+    full.state = q("NN");
+    const int32_t fullContact = addEntry(full);
+    const std::pair<int32_t, int> notes[] = {{appointment, 8}, {fullContact, 2}, {haircut, 8}};
     const std::pair<const char*, std::function<void(int)>> kinds[] = {
         {"quick note", [this](int) { startQuickNote(program, q("2")); }},
         {"calculator", [this](int i) { startCalculator(program, QString::number(2 + i)); }},
         {"day view", [this](int i) { startDayView(program, day(2024, 3, 13 + i), ctx->threadNumber()); }},
+        {"desktop note", [this, &notes](int i) { startDesktopNote(program, block(notes[i].first, q("Note"), notes[i].second)); }},
     };
+    // A title bar as the window systems tried draw it.
+    constexpr int kTitleBar = 24;
     for (const auto& [name, open] : kinds) {
         SCOPED_TRACE(name);
-        QList<QPoint> corners;
+        QList<QRect> frames;
         for (int i = 0; i < 3; ++i) {
             QPointer<QWidget> w = opened([&open, i] { open(i); });
             ASSERT_TRUE(w) << "window " << i + 1 << " did not open";
-            const QPoint corner = w->frameGeometry().topLeft();
-            EXPECT_FALSE(corners.contains(corner)) << "window " << i + 1 << " lies on another at " << corner.x() << "," << corner.y();
-            EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(w->frameGeometry()));
-            corners << corner;
+            const QRect frame = w->frameGeometry();
+            for (int j = 0; j < frames.size(); ++j) {
+                const QRect titleBar(frames[j].topLeft(), QSize(frames[j].width(), kTitleBar));
+                EXPECT_FALSE(frame.intersects(titleBar)) << "window " << i + 1 << " (" << frame.width() << " x " << frame.height()
+                                                         << " at " << frame.x() << "," << frame.y() << ") covers the title bar of window "
+                                                         << j + 1 << " (" << frames[j].width() << " x " << frames[j].height() << " at "
+                                                         << frames[j].x() << "," << frames[j].y() << ")";
+            }
+            EXPECT_TRUE(kWorkArea.adjusted(0, 0, 0, 24).contains(frame));
+            frames << frame;
         }
         closeAll();
     }

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+
+#include <ostream>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,6 +46,19 @@ enum class Ending {
     Program,    // "Shutdown main window": the event loop ends, then the close-down
     CloseAll,   // "Close all windows" in the threads view
 };
+
+// A choice left open and the end that comes: printed by its words, so that
+// the cases are named alike in every build (a pointer's value is not).
+struct EndCase {
+    const char* choice;
+    Ending how;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    static const char* const ends[] = {"the session's end", "the program's end", "close all windows"};
+    *out << c.choice << " at " << ends[int(c.how)];
+}
 
 QWidget* openChoice()
 {
@@ -68,7 +83,7 @@ T* shownChild(const char* name)
     return nullptr;
 }
 
-class NestedDialogs : public ktest::DrawerFixture, public ::testing::WithParamInterface<std::pair<const char*, Ending>> {
+class NestedDialogs : public ktest::DrawerFixture, public ::testing::WithParamInterface<EndCase> {
 protected:
     void SetUp() override
     {
@@ -253,14 +268,14 @@ TEST_P(NestedDialogs, TheEndClosesTheChoiceAsTheUserWould)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NestedDialogs,
-                         ::testing::Values(std::pair{"note font", Ending::Session}, std::pair{"note font", Ending::Program},
-                                           std::pair{"document folder", Ending::Session},
-                                           std::pair{"document folder", Ending::Program},
-                                           std::pair{"theme file", Ending::Session}, std::pair{"theme file", Ending::Program},
-                                           std::pair{"contacts to import", Ending::Session},
-                                           std::pair{"contacts to import", Ending::Program},
-                                           std::pair{"quick note box", Ending::Session},
-                                           std::pair{"quick note box", Ending::Program},
-                                           std::pair{"quick note box", Ending::CloseAll}));
+                         ::testing::Values(EndCase{"note font", Ending::Session}, EndCase{"note font", Ending::Program},
+                                           EndCase{"document folder", Ending::Session},
+                                           EndCase{"document folder", Ending::Program},
+                                           EndCase{"theme file", Ending::Session}, EndCase{"theme file", Ending::Program},
+                                           EndCase{"contacts to import", Ending::Session},
+                                           EndCase{"contacts to import", Ending::Program},
+                                           EndCase{"quick note box", Ending::Session},
+                                           EndCase{"quick note box", Ending::Program},
+                                           EndCase{"quick note box", Ending::CloseAll}));
 
 } // namespace

@@ -171,6 +171,48 @@ TEST_F(CsvWindows, AssignmentWindowFillsTheScreenUntilItHasAPlace)
     w->pressCancel();
 }
 
+// A first line of megabytes is read in slices behind a progress window; the
+// assignment window opens with the columns once it is read, and Cancel in the
+// progress window ends the import as a cancelled file choice does.
+TEST_F(CsvWindows, LargeFirstLineIsReadBehindAProgressWindow)
+{
+    QByteArray note;
+    for (int i = 0; i < 150000; ++i)
+        note += "line " + QByteArray::number(i) + " of the note\r\n";
+    const QString path = writeFile(QStringLiteral("large.csv"), "\"Lee, Ann\",\"" + note + "end\",7\r\n\"Ray, Bob\",\"short\",8\r\n");
+    csvFileDialogs().chooseImport = [&](QWidget*) { return path; };
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        messages.clear();
+        bool done = false;
+        ImportWindow* w = nullptr;
+        importData(*ctx, nullptr, {}, [&] { done = true; }, &w);
+        ASSERT_TRUE(w);
+        const QPointer<ImportWindow> watched = w;
+        ASSERT_TRUE(w->reading());
+        EXPECT_FALSE(w->isVisible());
+        ASSERT_TRUE(w->progress());
+        EXPECT_EQ(w->progress()->windowTitle(), q("Reading Import File"));
+        if (cancel) {
+            w->progress()->cancelButton()->click();
+            ASSERT_TRUE(waitFor([&] { return done; }));
+            EXPECT_EQ(messages, QStringList{q("Import Completed/No contacts were added or updated")});
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return watched && !watched->reading(); }));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->progress());
+        ASSERT_EQ(w->importList()->topLevelItemCount(), 3);
+        EXPECT_EQ(w->importList()->topLevelItem(0)->text(2), q("Lee, Ann"));
+        EXPECT_EQ(w->importList()->topLevelItem(1)->text(2).left(20), q("line 0 of the note\r\n"));
+        EXPECT_EQ(w->importList()->topLevelItem(2)->text(1), q("Numeric"));
+        w->pressNext();
+        EXPECT_EQ(w->importList()->topLevelItem(0)->text(2), q("Ray, Bob"));
+        w->pressCancel();
+        EXPECT_TRUE(done);
+    }
+}
+
 TEST_F(CsvWindows, EmptyFileBringsTheDialogBackAndCancelEndsIt)
 {
     const QString empty = writeFile(QStringLiteral("empty.csv"), QByteArray());

@@ -4,6 +4,8 @@
 // quotes up to the next marker; every quoted text must be one that window's
 // sources show. So a renamed control or caption fails here until its document
 // is brought up to date, even when the old text survives in another window.
+#include "exchange/help/helpsources.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,16 +21,8 @@
 
 namespace {
 
-QString sourceRoot()
-{
-    return QDir(QStringLiteral(KESTRELON_TESTS_DIR "/..")).absolutePath();
-}
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using ktest::readAll;
+using ktest::sourceRoot;
 
 // The windows the documents describe, each by the source files (base names,
 // wherever they stand under src/) that build it and hold its texts.
