@@ -13,16 +13,25 @@
 //   note drawer and sorts its logs once, in a process of its own.
 // - LabelsFromClickToFirstSheet: every contact flagged, from the click on
 //   the print window's labels button to the preview's first sheet painted.
+// - DeleteEntryWith5000Logs: a note with 5,000 logs deleted with its logs.
+// - TagListSave: every contact flagged, saved into a tag list in batches
+//   (and loaded back, as counters).
+// - NextFlagWalk: Next flag from the top of the contacts to the only flag,
+//   on the last row.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
 // the folder to make it again. The folder holds the table files a world for
 // the real program needs (data/Brackenfold/Kestrelon).
 #include "benchwindow.h"
+#include "core/dictionary/managers.h"
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "drawers/mainlogic.h"
+#include "drawers/tags/tagging.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/tagsets.h"
 #include "drawers/ui/mainwindow.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
@@ -346,6 +355,154 @@ void BM_SessionPeakMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SessionPeakMemory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One note of the note drawer with 5,000 logs, one a day from the first log
+// day, each the latest reading of its day; deleted with its logs through the
+// relation manager, as Yes in "Confirm Delete" does. The note and its logs
+// are made again (untimed) for each round.
+void BM_DeleteEntryWith5000Logs(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    Managers& m = managers(*s->ctx);
+    SqlDatabase& db = s->program.storage().db();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SqlTransaction tx(db);
+        bool ok = run(db, QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) VALUES(3, 102, 'M entry with many logs')"));
+        const int64_t entry = db.lastInsertRowId();
+        ok = ok && run(db, QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 4999) "
+                                          "INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                          "ELAPSEDTIME, EXPENSE, Description) SELECT ?, 3, i%2, ?+i%?, 90000000+i, 150, 1050, "
+                                          "printf('Log %d', i) FROM c"),
+                       {entry, int64_t(kFirstLogDay), int64_t(kLogDays)});
+        ok = ok && tx.commit();
+        m.notes.rec().sysId = int32_t(entry);
+        ok = ok && m.notes.tryFetch(0) == DbOk;
+        if (!ok) {
+            state.SkipWithError("the note with 5,000 logs could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        const int rc = m.relations.deleteEntry(false);
+        QCoreApplication::processEvents();
+        if (rc != DbOk) {
+            state.SkipWithError("the delete failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DeleteEntryWith5000Logs)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Every contact flagged (600,000 at 1M); Save tags into a new list of the
+// contact drawer, a batch at a time with the window's events run between
+// batches, as the main window runs it. Counters: the longest batch, and
+// loading the list back into an empty tag table (its time and longest step).
+void BM_TagListSave(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int contacts = s->size * 6 / 10;
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= contacts; ++i)
+        ids.push_back(int32_t(s->size + i));
+    const int today = dayNumberFromDate(QDate(2024, 3, 13));
+    double longest = 0, loadMs = 0, loadLongest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tagManager().freeAllTags();
+        tagManager().setTags(kMainTagTable, ids);
+        const int16_t list = addTagSet(*s->ctx, 2, QStringLiteral("Every contact"), today);
+        QElapsedTimer step;
+        state.ResumeTiming();
+        TagListSave save(*s->ctx, list, true, today);
+        for (bool more = true; more;) {
+            step.start();
+            more = save.step();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (save.failed() || savedTagsCount(*s->ctx, list) != contacts) {
+            state.SkipWithError("the tags were not saved");
+            break;
+        }
+        tagManager().freeAllTags();
+        QElapsedTimer whole;
+        whole.start();
+        TagListLoad load(*s->ctx, list, true);
+        for (bool more = true; more;) {
+            step.start();
+            more = load.step();
+            loadLongest = std::max(loadLongest, double(step.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        loadMs = double(whole.nsecsElapsed()) / 1e6;
+        const bool loaded = tagManager().tagCount(kMainTagTable) == contacts;
+        deleteTagSet(*s->ctx, list);
+        tagManager().freeAllTags();
+        if (!loaded) {
+            state.SkipWithError("the list was not loaded back");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longestBatchMs"] = longest;
+    state.counters["loadMs"] = loadMs;
+    state.counters["loadLongestStepMs"] = loadLongest;
+}
+BENCHMARK(BM_TagListSave)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Next flag from the top of the contact drawer's list (600,000 rows at 1M)
+// with only its last row flagged, to that row; the counter is Prev flag from
+// that last row with none flagged before it.
+void BM_NextFlagWalk(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int contacts = s->size * 6 / 10;
+    ListQuery query;
+    query.drawer = 2;
+    query.hiddenCategories = hiddenCategoryIds(s->program.tables(), 2);
+    EntryReader reader(s->program.storage());
+    reader.setQuery(query);
+    const std::vector<NotesRecord> first = reader.page(0, 1), last = reader.page(contacts - 1, 1);
+    if (first.empty() || last.empty()) {
+        state.SkipWithError("the contact list could not be read");
+        return;
+    }
+    tagManager().freeAllTags();
+    tagManager().setTag(kMainTagTable, last.front().sysId);
+    double prevMs = 0;
+    for (auto _ : state) {
+        TaggedWalk next(s->program.storage(), query, 0, first.front().sysId, true);
+        while (next.step())
+            QCoreApplication::processEvents();
+        if (next.found() != contacts - 1) {
+            state.SkipWithError("the flag was not found");
+            break;
+        }
+        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        TaggedWalk prev(s->program.storage(), query, contacts - 1, last.front().sysId, false);
+        while (prev.step())
+            QCoreApplication::processEvents();
+        prevMs = double(t.nsecsElapsed()) / 1e6;
+        const bool none = prev.found() == -1;
+        state.ResumeTiming();
+        if (!none) {
+            state.SkipWithError("a flag was found before the only one");
+            break;
+        }
+    }
+    tagManager().freeAllTags();
+    state.counters["prevMs"] = prevMs;
+}
+BENCHMARK(BM_NextFlagWalk)->Arg(k100k)->Arg(k1M)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Every contact flagged; from the click on the print window's labels button
 // to the preview's first sheet painted. The counter is the growth of the

@@ -29,7 +29,7 @@ run() {
 }
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
-run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
 import json, os, re, statistics, sys
@@ -96,6 +96,13 @@ fig = {
     'csv_unclosed_quotes_vs_plain': counter(r'BM_CsvUnclosedQuotes100k/iterations:\d+/real_time', 'vs_plain'),
     'csv_field_50mb_breaks_ms': ms(r'BM_CsvField50MBBreaks/iterations:\d+/real_time'),
 }
+
+# The actions that once held the window for seconds at 1,000,000 entries.
+fig.update({
+    'delete_entry_5000_logs_1M_ms': ms(r'BM_DeleteEntryWith5000Logs/1000000/iterations:\d+'),
+    'tag_list_save_600k_ms': ms(r'BM_TagListSave/1000000/iterations:\d+'),
+    'next_flag_walk_600k_ms': ms(r'BM_NextFlagWalk/1000000/iterations:\d+'),
+})
 
 failed = 0
 print('\n%-30s %12s %10s   %s' % ('figure', 'measured', 'bound', ''))

@@ -9,7 +9,7 @@ PKGS=(cmake ninja-build g++ pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       adwaita-icon-theme fonts-liberation fonts-dejavu-core
       python3 python3-aiosmtpd openssl poppler-utils desktop-file-utils
-      xvfb xauth openbox x11-utils)
+      xvfb xauth openbox x11-utils trayer python3-xlib)
 
 missing_packages() {
   local p

@@ -45,6 +45,7 @@ struct TagAccess {
     std::function<int()> count;                 // entries tagged in table 1
     std::function<bool(int32_t)> isTagged;
     std::function<void()> freeTags;
+    std::function<void(int32_t)> clearTag;     // one entry's tag goes
 };
 
 class MainWindowLogic : public QObject {

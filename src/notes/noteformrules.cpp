@@ -187,6 +187,16 @@ void acceptTimes(NotesRecord& rec)
         rec.timeUntil = rec.time;
 }
 
+std::optional<QString> timeFieldRefusal(QStringView text)
+{
+    const QStringView typed = text.trimmed();
+    if (typed.isEmpty() || deformatTime(typed, u"T7B"))
+        return std::nullopt;
+    return u'"' + typed.toString() + QStringLiteral("\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM.");
+}
+
+QString timeFieldRefusalCaption() { return QStringLiteral("Invalid data"); }
+
 void spinStart(NotesRecord& rec)
 {
     if (rec.timeUntil != 0 && rec.timeUntil < rec.time) {

@@ -114,6 +114,11 @@ void prepareForSave(NotesRecord& rec, bool categoryExists);
 
 // An until time earlier than the start becomes the start; 0 stays 0.
 void acceptTimes(NotesRecord& rec);
+// A time field's text that is no time of day ("10:3O", "11:30x"): the message
+// that says so, in the note timer's words; nothing for a time or a blank.
+// The field keeps the text for correction.
+std::optional<QString> timeFieldRefusal(QStringView text);
+QString timeFieldRefusalCaption();   // "Invalid data"
 // Spinning the start with an earlier until time: the start to whole seconds, the until time takes it.
 void spinStart(NotesRecord& rec);
 // Spinning the until time below the start: it takes the start.

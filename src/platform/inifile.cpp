@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QUrl>
 
@@ -110,17 +111,24 @@ QString IniFile::keyOf(const QString& section, const QString& key)
     return section + u'/' + key;
 }
 
+std::optional<QString> IniFile::valueOf(const QString& key) const
+{
+    if (const auto it = m_changes.constFind(key); it != m_changes.constEnd())
+        return *it;
+    const QVariant v = m_settings->value(key);
+    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
 bool IniFile::contains(const QString& section, const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(keyOf(section, key));
+    return valueOf(keyOf(section, key)).has_value();
 }
 
 QString IniFile::text(const QString& section, const QString& key, const QString& fallback) const
 {
     QMutexLocker lock(&m_mutex);
-    const QVariant v = m_settings->value(keyOf(section, key));
-    return v.isValid() ? v.toString() : fallback;
+    return valueOf(keyOf(section, key)).value_or(fallback);
 }
 
 int IniFile::integer(const QString& section, const QString& key, int fallback) const
@@ -133,7 +141,7 @@ int IniFile::integer(const QString& section, const QString& key, int fallback) c
 void IniFile::putText(const QString& section, const QString& key, const QString& value)
 {
     QMutexLocker lock(&m_mutex);
-    m_settings->setValue(keyOf(section, key), value);
+    m_changes.insert(keyOf(section, key), value);
 }
 
 void IniFile::putInteger(const QString& section, const QString& key, int value)
@@ -144,7 +152,7 @@ void IniFile::putInteger(const QString& section, const QString& key, int value)
 void IniFile::remove(const QString& section, const QString& key)
 {
     QMutexLocker lock(&m_mutex);
-    m_settings->remove(keyOf(section, key));
+    m_changes.insert(keyOf(section, key), std::nullopt);
 }
 
 std::optional<WindowPlace> IniFile::windowPlace(const QString& procedure) const
@@ -172,6 +180,20 @@ void IniFile::putWindowPlace(const QString& procedure, const WindowPlace& place)
 bool IniFile::sync()
 {
     QMutexLocker lock(&m_mutex);
+    if (m_changes.isEmpty())
+        return m_settings->status() == QSettings::NoError;
+    // The changes reach QSettings only here: it makes the file's folder when
+    // it writes, and a folder that went away (the data folder moved while
+    // the program runs) is not made again to hold this file alone.
+    const QMap<QString, std::optional<QString>> changes = std::exchange(m_changes, {});
+    if (!QFileInfo(QFileInfo(m_settings->fileName()).absolutePath()).isDir())
+        return false;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value())
+            m_settings->setValue(it.key(), *it.value());
+        else
+            m_settings->remove(it.key());
+    }
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -6,6 +6,7 @@
 // names them ("[Brw:ThreadQ]"); the percent-encoded names of older files
 // ("[Brw%3AThreadQ]") read as the same. "/" and "\\" may not appear in them
 // (QSettings takes them for subgroups). Safe to use from several threads.
+#include <QMap>
 #include <QMutex>
 #include <QSettings>
 #include <QString>
@@ -45,14 +46,19 @@ public:
     std::optional<WindowPlace> windowPlace(const QString& procedure) const;
     void putWindowPlace(const QString& procedure, const WindowPlace& place);
 
-    // Writes pending changes to the file; false when it could not be written.
+    // Writes pending changes to the file (also when the object goes); false
+    // when it could not be written. A file whose folder is gone is not
+    // written: the folder is not made again, and the changes are dropped.
     bool sync();
 
 private:
     static QString keyOf(const QString& section, const QString& key);
+    // The value a key has with the pending changes; nullopt when it has none.
+    std::optional<QString> valueOf(const QString& key) const;
 
     mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QSettings> m_settings;           // read only until sync()
+    QMap<QString, std::optional<QString>> m_changes; // pending: a value, or nullopt for a removal
 };
 
 } // namespace kn

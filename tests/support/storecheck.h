@@ -25,6 +25,16 @@ inline int64_t scalar(kn::Storage& st, const QString& sql, int64_t id = 0)
     return v;
 }
 
+// The query's first column of its first row as text, empty when it gives none.
+inline QString textOf(kn::Storage& st, const QString& sql)
+{
+    kn::SqlStatement* q = st.db().prepare(sql);
+    const QString v = q && q->step() == 1 ? q->columnText(0) : QString();
+    if (q)
+        q->reset();
+    return v;
+}
+
 // "ok" for a whole file, else what the check found.
 inline QString integrity(kn::Storage& st, const char* schema)
 {

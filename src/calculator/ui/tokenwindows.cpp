@@ -151,6 +151,14 @@ TokenPrompt::TokenPrompt(Context& ctx, QWidget* parent, const QString& descripti
     });
     prepareWindow(this, ctx);
     setUpWindow(this, {.place = s("Win:PromptTokParm"), .near = parent});
+    // A description that wraps needs the height of all its lines at the
+    // window's width; a window's minimum height takes no account of that, so
+    // the description would be cut at top and bottom.
+    layout()->activate();
+    if (const int need = heightForWidth(width()); need > height()) {
+        setMinimumHeight(need);
+        resize(width(), need);
+    }
 }
 
 void askTokenParameter(Context& ctx, QWidget* parent, const QString& description, const QString& marker,

@@ -59,6 +59,10 @@ public:
             where += col(c) + QStringLiteral("=?");
             args.push_back(fieldValue(m_rec, m_def.fields[size_t(c)]));
         }
+        // Holds for a key that is not empty; named, so that the key's
+        // partial index serves the lookup.
+        if (k.optional)
+            where += QStringLiteral(" AND ") + optionalCondition(k);
         return readOne(where, args, orderBy(key, false));
     }
 

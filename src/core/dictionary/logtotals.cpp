@@ -66,10 +66,21 @@ QString addGrouped(int span, int sign, const QString& category, const QString& w
 QString readingAgain(int span, const char* agg, const char* column)
 {
     const QString row = QStringLiteral("LogPeriodTotals");
-    if (span == 0)
-        return QStringLiteral("coalesce((SELECT %1(f.LOGTIME) FROM LogFile f WHERE f.CATEGORYTYPE = %2.CATEGORYTYPE AND f.Pending = 0 "
-                              "AND f.LogDate = %2.PERIOD AND f.LOGTIME <> 0 AND %3 = %2.CATEGORY), 0)")
-            .arg(QLatin1String(agg), row, categoryOf(QStringLiteral("f.MYNSYSID")));
+    if (span == 0) {
+        // The day's logs of the drawer in the order of their readings, through
+        // the date-and-time key (its condition named, so that it serves), up to
+        // the first of the row's category: the lowest reading is the first
+        // below 0 or else the first above it, the highest the other way round.
+        const bool low = qstrcmp(agg, "min") == 0;
+        const auto first = [&](const char* sign) {
+            return QStringLiteral("(SELECT LOGTIME FROM LogFile INDEXED BY LOG_DATETIMEKEY WHERE CATEGORYTYPE = %1.CATEGORYTYPE "
+                                  "AND LogDate = %1.PERIOD AND LOGTIME %2 0 AND NOT (CATEGORYTYPE=0 AND LogDate=0 AND LOGTIME=0) "
+                                  "AND Pending = 0 AND %3 = %1.CATEGORY ORDER BY LOGTIME%4 LIMIT 1)")
+                .arg(row, QLatin1String(sign), categoryOf(QStringLiteral("LogFile.MYNSYSID")),
+                     low ? QString() : QStringLiteral(" DESC"));
+        };
+        return QStringLiteral("coalesce(%1, %2, 0)").arg(first(low ? "<" : ">"), first(low ? ">" : "<"));
+    }
     return QStringLiteral("coalesce((SELECT %1(d.%2) FROM LogPeriodTotals d WHERE d.CATEGORYTYPE = %3.CATEGORYTYPE AND d.SPAN = %4 "
                           "AND d.PERIOD BETWEEN %3.PERIOD << %5 AND (%3.PERIOD << %5) + %6 AND d.CATEGORY = %3.CATEGORY "
                           "AND d.%2 <> 0), 0)")

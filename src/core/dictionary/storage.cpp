@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace kn {
@@ -89,12 +92,14 @@ QStringList createIndexSql(const TableDef<Rec>& def)
     return out;
 }
 
-// What PRAGMA quick_check says is wrong with the database of db; empty when
-// it is whole. The whole check (integrity_check) also holds every key against
-// the rows, which a read that met a key out of step with its table needs.
-QString quickCheckProblem(SqlDatabase& db, bool whole = false)
+// What PRAGMA quick_check says is wrong with the database of db (or with its
+// file attached as schema); empty when it is whole. The whole check
+// (integrity_check) also holds every key against the rows, which a read that
+// met a key out of step with its table needs.
+QString quickCheckProblem(SqlDatabase& db, bool whole = false, const QString& schema = QString())
 {
-    SqlStatement* q = db.prepare(whole ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
+    SqlStatement* q = db.prepare(QStringLiteral("PRAGMA ") + (schema.isEmpty() ? QString() : schema + QLatin1Char('.'))
+                                 + (whole ? QStringLiteral("integrity_check") : QStringLiteral("quick_check")));
     if (!q)
         return db.errorText();
     q->bind({});
@@ -109,16 +114,20 @@ QString quickCheckProblem(SqlDatabase& db, bool whole = false)
     return lines == QStringList{QStringLiteral("ok")} ? QString() : lines.value(0, QStringLiteral("unknown damage"));
 }
 
-// Rebuilds the keys of the file at path when its tables read whole and only
-// its keys (or its free pages) are damaged: the keys leave the schema, the
-// file is written anew without them, and they are made again from the rows.
-// (A key whose pages cannot be read cannot be rebuilt in place: REINDEX and
-// DROP INDEX must walk its pages to free them.) True when the file is whole
-// afterwards.
-bool rebuildKeys(const QString& path)
+// Takes the keys out of the file at path when its tables read whole and only
+// its keys (or its free pages) are damaged: the keys leave the schema and the
+// file is written anew without them. The opening then makes every key the
+// schema asks for again from the rows (see makeMissingKeys), so a rebuild
+// broken off at any step is finished by the next start. (A key whose pages
+// cannot be read cannot be rebuilt in place: REINDEX and DROP INDEX must walk
+// its pages to free them.) False when the tables do not read whole.
+bool dropKeys(const QString& path)
 {
     SqlDatabase db;
-    if (!db.open(path))
+    // Each commit also syncs the folder, as every connection of the storage's:
+    // a journal a power cut brings back would undo the VACUUM's truncation.
+    const auto open = [&db, &path] { return db.open(path) && db.exec(QStringLiteral("PRAGMA synchronous=EXTRA")); };
+    if (!open())
         return false;
     QStringList tables;
     SqlStatement* q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"));
@@ -138,26 +147,13 @@ bool rebuildKeys(const QString& path)
         if (!whole)
             return false;
     }
-    QStringList keys;
-    q = db.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
-    if (!q)
-        return false;
-    q->bind({});
-    while (q->step() == 1)
-        keys << q->columnText(0);
-    q->reset();
     if (!db.exec(QStringLiteral("PRAGMA writable_schema=ON")))
         return false;
-    bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    const bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
     db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
     // A new connection reads the schema without the keys.
     db.close();
-    if (!ok || !db.open(path) || !db.exec(QStringLiteral("VACUUM")))
-        return false;
-    SqlTransaction tx(db);
-    for (const QString& sql : keys)
-        ok = ok && db.exec(sql);
-    return ok && tx.commit() && quickCheckProblem(db, true).isEmpty();
+    return ok && open() && db.exec(QStringLiteral("VACUUM"));
 }
 
 // What the header of the table file at path says is wrong with it, read
@@ -203,11 +199,67 @@ struct Attached {
     const char* file;
 };
 
-const Attached kFiles[] = {
+constexpr Attached kFileList[] = {
     {"notes", "MyNotes.nkf"},     {"logfile", "LogFile.nkf"},  {"category", "category.nkf"},
     {"formulas", "Formulas.nkf"}, {"tagset", "Tagset_.nkf"},   {"tagfile", "Tagfile_.nkf"},
     {"tagfilep", "Tagfilep.nkf"},
 };
+constexpr std::span<const Attached> kFiles(kFileList);
+
+// Calls f with the definition of each stored table, in attach order.
+template <class F>
+void forEachTableDef(F&& f)
+{
+    f(NotesRecord::def());
+    f(LogFileRecord::def());
+    f(categoriesDiskDef());
+    f(CalcTokenRecord::def());
+    f(TagSetRecord::def());
+    f(TagFileRecord::def());
+    f(TagFilePosRecord::def());
+}
+
+// A key or trigger a table file of this version holds.
+struct SchemaObject {
+    QString schema;
+    QString name;
+    QString sql;   // as SQLite keeps it: "CREATE INDEX name ON ..."
+};
+
+// Every key and trigger the files of this version hold: what a new data
+// folder is given, made once on files in memory (every step of every
+// version, so a key a later version dropped is not among them).
+const std::vector<SchemaObject>& keysOfThisVersion()
+{
+    static const std::vector<SchemaObject> objects = [] {
+        std::vector<SchemaObject> out;
+        SqlDatabase db;
+        if (!db.open(QStringLiteral(":memory:")))
+            return out;
+        for (const Attached& a : kFiles)
+            db.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS ") + QLatin1String(a.schema));
+        forEachTableDef([&db](const auto& def) {
+            db.exec(createTableSql(def));
+            for (const QString& sql : createIndexSql(def))
+                db.exec(sql);
+            for (const SchemaStepDef& step : def.schemaSteps)
+                for (const QString& sql : step.statements())
+                    db.exec(sql);
+        });
+        for (const Attached& a : kFiles) {
+            SqlStatement* q = db.prepare(QStringLiteral("SELECT name, sql FROM ") + QLatin1String(a.schema)
+                                         + QStringLiteral(".sqlite_master WHERE type IN ('index','trigger') AND sql IS NOT NULL"));
+            if (!q)
+                continue;
+            q->bind({});
+            while (q->step() == 1)
+                out.push_back({QLatin1String(a.schema), q->columnText(0), q->columnText(1)});
+            q->reset();
+        }
+        return out;
+    }();
+    return objects;
+}
 
 } // namespace
 
@@ -245,7 +297,7 @@ bool Storage::failOpen(TableProblem::Kind kind, const QString& fileName, const Q
         m_error = QStringLiteral("%1 cannot be written: %2").arg(path, reason);
         break;
     case TableProblem::MissingEntries:
-        m_error = QStringLiteral("%1 is missing while the other table files are there.").arg(path);
+        m_error = QStringLiteral("%1 cannot be used while the other table files are there: %2").arg(path, reason);
         break;
     case TableProblem::None:
         m_error = reason;
@@ -323,13 +375,23 @@ bool Storage::hasTable(const TableDef<Rec>& def)
 bool Storage::attachAll(const QString& dataDir)
 {
     const QDir dir(dataDir);
-    // No entries file beside other table files: the entries were lost, this is
-    // no first start, and an empty file must not quietly take their place.
-    if (!QFileInfo::exists(dir.filePath(QLatin1String(kFiles[0].file)))) {
-        for (const Attached& a : kFiles)
-            if (QFileInfo::exists(dir.filePath(QLatin1String(a.file))))
-                return failOpen(TableProblem::MissingEntries, QLatin1String(kFiles[0].file),
-                                QStringLiteral("the file is missing"));
+    // No entries file beside other table files, or one of no bytes: the
+    // entries were lost, this is no first start, and an empty table must not
+    // quietly take their place (new entries would take the old logs).
+    const QString entriesFile = QLatin1String(kFiles[0].file);
+    const QFileInfo entries(dir.filePath(entriesFile));
+    const bool noBytes = entries.isFile() && entries.size() == 0;
+    if (!entries.exists() || noBytes) {
+        for (const Attached& a : kFiles.subspan(1))
+            if (QFileInfo::exists(dir.filePath(QLatin1String(a.file)))) {
+                failOpen(TableProblem::MissingEntries, entriesFile,
+                         noBytes ? QStringLiteral("the file is empty (0 bytes)") : QStringLiteral("the file is missing"));
+                m_problem.emptyFile = noBytes;
+                // What is there in its place: copies an earlier Start empty set aside.
+                m_problem.setAside = dir.entryList({entriesFile + QStringLiteral(".damaged*"), entriesFile + QStringLiteral(".readonly*")},
+                                                   QDir::Files | QDir::Hidden, QDir::Name);
+                return false;
+            }
     }
     // A real main file (not ":memory:") and rollback journals: SQLite then
     // commits a transaction that wrote several files through a super-journal,
@@ -439,13 +501,7 @@ bool Storage::ensureTables()
             failedFile = QLatin1String(def.fileName), missingTable = QLatin1String(def.table);
     };
     if (tx.ok()) {
-        ensure(NotesRecord::def());
-        ensure(LogFileRecord::def());
-        ensure(categoriesDiskDef());
-        ensure(CalcTokenRecord::def());
-        ensure(TagSetRecord::def());
-        ensure(TagFileRecord::def());
-        ensure(TagFilePosRecord::def());
+        forEachTableDef(ensure);
         if (failedFile.isEmpty() && tx.commit() && runLongSteps() && connectTables())
             return true;
     }
@@ -595,13 +651,72 @@ bool Storage::checkFiles(std::vector<std::pair<QString, QString>>& later)
         }
         if (!problem.isEmpty()) {
             writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));
-            if (!rebuildKeys(path))
+            if (!dropKeys(path))
                 return failOpen(TableProblem::Damaged, file, problem);
-            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were rebuilt").arg(file));
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were taken out, to be made again").arg(file));
+            m_keysRebuilt << QLatin1String(a.schema);
         }
+        // The mark goes once the file's keys are whole again.
         if (marked)
-            QFile::remove(mark);
+            m_marksToClear << mark;
     }
+    return true;
+}
+
+bool Storage::makeMissingKeys()
+{
+    std::vector<const SchemaObject*> missing;
+    for (const Attached& a : kFiles) {
+        const QString schema = QLatin1String(a.schema);
+        QSet<QString> present;
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT name FROM ") + schema
+                                       + QStringLiteral(".sqlite_master WHERE type IN ('index','trigger')"));
+        if (!q)
+            return false;
+        q->bind({});
+        while (q->step() == 1)
+            present.insert(q->columnText(0));
+        q->reset();
+        for (const SchemaObject& o : keysOfThisVersion())
+            if (o.schema == schema && !present.contains(o.name))
+                missing.push_back(&o);
+    }
+    if (missing.empty())
+        return true;
+    // Made under the name of its file: SQLite keeps the statement without it.
+    static const QRegularExpression head(QStringLiteral("^(CREATE\\s+(?:UNIQUE\\s+)?(?:INDEX|TRIGGER)\\s+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    SqlTransaction tx(m_db);
+    bool ok = tx.ok();
+    for (const SchemaObject* o : missing) {
+        if (!ok)
+            break;
+        QString sql = o->sql;
+        sql.replace(head, QStringLiteral("\\1") + o->schema + QLatin1Char('.'));
+        ok = m_db.exec(sql);
+        writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2 %3").arg(o->schema, o->name,
+                                                                          ok ? QStringLiteral("was made again") : m_db.errorText()));
+    }
+    return ok && tx.commit();
+}
+
+bool Storage::finishKeys()
+{
+    // A file that cannot be written (a read-only folder the user chose to
+    // look at) keeps its mark, and the next start makes the keys.
+    if (!makeMissingKeys()) {
+        m_keysRebuilt.clear();
+        m_marksToClear.clear();
+        return true;
+    }
+    for (const QString& schema : std::exchange(m_keysRebuilt, {}))
+        if (const QString problem = quickCheckProblem(m_db, true, schema); !problem.isEmpty()) {
+            const QString file = QFileInfo(m_db.pathOf(schema)).fileName();
+            m_marksToClear.clear();
+            return failOpen(TableProblem::Damaged, file, problem);
+        }
+    for (const QString& mark : std::exchange(m_marksToClear, {}))
+        QFile::remove(mark);
     return true;
 }
 
@@ -734,7 +849,9 @@ bool Storage::open(const QString& dataDir)
     std::vector<std::pair<QString, QString>> later;   // schema, path
     // A cancel asked for before the long steps began stops them at once; it
     // lasts to the end of this opening.
-    const bool opened = attachAll(dataDir) && checkFiles(later) && ensureTables();
+    m_keysRebuilt.clear();
+    m_marksToClear.clear();
+    const bool opened = attachAll(dataDir) && checkFiles(later) && ensureTables() && finishKeys();
     m_cancel = false;
     if (!opened) {
         close();

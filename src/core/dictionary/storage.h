@@ -36,12 +36,17 @@ struct TableProblem {
         Damaged,         // not an SQLite database, or its structure is broken
         Unreadable,      // it cannot be opened or read
         ReadOnly,        // it can be read but not written
-        MissingEntries,  // MyNotes.nkf is gone while other table files are there
+        MissingEntries,  // MyNotes.nkf is gone (or holds no bytes) while other table files are there
     };
     Kind kind = None;
     QString fileName;    // e.g. "LogFile.nkf"
     QString path;        // in the data directory
     QString reason;      // SQLite's or the system's words
+    // MissingEntries: the file is there but holds no bytes.
+    bool emptyFile = false;
+    // MissingEntries: the copies of the file an earlier Start empty set aside
+    // ("MyNotes.nkf.damaged", ...), which may be all that is left of the entries.
+    QStringList setAside;
 };
 
 class Storage {
@@ -158,6 +163,11 @@ private:
     bool connectTables();
     struct StartCheck;
     bool checkFiles(std::vector<std::pair<QString, QString>>& later);
+    // Makes every key and trigger this version's files hold that a file
+    // lacks (a key rebuild broken off, an older program's drop).
+    bool makeMissingKeys();
+    // The keys made, the rebuilt files read whole and their marks removed.
+    bool finishKeys();
     void startCheckLater(std::vector<std::pair<QString, QString>> files);
     void stopStartCheck();
     // Takes the look at the files out of the storage and lets writes go without it.
@@ -188,6 +198,8 @@ private:
     std::atomic<bool> m_cancel = false;
     bool m_cancelled = false;
     std::shared_ptr<StartCheck> m_startCheck;
+    QStringList m_keysRebuilt;    // schemas whose keys the opening took out
+    QStringList m_marksToClear;   // damage marks that go once the keys are whole
 };
 
 // SQL helpers shared by the cursors.

@@ -71,6 +71,7 @@ inline constexpr int UnfollowImage = 13;
 inline constexpr int UnfollowDayView = 14;
 inline constexpr int FollowDayView = 15;
 inline constexpr int ClearTags = 16;
+inline constexpr int TagsChanged = 17;   // some tags went: the list shows its tags again
 } // namespace Notify
 
 // The keys of ThreadQ, as orders over its rows (the table itself keeps the

@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <mutex>
+
+#include <unistd.h>
 
 namespace kn {
 
@@ -207,8 +210,13 @@ SaveResult writeSettings(const QString& path, const RegistrySettings& registry,
 {
     const QByteArray bytes = settingsXml(registry, drawers);
     SaveResult result;
-    // A crash or a power cut leaves the old file or the new one, whole.
-    const QString error = saveFileDurably(path, bytes);
+    // A file the user made read-only is left as it is (the save replaces the
+    // file by a rename, which its mode alone would not stop). A crash or a
+    // power cut leaves the old file or the new one, whole.
+    const QFileInfo info(path);
+    const bool readOnly = info.isFile()
+        && (!(info.permissions() & QFileDevice::WriteOwner) || ::access(QFile::encodeName(path).constData(), W_OK) != 0);
+    const QString error = readOnly ? QStringLiteral("the file is read-only") : saveFileDurably(path, bytes);
     if (error.isEmpty()) {
         result.ok = true;
         return result;

@@ -143,9 +143,20 @@ StartupResult StartupChecks::run(const std::function<void()>& installMessageBox)
     setTraceEnabled(r.logSwitch);
     writeTrace(kProc, QStringLiteral("Start code Logging = ") + QString::number(r.logSwitch ? 1 : 0));
 
-    // 2. Single instance: a lock in a folder of the user's own.
+    // 2. Single instance: a lock in a folder of the user's own (the runtime
+    // directory is made and checked as the fallback folder is). The data
+    // folder gets a lock of its own once it is known (step 10), so two
+    // copies never share one whatever their environments.
+    const auto refuseSecondCopy = [this, &r]() {
+        const QString text = QStringLiteral("Only one copy of Kestrelon can be run at a time.\n\nCheck your Systray for a copy already running.");
+        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        m_standardBox(QStringLiteral("Halt"), text);
+        r.stop = true;
+        r.exitCode = 0;
+        return r;
+    };
     const QString lockDir = instanceLockDir(m_env);
-    if (m_env.runtimeDir.isEmpty() ? !makePrivateDir(lockDir) : !QDir().mkpath(lockDir)) {
+    if (!makePrivateDir(lockDir)) {
         m_standardBox(QStringLiteral("Error!"), QStringLiteral("Kestrelon cannot keep its single-instance lock in|") + lockDir
                                                     + QStringLiteral("||The folder must be your own and open to you only."));
         r.stop = true;
@@ -156,12 +167,7 @@ StartupResult StartupChecks::run(const std::function<void()>& installMessageBox)
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
-        const QString text = QStringLiteral("Only one copy of Kestrelon can be run at a time.\n\nCheck your Systray for a copy already running.");
-        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        m_standardBox(QStringLiteral("Halt"), text);
-        r.stop = true;
-        r.exitCode = 0;
-        return r;
+        return refuseSecondCopy();
     }
 
     // 3. The program file must be in the program directory.
@@ -201,13 +207,31 @@ StartupResult StartupChecks::run(const std::function<void()>& installMessageBox)
     if (drive == DriveRemovable && !m_env.allowAnyDrive) {
         r.paths.dataPath = dir;
         r.paths.iniPath = dir + QStringLiteral("/Kestrelon.ini");
+        if (!lockDataFolder(dir))
+            return refuseSecondCopy();
     } else if (!moveUserData(r)) {
-        return traceStartup(1);
+        return m_dataFolderHeld ? refuseSecondCopy() : traceStartup(1);
     }
 
     // 10. The theme path.
     r.paths.themePath = r.paths.dataPath + QStringLiteral("/Themes");
     return traceStartup(0);
+}
+
+bool StartupChecks::lockDataFolder(const QString& dataPath)
+{
+    // One copy per data folder: a lock in the folder itself. A folder that
+    // cannot be written cannot take it; the opening of the data says so, and
+    // no copy can save anything there.
+    m_dataLock = std::make_unique<QLockFile>(QDir(dataPath).filePath(QStringLiteral("Kestrelon.lock")));
+    m_dataLock->setStaleLockTime(0);
+    if (m_dataLock->tryLock(0))
+        return true;
+    const bool held = m_dataLock->error() == QLockFile::LockFailedError;
+    m_dataLock.reset();
+    if (held)
+        m_lock.reset();
+    return !held;
 }
 
 bool StartupChecks::moveUserData(StartupResult& r)
@@ -225,6 +249,10 @@ bool StartupChecks::moveUserData(StartupResult& r)
     }
     r.paths.iniPath = userDir + QStringLiteral("/Kestrelon.ini");
     r.paths.dataPath = userDir;
+    if (!lockDataFolder(userDir)) {
+        m_dataFolderHeld = true;
+        return false;
+    }
 
     // An older installation's files are copied in, each only when it is missing here.
     const QString common = withoutTrailingSeparator(m_env.commonDataDir);

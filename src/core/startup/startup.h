@@ -23,7 +23,7 @@ struct StartupEnvironment {
     QString programFile;       // the program file's name in it
     QString localDataDir;      // $XDG_DATA_HOME, or ~/.local/share
     QString commonDataDir;     // the first directory of $XDG_DATA_DIRS
-    QString runtimeDir;        // $XDG_RUNTIME_DIR, where the single-instance lock lives; may be empty
+    QString runtimeDir;        // $XDG_RUNTIME_DIR, where the single-instance lock lives (made 0700 when missing); may be empty
     QString cacheDir;          // $XDG_CACHE_HOME, or ~/.cache: the lock's private folder without a runtime directory
     QString tempDir;
     QString systemVersion;     // the operating system's version text
@@ -53,16 +53,21 @@ public:
     // where the program's own message box takes over from the standard one.
     StartupResult run(const std::function<void()>& installMessageBox = {});
 
-    // The single-instance lock, held until this object goes.
+    // The single-instance locks (the user's and the data folder's), held
+    // until this object goes.
     bool holdsInstanceLock() const;
 
 private:
     bool moveUserData(StartupResult& r);
+    // False when another copy holds the data folder's lock.
+    bool lockDataFolder(const QString& dataPath);
 
     StartupEnvironment m_env;
     StartupMessage m_standardBox;
     StartupMessage m_myMessage;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_lock;       // in the runtime (or fallback) folder
+    std::unique_ptr<QLockFile> m_dataLock;   // in the data folder
+    bool m_dataFolderHeld = false;           // another copy holds the data folder
 };
 
 // The folder of the single-instance lock: the runtime directory, or without

@@ -104,7 +104,8 @@ std::vector<SetAsideFile> setAsidePlan(const TableProblem& problem)
         for (const QString& name : entryKeyedFileNames())
             if (nameTaken(dir.filePath(name)))
                 others << dir.filePath(name);
-    const bool moveProblemFile = problem.kind != TableProblem::MissingEntries;
+    // An entries file of no bytes holds nothing, but it is kept all the same.
+    const bool moveProblemFile = problem.kind != TableProblem::MissingEntries || problem.emptyFile;
     const QString ending = problemEnding(problem);
     // One number for the whole set, free for every file of it and its journals.
     for (int n = 1;; ++n) {
@@ -139,11 +140,19 @@ bool offerEmptyTable(const TableProblem& problem)
     QString caption, text;
     if (problem.kind == TableProblem::MissingEntries) {
         caption = QStringLiteral("Entries file missing");
-        text = QStringLiteral("The entries file %1 is missing, while the other table files are there.|Folder: %2||"
-                              "To keep your entries, choose Quit, put a copy of %1 from your backup in its place "
-                              "and start Kestrelon again.||"
-                              "Or choose Start empty to go on with no entries: a new, empty %1 is made.")
-                   .arg(problem.fileName, folder);
+        text = QStringLiteral("The entries file %1 %2, while the other table files are there.|Folder: %3||")
+                   .arg(problem.fileName, problem.emptyFile ? QStringLiteral("is empty (it holds 0 bytes)") : QStringLiteral("is missing"),
+                        folder);
+        if (!problem.setAside.isEmpty())
+            text += QStringLiteral("The folder holds %1: entries an earlier Start empty set aside. If that was broken off "
+                                   "before it finished, these may be your entries: choose Quit, give %2 its name %3 again "
+                                   "and start Kestrelon again.||")
+                        .arg(namesListed(problem.setAside), problem.setAside.last(), problem.fileName);
+        text += QStringLiteral("To keep your entries, choose Quit, put a copy of %1 from your backup in its place "
+                               "and start Kestrelon again.||"
+                               "Or choose Start empty to go on with no entries: a new, empty %1 is made")
+                    .arg(problem.fileName);
+        text += asideFile.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (the empty file is kept beside it as %1).").arg(asideFile);
         if (!othersAside.isEmpty())
             text += QStringLiteral(" The logs and saved tag sets of the missing entries are set aside as %1, "
                                    "so that no new entry takes them for its own.")
@@ -186,12 +195,24 @@ bool offerEmptyTable(const TableProblem& problem)
     QString error;
     bool ok = setFilesAside(plan, &error);
     if (ok) {
-        // An empty file is an empty database: the tables open again and make
-        // the table in it (an entries file that is not there would be missed).
+        // A new, empty database (its first page written: a file of no bytes
+        // would be taken for lost entries): the tables open again and make
+        // the table in it.
         QFile file(problem.path);
         ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
         if (!ok) {
             error = file.errorString();
+        } else {
+            file.close();
+            SqlDatabase db;
+            ok = db.open(problem.path) && db.exec(QStringLiteral("PRAGMA user_version=0"));
+            if (!ok) {
+                error = db.errorText();
+                db.close();
+                QFile::remove(problem.path);
+            }
+        }
+        if (!ok) {
             setFilesAside([&plan] {
                 std::vector<SetAsideFile> back;
                 for (const SetAsideFile& f : plan)

@@ -559,10 +559,11 @@ void DayViewWindow::open()
     enterRegistry();
     fill();
     refresh();
-    // Centred on the screen when no place is stored; the design width, or
-    // the screen's when that is narrower.
+    // Centred on the screen when no place is stored, at the width it reopens
+    // at (so it keeps one width from the first opening on), or the screen's
+    // when that is narrower.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        resize(qMin(width(), screen->availableGeometry().width() - 16), height());
+        resize(qMin(dialogUnitsToPixelsX(this, kReopenWidth), screen->availableGeometry().width() - 16), height());
     setUpWindow(this, {.place = kPlace, .reopenWidth = kReopenWidth});
     show();
 }

@@ -192,6 +192,7 @@ void RepeatTab::build()
         calendar(m_ctx, this, m_rec.repeatUntil, [self = QPointer<RepeatTab>(this)](int chosen) {
             if (self && chosen != 0) {
                 self->m_rec.repeatUntil = chosen;
+                self->m_until->setModified(false);   // the chosen date replaces what was typed
                 self->ruleChanged();
             }
         });
@@ -238,12 +239,17 @@ void RepeatTab::readUntil()
 {
     const QString text = m_until->text().trimmed();
     m_rec.repeatUntil = text.isEmpty() ? 0 : deformatDate(text, u"D17b", m_ctx.program().clock().today().year()).value_or(m_rec.repeatUntil);
+    m_until->setModified(false);
 }
 
 void RepeatTab::ruleChanged()
 {
     if (m_loading)
         return;
+    // A box clicked while the until date is still being typed (its field has
+    // not been left) takes the typed date first, so the redisplay keeps it.
+    if (m_until->isModified())
+        readUntil();
     showRule();
 }
 

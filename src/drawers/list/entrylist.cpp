@@ -493,6 +493,50 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     return out;
 }
 
+int32_t EntryReader::nearestOf(const std::vector<int32_t>& ids, int32_t from, bool forward)
+{
+    if (ids.empty())
+        return 0;
+    Sql s = viewSql();
+    QByteArray json = "[";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            json += ',';
+        json += QByteArray::number(ids[i]);
+    }
+    json += ']';
+    // NOT INDEXED: each id by its rowid, never a walk of a key in the list's order.
+    QString where = s.where + QStringLiteral(" AND rowid IN (SELECT value FROM json_each(?))");
+    s.args.push_back(QString::fromLatin1(json));
+    if (from != 0) {
+        const std::vector<NotesRecord> at = byId(from);
+        if (at.empty())
+            return 0;
+        const NotesRecord& e = at.front();
+        const QString op = forward ? QStringLiteral(">") : QStringLiteral("<");
+        if (m_query.sortOrder() == 1) {
+            where += QStringLiteral(" AND (NName,rowid)") + op + QStringLiteral("(?,?)");
+            s.args.insert(s.args.end(), {e.nName, int64_t(e.sysId)});
+        } else {
+            where += QStringLiteral(" AND (NDate,TIME,NName,rowid)") + op + QStringLiteral("(?,?,?,?)");
+            s.args.insert(s.args.end(), {int64_t(e.nDate), int64_t(e.time), e.nName, int64_t(e.sysId)});
+        }
+    }
+    QString order = orderSql();
+    if (!forward)
+        order = order.replace(QLatin1String(","), QLatin1String(" DESC,")) + QStringLiteral(" DESC");
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT rowid FROM ") + qualifiedTable(NotesRecord::def())
+                                              + QStringLiteral(" NOT INDEXED") + where + order + QStringLiteral(" LIMIT 1"));
+    if (!st) {
+        m_storage.fail(DbFailed, m_storage.db().errorText());
+        return 0;
+    }
+    st->bind(s.args);
+    const int32_t found = st->step() == 1 ? int32_t(st->columnInt(0)) : 0;
+    st->reset();
+    return found;
+}
+
 std::vector<NotesRecord> EntryReader::byId(int32_t sysId)
 {
     return read(QStringLiteral(" AND rowid=?"), {int64_t(sysId)}, 1, 0);

@@ -153,6 +153,12 @@ public:
     std::vector<int32_t> nextIds(IdWalk& walk, int n);
     // The position of this entry in the list (as if it were in it).
     int positionOf(const NotesRecord& entry);
+    // The first of the entries with these ids that the list shows after
+    // (forward) or before the entry with id `from` (0: from the top, or the
+    // bottom going back), in the list's order; 0 when there is none. Each id
+    // is looked up by itself: the cost is that of the ids, not of the rows
+    // between.
+    int32_t nearestOf(const std::vector<int32_t>& ids, int32_t from, bool forward);
 
 private:
     struct Sql {

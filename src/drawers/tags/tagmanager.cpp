@@ -1,5 +1,6 @@
 #include "drawers/tags/tagmanager.h"
 
+#include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
 #include "core/registry/context.h"
 
@@ -188,7 +189,28 @@ int32_t readSaved(Cursor<TagFileRecord>& c, int32_t list)
     return c.rec().ptr;
 }
 
+// The condition of an optional key's index: not every component zero or blank.
+QString optionalKeyCondition(int key)
+{
+    const auto& def = TagFileRecord::def();
+    QStringList terms;
+    for (const int c : def.keys[size_t(key)].components) {
+        const auto& f = def.fields[size_t(c)];
+        terms << QLatin1String(f.name) + (fieldIsText(f) ? QStringLiteral("=''") : QStringLiteral("=0"));
+    }
+    return QStringLiteral("NOT (") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(")");
+}
+
 } // namespace
+
+QString savedTagsPtrKeyCondition() { return optionalKeyCondition(PtrKey); }
+
+QString savedTagsValueKeyCondition() { return optionalKeyCondition(ValKey); }
+
+void setSavedTagsCount(Context& ctx, int32_t list, int count)
+{
+    ctx.attached<SavedTagCountCache>() = {list, count};
+}
 
 QString savedTagValue(const QString& value)
 {
@@ -278,7 +300,7 @@ bool savedTagsDelete(Context& ctx, int32_t list)
     cache = {};
     Storage& storage = managers(ctx).tagFile.cursor().storage();
     SqlStatement* st = storage.db().prepare(QStringLiteral("DELETE FROM ") + qualifiedTable(TagFileRecord::def())
-                                            + QStringLiteral(" WHERE Usr=? AND Tbl=?"));
+                                            + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition());
     if (!st) {
         storage.fail(DbFailed, storage.db().errorText());
         return false;

@@ -85,5 +85,11 @@ int savedTagsCount(Context& ctx, int32_t list);
 bool savedTagsDelete(Context& ctx, int32_t list);
 // Drops the context's cached count (after writes it did not see through).
 void forgetSavedTagsCount(Context& ctx);
+// Sets the count the context remembers for the list (one just written).
+void setSavedTagsCount(Context& ctx, int32_t list, int count);
+// The conditions of the saved ids' two keys (TF_:PtrKey, TF_:ValKey) as their
+// indexes state them: a statement that names one may read that index.
+QString savedTagsPtrKeyCondition();
+QString savedTagsValueKeyCondition();
 
 } // namespace kn

@@ -5,12 +5,20 @@
 #include "core/startup/program.h"
 #include "drawers/tags/tagmanager.h"
 
+#include "core/dictionary/fieldaccess.h"
+
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <utility>
 
 namespace kn {
 
 namespace {
 enum { TblKey = 0, UsrTblKey = 1, UsrSourceDateKey = 2 };
+
+// Saved ids a clearing statement removes at a time.
+constexpr int kDeleteChunk = 20000;
 
 bool fetchSet(Context& ctx, int16_t list)
 {
@@ -87,50 +95,185 @@ bool deleteTagSet(Context& ctx, int16_t list, bool confirm)
     return deleted;
 }
 
+TagListLoad::TagListLoad(Context& ctx, int16_t list, bool clearFirst) : m_ctx(ctx), m_list(list)
+{
+    if (clearFirst)
+        tagManager().freeTags(kMainTagTable);
+    m_done = list == 0;
+}
+
+bool TagListLoad::step(int maxIds)
+{
+    if (m_done)
+        return false;
+    Storage& storage = managers(m_ctx).tagFile.cursor().storage();
+    // By the list's id key, the condition of its index named so that it
+    // serves; the order of the ids does not matter to the tags.
+    QString sql = QStringLiteral("SELECT PTR FROM ") + qualifiedTable(TagFileRecord::def())
+        + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition() + QStringLiteral(" AND PTR>?");
+    std::vector<SqlValue> args{int64_t(tagManager().userNo()), int64_t(m_list), m_after};
+    sql += QStringLiteral(" ORDER BY Usr,Tbl,PTR LIMIT ?");
+    args.push_back(int64_t(std::max(maxIds, 1)));
+    SqlStatement* st = storage.db().prepare(sql);
+    if (!st) {
+        storage.fail(DbFailed, storage.db().errorText());
+        m_done = true;
+        return false;
+    }
+    st->bind(args);
+    std::vector<int32_t> ids;
+    while (st->step() == 1) {
+        ids.push_back(int32_t(st->columnInt(0)));
+        m_after = st->columnInt(0);
+    }
+    st->reset();
+    tagManager().setTags(kMainTagTable, ids);
+    m_read += int(ids.size());
+    m_done = int(ids.size()) < std::max(maxIds, 1);
+    return !m_done;
+}
+
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst)
 {
-    TagManager& tm = tagManager();
-    if (clearFirst)
-        tm.freeTags(kMainTagTable);
-    int n = 0;
-    for (int32_t id = savedTagsFirst(ctx, list); id != 0; id = savedTagsNext(ctx, list)) {
-        tm.setTag(kMainTagTable, id);
-        ++n;
+    TagListLoad load(ctx, list, clearFirst);
+    while (load.step())
+        ;
+    return load.ids();
+}
+
+TagListSave::TagListSave(Context& ctx, int16_t list, bool clearFirst, int today)
+    : m_ctx(ctx), m_list(list), m_clear(clearFirst), m_today(today), m_ids(tagManager().ids(kMainTagTable))
+{
+    // A copy of the tags, so that the walk of table 1 is not disturbed.
+    m_failed = m_done = list == 0;
+}
+
+bool TagListSave::step(int budgetMs)
+{
+    if (m_done)
+        return false;
+    if (!batch(budgetMs)) {
+        m_failed = m_done = true;
+        forgetSavedTagsCount(m_ctx);
+        return false;
     }
-    return n;
+    return !m_done;
+}
+
+bool TagListSave::batch(int budgetMs)
+{
+    Storage& storage = m_ctx.program().storage();
+    SqlDatabase& db = storage.db();
+    const QString table = qualifiedTable(TagFileRecord::def());
+    const QString ofList = QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition();
+    const std::vector<SqlValue> list{int64_t(tagManager().userNo()), int64_t(m_list)};
+    const auto fail = [&storage, &db] {
+        storage.fail(DbFailed, QStringLiteral("TagFile_: ") + db.errorText());
+        return false;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    SqlTransaction tx(db);
+    if (!tx.ok())
+        return fail();
+    // The list must still be there: a batch for a list that is gone writes nothing.
+    if (!fetchSet(m_ctx, m_list)) {
+        tx.rollback();
+        return false;
+    }
+    if (m_count < 0) {
+        SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table + ofList);
+        if (!st)
+            return fail();
+        st->bind(list);
+        m_count = st->step() == 1 ? int(st->columnInt(0)) : 0;
+        st->reset();
+        m_merge = !m_clear && m_count > 0;
+    }
+    // Each batch moves the save on by at least one statement, whatever its budget.
+    bool moved = false;
+    const auto timeLeft = [&] { return !std::exchange(moved, true) || timer.elapsed() < budgetMs; };
+    // Clearing first: the saved ids a bounded delete at a time.
+    while (m_clear && timeLeft()) {
+        SqlStatement* st = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + table
+                                      + ofList + QStringLiteral(" LIMIT ?)"));
+        if (!st)
+            return fail();
+        std::vector<SqlValue> args = list;
+        args.push_back(int64_t(kDeleteChunk));
+        st->bind(args);
+        const bool ok = st->step() >= 0;
+        st->reset();
+        if (!ok)
+            return fail();
+        const int gone = db.changes();
+        m_count -= gone;
+        if (gone < kDeleteChunk) {
+            m_clear = false;
+            m_count = 0;
+        }
+    }
+    // Then the ids, a chunk a statement; an id saved before stays once, its
+    // value written again.
+    TagFileRecord blank;
+    blank.val = savedTagValue(QString());
+    const SqlValue value = fieldValue(blank, TagFileRecord::def().fields[3]);
+    while (!m_clear && m_next < m_ids.size() && timeLeft()) {
+        QElapsedTimer chunkTime;
+        chunkTime.start();
+        const size_t end = std::min(m_ids.size(), m_next + size_t(m_chunk));
+        QByteArray json = "[";
+        for (size_t i = m_next; i < end; ++i) {
+            if (i > m_next)
+                json += ',';
+            json += QByteArray::number(m_ids[i]);
+        }
+        json += ']';
+        const QString ids = QString::fromLatin1(json);
+        SqlStatement* ins = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + table
+                                       + QStringLiteral("(Usr,Tbl,PTR,VAL) SELECT ?,?,value,? FROM json_each(?) WHERE value<>0"));
+        if (!ins)
+            return fail();
+        ins->bind({list[0], list[1], value, ids});
+        bool ok = ins->step() >= 0;
+        ins->reset();
+        if (!ok)
+            return fail();
+        m_count += db.changes();
+        if (m_merge) {
+            SqlStatement* upd = db.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET VAL=?") + ofList
+                                           + QStringLiteral(" AND PTR IN (SELECT value FROM json_each(?)) AND VAL IS NOT ?"));
+            if (!upd)
+                return fail();
+            upd->bind({value, list[0], list[1], ids, value});
+            ok = upd->step() >= 0;
+            upd->reset();
+            if (!ok)
+                return fail();
+        }
+        m_next = end;
+        // Chunks of some 10 ms: the batch then ends close to its budget.
+        const qint64 took = std::max<qint64>(chunkTime.elapsed(), 1);
+        m_chunk = int(std::clamp<qint64>(qint64(m_chunk) * 10 / took, 1024, 65536));
+    }
+    FileManager<TagSetRecord>& fm = managers(m_ctx).tagSet;
+    fm.rec().count = m_count;
+    fm.rec().date = m_today;
+    if (fm.update() != DbOk)
+        return false;
+    if (!tx.commit())
+        return fail();
+    setSavedTagsCount(m_ctx, m_list, m_count);
+    m_done = !m_clear && m_next >= m_ids.size();
+    return true;
 }
 
 bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today)
 {
-    if (list == 0)
-        return false;
-    Storage& storage = ctx.program().storage();
-    // A copy of the tags, so that the walk of table 1 is not disturbed.
-    const std::vector<int32_t> ids = tagManager().ids(kMainTagTable);
-    SqlTransaction tx(storage.db());
-    bool ok = tx.ok();
-    if (ok && clearFirst)
-        ok = savedTagsDelete(ctx, list);
-    for (size_t i = 0; ok && i < ids.size(); ++i) {
-        bool failed = false;
-        savedTagsAdd(ctx, list, ids[i], QString(), &failed);
-        ok = !failed;
-    }
-    if (ok)
-        ok = fetchSet(ctx, list);
-    if (ok) {
-        FileManager<TagSetRecord>& fm = managers(ctx).tagSet;
-        fm.rec().count = savedTagsCount(ctx, list);
-        fm.rec().date = today;
-        ok = fm.update() == DbOk;
-    }
-    if (ok)
-        ok = tx.commit();
-    if (!ok) {
-        tx.rollback();
-        forgetSavedTagsCount(ctx);
-    }
-    return ok;
+    TagListSave save(ctx, list, clearFirst, today);
+    while (save.step())
+        ;
+    return !save.failed();
 }
 
 } // namespace kn

@@ -4,6 +4,8 @@
 // loading and saving of tag table 1 through them.
 #include "core/dictionary/records.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kn {
@@ -29,15 +31,63 @@ bool renameTagSet(Context& ctx, int16_t list, const QString& description);
 // confirm); the count cached for the list goes with it.
 bool deleteTagSet(Context& ctx, int16_t list, bool confirm = false);
 
-// Merges the saved ids of the list into tag table 1 (emptied first when
-// clearFirst). Ids whose entries are gone are tagged all the same. Answers the
-// number of ids read.
+// Merges the saved ids of the list into tag table 1 a batch at a time: each
+// step reads the next ids by the list's id key and tags them under one lock of
+// the tag manager, so the window can answer between steps.
+class TagListLoad {
+public:
+    TagListLoad(Context& ctx, int16_t list, bool clearFirst);
+    // Reads and tags up to maxIds further ids; false once the list is read.
+    bool step(int maxIds = kIdsAStep);
+    int ids() const { return m_read; }   // read so far
+    static constexpr int kIdsAStep = 50000;   // some 15 ms
+
+private:
+    Context& m_ctx;
+    int16_t m_list;
+    int64_t m_after = INT64_MIN;   // where the reading is: after this id
+    bool m_done = false;
+    int m_read = 0;
+};
+
+// The same at once. Ids whose entries are gone are tagged all the same.
+// Answers the number of ids read.
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst);
 
-// Saves tag table 1 into the list: its saved ids are removed first when
-// clearFirst (else the present tags are added to them, an id saved once), then
-// TS_:COUNT and TS_:DATE (today) are set. One transaction: on any failure
-// nothing of it stays and the answer is false.
+// Saves tag table 1 (as it is when the save starts) into the list a batch at
+// a time, each batch one transaction of at most some tens of milliseconds:
+// its saved ids are removed first when clearFirst (else the present tags are
+// added to them, an id saved once); every batch sets TS_:COUNT to the ids the
+// list then holds and TS_:DATE to today, so a list cut short by a failure or
+// a kill is whole as far as it got and counts what it holds. A list that is
+// gone takes no batch.
+class TagListSave {
+public:
+    TagListSave(Context& ctx, int16_t list, bool clearFirst, int today);
+    // One batch of about budgetMs; false once the save is done or failed.
+    bool step(int budgetMs = kBatchMs);
+    bool failed() const { return m_failed; }
+    int written() const { return int(m_next); }   // ids of table 1 saved so far
+    int total() const { return int(m_ids.size()); }
+    static constexpr int kBatchMs = 40;
+
+private:
+    bool batch(int budgetMs);
+
+    Context& m_ctx;
+    int16_t m_list;
+    bool m_clear;
+    int m_today;
+    std::vector<int32_t> m_ids;
+    size_t m_next = 0;
+    int m_count = -1;        // ids the list holds, once counted
+    bool m_merge = false;    // the list held ids that stay: a found id's value is written again
+    int m_chunk = 4096;      // ids an insert statement takes, fitted to the time it takes
+    bool m_failed = false;
+    bool m_done = false;
+};
+
+// The whole save at once; false when any batch failed (the batches before it stay).
 bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today);
 
 } // namespace kn

@@ -414,6 +414,7 @@ void MainWindow::build()
     m_image = makeLabel(m_tabData, QStringLiteral("NOTE:IMAGE"));
     m_image->setMinimumHeight(60);
     m_image->setAlignment(Qt::AlignCenter);
+    m_image->installEventFilter(this);
     data->addWidget(m_image, 1);
     // The look makes this a small picture button: it shows the copy icon, no text.
     QPushButton* copyImage = button(QStringLiteral("COPYIMAGE"), QString(), QStringLiteral("Copy image to clipboard"));
@@ -900,10 +901,12 @@ void MainWindow::start()
     }
     writeTrace(QStringLiteral("MainWindow"), QStringLiteral("ThisWindow.Init - Out"));
     // Closing only hides: the program runs in the tray. The window closes
-    // itself once at the start, so the tray's balloon says it is running.
-    // Without a tray the window shows.
+    // itself once at the start, so the tray's balloon says it is running:
+    // here and now, not posted, since a click on the icon (docked a moment
+    // ago) may already wait in the queue, and a close handled after it would
+    // hide the window it has just shown. Without a tray the window shows.
     if (hasTray())
-        postClose();
+        close();
     else
         show();
 }
@@ -931,6 +934,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
     // after it is shown).
     if (watched == m_splitter && e->type() == QEvent::Resize)
         applyPendingSplit();
+    if (watched == m_image && e->type() == QEvent::Resize && !m_imageName.isEmpty() && m_image->size() != m_imageSize)
+        showPicture();
     return QWidget::eventFilter(watched, e);
 }
 
@@ -1279,14 +1284,23 @@ void MainWindow::updatePanel()
         const QSignalBlocker block(m_letters);
         static_cast<LetterTabBar*>(m_letters)->showTab(l.letterTab);
     }
-    if (e.imageName.trimmed().isEmpty()) {
+    m_imageName = e.imageName.trimmed();
+    showPicture();
+}
+
+// The entry's picture fitted to its box; drawn again when the box takes
+// another size (the window laid out after a start shows it at its full size).
+void MainWindow::showPicture()
+{
+    if (m_imageName.isEmpty()) {
         // Cleared only when it shows something: clearing repaints the picture's whole box.
         if (!m_image->pixmap().isNull() || !m_image->text().isEmpty())
             m_image->clear();
-    } else {
-        const QIcon pic = iconFor(e.imageName.trimmed());
-        m_image->setPixmap(pic.pixmap(m_image->size()));
+        m_imageSize = QSize();
+        return;
     }
+    m_imageSize = m_image->size();
+    m_image->setPixmap(iconFor(m_imageName).pixmap(m_imageSize));
 }
 
 void MainWindow::refreshDisplay()
@@ -1447,6 +1461,11 @@ void MainWindow::notify(int code, int senderThread, int32_t parameter)
             m_services.tags.freeTags();
         m_logic->refill();
         refreshDisplay();
+        break;
+    case Notify::TagsChanged:
+        m_list->viewport()->update();
+        m_logic->tagCountText();
+        m_tagCount->setText(m_logic->tagCountStr);
         break;
     default: break;
     }

@@ -179,6 +179,7 @@ private:
     // hidden window.
     bool hasTray() const;
     void applyPendingSplit();
+    void showPicture();
     void setEnabledBy(QWidget* w, bool available);
     QString currentListFormat() const;
 
@@ -214,6 +215,8 @@ private:
     QLabel* m_fieldPrompts[5] = {};
     QLabel* m_fields[5] = {};
     QLabel* m_image = nullptr;
+    QString m_imageName;   // the picture m_image shows, drawn again at each new size
+    QSize m_imageSize;     // the size it was drawn for
     QPlainTextEdit* m_note = nullptr;
     QLabel* m_cryptString = nullptr;
     QLabel* m_clock = nullptr;

@@ -248,6 +248,7 @@ void BulkEmailRun::nextTagged()
         }
         m_currentTo = b.shownTo;
         m_ready = b;
+        m_ready->sysId = e.sysId;
         return;
     }
 }
@@ -277,7 +278,7 @@ bool BulkEmailRun::sendStep(const Built& built)
         return false;
     }
     const int number = m_nextNumber++;
-    m_inFlight[number] = built.shownTo;
+    m_inFlight[number] = {built.shownTo, built.sysId};
     m_currentTo = built.shownTo;
     m_sender->send({number, m_from.address, built.to->address, built.shownTo, data});
     noteTime();
@@ -292,15 +293,28 @@ bool BulkEmailRun::sendStep(const Built& built)
 
 void BulkEmailRun::onSent(int number)
 {
+    // Mailed: off the list of those still to mail, so a second Send after a
+    // stopped run cannot mail this contact twice.
+    if (const int32_t id = m_inFlight[number].sysId; id != 0 && m_tags.clearTag)
+        m_tags.clearTag(id);
     m_inFlight.erase(number);
     ++m_completed;
     checkAllDone();
+    if (m_stopped)
+        showStopped();
     emit changed();
+}
+
+// The stopped run's line: the contacts tagged at the start, as mailed and not.
+void BulkEmailRun::showStopped()
+{
+    const int tagged = m_single ? 1 : m_addressesTagged + m_skipped;
+    m_currentTo = QStringLiteral("Sending stopped: %1 sent, %2 not sent").arg(m_completed).arg(tagged - m_completed);
 }
 
 void BulkEmailRun::onRefused(int number, const QString& error)
 {
-    addNotSent(m_inFlight[number] + QStringLiteral(": ") + error);
+    addNotSent(m_inFlight[number].shownTo + QStringLiteral(": ") + error);
     m_inFlight.erase(number);
     ++m_failedCount;
     checkAllDone();
@@ -310,13 +324,14 @@ void BulkEmailRun::onRefused(int number, const QString& error)
 void BulkEmailRun::onFailed(int number, const QString& error)
 {
     m_fatal = error;
-    addNotSent(m_inFlight[number] + QStringLiteral(": not sent"));
+    addNotSent(m_inFlight[number].shownTo + QStringLiteral(": not sent"));
     m_inFlight.erase(number);
     ++m_failedCount;
     // Nothing more is built: the rest of the list is left unsent.
     if (!m_finished)
         markListDone();
-    m_currentTo = QStringLiteral("Sending stopped");
+    m_stopped = true;
+    showStopped();
     emit changed();
     if (const auto cert = m_sender ? m_sender->untrustedCertificate() : std::nullopt) {
         askToTrust(error, *cert);
@@ -361,7 +376,7 @@ void BulkEmailRun::addNotSent(const QString& line) { m_notSent << visibleText(li
 
 void BulkEmailRun::onDropped(int number)
 {
-    addNotSent(m_inFlight[number] + QStringLiteral(": not sent"));
+    addNotSent(m_inFlight[number].shownTo + QStringLiteral(": not sent"));
     m_inFlight.erase(number);
     ++m_failedCount;
     emit changed();
@@ -416,8 +431,8 @@ QString BulkEmailRun::closeQuestion() const
     q += QStringLiteral("||") + QString::number(m_completed) + QStringLiteral(" of ") + QString::number(total)
         + QStringLiteral(" messages have been sent.");
     QStringList waiting;
-    for (const auto& [number, who] : m_inFlight)
-        waiting << who;
+    for (const auto& [number, m] : m_inFlight)
+        waiting << m.shownTo;
     if (!waiting.isEmpty())
         q += QStringLiteral("|Not sent if you quit now: ") + waiting.join(QStringLiteral("; "));
     const int notReached = m_single ? 0 : std::max(0, m_leftToQueue);

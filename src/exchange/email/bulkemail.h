@@ -8,7 +8,9 @@
 // Contacts without a usable address, recipients the server refuses and
 // messages a failed connection left unsent are reported in notSent(), never
 // counted as sent; the closing summary's sent and not-sent numbers add up to
-// the contacts tagged at the start. The progress is the share of the queued
+// the contacts tagged at the start. A tagged contact whose message the server
+// accepted loses its tag at once, so after a stopped run the tags left are
+// the contacts that did not get the mail, and sending again reaches only them. The progress is the share of the queued
 // bytes dealt with: sent, or refused by the server, so a run that ended with
 // refusals still ends at 100%.
 #include "core/registry/context.h"
@@ -32,6 +34,9 @@ struct EmailTags {
     std::function<int()> count;
     std::function<bool(int32_t)> isTagged;
     std::function<void()> freeTags;
+    // One contact's tag goes (the server accepted its message); empty: the
+    // tags stay until the send window closes.
+    std::function<void(int32_t)> clearTag;
 };
 
 // Lets tests shorten the time-out; empty in the program.
@@ -111,6 +116,7 @@ signals:
 
 private:
     struct Built {
+        int32_t sysId = 0;   // the tagged contact; 0 in single mode
         QString shownTo;
         std::optional<MailAddress> to;
         QString greeting;
@@ -127,6 +133,7 @@ private:
     void onFailed(int number, const QString& error);
     void onDropped(int number);
     void checkAllDone();
+    void showStopped();
     void askToTrust(const QString& error, const ServerCertificate& cert);
     void markListDone();
     void noteTime();
@@ -166,7 +173,12 @@ private:
     bool m_pauseEnabled = true;
     bool m_pauseVisible = true;
     QString m_cancelText = QStringLiteral("&Cancel");
-    std::map<int, QString> m_inFlight;   // number -> shown recipient
+    struct InFlight {
+        QString shownTo;
+        int32_t sysId = 0;
+    };
+    std::map<int, InFlight> m_inFlight;   // by message number
+    bool m_stopped = false;               // a failed connection ended the run
     QStringList m_notSent;
     QString m_fatal;
     bool m_certificateTrusted = false;

@@ -632,7 +632,8 @@ void NoteForm::showRecord()
     m_loading = true;
     const NotesRecord& r = m_session->rec();
     for (auto& [f, e] : m_edits)
-        e->setText(displayText(f));
+        if (!isTime(f) || !timeFieldRefusal(e->text()))   // a mistyped time stays for correction
+            e->setText(displayText(f));
     if (!r.encrypt)
         m_note->setPlainText(decodeStoredText(r.nNote));
     m_created->setText(formatDate(r.createdOn, u"D17b"));
@@ -658,9 +659,10 @@ void NoteForm::saveFields()
             if (m_session->drawer() == 8 || isRealDate(r.nDate))
                 r.nDate = deformatDate(text.trimmed(), u"D17b", m_ctx.program().clock().today().year()).value_or(0);
             break;
-        case NoteField::Time: r.time = deformatTime(text.trimmed(), u"T7B").value_or(0); break;
-        case NoteField::TimeUntil: r.timeUntil = deformatTime(text.trimmed(), u"T7B").value_or(0); break;
-        case NoteField::RemindAt: r.remindAt = deformatTime(text.trimmed(), u"T7B").value_or(0); break;
+        // A text that is no time leaves the time as it was; OK refuses it.
+        case NoteField::Time: r.time = deformatTime(text.trimmed(), u"T7B").value_or(r.time); break;
+        case NoteField::TimeUntil: r.timeUntil = deformatTime(text.trimmed(), u"T7B").value_or(r.timeUntil); break;
+        case NoteField::RemindAt: r.remindAt = deformatTime(text.trimmed(), u"T7B").value_or(r.remindAt); break;
         case NoteField::Category: r.category = text.trimmed().toInt(); break;
         case NoteField::MinutesPrior: r.minutesPrior = text.trimmed().toInt(); break;
         case NoteField::DaysPrior: r.daysPrior = int16_t(text.trimmed().toInt()); break;
@@ -686,6 +688,8 @@ void NoteForm::acceptField(NoteField f)
         return;
     QLineEdit* e = field(f);
     NotesRecord& r = m_session->rec();
+    if (isTime(f) && !checkTimeField(f))
+        return;
     switch (f) {
     case NoteField::Time:
     case NoteField::TimeUntil:
@@ -734,6 +738,24 @@ void NoteForm::acceptField(NoteField f)
             refreshView();
         return;
     }
+}
+
+bool NoteForm::checkTimeField(NoteField f)
+{
+    QLineEdit* e = field(f);
+    const std::optional<QString> refusal = timeFieldRefusal(e->text());
+    if (!refusal || m_refusing)
+        return !refusal;
+    // The message box takes the focus from the field; that is no second acceptance.
+    m_refusing = true;
+    for (int t = 0; t < m_tabs->count(); ++t)
+        if (m_tabs->widget(t)->isAncestorOf(e))
+            m_tabs->setCurrentIndex(t);
+    myMessage(*refusal, timeFieldRefusalCaption(), QStringLiteral("Exclamation"));
+    m_refusing = false;
+    e->setFocus();
+    e->selectAll();
+    return false;
 }
 
 void NoteForm::lookupCategory(bool fromIdField)
@@ -912,8 +934,11 @@ void NoteForm::refreshView()
 
 void NoteForm::pressOk()
 {
-    if (m_finished)
+    if (m_finished || m_refusing)
         return;
+    for (NoteField f : {NoteField::Time, NoteField::TimeUntil, NoteField::RemindAt})
+        if (field(f) && !checkTimeField(f))
+            return;
     saveFields();
     if (!m_session->accept()) {
         const NoteField f = m_session->failedField();

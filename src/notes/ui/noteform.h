@@ -158,6 +158,9 @@ private:
     QLineEdit* addEdit(NoteField f, int maxLength);
     void applyPlan();
     void acceptField(NoteField f);
+    // A time field holding no time of day: says so and puts the focus back in
+    // it with its text selected; false then.
+    bool checkTimeField(NoteField f);
     void lookupCategory(bool fromIdField);
     void spinTime(NoteField f, int direction);
     void launchChosen(uint8_t value);
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<NoteFormButtons> m_buttons;
     bool m_finished = false;
     bool m_loading = false;
+    bool m_refusing = false;   // a time field's message is open
 
     std::map<NoteField, QLineEdit*> m_edits;
     QLabel* m_drawerName = nullptr;

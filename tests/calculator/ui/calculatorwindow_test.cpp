@@ -372,3 +372,22 @@ TEST_F(CalculatorWindowTest, CategoryFilterListsTheTokensWithoutACategory)
 }
 
 } // namespace
+// A description that wraps is shown whole: the prompt is as high as all its
+// lines need at its width (ROUND()'s is two lines).
+TEST_F(CalculatorWindowTest, TheTokenPromptShowsItsWholeDescription)
+{
+    CalculatorWindow* c = startCalculator(program, q("9"));
+    ktest::settle();
+    TokenBrowse* b = browseOn(c, "ROUND()");
+    ASSERT_TRUE(b);
+    click(b, "SELECT");
+    TokenPrompt* p = prompt(b);
+    ASSERT_TRUE(p);
+    p->show();
+    ktest::settle();
+    auto* docs = p->findChild<QLabel*>(q("PROMPTDOCS"));
+    ASSERT_TRUE(docs);
+    EXPECT_TRUE(docs->text().startsWith(q("Round an expression"))) << docs->text().toStdString();
+    EXPECT_GE(docs->height(), docs->heightForWidth(docs->width()));
+    click(p, "CANCEL");
+}

@@ -438,6 +438,27 @@ TEST(SettingsFile, FailedSaveIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::Files).size(), 1);   // no temporary file left
 }
 
+// A settings file the user made read-only is left as it is: the save fails
+// with the usual message, which names the file.
+TEST(SettingsFile, AReadOnlyFileIsKeptAndTheSaveSaysSo)
+{
+    Fixture fx;
+    Settings s = fx.load();
+    fx.messages.clear();
+    const QByteArray before = fx.bytes(fx.file());
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(fx.file(), readOnly));
+    s.registry.myServer = QStringLiteral("smtp.changed.org");
+    const SaveResult r = regValuesSave(s, fx.env);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("MyXML.Save 1 Error = %1|%2|the file is read-only").arg(int(QFileDevice::WriteError)).arg(fx.file()));
+    ASSERT_EQ(fx.messages.size(), 1u);
+    EXPECT_EQ(fx.messages[0].text, r.error);
+    EXPECT_EQ(fx.bytes(fx.file()), before);
+    EXPECT_FALSE(QFile::permissions(fx.file()) & QFile::WriteOwner);
+    EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::Files).size(), 1);   // no temporary file left
+}
+
 TEST(Settings, GetNSettingsFetchesOneDrawer)
 {
     Fixture fx;

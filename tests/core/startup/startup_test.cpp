@@ -50,6 +50,16 @@ protected:
         f.write(data);
     }
 
+    // The refusal of a second copy, said once, the data left alone.
+    void expectRefusedAsSecondCopy(const StartupResult& second)
+    {
+        EXPECT_TRUE(second.stop);
+        EXPECT_EQ(second.exitCode, 0);
+        ASSERT_EQ(standard.size(), 1u);
+        EXPECT_EQ(standard[0].caption, QStringLiteral("Halt"));
+        EXPECT_EQ(standard[0].text, QStringLiteral("Only one copy of Kestrelon can be run at a time.\n\nCheck your Systray for a copy already running."));
+    }
+
     ktest::TempDataDir root;
     StartupEnvironment env;
     int drive = DriveFixed;
@@ -60,14 +70,32 @@ TEST_F(StartupTest, SecondCopyIsRefusedWithoutTouchingData)
 {
     StartupChecks* first = nullptr;
     ASSERT_FALSE(start(&first).stop);
-    const StartupResult second = start();
-    EXPECT_TRUE(second.stop);
-    EXPECT_EQ(second.exitCode, 0);
-    ASSERT_EQ(standard.size(), 1u);
-    EXPECT_EQ(standard[0].caption, QStringLiteral("Halt"));
-    EXPECT_EQ(standard[0].text, QStringLiteral("Only one copy of Kestrelon can be run at a time.\n\nCheck your Systray for a copy already running."));
+    expectRefusedAsSecondCopy(start());
     delete first;
     EXPECT_FALSE(start().stop); // the lock went with the first copy
+}
+
+// One copy per data folder whatever the environment: a copy started without
+// a runtime directory while another runs with one is refused, and the other
+// way round; a runtime directory that is not there is made for the user alone.
+TEST_F(StartupTest, ASecondCopyIsRefusedWithOrWithoutARuntimeDirectory)
+{
+    env.cacheDir = root.file(QStringLiteral("cache"));
+    const QString runtime = root.file(QStringLiteral("run/user/1000"));
+    for (const bool firstHasRuntime : {true, false}) {
+        SCOPED_TRACE(firstHasRuntime ? "the first with a runtime directory" : "the first without");
+        standard.clear();
+        env.runtimeDir = firstHasRuntime ? runtime : QString();
+        StartupChecks* first = nullptr;
+        ASSERT_FALSE(start(&first).stop);
+        env.runtimeDir = firstHasRuntime ? QString() : runtime;
+        expectRefusedAsSecondCopy(start());
+        delete first;
+        StartupChecks* again = nullptr;
+        EXPECT_FALSE(start(&again).stop) << "the locks went with the first copy";
+        delete again;
+    }
+    EXPECT_EQ(QFile::permissions(runtime) & 0x0077, 0);   // made for the user alone
 }
 
 // Without a runtime directory the lock lives in a folder only the user may

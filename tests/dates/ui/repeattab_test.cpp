@@ -13,6 +13,7 @@
 #include "notes/ui/noteform.h"
 #include "platform/daynumber.h"
 #include "support/testsupport.h"
+#include "support/userinput.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -25,7 +26,9 @@
 #include <gtest/gtest.h>
 
 using namespace kn;
+using ktest::clickOn;
 using ktest::settle;
+using ktest::typeInto;
 
 namespace {
 
@@ -240,6 +243,37 @@ TEST_F(RepeatTabUiTest, ALongSeriesShowsItsProgress)
     EXPECT_EQ(form(), nullptr);
     main->logic().setDateRangeChoice(RangeYear);
     EXPECT_EQ(listed("Daily walk").size(), 306u);   // 1 March to 31 December 2024
+}
+
+TEST_F(RepeatTabUiTest, ATypedUntilDateIsKeptWhenABoxIsClickedAndSavedOnOk)
+{
+    press("INSERT");
+    ASSERT_NE(form(), nullptr);
+    form()->field(NoteField::Name)->setText(q("Swim"));
+    emit form()->field(NoteField::Name)->editingFinished();
+    RepeatTab* t = openTab();
+    ASSERT_NE(t, nullptr);
+    t->repeatBox()->click();
+    t->dayBox(-1)->click();   // no day: the clicks below choose them
+    typeInto(t->untilEdit(), q("Mar 15 2024"));
+    clickOn(t->dayBox(1));    // Monday, the field still being typed in
+    settle();
+    EXPECT_EQ(t->untilEdit()->text(), q("3/15/2024"));
+    typeInto(t->untilEdit(), q("3/20/2024"));
+    clickOn(t->dayBox(3));    // Wednesday
+    settle();
+    EXPECT_EQ(t->untilEdit()->text(), q("3/20/2024"));
+    // Typed again and saved without leaving the field.
+    typeInto(t->untilEdit(), q("3/27/2024"));
+    form()->pressOk();
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    const std::vector<NotesRecord> made = listed("Swim");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front().repeatUntil, day(2024, 3, 27));
+    EXPECT_EQ(listedDates("Swim"), (std::vector<int>{day(2024, 3, 1), day(2024, 3, 4), day(2024, 3, 6), day(2024, 3, 11),
+                                                     day(2024, 3, 13), day(2024, 3, 18), day(2024, 3, 20), day(2024, 3, 25),
+                                                     day(2024, 3, 27)}));
 }
 
 } // namespace

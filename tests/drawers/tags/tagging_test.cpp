@@ -47,6 +47,48 @@ TEST_F(Tagging, NextAndPreviousTaggedAcrossPagesWithoutWrapping)
     EXPECT_EQ(findTaggedRow(program.storage(), query, -1, true), -1);
 }
 
+// Next and Prev flag from a row whose entry is known: with few tags the walk
+// finds the row by the tags' ids in one step, with more than it looks up it
+// reads the list; both find the same rows, in a list filtered by category
+// too (an entry tagged but not shown is passed over).
+TEST_F(Tagging, NextAndPreviousFindTheSameRowsByTheTagsIdsAndByReadingTheList)
+{
+    struct Case { int from; bool forward; int found; };
+    const auto check = [&](const std::vector<int>& rowIds, const std::vector<Case>& cases) {
+        for (const bool manyTags : {false, true}) {
+            if (manyTags)
+                for (int32_t i = 1; i <= TaggedWalk::kSeekTags; ++i)
+                    tagManager().setTag(kMainTagTable, 1000000 + i);   // entries that do not exist
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.from << (c.forward ? " down" : " up") << (manyTags ? ", many tags" : ""));
+                TaggedWalk walk(program.storage(), query, c.from, c.from < 0 ? 0 : ids[size_t(rowIds[size_t(c.from)])], c.forward);
+                int steps = 1;
+                while (walk.step())
+                    ++steps;
+                EXPECT_EQ(walk.found(), c.found);
+                if (!manyTags) {
+                    EXPECT_EQ(steps, 1);
+                }
+            }
+        }
+    };
+    std::vector<int> all(250), odd(125);
+    for (int i = 0; i < 250; ++i)
+        all[size_t(i)] = i;
+    for (int i = 0; i < 125; ++i)
+        odd[size_t(i)] = 2 * i + 1;
+    for (int row : {3, 120, 240})
+        tagManager().setTag(kMainTagTable, ids[size_t(row)]);
+    check(all, {{-1, true, 3}, {0, true, 3}, {3, true, 120}, {120, true, 240}, {240, true, -1},
+                {249, false, 240}, {240, false, 120}, {119, false, 3}, {3, false, -1}, {-1, false, -1}});
+
+    tagManager().freeTags(kMainTagTable);
+    query.categoryFilter = 50;   // the odd entries: entry 2k+1 is row k
+    for (int entry : {3, 120, 121})
+        tagManager().setTag(kMainTagTable, ids[size_t(entry)]);
+    check(odd, {{0, true, 1}, {1, true, 60}, {60, true, -1}, {124, false, 60}, {60, false, 1}, {1, false, -1}});
+}
+
 TEST_F(Tagging, TagAllTakesOnlyTheShownEntriesAndFlipAllTwiceRestores)
 {
     query.categoryFilter = 50;

@@ -4,6 +4,7 @@
 #include "core/dictionary/managers.h"
 #include "drawers/drawerfixture.h"
 #include "drawers/tags/tagmanager.h"
+#include "support/sqlwork.h"
 
 using namespace kn;
 
@@ -140,6 +141,87 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
     tag({3});
     ASSERT_TRUE(saveTagSet(*ctx, again, false, today));
     EXPECT_EQ(setRecord(again).count, 1);
+}
+
+// A long save goes in batches, each one transaction that leaves the list
+// whole and counted; loading it back goes in steps that tag what they read.
+TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
+{
+    const int16_t list = addTagSet(*ctx, 3, QStringLiteral("long"), day(2024, 1, 1));
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 12000; ++id)
+        ids.push_back(id * 3);
+    tagManager().setTags(kMainTagTable, ids);
+    TagListSave save(*ctx, list, true, today);
+    int steps = 0;
+    const auto rows = [&] {
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT count(*) FROM tagfile.TagFile_ WHERE Tbl=?"));
+        st->bind({int64_t(list)});
+        const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+        st->reset();
+        return n;
+    };
+    for (bool more = true; more; ++steps) {
+        more = save.step(0);
+        EXPECT_EQ(setRecord(list).count, rows());
+        EXPECT_EQ(save.written(), rows());
+    }
+    EXPECT_FALSE(save.failed());
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(saved(list), ids);
+    EXPECT_EQ(setRecord(list).date, today);
+
+    // Saved again with Yes to clearing first: the old ids go in steps too.
+    tag({7, 5});
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
+    EXPECT_EQ(saved(list), (std::vector<int32_t>{5, 7}));
+    EXPECT_EQ(setRecord(list).count, 2);
+
+    tagManager().freeTags(kMainTagTable);
+    tagManager().setTags(kMainTagTable, ids);
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
+    tag({1});
+    TagListLoad load(*ctx, list, false);
+    int loadSteps = 0;
+    while (load.step(5000))
+        ++loadSteps;
+    EXPECT_EQ(loadSteps, 2);
+    EXPECT_EQ(load.ids(), 12000);
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 12001);
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 1));
+}
+
+// Each saved id is found by the list's key: saving to a list, adding one id
+// and counting cost about the same whatever other lists hold (a scan of the
+// saved ids of every list cost ten times as much).
+TEST_F(TagSets, SavingAListReadsOnlyItsOwnIdsWhateverOtherListsHold)
+{
+    const int16_t other = addTagSet(*ctx, 3, QStringLiteral("other"), today);
+    const int16_t mine = addTagSet(*ctx, 3, QStringLiteral("mine"), today);
+    SqlDatabase& db = program.storage().db();
+    int64_t cost[2] = {};
+    for (const int size : {1000, 10000}) {
+        std::vector<int32_t> many;
+        for (int32_t id = 1; id <= size; ++id)
+            many.push_back(100000 + id);
+        tagManager().freeTags(kMainTagTable);
+        tagManager().setTags(kMainTagTable, many);
+        ASSERT_TRUE(saveTagSet(*ctx, other, true, today));
+        tag({1, 2, 3});
+        ASSERT_TRUE(saveTagSet(*ctx, mine, true, today));
+        forgetSavedTagsCount(*ctx);
+        ktest::SqlWork work(db, 100);
+        tag({2, 3, 4, 5});
+        ASSERT_TRUE(saveTagSet(*ctx, mine, false, today));   // merged: ids found and added
+        for (int32_t id = 6; id < 56; ++id)
+            EXPECT_TRUE(savedTagsAdd(*ctx, mine, id));
+        EXPECT_FALSE(savedTagsAdd(*ctx, mine, 6));
+        forgetSavedTagsCount(*ctx);
+        EXPECT_EQ(savedTagsCount(*ctx, mine), 55);
+        EXPECT_EQ(savedTagsFirst(*ctx, mine), 1);
+        cost[size == 10000] = work.take();
+    }
+    EXPECT_LT(double(cost[1]), 1.5 * double(cost[0])) << cost[0] << " then " << cost[1];
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 
 using namespace kn;
@@ -83,6 +84,41 @@ TEST_F(EntryPictureTest, TheFormShowsPicturesThroughTheProgramsLoader)
         }
         form->pressClose();
         ktest::settle();
+    }
+    main.shutdown();
+    ktest::settle();
+}
+
+// The main window's panel draws the selected entry's picture to fit its box
+// at the box's size, also when the box takes its size after the entry was
+// shown (as at a start, before the window is laid out).
+TEST_F(EntryPictureTest, ThePanelPictureFollowsTheSizeOfItsBox)
+{
+    const QString png = dir.file(QStringLiteral("view.png"));
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(png));
+    NotesRecord e;
+    e.nDate = 3;
+    e.nName = q("A view");
+    e.imageName = png;
+    addEntry(e);
+
+    MainWindow main(*ctx, MainWindowServices{});
+    main.start();
+    main.selectDrawer(3);
+    main.selectRow(0);
+    ktest::settle();
+    auto* box = main.findChild<QLabel*>(q("NOTE:IMAGE"));
+    ASSERT_NE(box, nullptr);
+    for (const QSize size : {QSize(1000, 740), QSize(800, 600)}) {
+        main.resize(size);
+        ktest::settle();
+        ASSERT_FALSE(box->pixmap().isNull());
+        const QSize drawn = box->pixmap().deviceIndependentSize().toSize();
+        // Fitted whole: as wide or as high as the box, in the picture's 4:3.
+        EXPECT_TRUE(drawn.width() == box->width() || drawn.height() == box->height())
+            << drawn.width() << "x" << drawn.height() << " in " << box->width() << "x" << box->height();
     }
     main.shutdown();
     ktest::settle();

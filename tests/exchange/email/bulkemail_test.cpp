@@ -188,7 +188,7 @@ TEST_F(BulkEmail, ARefusedConnectionIsAClearErrorAndNothingCountsAsSent)
     EXPECT_EQ(run->transmissionsCompleted(), 0);
     EXPECT_FALSE(run->allSent());
     EXPECT_TRUE(run->fatalError().startsWith(q("Could not connect to the mail server 127.0.0.1:"))) << run->fatalError().toStdString();
-    EXPECT_EQ(run->currentTo(), q("Sending stopped"));
+    EXPECT_EQ(run->currentTo(), q("Sending stopped: 0 sent, 2 not sent"));
     ASSERT_FALSE(messages.messages().isEmpty());
     EXPECT_TRUE(messages.messages().last().startsWith(q("Mail Error/Could not connect"))) << messages.messages().last().toStdString();
 }
@@ -248,7 +248,7 @@ TEST_F(BulkEmail, ImplicitTlsAndAnUntrustedCertificate)
     const TestCertificate& cert = TestCertificate::get();
     serve(cert.implicitTls());
     ctx->settings.registry.smtpSecurity = 2;   // TLS from the start, on a port other than 465
-    contact(q("A"), q("One"), q("a@example.com"));
+    const int32_t a = contact(q("A"), q("One"), q("a@example.com"));
     {
         ctx->settings.registry.smtpCaFile = cert.cert;
         auto run = startRun(*ctx, emailTags());
@@ -258,6 +258,8 @@ TEST_F(BulkEmail, ImplicitTlsAndAnUntrustedCertificate)
         EXPECT_TRUE(server.messages()[0][QLatin1String("tls")].toBool());
     }
     {
+        EXPECT_TRUE(tags.empty());   // mailed: the contact lost its tag
+        tags.insert(a);
         ctx->settings.registry.smtpCaFile.clear();   // the system's certificates do not know the test's own
         auto run = startRun(*ctx, emailTags());
         ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
@@ -375,9 +377,10 @@ TEST_F(BulkEmail, AServerCertificateIsTrustedOnlyByItsFingerprint)
 {
     const TestCertificate& own = TestCertificate::get();
     const TestCertificate& other = TestCertificate::get(q("other.example"));
-    contact(q("A"), q("One"), q("a@example.com"));
+    const int32_t a = contact(q("A"), q("One"), q("a@example.com"));
     Answers answers;
     auto sendOnce = [&](SmtpServer& srv) {
+        tags.insert(a);   // a run that mailed the contact took its tag
         ctx->settings.registry.myEmailPort = srv.port;
         auto run = startRun(*ctx, emailTags());
         EXPECT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);

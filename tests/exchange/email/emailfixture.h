@@ -163,7 +163,8 @@ protected:
 
     kn::EmailTags emailTags()
     {
-        return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); }};
+        return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); },
+                [this](int32_t id) { tags.erase(id); }};
     }
 
     // Runs the queued events until `done` holds (or a generous limit passes,

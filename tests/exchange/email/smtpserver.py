@@ -3,9 +3,12 @@
 
 Usage: smtpserver.py OUTDIR [--starttls CERT KEY] [--implicit-tls CERT KEY]
                             [--auth USER PASSWORD] [--auth-in-clear] [--refuse WORD]
+                            [--drop-at-data N]
 Prints "READY <port>" once it listens on 127.0.0.1. Every message it takes is
 written to OUTDIR/NNNN.json (envelope, headers decoded, text, attachments);
 every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
+--drop-at-data N closes the connection, without an answer, at the Nth DATA
+command the server is given (counted over all connections).
 """
 import asyncio, base64, email, email.header, email.policy, json, os, ssl, sys
 
@@ -18,6 +21,7 @@ implicit = False
 auth = None
 auth_in_clear = False
 refuse = None
+drop_at_data = 0
 while args:
     a = args.pop(0)
     if a in ("--starttls", "--implicit-tls"):
@@ -29,8 +33,11 @@ while args:
         auth_in_clear = True
     elif a == "--refuse":
         refuse = args.pop(0)
+    elif a == "--drop-at-data":
+        drop_at_data = int(args.pop(0))
 
 counter = [0]
+data_commands = [0]
 
 
 def log_auth(line):
@@ -90,6 +97,13 @@ class LoggingSMTP(SMTP):
     async def smtp_AUTH(self, arg):
         log_auth("AUTH command tls=%s" % (self.transport.get_extra_info("ssl_object") is not None))
         return await super().smtp_AUTH(arg)
+
+    async def smtp_DATA(self, arg):
+        data_commands[0] += 1
+        if data_commands[0] == drop_at_data:
+            self.transport.close()
+            return
+        return await super().smtp_DATA(arg)
 
 
 def context():

@@ -8,6 +8,7 @@
 #include "core/dictionary/cursor.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
+#include "support/sqlwork.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -308,27 +309,7 @@ TEST_F(LogSortTest, TheKeptNameOrderFollowsWritesMadeInSql)
 
 } // namespace
 
-namespace {
-
-// The work SQLite does for a run of reads, counted in its virtual machine's
-// steps (a thousand at a time).
-class SqlWork {
-public:
-    explicit SqlWork(SqlDatabase& db) : m_db(db) { sqlite3_progress_handler(m_db.handle(), 1000, &SqlWork::count, &m_steps); }
-    ~SqlWork() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
-    int64_t take() { return std::exchange(m_steps, 0); }
-
-private:
-    static int count(void* steps)
-    {
-        ++*static_cast<int64_t*>(steps);
-        return 0;
-    }
-    SqlDatabase& m_db;
-    int64_t m_steps = 0;
-};
-
-} // namespace
+using ktest::SqlWork;
 
 // A click on any column and the pages after it read about their own rows,
 // however many logs the drawer holds: ten times the logs cost about the same

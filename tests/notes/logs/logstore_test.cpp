@@ -13,6 +13,7 @@
 #include "core/look/message.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "support/sqlwork.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,44 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
     makeEarlierVersion(s, 4);
     for (const LogBrowseFilter& f : {pages[0], pages[3], pages[7]})
         EXPECT_EQ(totalsText(*store.browseTotals(f, false)), totalsText(totalsWalked(s, program.tables(), f, false)));
+}
+
+// Deleting an entry takes each of its logs out of the kept totals by its own
+// rows: the day's lowest and highest readings are found again by the key of
+// dates and times, not by reading the day's logs. An entry whose 20 logs hold
+// the top readings of a day of 100 logs costs about what one on a day of
+// 1,000 logs does (reading the day cost ten times as much), and the totals
+// stay what the logs give.
+TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHolds)
+{
+    const int day = dateFromParts(3, 1, 2024);
+    Storage& s = program.storage();
+    const int32_t others[] = {addEntry(0), addEntry(1), addEntry(2)};
+    const auto addLog = [&](int32_t entry, int date, int32_t reading) {
+        m->logFile.rec() = LogFileRecord{0, entry, 3};
+        m->logFile.rec().logDate = date;
+        m->logFile.rec().logTime = reading;
+        m->logFile.rec().billable = 1;
+        m->logFile.rec().elapsedTime = 10;
+        ASSERT_EQ(m->logFile.insert(), DbOk);
+    };
+    ktest::SqlWork work(s.db(), 100);
+    int64_t cost[2] = {};
+    for (const int size : {100, 1000}) {
+        const int date = day + size;
+        for (int i = 0; i < size; ++i)
+            addLog(others[i % 3], date, 1000 + i);
+        const int32_t victim = addEntry(1);
+        for (int i = 0; i < 20; ++i)
+            addLog(victim, date, 900000 - i);
+        m->notes.rec().sysId = victim;
+        ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
+        work.take();
+        ASSERT_EQ(m->relations.deleteEntry(false), DbOk);
+        cost[size == 1000] = work.take();
+        ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
+    }
+    EXPECT_LT(double(cost[1]), 1.5 * double(cost[0])) << cost[0] << " then " << cost[1];
 }
 
 TEST_F(KeptLogTotals, SumsTooLargeForTheirFieldsShowTheOverflowMarkAsTheLogsDo)

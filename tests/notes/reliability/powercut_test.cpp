@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/durablefile.h"
 #include "support/fakewindow.h"
-#include "support/sqlitelayer.h"
+#include "support/powercutdisk.h"
 #include "support/storecheck.h"
 #include "support/testsupport.h"
 
@@ -44,277 +44,10 @@
 
 using namespace kn;
 
-namespace {
-
-// ---- The model of what the disk holds ------------------------------------
-
-// How the power cut treats what was not synced.
-enum class Cut {
-    Kill,     // the process ends; the system keeps every write (no power cut)
-    Lose,     // every unsynced write and folder change is lost
-    Reorder,  // the folder changes reached the disk, and only every other
-              // unsynced write of each file did (later ones before earlier)
-};
-
-struct Op {
-    bool truncate = false;
-    int64_t offset = 0;     // or the new size
-    QByteArray bytes;
-};
-
-struct Inode {
-    QByteArray durable;     // the contents as of the file's last sync
-    std::vector<Op> pending;
-    bool dirSyncOnSync = false;   // a new journal: its first sync also syncs its folder
-};
-
-QByteArray applied(QByteArray data, const std::vector<Op>& ops, bool everyOther)
-{
-    for (size_t i = 0; i < ops.size(); ++i) {
-        if (everyOther && i % 2 == 0)
-            continue;
-        const Op& op = ops[i];
-        if (op.truncate) {
-            data.resize(qsizetype(op.offset));
-            continue;
-        }
-        if (data.size() < op.offset + op.bytes.size())
-            data.resize(qsizetype(op.offset + op.bytes.size()), '\0');
-        std::memcpy(data.data() + op.offset, op.bytes.constData(), size_t(op.bytes.size()));
-    }
-    return data;
-}
-
-QByteArray readWhole(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-struct Disk {
-    std::map<int, Inode> inodes;
-    std::map<QString, int> current;   // path -> inode, as the process sees it
-    std::map<QString, int> durable;   // path -> inode, as the folders' last syncs left them
-    int nextInode = 1;
-
-    QString root;                     // the data folder: the folders under it are watched
-    std::set<QString> durableFolders; // folders whose name a sync of their parent made durable
-
-    bool armed = false;
-    int syncs = 0;                    // syncs seen while armed
-    int cutAt = 0;                    // the sync (from 1) at which the power goes; 0 never
-    Cut cut = Cut::Kill;
-
-    // The inode at path, taking a file already there as durable.
-    int inodeOf(const QString& path, bool creating)
-    {
-        if (auto it = current.find(path); it != current.end())
-            return it->second;
-        const int id = nextInode++;
-        Inode& n = inodes[id];
-        if (QFileInfo::exists(path) && !durable.count(path)) {
-            n.durable = readWhole(path);
-            durable[path] = id;
-        } else {
-            n.dirSyncOnSync = creating;
-        }
-        current[path] = id;
-        return id;
-    }
-
-    // Every folder under the root, the deepest last.
-    QStringList foldersUnderRoot() const
-    {
-        QStringList out;
-        QStringList todo{root};
-        while (!todo.isEmpty()) {
-            const QString f = todo.takeFirst();
-            for (const QString& sub : QDir(f).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-                out << f + QLatin1Char('/') + sub;
-                todo << out.last();
-            }
-        }
-        return out;
-    }
-
-    // Whatever is on the disk now counts as durable.
-    void arm()
-    {
-        for (const QString& f : foldersUnderRoot())
-            durableFolders.insert(f);
-        armed = true;
-    }
-
-    void syncFolder(const QString& folder)
-    {
-        for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            durableFolders.insert(folder + QLatin1Char('/') + sub);
-        for (auto it = durable.begin(); it != durable.end();)
-            it = QFileInfo(it->first).absolutePath() == folder && !current.count(it->first) ? durable.erase(it) : std::next(it);
-        for (const auto& [path, id] : current)
-            if (QFileInfo(path).absolutePath() == folder)
-                durable[path] = id;
-    }
-
-    void syncFile(const QString& path)
-    {
-        auto it = current.find(path);
-        if (it == current.end())
-            return;
-        Inode& n = inodes[it->second];
-        n.durable = applied(n.durable, n.pending, false);
-        n.pending.clear();
-        if (n.dirSyncOnSync) {
-            n.dirSyncOnSync = false;
-            syncFolder(QFileInfo(path).absolutePath());
-        }
-    }
-
-    // Called before each sync takes effect: true when the power goes now.
-    void syncEvent(int fd)
-    {
-        if (!armed)
-            return;
-        ++syncs;
-        [[maybe_unused]] const ssize_t n = ::write(fd, "s", 1);
-        if (syncs == cutAt)
-            powerCut();
-    }
-
-    // Leaves on the disk what survives the cut, and ends the process.
-    [[noreturn]] void powerCut()
-    {
-        if (cut != Cut::Kill) {
-            const std::map<QString, int>& names = cut == Cut::Lose ? durable : current;
-            for (const auto& [path, id] : current)
-                if (!names.count(path))
-                    QFile::remove(path);
-            for (const auto& [path, id] : durable)
-                if (!names.count(path))
-                    QFile::remove(path);
-            for (const auto& [path, id] : names) {
-                const Inode& n = inodes[id];
-                writeWhole(path, cut == Cut::Lose ? n.durable : applied(n.durable, n.pending, true));
-            }
-            // A new folder whose name no sync of its parent made durable is
-            // gone, with everything in it.
-            if (cut == Cut::Lose)
-                for (const QString& f : foldersUnderRoot())
-                    if (!durableFolders.count(f))
-                        QDir(f).removeRecursively();
-        }
-        ::_exit(77);
-    }
-};
-
-Disk g_disk;
-int g_fd = -1;
-
-// ---- The SQLite file layer -------------------------------------------------
-
-using ktest::layerFile;
-using ktest::realFile;
+using namespace ktest::powercut;
 using ktest::scalar;
 
-QString pathOf(sqlite3_file* f) { return QString::fromUtf8(layerFile(f)->path); }
-bool tracked(sqlite3_file* f) { return layerFile(f)->path[0] != '\0'; }
-
-int layerWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o)
-{
-    if (tracked(f))
-        g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back(
-            {false, o, QByteArray(static_cast<const char*>(p), n)});
-    return realFile(f)->pMethods->xWrite(realFile(f), p, n, o);
-}
-int layerTruncate(sqlite3_file* f, sqlite3_int64 size)
-{
-    if (tracked(f))
-        g_disk.inodes[g_disk.inodeOf(pathOf(f), false)].pending.push_back({true, size, {}});
-    return realFile(f)->pMethods->xTruncate(realFile(f), size);
-}
-// The sync itself is not made: the model knows what it would make durable.
-int layerSync(sqlite3_file* f, int)
-{
-    if (!tracked(f))
-        return SQLITE_OK;
-    g_disk.syncEvent(g_fd);
-    g_disk.syncFile(pathOf(f));
-    return SQLITE_OK;
-}
-void layerOpened(sqlite3_file* f, int flags)
-{
-    if (!tracked(f))
-        return;
-    const bool journal = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL);
-    g_disk.inodeOf(pathOf(f), journal && (flags & SQLITE_OPEN_CREATE));
-}
-int layerDelete(sqlite3_vfs*, const char* name, int dirSync)
-{
-    const QString path = QString::fromUtf8(name);
-    const int rc = ktest::systemDelete(name, 0);
-    g_disk.current.erase(path);
-    if (dirSync) {
-        g_disk.syncEvent(g_fd);
-        g_disk.syncFolder(QFileInfo(path).absolutePath());
-    }
-    return rc;
-}
-
-void installSqliteLayer()
-{
-    ktest::SqliteLayer layer;
-    layer.write = layerWrite;
-    layer.truncate = layerTruncate;
-    layer.sync = layerSync;
-    layer.remove = layerDelete;
-    layer.opened = layerOpened;
-    ktest::installSqliteLayer(layer, "kestrelon-powercut");
-}
-
-// ---- The plain-file layer ---------------------------------------------------
-
-void installFileLayer()
-{
-    const DurableFileOps system = systemFileOps();
-    DurableFileOps& ops = durableFileOps();
-    ops.write = [system](const QString& path, const QByteArray& bytes) {
-        Inode& n = g_disk.inodes[g_disk.inodeOf(path, false)];
-        n.pending.push_back({true, 0, {}});
-        n.pending.push_back({false, 0, bytes});
-        return system.write(path, bytes);
-    };
-    ops.sync = [](const QString& path) {
-        g_disk.syncEvent(g_fd);
-        g_disk.syncFile(path);
-        return QString();
-    };
-    ops.rename = [system](const QString& from, const QString& to) {
-        const int id = g_disk.inodeOf(from, false);
-        g_disk.inodeOf(to, false);
-        const QString error = system.rename(from, to);
-        if (error.isEmpty()) {
-            g_disk.current.erase(from);
-            g_disk.current[to] = id;
-        }
-        return error;
-    };
-    ops.syncFolder = [](const QString& folder) {
-        g_disk.syncEvent(g_fd);
-        g_disk.syncFolder(folder);
-        return QString();
-    };
-    ops.remove = [system](const QString& path) {
-        system.remove(path);
-        g_disk.current.erase(path);
-    };
-}
+namespace {
 
 // ---- Child processes ----------------------------------------------------------
 
@@ -431,6 +164,17 @@ QStringList wholeStateProblems(Session& s)
         out << QStringLiteral("%1 logs without their entry").arg(n);
     if (const int64_t n = scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE ParentSysID<>0 AND ParentSysID NOT IN (SELECT SysID FROM notes.Notes)")))
         out << QStringLiteral("%1 dates without their entry").arg(n);
+    // The kept totals of each day are what the logs give, readings included.
+    const QString kept = ktest::textOf(st, QStringLiteral("SELECT group_concat(r, ';') FROM (SELECT CATEGORYTYPE || ',' || PERIOD || ',' || CATEGORY "
+                                                 "|| ',' || LOGS || ',' || LOWREADING || ',' || HIGHREADING AS r FROM logfile.LogPeriodTotals "
+                                                 "WHERE SPAN = 0 ORDER BY CATEGORYTYPE, PERIOD, CATEGORY)"));
+    const QString counted = ktest::textOf(st, QStringLiteral(
+        "SELECT group_concat(r, ';') FROM (SELECT f.CATEGORYTYPE || ',' || f.LogDate || ',' || coalesce(n.Category, 0) || ',' || count(*) "
+        "|| ',' || coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) || ',' || coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
+        "AS r FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0 "
+        "GROUP BY f.CATEGORYTYPE, f.LogDate, coalesce(n.Category, 0) ORDER BY f.CATEGORYTYPE, f.LogDate, coalesce(n.Category, 0))"));
+    if (kept != counted)
+        out << QStringLiteral("kept day totals %1, the logs give %2").arg(kept, counted);
     // Every base entry's dates are the ones its rule gives.
     SqlStatement* q = st.db().prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE ParentSysID=SysID"));
     q->bind({});
@@ -446,17 +190,6 @@ QStringList wholeStateProblems(Session& s)
             out << QStringLiteral("entry %1 has %2 dates, its rule gives %3").arg(id).arg(childDates(st, id).size()).arg(want.size());
     }
     return out;
-}
-
-void copyDir(const QString& from, const QString& to)
-{
-    QDir(to).removeRecursively();
-    QDir().mkpath(to);
-    for (const QString& f : QDir(from).entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(from + QLatin1Char('/') + f, to + QLatin1Char('/') + f);
-    QDir().mkpath(to + QStringLiteral("/Themes"));
-    for (const QString& f : QDir(from + QStringLiteral("/Themes")).entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(from + QStringLiteral("/Themes/") + f, to + QStringLiteral("/Themes/") + f);
 }
 
 // A repeating appointment saved from the entry form.
@@ -507,16 +240,25 @@ protected:
         appPaths().dataPath = original();
         Session s(original());
         ASSERT_TRUE(s.opened);
-        // An entry with three logs, and a repeating appointment with its dates.
+        // An entry with three logs, each the day's latest reading, beside
+        // another entry's earlier one on the first day (the deleted logs'
+        // day totals are read again from it); and a repeating appointment
+        // with its dates.
         Managers& m = s.m();
-        ASSERT_EQ(m.notes.primeRecord(), DbOk);
-        m.notes.rec().nDate = 3;
-        m.notes.rec().nName = QStringLiteral("Victim");
-        ASSERT_EQ(m.notes.insert(), DbOk);
-        victim = m.notes.rec().sysId;
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(m.primeLogFor(victim), DbOk);
-            m.logFile.rec().logDate = kDay + i;
+        int32_t entries[2] = {};
+        for (int32_t& e : entries) {
+            ASSERT_EQ(m.notes.primeRecord(), DbOk);
+            m.notes.rec().nDate = 3;
+            m.notes.rec().nName = &e == &entries[0] ? QStringLiteral("Victim") : QStringLiteral("Witness");
+            ASSERT_EQ(m.notes.insert(), DbOk);
+            e = m.notes.rec().sysId;
+            ASSERT_TRUE(s.program.storage().db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 7 WHERE SysID = %1").arg(e)));
+        }
+        victim = entries[0];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(m.primeLogFor(i < 3 ? victim : entries[1]), DbOk);
+            m.logFile.rec().logDate = kDay + i % 3;
+            m.logFile.rec().logTime = i < 3 ? 5000000 + i : 1000;
             m.logFile.rec().description = QStringLiteral("call %1").arg(i);
             ASSERT_EQ(m.logFile.insert(), DbOk);
         }
@@ -541,7 +283,7 @@ protected:
     // number of cuts made.
     int cutEverywhere(const Work& save, const std::function<void(Session&, bool done)>& check)
     {
-        copyDir(original(), work());
+        copyFolder(original(), work());
         const ChildRun clean = runChild(work(), save, 0, Cut::Kill);
         EXPECT_EQ(clean.exitCode, 0);
         EXPECT_GT(clean.syncs, 0);
@@ -555,7 +297,7 @@ protected:
                                           .arg(at)
                                           .arg(clean.syncs);
                 SCOPED_TRACE(where.toStdString());
-                copyDir(original(), work());
+                copyFolder(original(), work());
                 const ChildRun run = runChild(work(), save, at, cut);
                 EXPECT_EQ(run.exitCode, 77);
                 ++cuts;
@@ -639,7 +381,7 @@ TEST_F(PowerCutTest, SettingsFileIsOldOrNewWhole)
         settings.registry.futureDays = 777;
         return regValuesSave(settings, env).ok ? 0 : 1;
     };
-    copyDir(original(), work());
+    copyFolder(original(), work());
     ASSERT_EQ(runChild(work(), save, 0, Cut::Kill).exitCode, 0);
     const QByteArray after = readWhole(work() + file);
     ASSERT_NE(after, before);

@@ -15,6 +15,7 @@
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "support/testsupport.h"
+#include "support/userinput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -536,6 +537,47 @@ TEST_F(NoteFormUiTest, FieldRulesOnTheForm)
     EXPECT_EQ(r.daysPrior, 0);
     f->pressClose();
     settle();
+}
+
+// A time with a stray character is kept for correction and named in the
+// message, whether the field is left or OK is pressed; the entry is saved
+// with its times only once they are times.
+TEST_F(NoteFormUiTest, AMistypedTimeIsKeptAndSaid)
+{
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    set(f, NoteField::Name, "Dentist");
+    set(f, NoteField::Time, "10:00 AM");
+    for (const char* typed : {"10:3O", "11:30x"}) {
+        clearMessages();
+        QLineEdit* until = f->field(NoteField::TimeUntil);
+        ktest::typeInto(until, q(typed));
+        ktest::clickOn(f->reminderBox());   // redisplays the form, the field not yet left
+        settle();
+        EXPECT_EQ(until->text(), q(typed));
+        EXPECT_TRUE(messages().isEmpty());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(until, &tab);
+        settle();
+        EXPECT_EQ(until->text(), q(typed));
+        EXPECT_EQ(messages(), QStringList{q("Invalid data/\"") + q(typed) + q("\" is not a time of day.|Type the time as 22:21:00, "
+                                                                                "22:21 or 10:21 PM.")});
+        EXPECT_EQ(until->selectedText(), q(typed)) << "selected for correction";
+        clearMessages();
+        f->pressOk();
+        settle();
+        ASSERT_EQ(form(), f) << "OK refuses the entry while its until time is no time";
+        EXPECT_EQ(messages().size(), 1);
+        EXPECT_EQ(until->text(), q(typed));
+    }
+    ktest::typeInto(f->field(NoteField::TimeUntil), q("10:30 AM"));
+    f->pressOk();
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    const int32_t id = main->logic().selected().sysId;
+    EXPECT_EQ(stored(id).timeUntil, clockFromParts(10, 30));
 }
 
 TEST_F(NoteFormUiTest, AddressAutoFormatOnAndOff)

@@ -1,6 +1,7 @@
 #include "core/registry/ui/windowsetup.h"
 
 #include "core/look/ui/windowlook.h"
+#include "core/registry/ui/focusreturn.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
 #include "platform/inifile.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -65,7 +67,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
+        // An open menu answers its items' letters, with Alt or without.
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType() || qobject_cast<QMenu*>(watched))
             return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         const Qt::KeyboardModifiers m = k->modifiers();
@@ -256,6 +259,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
         setUpSites().append(here);
     clickButtonsAtOnce();
     altChordsTypeNothing();
+    returnFocusAfterChains();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     else if (setup.near)

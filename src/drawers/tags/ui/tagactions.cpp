@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kn {
 
 namespace {
@@ -41,11 +43,6 @@ public:
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-void pump()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 // Draws the tag marks anew and gives the list the focus, keeping its row.
 void showTags(const TagListServices& w)
 {
@@ -53,6 +50,67 @@ void showTags(const TagListServices& w)
     w.focusList();
     w.refreshDisplay();
 }
+
+// Where a walk to the next or previous tagged entry ended: the row found
+// selected, or the message that there is none.
+void showWalkEnd(const TagListServices& w, int found)
+{
+    if (found < 0) {
+        MessageRequest m;
+        m.text = QStringLiteral("There are no more tagged records!");
+        m.icon = QStringLiteral("Exclamation");
+        m.buttons = messageButtons(MessageButton::Ok);
+        myMessage(m);
+        w.focusList();
+        return;
+    }
+    w.selectRow(found);
+    w.refreshDisplay();
+}
+
+// A walk to the next or previous tagged entry that takes more than one step,
+// a step at a time on the window's event loop with the wait cursor shown, so
+// that keys and clicks are answered while it runs. A change of the list
+// meanwhile ends it where it is.
+class TaggedWalkSlices final : public QObject {
+public:
+    TaggedWalkSlices(const TagListServices& w, std::unique_ptr<TaggedWalk> walk)
+        : QObject(w.window), m_services(w), m_walk(std::move(walk))
+    {
+        setObjectName(name());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        connect(&m_timer, &QTimer::timeout, this, &TaggedWalkSlices::slice);
+        m_timer.start(0);
+    }
+    ~TaggedWalkSlices() override
+    {
+        if (m_waiting)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    static QString name() { return QStringLiteral("kn_TaggedWalkSlices"); }
+
+private:
+    void slice()
+    {
+        if (m_services.model().query() != m_walk->query()) {
+            m_timer.stop();
+            deleteLater();
+            return;
+        }
+        if (m_walk->step())
+            return;
+        m_timer.stop();
+        QGuiApplication::restoreOverrideCursor();
+        m_waiting = false;
+        deleteLater();
+        showWalkEnd(m_services, m_walk->found());
+    }
+
+    TagListServices m_services;
+    std::unique_ptr<TaggedWalk> m_walk;
+    QTimer m_timer;
+    bool m_waiting = true;
+};
 
 // Tags or flips the whole list a slice at a time on the window's event loop,
 // with the wait cursor shown, and draws the tag marks anew at the end: the
@@ -92,6 +150,57 @@ private:
     ListTagRun m_run;
     QTimer m_timer;
 };
+
+// Saves table 1 into a tag list, or loads a list into table 1, a batch at a
+// time on the window's event loop with the wait cursor shown; the tag marks
+// are drawn anew at the end. One such run a window: a new save or load ends
+// the one going (a save cut short keeps what it wrote, counted).
+class TagListSlices final : public QObject {
+public:
+    TagListSlices(Context& ctx, const TagListServices& w, std::unique_ptr<TagListSave> save, std::unique_ptr<TagListLoad> load)
+        : QObject(w.window), m_ctx(ctx), m_services(w), m_save(std::move(save)), m_load(std::move(load))
+    {
+        setObjectName(name());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        connect(&m_timer, &QTimer::timeout, this, &TagListSlices::slice);
+        m_timer.start(0);
+    }
+    ~TagListSlices() override
+    {
+        if (m_waiting)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    static QString name() { return QStringLiteral("kn_TagListSlices"); }
+
+private:
+    void slice()
+    {
+        if (m_save ? m_save->step() : m_load->step())
+            return;
+        m_timer.stop();
+        QGuiApplication::restoreOverrideCursor();
+        m_waiting = false;
+        const bool failed = m_save && m_save->failed();
+        deleteLater();
+        // The message once the run is over and no transaction is open.
+        if (failed)
+            myMessage(QStringLiteral("The tags could not be saved: ") + m_ctx.program().storage().lastErrorText(), QStringLiteral("Error"));
+        showTags(m_services);
+    }
+
+    Context& m_ctx;
+    TagListServices m_services;
+    std::unique_ptr<TagListSave> m_save;
+    std::unique_ptr<TagListLoad> m_load;
+    QTimer m_timer;
+    bool m_waiting = true;
+};
+
+void startTagListRun(Context& ctx, const TagListServices& w, std::unique_ptr<TagListSave> save, std::unique_ptr<TagListLoad> load)
+{
+    delete w.window->findChild<QObject*>(TagListSlices::name(), Qt::FindDirectChildrenOnly);
+    new TagListSlices(ctx, w, std::move(save), std::move(load));
+}
 
 int yesNo(const QString& text, const QString& caption)
 {
@@ -138,22 +247,19 @@ void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
         return;
     }
     if (name == u"NextTag" || name == u"PrevTag") {
-        int found = -1;
+        // A walk still going is replaced by the new one.
+        if (w.window)
+            delete w.window->findChild<QObject*>(TaggedWalkSlices::name(), Qt::FindDirectChildrenOnly);
+        const int32_t fromId = row >= 0 && row < model.rowCount() ? model.entryAt(row).sysId : 0;
+        auto walk = std::make_unique<TaggedWalk>(storage, model.query(), row, fromId, name == u"NextTag");
         {
             WaitCursor wait;
-            found = findTaggedRow(storage, model.query(), row, name == u"NextTag", pump);
+            walk->step();
         }
-        if (found < 0) {
-            MessageRequest m;
-            m.text = QStringLiteral("There are no more tagged records!");
-            m.icon = QStringLiteral("Exclamation");
-            m.buttons = messageButtons(MessageButton::Ok);
-            myMessage(m);
-            w.focusList();
-            return;
-        }
-        w.selectRow(found);
-        w.refreshDisplay();
+        if (walk->finished())
+            showWalkEnd(w, walk->found());
+        else if (w.window)
+            new TaggedWalkSlices(w, std::move(walk));
         return;
     }
     if (name == u"TagAll" || name == u"FlipAll") {
@@ -174,6 +280,16 @@ void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
 bool listTagRunGoing(const QWidget* window)
 {
     return window && window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
+}
+
+bool tagListRunGoing(const QWidget* window)
+{
+    return window && window->findChild<QObject*>(TagListSlices::name(), Qt::FindDirectChildrenOnly);
+}
+
+bool taggedWalkGoing(const QWidget* window)
+{
+    return window && window->findChild<QObject*>(TaggedWalkSlices::name(), Qt::FindDirectChildrenOnly);
 }
 
 // ---- Tag lists -------------------------------------------------------------------
@@ -380,11 +496,7 @@ void loadTags(Context& ctx, const TagListServices& window)
         bool clearFirst = false;
         if (tagManager().firstTag(kMainTagTable) != 0)
             clearFirst = yesNo(QStringLiteral("Clear browse tags first?"), QStringLiteral("Preparing to Load Tags")) == MessageButton::Yes;
-        {
-            WaitCursor wait;
-            loadTagSet(ctx, list, clearFirst);
-        }
-        showTags(window);
+        startTagListRun(ctx, window, nullptr, std::make_unique<TagListLoad>(ctx, list, clearFirst));
     });
 }
 
@@ -399,14 +511,7 @@ void saveTags(Context& ctx, const TagListServices& window)
         bool clearFirst = false;
         if (savedTagsFirst(ctx, list) != 0)
             clearFirst = yesNo(QStringLiteral("Clear previously saved tags first?"), QStringLiteral("Preparing to Save Tags")) == MessageButton::Yes;
-        bool ok = false;
-        {
-            WaitCursor wait;
-            ok = saveTagSet(ctx, list, clearFirst, today(ctx));
-        }
-        if (!ok)
-            myMessage(QStringLiteral("The tags could not be saved: ") + ctx.program().storage().lastErrorText(), QStringLiteral("Error"));
-        showTags(window);
+        startTagListRun(ctx, window, std::make_unique<TagListSave>(ctx, list, clearFirst, today(ctx)), nullptr);
     });
 }
 
@@ -415,6 +520,7 @@ void wireTags(MainWindowServices& services)
     services.tags.count = [] { return tagManager().tagCount(kMainTagTable); };
     services.tags.isTagged = [](int32_t id) { return tagManager().isTagged(kMainTagTable, id); };
     services.tags.freeTags = [] { tagManager().freeTags(kMainTagTable); };
+    services.tags.clearTag = [](int32_t id) { tagManager().clearTag(kMainTagTable, id); };
     services.tagAction = runTagAction;
     services.loadTags = loadTags;
     services.saveTags = saveTags;

@@ -26,6 +26,12 @@ void runTagAction(Context& ctx, const TagListServices& window, const QString& ac
 // "TagAll" and "FlipAll" run a slice at a time on the window's event loop;
 // whether one is still running over this window's list.
 bool listTagRunGoing(const QWidget* window);
+// Saving and loading a tag list run a batch at a time on the window's event
+// loop too; whether one is still running over this window.
+bool tagListRunGoing(const QWidget* window);
+// Next and Prev flag that cannot find the row by the tags' ids alone read the
+// list a step at a time on the window's event loop; whether one is going.
+bool taggedWalkGoing(const QWidget* window);
 
 // "Browse tag lists": the lists of the current drawer. In select mode
 // (ctx.request 4) it ends with ctx.response 1 and the chosen list in the

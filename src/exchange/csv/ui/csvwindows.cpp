@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -84,19 +86,46 @@ void dismissProgress(QPointer<CsvProgressWindow>& progress, QObject* owner)
 
 } // namespace
 
+namespace {
+
+// The folder of the last file chosen in either dialog, for this run.
+QString& lastCsvFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString remembered(const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        lastCsvFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+} // namespace
+
+QString csvDialogFolder()
+{
+    if (!lastCsvFolder().isEmpty() && QFileInfo(lastCsvFolder()).isDir())
+        return lastCsvFolder();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 CsvFileDialogs& csvFileDialogs()
 {
     // The window waits on the choice: it closes only once it has the answer.
+    // The dialogs open where the last file was, else in the documents folder
+    // (not in the current folder, which is the program's own).
     static CsvFileDialogs dialogs{
         [](QWidget* parent) {
             const NestedLoopScope waiting;
-            return QFileDialog::getOpenFileName(parent, QStringLiteral("Import File"), QString(),
-                                                QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)"));
+            return remembered(QFileDialog::getOpenFileName(parent, QStringLiteral("Import File"), csvDialogFolder(),
+                                                           QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)")));
         },
         [](QWidget* parent) {
             const NestedLoopScope waiting;
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Export File"), QString(),
-                                                QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)"));
+            return remembered(QFileDialog::getSaveFileName(parent, QStringLiteral("Export File"), csvDialogFolder(),
+                                                           QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)")));
         },
     };
     return dialogs;

@@ -38,6 +38,9 @@ struct CsvFileDialogs {
     std::function<QString(QWidget* parent)> chooseExport;   // "Export File"; empty = cancelled
 };
 CsvFileDialogs& csvFileDialogs();
+// The folder the file dialogs open in: the last chosen file's, else the
+// user's documents folder.
+QString csvDialogFolder();
 
 // The main window's Import/Export entry point: done(result) once the chooser closed.
 std::function<void(Context&, QWidget*, std::function<void(int)>)> importExportEntry(CsvCategoryLookup categoryLookup);

@@ -17,7 +17,15 @@ namespace kn {
 template <class MainServices, class ViewerServices>
 void wireEmail(Program& program, MainServices& main, ViewerServices& viewers)
 {
-    emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags};
+    // A contact the mail reached loses its tag at once, and the main window's
+    // list shows it.
+    auto clearTag = [&program, clear = main.tags.clearTag](int32_t id) {
+        if (clear)
+            clear(id);
+        if (program.mainThread != 0)
+            program.contexts().notify(program.mainThread, Notify::TagsChanged, 0, 0);
+    };
+    emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags, clearTag};
     emailServices().options = [](Context& ctx, QWidget* parent, std::function<void()> done) { openOptionsWindow(ctx, parent, 1, std::move(done)); };
     main.sendEmail = [](Context& ctx, QWidget* parent, const QString& drawer, const QString& recipient) {
         sendTheEMail(ctx, parent, drawer, recipient);

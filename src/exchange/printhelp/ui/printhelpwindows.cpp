@@ -469,6 +469,9 @@ MainHelpWindow* startMainHelp(Program& program)
     helpWindow() = w;
     // Escape leaves as the close box does: the settings changed are not saved.
     setUpWindow(w, {.escape = WindowSetup::Escape::CloseBox});
+    // Centred on the work area, from F10 and the tray as at the start: left
+    // to the window system it may open in a corner, under a panel.
+    centrePlaceOnDesktop(w, nullptr);
     w->show();
     w->registerAs(WinHelp);
     return w;

@@ -203,6 +203,9 @@ void EncryptionWindow::pressOk()
         m_password = std::move(p1);
         if (decryptEntryText(m_text, m_password) != TextIsPlain) {
             m_message->setText(QStringLiteral("Password Was not correct!"));
+            // The next try replaces the wrong password instead of adding to it.
+            m_pass1->setFocus();
+            m_pass1->selectAll();
             return;
         }
         if (m_removal->isVisible() && m_removal->isChecked())

@@ -10,6 +10,7 @@
 #include "drawers/viewers/ui/desktopnote.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +54,11 @@ protected:
     {
         if (QGuiApplication::platformName() != u"xcb" || qEnvironmentVariableIsEmpty("KTEST_DESKTOP_DIR"))
             GTEST_SKIP() << "runs under ondesktop.sh";
+        // The pointer rests below every window, on the panel's strip: a
+        // window opened under it would get a tooltip of the control it lands
+        // on once the hover delay passes, a new top-level window that a busy
+        // machine could let show while the window opened is looked for.
+        QCursor::setPos(ktest::kWorkArea.right(), ktest::kWorkArea.bottom() + 12);
         AllWindows::SetUp();
         // The INI file outlives the run: the second run is the program started anew.
         appPaths().iniPath = QDir(qEnvironmentVariable("KTEST_DESKTOP_DIR")).filePath(q("Kestrelon.ini"));
@@ -60,15 +66,25 @@ protected:
     static QString placesFile() { return QDir(qEnvironmentVariable("KTEST_DESKTOP_DIR")).filePath(q("places.txt")); }
     static bool firstRun() { return qEnvironmentVariable("KTEST_DESKTOP_PHASE") != u"2"; }
 
-    // The window `open` shows, once the window manager has framed it.
+    // The window `open` shows, once the window manager has framed it; when
+    // there is none, the test's output says why.
     QWidget* framed(const std::function<void()>& open)
     {
         QPointer<QWidget> w = opened(open);
-        if (!w)
+        if (!w) {
+            QStringList shown;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible())
+                    shown << QString::fromLatin1(t->metaObject()->className()) + u' ' + t->objectName();
+            std::printf("framed: no new window; shown: %s\n", qPrintable(shown.join(u", ")));
             return nullptr;
+        }
+        const QString what = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
         const bool ok = waitUntil([&w] {
             return !w || (w->testAttribute(Qt::WA_Mapped) && w->frameGeometry() != w->geometry());
         });
+        if (!ok || !w)
+            std::printf("framed: %s %s\n", qPrintable(what), !w ? "went before it was framed" : "was not framed within a minute");
         return ok ? w.data() : nullptr;
     }
     // Closes every window and waits until each is gone.

@@ -2,7 +2,8 @@
 // its clicked signal has fired once the key press returns and the events it
 // posted are handled, with no wait for Qt's pressed look. The rest of the
 // keys' rules stay Qt's (a disabled button, a key two buttons share, a
-// prompt's key for a field that is no button).
+// prompt's key for a field that is no button). An Alt chord that no control
+// answers types nothing into a field; AltGr and a layout's Ctrl+Alt type.
 #include "core/registry/ui/windowsetup.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -145,6 +148,51 @@ TEST_F(ButtonKeysTest, OtherKeysKeepQtsRules)
                 || (first == QStringLiteral("send") && second == QStringLiteral("save")))
         << first.toStdString() << " then " << second.toStdString();
     EXPECT_TRUE(clicks.empty());
+}
+
+// A key as the window system delivers it: the window's shortcuts first, then
+// the widget that has the focus.
+void deliver(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    if (qt_sendShortcutOverrideEvent(target, 0, key, mods, text))
+        return;
+    QKeyEvent e(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &e);
+}
+
+TEST_F(ButtonKeysTest, AnAltChordNoControlAnswersTypesNothingWhileAltGrTypes)
+{
+    auto* name = window->findChild<QLineEdit*>(QStringLiteral("name"));
+    name->setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        const char* typed;
+    } keys[] = {
+        {Qt::Key_Z, Qt::AltModifier, "z", ""},                           // no control has Z
+        {Qt::Key_Z, Qt::AltModifier | Qt::ShiftModifier, "Z", ""},
+        {Qt::Key_D, Qt::AltModifier, "d", ""},                           // the disabled Delete's key
+        {Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@", "@"},   // a layout's Ctrl+Alt character
+        {Qt::Key_A, Qt::GroupSwitchModifier, "\u0105", "\u0105"},         // AltGr
+        {Qt::Key_Z, Qt::NoModifier, "z", "z"},
+    };
+    for (const auto& k : keys) {
+        name->clear();
+        deliver(name, k.key, k.mods, QString::fromUtf8(k.text));
+        EXPECT_EQ(name->text().toStdString(), k.typed) << "key " << k.text << " with modifiers " << int(k.mods);
+    }
+    EXPECT_TRUE(clicks.empty());
+    // An open menu answers its items' letters, with Alt too.
+    QMenu menu(window.get());
+    int copied = 0;
+    QObject::connect(menu.addAction(QStringLiteral("&Copy")), &QAction::triggered, [&copied] { ++copied; });
+    menu.popup(window->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    QKeyEvent altC(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier, QStringLiteral("c"));
+    QApplication::sendEvent(&menu, &altC);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(copied, 1);
 }
 
 } // namespace

@@ -35,6 +35,12 @@ const LostEntries kLostEntries[] = {
      },
      "MyNotes.nkf.damaged"},
     {"Missing", [](const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, ""},
+    {"NoBytes",
+     [](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.resize(0));
+     },
+     "MyNotes.nkf.damaged"},
     {"AFolderInItsPlace",
      [](const QString& p) {
          ASSERT_TRUE(QFile::remove(p));
@@ -64,13 +70,13 @@ int64_t countIn(const QString& file, const char* table)
     return n;
 }
 
-TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
+// 40 entries with 3 logs and a saved tag each.
+void makeEntriesWithLogsAndTags(const QString& folder)
 {
-    const LostEntries& c = GetParam();
     {
         // Enough entries that a page of them is lost with half the file.
         Storage st;
-        ASSERT_TRUE(st.open(dir.path()));
+        ASSERT_TRUE(st.open(folder));
         SqlTransaction tx(st.db());
         Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
         Cursor<LogFileRecord> logs(st, LogFileRecord::def(), QStringLiteral("LogFile"));
@@ -95,6 +101,12 @@ TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
         }
         ASSERT_TRUE(tx.commit());
     }
+}
+
+TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
+{
+    const LostEntries& c = GetParam();
+    makeEntriesWithLogsAndTags(dir.path());
     c.lose(dir.file(QStringLiteral("MyNotes.nkf")));
 
     QStringList boxes;
@@ -137,5 +149,32 @@ TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
 
 INSTANTIATE_TEST_SUITE_P(Ways, LostEntriesTest, ::testing::ValuesIn(kLostEntries),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Start empty broken off between its renames (the entries set aside, their
+// logs not yet): the next start says the entries file is missing and names
+// the copy that is there, and Quit leaves every file as it is.
+TEST(LostEntriesStart, AStartEmptyBrokenOffIsSaidWithWhatIsThere)
+{
+    ktest::TempDataDir dir;
+    makeEntriesWithLogsAndTags(dir.path());
+    const QString entries = dir.file(QStringLiteral("MyNotes.nkf"));
+    ASSERT_TRUE(QFile::rename(entries, entries + QStringLiteral(".damaged")));
+    QStringList boxes;
+    setMessageHook([&boxes](const MessageRequest& r) {
+        boxes << r.caption + QStringLiteral(": ") + r.text;
+        return messageUnattendedAnswer(r);   // Quit, the default
+    });
+    {
+        Program program;
+        EXPECT_FALSE(program.openData(dir.path()));
+    }
+    setMessageHook({});
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Entries file missing: The entries file MyNotes.nkf is missing"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("The folder holds MyNotes.nkf.damaged"))) << boxes[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(entries));
+    EXPECT_EQ(countIn(entries + QStringLiteral(".damaged"), "Notes"), 40);
+    EXPECT_EQ(countIn(dir.file(QStringLiteral("LogFile.nkf")), "LogFile"), 120);
+}
 
 } // namespace

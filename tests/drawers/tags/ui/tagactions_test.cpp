@@ -5,6 +5,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "drawers/drawerfixture.h"
+#include "drawers/tags/tagging.h"
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/tagsets.h"
 #include "drawers/ui/mainwindow.h"
@@ -92,6 +93,16 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ktest::settle();
         return !tagRunning();
+    }
+    // Waits until a run over the window (given by its test) has ended, a minute at most.
+    bool ended(bool (*going)(const QWidget*))
+    {
+        QElapsedTimer t;
+        t.start();
+        while (going(window.get()) && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ktest::settle();
+        return !going(window.get());
     }
     QDialog* browse() { return window->findChild<QDialog*>(QStringLiteral("ST::SelectTagSet")); }
     void chooseList(int16_t list)
@@ -235,6 +246,41 @@ TEST_F(TagActions, FlagAllOverALongListLeavesTheWindowAnsweringAndTheTagsWhole)
     EXPECT_TRUE(tagged().empty()) << "the run ended with the switch";
 }
 
+// Next flag with more tags than it looks up by id reads the list a step at a
+// time: over a long list the window answers while it runs (a timer set as it
+// starts fires before it ends), and it stops on the flagged last row; with
+// few tags the same walk ends at once.
+TEST_F(TagActions, NextFlagOverALongListLeavesTheWindowAnswering)
+{
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 44999) "
+                                       "INSERT INTO notes.Notes(NDate, NName) SELECT 3, printf('Bulk %05d', i) FROM c")));
+    open();
+    const int last = window->list()->model()->rowCount() - 1;
+    ASSERT_EQ(last, 45004);
+    std::vector<int32_t> many;
+    for (int32_t i = 1; i <= TaggedWalk::kSeekTags; ++i)
+        many.push_back(2000000 + i);   // entries that do not exist
+    tagManager().setTags(kMainTagTable, many);
+    tagManager().setTag(kMainTagTable, ids[4]);   // "Entry 4", the last row
+    window->selectRow(0);
+
+    bool timerFiredWhileWalking = false;
+    qobject_cast<QAbstractButton*>(window->control(QStringLiteral("NEXTTAG")))->click();
+    QTimer::singleShot(0, window.get(), [&] { timerFiredWhileWalking = taggedWalkGoing(window.get()); });
+    ASSERT_TRUE(ended(taggedWalkGoing));
+    EXPECT_TRUE(timerFiredWhileWalking);
+    EXPECT_EQ(row(), last);
+    EXPECT_EQ(window->logic().selected().sysId, ids[4]);
+
+    tagManager().freeTags(kMainTagTable);
+    tagManager().setTag(kMainTagTable, ids[4]);
+    window->selectRow(0);
+    click("NEXTTAG");
+    EXPECT_FALSE(taggedWalkGoing(window.get()));
+    EXPECT_EQ(row(), last);
+}
+
 TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
 {
     const int16_t list = addTagSet(*ctx, 3, q("Mine"), day(2024, 1, 1));
@@ -251,6 +297,7 @@ TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
     EXPECT_EQ(browse()->findChild<QTableWidget*>(QStringLiteral("LIST"))->rowCount(), 1);   // only drawer 3's
     answers[q("Clear previously saved tags first?")] = MessageButton::No;
     chooseList(list);
+    ASSERT_TRUE(ended(tagListRunGoing));
     EXPECT_EQ(messages.last(), QStringLiteral("Clear previously saved tags first?"));
     EXPECT_EQ(savedTagsCount(*ctx, list), 3);
     EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 3);
@@ -261,6 +308,7 @@ TEST_F(TagActions, SaveMergesOnNoAndLoadMergesOnNo)
     click("LOADTAGS");
     answers[q("Clear browse tags first?")] = MessageButton::No;
     chooseList(list);
+    ASSERT_TRUE(ended(tagListRunGoing));
     EXPECT_EQ(messages.last(), QStringLiteral("Clear browse tags first?"));
     EXPECT_EQ(tagged().size(), 4u);   // ids[0] with 5, 9 and 12
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, ids[0]));

@@ -19,6 +19,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -148,6 +150,71 @@ TEST_F(CsvWindows, MainWindowListShowsImportedContacts)
     w->pressOk();
     ASSERT_TRUE(waitFor([&] { return main.findChild<ImportExportWindow*>() == nullptr; }));
     EXPECT_EQ(main.logic().model().rowCount(), 3);
+}
+
+// After an export through the chooser both windows close, and the main
+// window has the keys again (its F keys and Alt letters work at once).
+TEST_F(CsvWindows, AfterAnExportTheMainWindowHasTheKeys)
+{
+    addEntry(2, q("Lee, Ann"));
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+    MainWindowServices services;
+    services.importExport = importExportEntry({});
+    MainWindow main(*ctx, services);
+    main.start();
+    main.selectDrawer(2);
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    static_cast<QPushButton*>(main.control(q("IMPORTEXPORT")))->click();
+    auto* chooser = main.findChild<ImportExportWindow*>();
+    ASSERT_TRUE(chooser);
+    chooser->pressExport();
+    auto* w = chooser->findChild<ExportWindow*>();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == w; }));
+    w->allFields()->item(CfNName)->setSelected(true);
+    w->pressAdd();
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return main.findChild<ImportExportWindow*>() == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// The program's own file dialogs open in the user's documents folder, then
+// where the last file chosen was, never in the current folder.
+TEST_F(CsvWindows, TheFileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWas)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(docs));
+    const QString elsewhere = dir.file(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    // Answers the dialog that opens: notes its folder and chooses the file.
+    QStringList openedIn;
+    auto answerWith = [&](const QString& file) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&openedIn, poll, file] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    openedIn << d->directory().absolutePath();
+                    d->selectFile(file);
+                    static_cast<QDialog*>(d)->accept();
+                    poll->deleteLater();
+                    return;
+                }
+        });
+        poll->start(20);
+    };
+    answerWith(elsewhere + QStringLiteral("/out.csv"));
+    EXPECT_EQ(saved.chooseExport(nullptr), elsewhere + QStringLiteral("/out.csv"));
+    answerWith(elsewhere + QStringLiteral("/in.csv"));
+    writeFile(QStringLiteral("exports/in.csv"), "\"a\"\r\n");
+    EXPECT_EQ(saved.chooseImport(nullptr), elsewhere + QStringLiteral("/in.csv"));
+    ASSERT_EQ(openedIn.size(), 2);
+    EXPECT_EQ(openedIn[0], QDir(docs).absolutePath());
+    EXPECT_EQ(openedIn[1], QDir(elsewhere).absolutePath());
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 // Without a place of its own the assignment window fills the screen; its

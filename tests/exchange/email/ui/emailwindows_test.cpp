@@ -247,6 +247,50 @@ TEST_F(EmailWindows, ASingleMessageGoesToTheEntryTheWindowOpenedFor)
     EXPECT_EQ(mails[0][QLatin1String("text")].toString(), q("Ann Lee,\n\nJust you.\n"));
 }
 
+// A server that drops the line at the second message: the contact mailed
+// loses its tag at once, the window says who got the mail, and Send again
+// mails the others only, so every address receives one message.
+TEST_F(EmailWindows, SendAgainAfterAStoppedRunMailsOnlyThoseNotMailed)
+{
+    serve({q("--drop-at-data"), q("2")});
+    const int32_t ann = contact(q("Ann"), q("Lee"), q("ann@example.com"));
+    const int32_t bob = contact(q("Bob"), q("Ray"), q("bob@example.com"));
+    const int32_t cy = contact(q("Cy"), q("Dee"), q("cy@example.com"));
+    const int32_t dot = contact(q("Dot"), q("Fay"), QString());   // no address: never mailed
+    auto* w = kn::sendTheEMail(*ctx, nullptr, q("02"), QString());
+    QPointer<kn::SendEmailWindow> guard(w);
+    w->show();
+    w->subject()->setText(q("Once"));
+    w->pressSend();
+    kn::BulkEmailWindow* bulk = w->bulkWindow();
+    ASSERT_NE(bulk, nullptr);
+    bulk->run().setTickInterval(1);
+    ASSERT_TRUE(waitFor([&] { return settled(bulk->run()) && !bulk->run().fatalError().isEmpty(); }));
+    EXPECT_EQ(qobject_cast<QLabel*>(bulk->control(q("MYEMAILTO")))->text(), q("Sending stopped: 1 sent, 3 not sent"));
+    EXPECT_EQ(tags, (std::set<int32_t>{bob, cy, dot}));
+    bulk->close();
+    settle();
+    ASSERT_FALSE(guard.isNull());   // stopped: the send window stays for another try
+
+    w->pressSend();
+    bulk = w->bulkWindow();
+    ASSERT_NE(bulk, nullptr);
+    bulk->run().setTickInterval(1);
+    ASSERT_TRUE(waitFor([&] { return settled(bulk->run()) && bulk->run().allSent(); }));
+    EXPECT_EQ(qobject_cast<QLabel*>(bulk->control(q("MYEMAILTO")))->text(), q("Finished: 2 sent, 1 not sent"));
+    EXPECT_EQ(tags, (std::set<int32_t>{dot}));
+    bulk->close();
+    settle();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(tags.empty());   // the window's close frees the rest
+
+    std::map<QString, int> received;
+    for (const QJsonObject& m : server.messages())
+        ++received[m[QLatin1String("rcpt_tos")].toArray().at(0).toString()];
+    EXPECT_EQ(received, (std::map<QString, int>{{q("ann@example.com"), 1}, {q("bob@example.com"), 1}, {q("cy@example.com"), 1}}));
+    (void)ann;
+}
+
 TEST_F(EmailWindows, ClosingWhileSendingAsksAndNoKeepsSending)
 {
     serve({});

@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -213,6 +215,22 @@ TEST_F(HelpButtons, TheEmailButtonAndTheAboutBoxWriteToTheSupportAddressTheBuild
     help->close();
     ktest::settle();
     kn::supportMailAddress() = built;
+}
+
+// However it is opened (F10, the tray, the start), the help window stands
+// centred on the work area, whole.
+TEST_F(HelpButtons, TheHelpWindowOpensCentredOnTheWorkArea)
+{
+    kn::MainHelpWindow* help = kn::startMainHelp(program);
+    ASSERT_TRUE(help);
+    ktest::settle();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = help->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+    // Centred to within a title bar's height (the frame is the window system's).
+    EXPECT_LE((frame.center() - area.center()).manhattanLength(), 32) << frame.x() << "," << frame.y();
+    help->close();
+    ktest::settle();
 }
 
 // A build that leaves the placeholder (or no address) writes no mail to nowhere:

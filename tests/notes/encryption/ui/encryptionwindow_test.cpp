@@ -6,7 +6,9 @@
 #include "platform/trace.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,7 +131,11 @@ TEST_F(EncryptionWindowTest, DecryptWrongThenRight)
     w->okButton()->click();
     EXPECT_EQ(w->message()->text(), q("Password Was not correct!"));
     EXPECT_FALSE(outcome.has_value());
-    w->password()->setText(q(" tiger "));
+    // The right password typed next replaces the wrong one.
+    for (QChar c : q(" tiger ")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->password(), &key);
+    }
     w->okButton()->click();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->result, TextIsPlain);

@@ -1,0 +1,609 @@
+// Every command of the main window, run as a user runs it on a world of N
+// entries and on one of 10 N, counting the SQLite machine's steps it costs:
+// in all, and in the longest stretch between two returns to the event loop.
+// A command whose work grows with the data fails, unless it runs in slices
+// (the list below says which), and then each slice must stay bounded. A
+// command that is not in the list fails too: a new button joins it.
+#include "app/programwiring.h"
+#include "core/dictionary/storage.h"
+#include "core/look/message.h"
+#include "core/registry/context.h"
+#include "core/settings/settings.h"
+#include "core/startup/paths.h"
+#include "core/startup/program.h"
+#include "core/util/ui/desktoplauncher.h"
+#include "drawers/reminders/ui/reminderssound.h"
+#include "drawers/tags/tagmanager.h"
+#include "drawers/tags/tagsets.h"
+#include "drawers/tags/ui/tagactions.h"
+#include "drawers/ui/mainwindow.h"
+#include "platform/clock.h"
+#include "platform/daynumber.h"
+#include "platform/sqlite.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLocale>
+#include <QMenu>
+#include <QTabBar>
+#include <QThread>
+#include <QTableWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace kn;
+using ktest::q;
+
+namespace {
+
+// ---- The work counted ----------------------------------------------------------
+
+// SQLite calls the handler every kStepUnit steps of its machine.
+constexpr int kStepUnit = 100;
+// Past this many steps in one command the statement under way is stopped:
+// a command that grew this far has failed already, and CI need not wait for it.
+constexpr int64_t kStepCap = 40'000'000;
+
+struct Work {
+    int64_t steps = 0;       // in all, since the command began
+    int64_t longest = 0;     // the longest stretch between two returns to the event loop
+    int64_t stretchStart = 0;
+    bool capped = false;
+};
+Work g_work;
+int g_depth = 0;
+
+int countSteps(void*)
+{
+    g_work.steps += kStepUnit;
+    if (g_work.steps > kStepCap) {
+        g_work.capped = true;
+        return 1;
+    }
+    return 0;
+}
+
+void endStretch()
+{
+    g_work.longest = std::max(g_work.longest, g_work.steps - g_work.stretchStart);
+    g_work.stretchStart = g_work.steps;
+}
+
+// Every event the loop hands out is one stretch of work; events sent from
+// inside it belong to the same stretch.
+class CountingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        // Threads of their own (Qt's and the mail's) are no stretch of the window's.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, e);
+        if (g_depth++ == 0)
+            g_work.stretchStart = g_work.steps;
+        const bool r = QApplication::notify(receiver, e);
+        if (--g_depth == 0)
+            endStretch();
+        return r;
+    }
+};
+
+// Links and programs are not started for real.
+class QuietLauncher final : public Launcher {
+public:
+    bool startProgram(const QString&, const QStringList&) override { return true; }
+    bool openUrl(const QUrl&) override { return true; }
+};
+
+// ---- The worlds -------------------------------------------------------------------
+
+// A world of n entries: n notes, 0.6 n contacts, 0.2 n dates, 2 n logs, and the
+// first note of the list with 500 logs of its own in either world (its delete
+// must cost the same); half the contacts flagged.
+constexpr int kNoteLogs = 500;
+struct World {
+    int n;
+    ktest::TempDataDir dir;
+};
+
+bool exec(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
+{
+    SqlStatement* st = db.prepare(sql);
+    if (!st)
+        return false;
+    st->bind(args);
+    const bool ok = st->step() >= 0;
+    st->reset();
+    return ok;
+}
+
+// Runs an insert over c(i) for i from 0 to count - 1, a thousand rows to a
+// statement, so that no statement's journal grows large.
+bool insertRows(SqlDatabase& db, int64_t count, const QString& insert, std::vector<SqlValue> args = {})
+{
+    const QString sql = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT ? UNION ALL SELECT i+1 FROM c WHERE i < ?-1) ") + insert;
+    args.insert(args.begin(), {SqlValue{}, SqlValue{}});
+    for (int64_t from = 0; from < count; from += 1000) {
+        args[0] = from;
+        args[1] = std::min(count, from + 1000);
+        if (!exec(db, sql, args)) {
+            ADD_FAILURE() << "the world: " << db.errorText().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool makeWorld(const QString& dir, int n)
+{
+    Storage storage;
+    if (!storage.open(dir))
+        return false;
+    SqlDatabase& db = storage.db();
+    for (const char* s : {"notes", "logfile"})
+        db.exec(QStringLiteral("PRAGMA %1.synchronous=OFF").arg(QLatin1String(s)));
+    const int first = dayNumberFromDate(QDate(2023, 1, 1));
+    // Each statement is a transaction of its own: a statement inside a larger
+    // one keeps a journal of its own, which the storage holds small.
+    bool ok = exec(db, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) VALUES(3, 'AAA many logs', CAST('Its logs' AS BLOB))"));
+    ok = ok && insertRows(db, n - 1, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) SELECT 3, "
+                                                    "char(66+(i*7)%25) || printf(' entry %07d', i), CAST('Some text' AS BLOB) FROM c"));
+    ok = ok && insertRows(db, n * 6 / 10, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
+                                                         "SELECT 2, char(65+(i*11)%26) || printf(' contact %07d', i), 'Ann', printf('Contact %d', i), "
+                                                         "printf('%d Main Street', i%900+1), 'Springfield', 'IL', '62701' FROM c"));
+    // Two dates a day around the working date: a larger world holds more days, not fuller ones.
+    const int days = std::max(1, n / 10);
+    ok = ok && insertRows(db, n / 5, QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) SELECT ?+i%?, (i%48)*180000+1, "
+                                                    "printf('Appointment %d', i) FROM c"),
+                          {int64_t(dayNumberFromDate(QDate(2024, 3, 13)) - days / 2), int64_t(days)});
+    // The first note and every contact have links, a picture and numbers, so
+    // that the buttons for them show.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString pictureFile = QDir(dir).filePath(QStringLiteral("picture.png"));
+    ok = ok && picture.save(pictureFile);
+    ok = ok && exec(db, QStringLiteral("UPDATE notes.Notes SET FOLDERNAME = ?1, DocumentName = ?2, Internet = 'example.com', "
+                                       "AppName = '/bin/true', IMAGENAME = ?3 WHERE SysID = 1"),
+                    {dir, pictureFile, pictureFile});
+    ok = ok && exec(db, QStringLiteral("UPDATE notes.Notes SET EMail = 'ann@example.com', PhoneNumber = '555 0101', "
+                                       "PhoneNumber2 = '555 0102', CellNumber = '555 0103', IMAGENAME = ?1 WHERE NDate = 2"),
+                    {pictureFile});
+    // The logs go in through the log file's own triggers, which keep the totals.
+    ok = ok && insertRows(db, n * 2, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                                    "ELAPSEDTIME, EXPENSE, Description) SELECT 2+i%?, 3, i%2, ?+i%700, 1000+i, 150, 1050, "
+                                                    "printf('Log %d', i%97) FROM c"),
+                          {int64_t(n - 1), int64_t(first)});
+    // The first note's logs: as many in either world, a day apart, with the
+    // lowest readings of the file, rising with their dates (as a meter's).
+    ok = ok && insertRows(db, kNoteLogs, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                                        "ELAPSEDTIME, EXPENSE, Description) SELECT 1, 3, 0, ?+i, 1+i, 60, 0, "
+                                                        "printf('Its log %d', i) FROM c"),
+                          {int64_t(first)});
+    return ok;
+}
+
+// ---- The commands -------------------------------------------------------------------
+
+// How a command grows with the data by its nature.
+enum class Kind {
+    Bounded,   // its work does not grow with the data
+    Sliced,    // its work grows, in slices that each stay bounded
+};
+
+struct Session;
+
+struct Command {
+    const char* name;      // the control's name, or "tray:" and the menu item's
+    int drawer;            // the drawer it is run in
+    Kind kind;
+    std::function<void(Session&)> run;   // empty: the control is clicked
+    const char* why = "";  // why it is sliced
+    std::function<void(Session&)> check = {};   // after the command: that it did its work
+    std::function<void(Session&)> flags = {};   // the flags it starts from; empty: half the contacts
+    // A fault known today and being mended: the command's growth is shown,
+    // not failed, while this says why; once it no longer grows, the mark fails.
+    const char* knownFault = nullptr;
+};
+
+struct Measured {
+    int64_t steps = 0;
+    int64_t longest = 0;
+    bool capped = false;
+};
+
+// The program on one world, its main window wired as the program wires it.
+struct Session {
+    explicit Session(const QString& dir)
+    {
+        appPaths().dataPath = dir;
+        appPaths().iniPath = QDir(dir).filePath(q("Kestrelon.ini"));
+        opened = program.openData(dir);
+        if (!opened)
+            return;
+        ctx = program.contexts().start();
+        program.mainThread = ctx->threadNumber();
+        loadSettings(*ctx);
+        window = std::make_unique<MainWindow>(*ctx, wireProgram(program, sound));
+        window->start();
+        window->resize(980, 600);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ktest::settle();
+        sqlite3_progress_handler(program.storage().db().handle(), kStepUnit, &countSteps, nullptr);
+    }
+    ~Session()
+    {
+        if (!opened)
+            return;
+        sqlite3_progress_handler(program.storage().db().handle(), 0, nullptr, nullptr);
+        closeOthers();
+        window.reset();
+        ktest::settle();
+        program.contexts().end(ctx);
+        tagManager().freeAllTags();
+    }
+    QAbstractButton* button(const QString& name) { return qobject_cast<QAbstractButton*>(window->control(name)); }
+    // Closes every window but the main window, a few passes.
+    void closeOthers()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != window.get() && w->isVisible())
+                    w->close();
+            ktest::settle();
+        }
+    }
+    int64_t count(const QString& sql)
+    {
+        SqlStatement* st = program.storage().db().prepare(sql);
+        st->bind({});
+        const int64_t n = st->step() == 1 ? st->columnInt(0) : -1;
+        st->reset();
+        return n;
+    }
+    // Only the last contact of the list flagged, the farthest from the top.
+    void flagTheLastContact()
+    {
+        tagManager().freeTags(kMainTagTable);
+        const int64_t last = count(q("SELECT SysID FROM notes.Notes WHERE NDate = 2 ORDER BY NName DESC LIMIT 1"));
+        tagManager().setTags(kMainTagTable, {int32_t(last)});
+    }
+    // The contacts: half of them flagged.
+    void flagHalfTheContacts()
+    {
+        std::vector<int32_t> ids;
+        SqlStatement* st = program.storage().db().prepare(q("SELECT SysID FROM notes.Notes WHERE NDate = 2 AND SysID % 2 = 0"));
+        st->bind({});
+        while (st->step() == 1)
+            ids.push_back(int32_t(st->columnInt(0)));
+        st->reset();
+        tagManager().freeTags(kMainTagTable);
+        tagManager().setTags(kMainTagTable, ids);
+    }
+    // Lets the command's slices and queued work run until none is left.
+    void finish()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (listTagRunGoing(window.get()) && t.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ktest::settle();
+    }
+    Measured measure(const Command& c)
+    {
+        window->selectDrawer(c.drawer);
+        ktest::settle();
+        window->selectRow(0);
+        ktest::settle();
+        // A drawer switch clears the flags: they are set once the drawer shows.
+        if (c.flags)
+            c.flags(*this);
+        else
+            flagHalfTheContacts();
+        window->refreshDisplay();
+        ktest::settle();
+        g_work = Work{};
+        QAbstractButton* b = button(q(c.name));
+        if (b && (!b->isEnabled() || !b->isVisible()))
+            ADD_FAILURE() << c.name << " cannot be used in drawer " << c.drawer;
+        // The command itself is one stretch, as a click the loop hands out is.
+        ++g_depth;
+        if (c.run)
+            c.run(*this);
+        else if (b)
+            b->click();
+        --g_depth;
+        endStretch();
+        finish();
+        Measured m{g_work.steps, g_work.longest, g_work.capped};
+        g_work = Work{};
+        if (c.check && !m.capped)
+            c.check(*this);
+        closeOthers();
+        return m;
+    }
+
+    ManualClock clock{QDateTime(QDate(2024, 3, 13), QTime(9, 0))};
+    Program program{&clock};
+    ReminderSoundPlayer sound;
+    Context* ctx = nullptr;
+    std::unique_ptr<MainWindow> window;
+    bool opened = false;
+};
+
+// The tag-list browse, once it is up; its list of saved tags is chosen.
+void chooseTagList(Session& s)
+{
+    ktest::settle();
+    auto* d = s.window->findChild<QDialog*>(q("ST::SelectTagSet"));
+    if (!d) {
+        ADD_FAILURE() << "the tag lists did not open";
+        return;
+    }
+    if (auto* t = d->findChild<QTableWidget*>(q("LIST")); t && t->rowCount() > 0)
+        t->selectRow(0);
+    if (auto* b = d->findChild<QAbstractButton*>(q("SELECT")))
+        b->click();
+}
+
+QAction* trayItem(Session& s, const char* name)
+{
+    if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+    return nullptr;
+}
+
+std::function<void(Session&)> tray(const char* item)
+{
+    return [item](Session& s) {
+        if (QAction* a = trayItem(s, item))
+            a->trigger();
+    };
+}
+
+// Every command of the main window. Drawers: 2 contacts, 3 the first note
+// drawer, 8 the appointments.
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list = {
+        // The toolbar: windows of their own, and the drawers.
+        {"CONFIG", 3, Kind::Bounded},
+        {"BLANKNOTE", 3, Kind::Bounded},
+        {"COMPUTE", 3, Kind::Bounded},
+        {"PRINT", 2, Kind::Bounded},
+        {"LOGBUTTON", 3, Kind::Bounded},
+        {"IMPORTEXPORT", 2, Kind::Bounded},
+        {"APPOINTMENTS", 3, Kind::Bounded},
+        {"PHONE", 3, Kind::Bounded},
+        {"RED", 2, Kind::Bounded},
+        {"ORANGE", 3, Kind::Bounded},
+        {"BLACK", 3, Kind::Bounded},
+        {"GREEN", 3, Kind::Bounded},
+        {"BLUE", 3, Kind::Bounded},
+        {"PURPLE", 3, Kind::Bounded},
+        {"SHOWTHREADS", 3, Kind::Bounded},
+        {"HELP", 3, Kind::Bounded},
+        // The month grid and the date range.
+        {"YEARMINUS", 8, Kind::Bounded},
+        {"MONTHMINUS", 8, Kind::Bounded},
+        {"GOTODAY", 8, Kind::Bounded},
+        {"MONTHPLUS", 8, Kind::Bounded},
+        {"YEARPLUS", 8, Kind::Bounded},
+        {"DATERANGE:RADIO1", 8, Kind::Bounded},
+        {"DATERANGE:RADIO2", 8, Kind::Bounded},
+        {"DATERANGE:RADIO3", 8, Kind::Bounded},
+        {"DATERANGE:RADIO4", 8, Kind::Bounded},
+        {"DAYVIEW:BUTTON", 8, Kind::Bounded},
+        {"ADJAPPOINTMENT", 8, Kind::Bounded},
+        {"TIMEBUTTON", 8, Kind::Bounded},
+        // The category filter.
+        {"CALLLOOKUP", 3, Kind::Bounded},
+        // Flags.
+        {"TAGONE", 2, Kind::Bounded},
+        {"UNTAGONE", 2, Kind::Bounded},
+        {"FLIPONE", 2, Kind::Bounded},
+        {"PREVTAG", 2, Kind::Sliced, {}, "walks the list to the flag before"},
+        {"NEXTTAG", 2, Kind::Sliced, {}, "walks the list to the next flag", {}, [](Session& s) { s.flagTheLastContact(); }},
+        {"TAGALL", 2, Kind::Sliced, {}, "flags every entry of the list"},
+        {"UNTAGALL", 2, Kind::Bounded},
+        {"FLIPALL", 2, Kind::Sliced, {}, "flips every entry of the list"},
+        // The entry's buttons.
+        {"INSERT", 3, Kind::Bounded},
+        {"CHANGE", 3, Kind::Bounded},
+        {"FOLDER", 3, Kind::Bounded},
+        {"SHELLEXECUTE", 3, Kind::Bounded},
+        {"INTERNET", 3, Kind::Bounded},
+        {"APPNAME", 3, Kind::Bounded},
+        {"SENDEMAIL", 2, Kind::Bounded},
+        {"SETAPPOINTMENT", 3, Kind::Bounded},
+        {"IMAGE", 3, Kind::Bounded},
+        {"POSTIT", 3, Kind::Bounded},
+        {"COPYIMAGE", 3, Kind::Bounded},
+        {"MAPQUEST", 2, Kind::Bounded},
+        {"SKYPE:B1", 2, Kind::Bounded},
+        {"SKYPE:B2", 2, Kind::Bounded},
+        {"SKYPE:B3", 2, Kind::Bounded},
+        {"ADDLOG", 3, Kind::Bounded},
+        {"MOVE", 2, Kind::Bounded},
+        {"SAVETAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "",
+         [](Session& s) {
+             const auto sets = tagSetsOf(*s.ctx, 2);
+             EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
+         },
+         {}, "each flag saved looks up the saved tags without their key"},
+        // The list saved just before, loaded back.
+        {"LOADTAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "", {}, {},
+         "loading a saved list costs more for each flag the more it holds"},
+        // The delete of the first note, which has a quarter of n logs: it goes
+        // last but one, as it changes the world.
+        {"DELETE", 3, Kind::Bounded, {}, "",
+         [](Session& s) { EXPECT_EQ(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = 1")), 0) << "the note's logs are left"; },
+         // With flags the button deletes the flagged entries instead.
+         [](Session&) { tagManager().freeTags(kMainTagTable); }},
+        // The window's timer: the reminder check every 20 seconds, and the full
+        // pass that reads the reminders again (11 hours on, or a new day).
+        {"timer:check", 3, Kind::Bounded, [](Session& s) {
+             s.clock.set(s.clock.now().addSecs(21));
+             s.window->tick();
+         }},
+        {"timer:full pass", 3, Kind::Bounded, [](Session& s) {
+             s.clock.set(s.clock.now().addSecs(11 * 3600 + 7 * 60));
+             s.window->tick();
+         }},
+        // The tray menu.
+        {"tray:ShowMainHelp", 3, Kind::Bounded, tray("ShowMainHelp")},
+        {"tray:ShowCalculator", 3, Kind::Bounded, tray("ShowCalculator")},
+        {"tray:PinBlankNote", 3, Kind::Bounded, tray("PinBlankNote")},
+        {"tray:ShowSelected", 3, Kind::Bounded, tray("ShowSelected")},
+        {"tray:HideSelected", 3, Kind::Bounded, [](Session& s) { tray("HideSelected")(s); s.window->show(); }},
+    };
+    return list;
+}
+
+// Controls that start no work of the program's: they change what the window
+// shows only, or end the program.
+const std::set<QString>& notCommands()
+{
+    static const std::set<QString> names = {
+        q("tray:CloseSelected"),   // ends the program
+        // Not run on these worlds yet: the sun times need a place set in the
+        // options, and the filter's removal a category filter chosen first.
+        q("SUNRISE"),
+        q("CLEARFILTER"),
+    };
+    return names;
+}
+
+// What a command costs at n and at 10 n.
+struct Costs {
+    Measured small, large;
+};
+
+// ---- The test -------------------------------------------------------------------------
+
+class EveryAction : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setLauncher(&launcher);
+        // Every question is answered as a user who goes on answers it.
+        setMessageHook([](const MessageRequest& r) {
+            // A numeric buttons argument holds the buttons' bits.
+            bool numeric = false;
+            const int bits = r.buttons.toInt(&numeric);
+            return numeric && (bits & MessageButton::Yes) ? MessageButton::Yes : r.defaultButton;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        setMessageHook({});
+        setLauncher(nullptr);
+    }
+    static std::map<std::string, Measured> runAll(int n, bool* made)
+    {
+        std::map<std::string, Measured> out;
+        World world{n, {}};
+        *made = makeWorld(world.dir.path(), n);
+        if (!*made)
+            return out;
+        Session s(world.dir.path());
+        if (!s.opened) {
+            *made = false;
+            return out;
+        }
+        addTagSet(*s.ctx, 2, q("Saved flags"), dayNumberFromDate(QDate(2024, 3, 13)));
+        for (const Command& c : commands())
+            out[c.name] = s.measure(c);
+        return out;
+    }
+    static QuietLauncher launcher;
+};
+QuietLauncher EveryAction::launcher;
+
+TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
+{
+    // n: 1,000 entries, or KTEST_EVERYACTION_N (a larger pair shows more, slower).
+    const int kSmall = qEnvironmentVariableIntValue("KTEST_EVERYACTION_N") > 0 ? qEnvironmentVariableIntValue("KTEST_EVERYACTION_N") : 1000;
+    bool made = false;
+    const auto small = runAll(kSmall, &made);
+    ASSERT_TRUE(made) << "the world of " << kSmall << " could not be made";
+    const auto large = runAll(10 * kSmall, &made);
+    ASSERT_TRUE(made) << "the world of " << 10 * kSmall << " could not be made";
+    // Work that grows with the data grows about ten times from n to 10 n; an
+    // index's lookups grow by a few steps. Three times and some room is the line.
+    const auto grows = [](int64_t a, int64_t b) { return b > 3 * a + 20'000; };
+    // A slice may read what one statement reads of a list of 10 n entries.
+    constexpr int64_t kSliceFloor = 250'000;
+    for (const Command& c : commands()) {
+        const Measured& a = small.at(c.name);
+        const Measured& b = large.at(c.name);
+        std::printf("%-22s %-8s steps %10lld -> %10lld%s, longest stretch %10lld -> %10lld\n", c.name,
+                    c.kind == Kind::Sliced ? "sliced" : "bounded", (long long)a.steps, (long long)b.steps,
+                    b.capped ? " (stopped)" : "", (long long)a.longest, (long long)b.longest);
+        const bool workGrows = c.kind == Kind::Bounded && (grows(a.steps, b.steps) || b.capped);
+        const bool holdGrows = (grows(a.longest, b.longest) && b.longest > kSliceFloor) || b.capped;
+        if (c.knownFault) {
+            if (workGrows || holdGrows)
+                std::printf("%-22s known fault: %s\n", c.name, c.knownFault);
+            else
+                ADD_FAILURE() << c.name << " no longer grows with the data: remove its mark (\"" << c.knownFault << "\")";
+            continue;
+        }
+        EXPECT_FALSE(workGrows) << c.name << ": its work grows with the data (" << a.steps << " steps at " << kSmall
+                                << " entries, " << b.steps << (b.capped ? " and stopped" : "") << " at " << 10 * kSmall << ")";
+        EXPECT_FALSE(holdGrows) << c.name << ": the window is held for work that grows with the data (" << a.longest
+                                << " steps at " << kSmall << " entries, " << b.longest << " at " << 10 * kSmall << ")";
+    }
+}
+
+// Every button of the main window and every item of its tray menu is in the list.
+TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
+{
+    World world{50, {}};
+    ASSERT_TRUE(makeWorld(world.dir.path(), 50));
+    Session s(world.dir.path());
+    ASSERT_TRUE(s.opened);
+    std::set<QString> listed(notCommands());
+    for (const Command& c : commands())
+        listed.insert(q(c.name));
+    QStringList missing;
+    for (QAbstractButton* b : s.window->findChildren<QAbstractButton*>()) {
+        // The letter tabs' scroll arrows only scroll the tabs.
+        if (b->window() != s.window.get() || b->objectName().isEmpty()
+            || qobject_cast<QTabBar*>(b->parentWidget()))
+            continue;
+        if (!listed.count(b->objectName()))
+            missing << b->objectName();
+    }
+    if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && !listed.count(q("tray:") + a->objectName()))
+                missing << q("tray:") + a->objectName();
+    EXPECT_TRUE(missing.isEmpty()) << "commands not in the list of every action: " << missing.join(u", ").toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CountingApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

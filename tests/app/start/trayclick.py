@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+# Starts the real program again and again on the desktop it is given (an X
+# server with a window manager and a tray), clicks its tray icon as soon as the
+# icon is docked, and waits until the main window is shown; then ends the
+# program with SIGTERM and waits for its end, so the next start finds the
+# single-copy lock free. Every wait is on a condition, capped at a minute.
+# usage: trayclick.py PROGRAM FOLDER [starts=N | seconds=S] [log=1]
+#   starts=N    exactly N starts (the closing figure)
+#   seconds=S   as many starts as begin within S seconds (at least 3)
+# Prints one line per start and a summary; exit status 1 when any start failed.
+import os, select, signal, subprocess, sys, time
+from Xlib import X, display
+from Xlib.ext import xtest
+
+exe, folder = sys.argv[1:3]
+opts = dict(a.split('=', 1) for a in sys.argv[3:])
+starts = int(opts.get('starts', 0))
+seconds = float(opts.get('seconds', 0))
+if not starts and not seconds:
+    starts = 10
+LIMIT = 60.0
+
+env = dict(os.environ)
+env.update(XDG_DATA_HOME=folder + '/data', XDG_RUNTIME_DIR=folder + '/run', XDG_CONFIG_HOME=folder + '/config',
+           XDG_DATA_DIRS=folder + '/common', HOME=folder, KESTRELON_ALLOW_ANY_DRIVE='1',
+           KESTRELON_MESSAGE_LOG=folder + '/messages.log', QT_QPA_PLATFORM='xcb')
+os.makedirs(folder + '/run', mode=0o700, exist_ok=True)
+
+d = display.Display()
+root = d.screen().root
+root.change_attributes(event_mask=X.SubstructureNotifyMask)
+
+
+def walk(w, acc):
+    try:
+        children = w.query_tree().children
+    except Exception:
+        return
+    for c in children:
+        acc.append(c)
+        walk(c, acc)
+
+
+def program_windows(top):
+    acc = [top]
+    walk(top, acc)
+    found = []
+    for w in acc:
+        try:
+            cls = w.get_wm_class()
+            if cls and cls[0] == 'kestrelon':
+                found.append((w, w.get_attributes().map_state, w.get_geometry()))
+        except Exception:
+            pass
+    return found
+
+
+trays = []
+everything = []
+walk(root, everything)
+for w in everything:
+    try:
+        cls = w.get_wm_class()
+        if cls and any('trayer' in c.lower() for c in cls):
+            trays.append(w)
+    except Exception:
+        pass
+if not trays:
+    print('trayclick: the desktop has no tray')
+    sys.exit(2)
+
+
+def tray_icon():
+    for top in trays:
+        for w, state, g in program_windows(top):
+            if state == X.IsViewable and 1 < g.width <= 64 and g.height <= 64:
+                return w
+    return None
+
+
+def main_window():
+    """The main window: the program's large viewable top-level window."""
+    for top in root.query_tree().children:
+        for w, state, g in program_windows(top):
+            if state == X.IsViewable and g.width > 500 and g.height > 300:
+                return w
+    return None
+
+
+def wait_for(pred, limit=LIMIT):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        r = pred()
+        if r:
+            return r
+        select.select([d.fileno()], [], [], 0.005)
+        while d.pending_events():
+            d.next_event()
+    return None
+
+
+def click(w):
+    g = w.get_geometry()
+    c = root.translate_coords(w, g.width // 2, g.height // 2)
+    xtest.fake_input(d, X.MotionNotify, x=c.x, y=c.y)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+
+
+failed = 0
+done = 0
+began = time.monotonic()
+while (starts and done < starts) or (not starts and (done < 3 or time.monotonic() - began < seconds)):
+    done += 1
+    t0 = time.monotonic()
+    args = [exe] + (['/LOG'] if opts.get('log') else [])
+    with open(folder + '/trace-%d.txt' % done, 'wb') as err:
+        p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=err, env=env)
+    icon = wait_for(lambda: p.poll() is not None or tray_icon())
+    what = None
+    if p.poll() is not None:
+        what = 'the program ended (status %d) before its tray icon showed' % p.returncode
+    elif icon is None:
+        what = 'no tray icon within a minute'
+    else:
+        t_icon = time.monotonic()
+        click(icon)
+        shown = wait_for(lambda: p.poll() is not None or main_window())
+        t_shown = time.monotonic()
+        if p.poll() is not None:
+            what = 'the program ended (status %d) after the click' % p.returncode
+        elif shown is None:
+            what = 'the main window was not shown within a minute of the click'
+    if p.poll() is None:
+        p.send_signal(signal.SIGTERM)
+    try:
+        rc = p.wait(LIMIT)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = p.wait()
+        what = what or 'the program did not end on SIGTERM within a minute'
+    if rc != 0 and what is None:
+        what = 'the program ended with status %d' % rc
+    if what:
+        failed += 1
+        print('start %d: %s' % (done, what), flush=True)
+    else:
+        print('start %d: shown %.0f ms after the click (icon %.0f ms after the start)'
+              % (done, 1000 * (t_shown - t_icon), 1000 * (t_icon - t0)), flush=True)
+print('trayclick: %d of %d starts showed the main window' % (done - failed, done))
+sys.exit(1 if failed else 0)
