@@ -440,15 +440,14 @@ const std::vector<Command>& commands()
         {"SKYPE:B3", 2, Kind::Bounded},
         {"ADDLOG", 3, Kind::Bounded},
         {"MOVE", 2, Kind::Bounded},
-        {"SAVETAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "",
+        {"SAVETAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
          [](Session& s) {
              const auto sets = tagSetsOf(*s.ctx, 2);
              EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
          },
-         {}, "each flag saved looks up the saved tags without their key"},
+         {}},
         // The list saved just before, loaded back.
-        {"LOADTAGS", 2, Kind::Bounded, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "", {}, {},
-         "loading a saved list costs more for each flag the more it holds"},
+        {"LOADTAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
