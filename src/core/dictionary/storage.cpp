@@ -537,7 +537,8 @@ bool Storage::open(const QString& dataDir)
     // - an entries file missing or of no bytes beside the other table files
     //   stops at entriesNotLost;
     // - a damaged, cut short, unreadable or read-only file stops at
-    //   attachFiles or readHeaders;
+    //   attachFiles or readHeaders (one that holds no table of its own, at
+    //   ensureTables);
     // - a file a session met damage in is read whole by lookForDamage, its
     //   keys taken out when only they are damaged, and made again by
     //   finishKeys (as are any keys a rebuild broken off left out);
