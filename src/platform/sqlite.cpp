@@ -135,6 +135,9 @@ SqlFailure SqlDatabase::failure() const
         f.damagedFiles = m_damageFiles;
         f.damageReason = m_damageReason;
     }
+    // Only a write refused asks which file went (a look at every file on disk).
+    if (f.category != SQLITE_READONLY)
+        return f;
     for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
         const QString file = pathOf(QString::fromUtf8(schema));
         if (!file.isEmpty() && !QFileInfo::exists(file)) {

@@ -32,8 +32,9 @@ struct SqlFailure {
     int category = 0;          // its primary code (SQLITE_FULL, SQLITE_READONLY, ...)
     QString sqliteText;        // SQLite's own words
     QString mainPath;          // the connection's main file
-    // The first of the connection's files (its main file, then each attached
-    // one) that is no longer on disk; empty when every one is there.
+    // A write refused (SQLITE_READONLY): the first of the connection's files
+    // (its main file, then each attached one) that is no longer on disk;
+    // empty when every one is there, and for any other failure.
     QString missingFile;
     // The failure was a write refused, or a read stopped, by damage met in the
     // session: the damaged files (their names) and SQLite's words for the damage.
