@@ -2,9 +2,10 @@
 # Starts the real program again and again on a 1280 x 800 Xvfb screen with
 # openbox as its window manager and trayer as its tray, clicks the tray icon
 # and waits until the main window is shown (trayclick.py). In CI as many starts
-# as begin within a minute; KTEST_STARTS=N makes exactly N. Skipped (77) when a
-# tool is not installed.
-# usage: onthetray.sh PROGRAM
+# as begin within a minute; KTEST_STARTS=N makes exactly N. With a DRIVER
+# (a script beside this one) that script drives the program instead, given
+# the program and a fresh folder. Skipped (77) when a tool is not installed.
+# usage: onthetray.sh PROGRAM [DRIVER]
 set -u
 tests=$(cd "$(dirname "$0")/../.." && pwd)
 . "$tests/support/desktop.sh"
@@ -15,7 +16,11 @@ desktop_keep trayer --edge top --align right --widthtype request --height 24 --t
 # The tray is there once its panel window is.
 tray_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
 desktop_wait trayer tray_shown
-if [ -n "${KTEST_STARTS:-}" ]; then
+# The drivers share desk.py; no compiled copy of it is left in the sources.
+export PYTHONDONTWRITEBYTECODE=1
+if [ -n "${2:-}" ]; then
+  /usr/bin/python3 "$tests/app/start/$2" "$1" "$KTEST_DESKTOP_DIR"
+elif [ -n "${KTEST_STARTS:-}" ]; then
   /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" starts="$KTEST_STARTS"
 else
   /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" seconds=60
