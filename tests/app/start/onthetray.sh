@@ -2,9 +2,10 @@
 # Starts the real program again and again on a 1280 x 800 Xvfb screen with
 # openbox as its window manager and trayer as its tray, clicks the tray icon
 # and waits until the main window is shown (trayclick.py). In CI as many starts
-# as begin within a minute; KTEST_STARTS=N makes exactly N. Skipped (77) when a
-# tool is not installed.
-# usage: onthetray.sh PROGRAM
+# as begin within a minute; KTEST_STARTS=N makes exactly N. With a DRIVER
+# (a script beside this one) that script drives the program instead, given
+# the program and a fresh folder. Skipped (77) when a tool is not installed.
+# usage: onthetray.sh PROGRAM [DRIVER]
 set -u
 for tool in xvfb-run Xvfb xauth openbox trayer xprop xwininfo; do
   command -v "$tool" >/dev/null 2>&1 || { echo "onthetray: $tool is not installed"; exit 77; }
@@ -32,11 +33,15 @@ until xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; do
   sleep 0.1
 done
 here=$(cd "$(dirname "$0")" && pwd)
+# The drivers share desk.py; no compiled copy of it is left in the sources.
+export PYTHONDONTWRITEBYTECODE=1
 # Under the leak checker, the system libraries a real display brings in keep
 # data to the end; their leaks are not the program's.
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$here/../.." && pwd)/lsan.supp:print_suppressions=0"
 export LSAN_OPTIONS
-if [ -n "${KTEST_STARTS:-}" ]; then
+if [ -n "${2:-}" ]; then
+  /usr/bin/python3 "$here/$2" "$1" "$KTEST_TRAY_DIR"
+elif [ -n "${KTEST_STARTS:-}" ]; then
   /usr/bin/python3 "$here/trayclick.py" "$1" "$KTEST_TRAY_DIR" starts="$KTEST_STARTS"
 else
   /usr/bin/python3 "$here/trayclick.py" "$1" "$KTEST_TRAY_DIR" seconds=60
