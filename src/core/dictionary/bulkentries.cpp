@@ -84,12 +84,23 @@ bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
         if (!runWith(db, nameGroupsAddRows(), {first, last}))
             return false;
         // Logs that still point at a new entry's id (their entry gone) take
-        // its name and, when it has one, its category.
+        // its name and, when it has one, its category. Looked for first: an
+        // update, even of no row, makes the logs' file part of the commit,
+        // which then syncs both files through a super-journal.
         const QString notes = qualifiedTable(NotesRecord::def());
-        if (!runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = char(1) || n.NName, CATEGORY = n.Category FROM %2 n "
-                                        "WHERE %1.MYNSYSID = n.SysID AND n.rowid BETWEEN ?1 AND ?2")
-                              .arg(logNameKeysTable(), notes),
-                     {first, last}))
+        const QString keys = logNameKeysTable();
+        const QString match = QStringLiteral(" WHERE %1.MYNSYSID = n.SysID AND n.rowid BETWEEN ?1 AND ?2").arg(keys);
+        SqlStatement* any = db.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1, %2 n").arg(keys, notes) + match + QLatin1Char(')'));
+        if (!any)
+            return false;
+        any->bind({first, last});
+        const int found = any->step() == 1 ? int(any->columnInt(0)) : -1;
+        any->reset();
+        if (found < 0)
+            return false;
+        if (found > 0
+            && !runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = char(1) || n.NName, CATEGORY = n.Category FROM %2 n").arg(keys, notes) + match,
+                        {first, last}))
             return false;
         SqlStatement* find = db.prepare(QStringLiteral("SELECT n.SysID, n.Category FROM %1 n WHERE n.rowid BETWEEN ?1 AND ?2 "
                                                        "AND n.Category <> 0 AND EXISTS (SELECT 1 FROM %2 f WHERE f.MYNSYSID = n.SysID "

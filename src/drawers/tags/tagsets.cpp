@@ -155,9 +155,36 @@ bool TagListSave::step(int budgetMs)
     if (!batch(budgetMs)) {
         m_failed = m_done = true;
         forgetSavedTagsCount(m_ctx);
+        // What the batches before stored stays: the list counts it.
+        const int held = countSaved();
+        if (held >= 0)
+            writeCount(held);
         return false;
     }
     return !m_done;
+}
+
+int TagListSave::countSaved()
+{
+    SqlDatabase& db = m_ctx.program().storage().db();
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(TagFileRecord::def())
+                                  + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition());
+    if (!st)
+        return -1;
+    st->bind({int64_t(tagManager().userNo()), int64_t(m_list)});
+    const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+    st->reset();
+    return n;
+}
+
+bool TagListSave::writeCount(int count)
+{
+    if (!fetchSet(m_ctx, m_list))
+        return false;
+    FileManager<TagSetRecord>& fm = managers(m_ctx).tagSet;
+    fm.rec().count = count;
+    fm.rec().date = m_today;
+    return fm.update() == DbOk;
 }
 
 bool TagListSave::batch(int budgetMs)
@@ -181,20 +208,22 @@ bool TagListSave::batch(int budgetMs)
         tx.rollback();
         return false;
     }
-    if (m_count < 0) {
-        SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table + ofList);
-        if (!st)
+    int count = m_count;
+    if (count < 0) {
+        count = countSaved();
+        if (count < 0)
             return fail();
-        st->bind(list);
-        m_count = st->step() == 1 ? int(st->columnInt(0)) : 0;
-        st->reset();
-        m_merge = !m_clear && m_count > 0;
+        m_merge = !m_clear && count > 0;
     }
-    // Each batch moves the save on by at least one statement, whatever its budget.
+    bool clear = m_clear;
+    size_t next = m_next;
+    // Each batch moves the save on by at least one statement, whatever its
+    // budget; its statements leave the time the last commit took for its own.
     bool moved = false;
-    const auto timeLeft = [&] { return !std::exchange(moved, true) || timer.elapsed() < budgetMs; };
+    const qint64 workMs = std::max<qint64>(budgetMs - m_commitMs, budgetMs / 3);
+    const auto timeLeft = [&] { return !std::exchange(moved, true) || timer.elapsed() < workMs; };
     // Clearing first: the saved ids a bounded delete at a time.
-    while (m_clear && timeLeft()) {
+    while (clear && timeLeft()) {
         SqlStatement* st = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + table
                                       + ofList + QStringLiteral(" LIMIT ?)"));
         if (!st)
@@ -207,10 +236,10 @@ bool TagListSave::batch(int budgetMs)
         if (!ok)
             return fail();
         const int gone = db.changes();
-        m_count -= gone;
+        count -= gone;
         if (gone < kDeleteChunk) {
-            m_clear = false;
-            m_count = 0;
+            clear = false;
+            count = 0;
         }
     }
     // Then the ids, a chunk a statement; an id saved before stays once, its
@@ -218,13 +247,13 @@ bool TagListSave::batch(int budgetMs)
     TagFileRecord blank;
     blank.val = savedTagValue(QString());
     const SqlValue value = fieldValue(blank, TagFileRecord::def().fields[3]);
-    while (!m_clear && m_next < m_ids.size() && timeLeft()) {
+    while (!clear && next < m_ids.size() && timeLeft()) {
         QElapsedTimer chunkTime;
         chunkTime.start();
-        const size_t end = std::min(m_ids.size(), m_next + size_t(m_chunk));
+        const size_t end = std::min(m_ids.size(), next + size_t(m_chunk));
         QByteArray json = "[";
-        for (size_t i = m_next; i < end; ++i) {
-            if (i > m_next)
+        for (size_t i = next; i < end; ++i) {
+            if (i > next)
                 json += ',';
             json += QByteArray::number(m_ids[i]);
         }
@@ -239,7 +268,7 @@ bool TagListSave::batch(int budgetMs)
         ins->reset();
         if (!ok)
             return fail();
-        m_count += db.changes();
+        count += db.changes();
         if (m_merge) {
             SqlStatement* upd = db.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET VAL=?") + ofList
                                            + QStringLiteral(" AND PTR IN (SELECT value FROM json_each(?)) AND VAL IS NOT ?"));
@@ -251,20 +280,25 @@ bool TagListSave::batch(int budgetMs)
             if (!ok)
                 return fail();
         }
-        m_next = end;
-        // Chunks of some 10 ms: the batch then ends close to its budget.
+        next = end;
+        // Chunks of some 8 ms: the batch then ends close to its budget.
         const qint64 took = std::max<qint64>(chunkTime.elapsed(), 1);
-        m_chunk = int(std::clamp<qint64>(qint64(m_chunk) * 10 / took, 1024, 65536));
+        m_chunk = int(std::clamp<qint64>(qint64(m_chunk) * 8 / took, 1024, 65536));
     }
-    FileManager<TagSetRecord>& fm = managers(m_ctx).tagSet;
-    fm.rec().count = m_count;
-    fm.rec().date = m_today;
-    if (fm.update() != DbOk)
+    const bool done = !clear && next >= m_ids.size();
+    // The list's count and date with its last ids: only the last commit
+    // writes two files, which costs several more syncs than one.
+    if (done && !writeCount(count))
         return false;
+    const qint64 committing = timer.elapsed();
     if (!tx.commit())
         return fail();
+    m_commitMs = timer.elapsed() - committing;
+    m_count = count;
+    m_clear = clear;
+    m_next = next;
+    m_done = done;
     setSavedTagsCount(m_ctx, m_list, m_count);
-    m_done = !m_clear && m_next >= m_ids.size();
     return true;
 }
 

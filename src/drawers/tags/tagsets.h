@@ -55,24 +55,33 @@ private:
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst);
 
 // Saves tag table 1 (as it is when the save starts) into the list a batch at
-// a time, each batch one transaction of at most some tens of milliseconds:
-// its saved ids are removed first when clearFirst (else the present tags are
-// added to them, an id saved once); every batch sets TS_:COUNT to the ids the
-// list then holds and TS_:DATE to today, so a list cut short by a failure or
-// a kill is whole as far as it got and counts what it holds. A list that is
-// gone takes no batch.
+// a time, each batch one transaction of at most some tens of milliseconds,
+// its commit included: its saved ids are removed first when clearFirst (else
+// the present tags are added to them, an id saved once). The batches write
+// the saved ids' file alone; the last one also sets TS_:COUNT to the ids the
+// list then holds and TS_:DATE to today, in the same transaction. A save cut
+// short by a failure still counts what the list holds; one cut short by a
+// kill keeps the ids it saved, whole, and the count of the list's last save.
+// A list that is gone takes no batch.
 class TagListSave {
 public:
     TagListSave(Context& ctx, int16_t list, bool clearFirst, int today);
-    // One batch of about budgetMs; false once the save is done or failed.
+    // One batch of about budgetMs, its commit included; false once the save
+    // is done or failed.
     bool step(int budgetMs = kBatchMs);
     bool failed() const { return m_failed; }
     int written() const { return int(m_next); }   // ids of table 1 saved so far
     int total() const { return int(m_ids.size()); }
-    static constexpr int kBatchMs = 40;
+    // Each commit costs the same syncs whatever it writes: batches as long
+    // as the window can wait between its messages pay them least often.
+    static constexpr int kBatchMs = 70;
 
 private:
     bool batch(int budgetMs);
+    // Sets the list's count and date; false when the list is gone or the write failed.
+    bool writeCount(int count);
+    // The ids the list holds, -1 when they cannot be counted.
+    int countSaved();
 
     Context& m_ctx;
     int16_t m_list;
@@ -83,6 +92,7 @@ private:
     int m_count = -1;        // ids the list holds, once counted
     bool m_merge = false;    // the list held ids that stay: a found id's value is written again
     int m_chunk = 4096;      // ids an insert statement takes, fitted to the time it takes
+    qint64 m_commitMs = 20;  // what the last batch's commit took
     bool m_failed = false;
     bool m_done = false;
 };

@@ -485,7 +485,10 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         return false;
     QElapsedTimer clock;
     clock.start();
-    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= maxMs; };
+    // The lines leave the slice the time the last one's catching up and
+    // commit took, so the slice with its commit keeps to maxMs.
+    const qint64 linesMs = std::max<qint64>(maxMs - m_closeMs, maxMs / 2);
+    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= linesMs; };
     bool atEnd = false;
     // The line to store first is read before the slice's transaction opens.
     if (!m_haveLine) {
@@ -533,6 +536,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     }
     m_waiting.clear();
     m_waitingNames.clear();
+    const qint64 closing = clock.elapsed();
     if (!failed && aside && !keepCountsAndRestoreTriggers()) {
         failed = true;
         error = m_storage.db().errorText();
@@ -541,6 +545,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         failed = true;
         error = tx.errorText();
     }
+    m_closeMs = clock.elapsed() - closing;
     if (failed) {
         // Nothing of this slice is stored: its lines count for nothing, and
         // the run stops with the storage's error.

@@ -80,13 +80,13 @@ private:
 // costs what is kept.
 qsizetype importFieldKeep(const ImportSetup& setup, int column);
 
-// How long a slice of an import in a window runs before it commits and lets
-// the window paint its progress and answer Cancel. Every commit rewrites (and
-// first journals) each page the slice changed, and the name keys spread a
-// slice's rows over most of their pages, so longer slices write less; the
-// slice and its commit stay well within a tenth of a second, so the window
-// answers keys and clicks between them.
-inline constexpr int kImportSliceMs = 50;
+// How long a slice of an import in a window runs, its commit included,
+// before the window paints its progress and answers Cancel. Every commit
+// rewrites (and first journals) each page the slice changed, and the name
+// keys spread a slice's rows over most of their pages, so longer slices
+// write less; the slice and its commit stay within a tenth of a second, so
+// the window answers keys and clicks between them.
+inline constexpr int kImportSliceMs = 85;
 // How much of the file one look reads before the time is checked again.
 inline constexpr qint64 kImportReadPiece = 256 * 1024;
 
@@ -120,8 +120,8 @@ public:
     // Rewinds the file; the first step drops the header line when asked.
     void start();
     // Stores up to maxLines lines (blank-name lines count) in one
-    // transaction, ending it early once maxMs milliseconds have passed (0 =
-    // no time limit); false once the file is done or the storage failed. The
+    // transaction, ending it early so that the slice with its commit takes
+    // about maxMs milliseconds (0 = no time limit); false once the file is done or the storage failed. The
     // counts take a slice's lines only when its commit succeeded. A record
     // of megabytes is read over as many slices as it takes.
     bool step(int maxLines, int maxMs = 0);
@@ -184,6 +184,7 @@ private:
     int m_generation = -1;
     QString m_cacheSize;                  // the entries file's page cache before the run
     int64_t m_firstAdded = 0, m_lastAdded = 0;   // row ids of the slice's new contacts
+    qint64 m_closeMs = 30;                // what the last slice's catching up and commit took
     // New contacts of the slice not yet written, and their display names (a
     // later line of the same name must find them written). They are written
     // in batches only while the entries' insert triggers are set aside.

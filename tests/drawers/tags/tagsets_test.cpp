@@ -144,7 +144,8 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
 }
 
 // A long save goes in batches, each one transaction that leaves the list
-// whole and counted; loading it back goes in steps that tag what they read.
+// whole; the last one counts it and dates it. Loading it back goes in steps
+// that tag what they read.
 TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
 {
     const int16_t list = addTagSet(*ctx, 3, QStringLiteral("long"), day(2024, 1, 1));
@@ -163,7 +164,7 @@ TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
     };
     for (bool more = true; more; ++steps) {
         more = save.step(0);
-        EXPECT_EQ(setRecord(list).count, rows());
+        EXPECT_EQ(setRecord(list).count, more ? 0 : 12000);
         EXPECT_EQ(save.written(), rows());
     }
     EXPECT_FALSE(save.failed());
@@ -189,6 +190,30 @@ TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
     EXPECT_EQ(load.ids(), 12000);
     EXPECT_EQ(tagManager().tagCount(kMainTagTable), 12001);
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 1));
+}
+
+// A save that fails part way keeps the batches it committed, whole, and the
+// list counts what it then holds.
+TEST_F(TagSets, ASaveThatFailsPartWayCountsWhatTheListHolds)
+{
+    const int16_t list = addTagSet(*ctx, 3, QStringLiteral("cut"), day(2024, 1, 1));
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 12000; ++id)
+        ids.push_back(id);
+    tagManager().setTags(kMainTagTable, ids);
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 9000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    TagListSave save(*ctx, list, true, today);
+    while (save.step(0))
+        ;
+    program.storage().db().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
+    EXPECT_TRUE(save.failed());
+    const std::vector<int32_t> kept = saved(list);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.back(), 9000);
+    EXPECT_EQ(kept.size(), size_t(save.written()));
+    EXPECT_EQ(setRecord(list).count, int(kept.size()));
+    EXPECT_EQ(setRecord(list).date, today);
 }
 
 // Each saved id is found by the list's key: saving to a list, adding one id

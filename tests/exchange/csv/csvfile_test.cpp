@@ -29,6 +29,29 @@ std::vector<Field> fieldsOf(CsvReader& r)
     return out;
 }
 
+// One record as read: its bytes, its line number and its fields.
+struct Record {
+    qint64 bytes;
+    int line;
+    std::vector<Field> fields;
+};
+
+// Records read another way hold the same bytes, lines and fields.
+void expectSameRecords(const std::vector<Record>& got, const std::vector<Record>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].bytes, expected[i].bytes);
+        EXPECT_EQ(got[i].line, expected[i].line);
+        ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
+        for (size_t k = 0; k < got[i].fields.size(); ++k) {
+            EXPECT_EQ(got[i].fields[k].kind, expected[i].fields[k].kind);
+            EXPECT_EQ(got[i].fields[k].text, expected[i].fields[k].text);
+        }
+    }
+}
+
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 struct LineCase {
@@ -346,11 +369,6 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
     for (const QByteArray& bytes : {tricky, cp1252, QByteArray(tricky + "\x1A" "after the end mark")}) {
         CsvReader whole;
         whole.openBytes(bytes);
-        struct Record {
-            qint64 bytes;
-            int line;
-            std::vector<Field> fields;
-        };
         auto readAll = [](CsvReader& r) {
             std::vector<Record> out;
             for (qint64 n; (n = r.nextLine()) > 0;)
@@ -371,17 +389,8 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
             EXPECT_EQ(r.isUtf8(), whole.isUtf8());
             EXPECT_EQ(r.size(), whole.size());
             const std::vector<Record> got = readAll(r);
+            expectSameRecords(got, expected);
             ASSERT_EQ(got.size(), expected.size());
-            for (size_t i = 0; i < got.size(); ++i) {
-                SCOPED_TRACE(i);
-                EXPECT_EQ(got[i].bytes, expected[i].bytes);
-                EXPECT_EQ(got[i].line, expected[i].line);
-                ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
-                for (size_t k = 0; k < got[i].fields.size(); ++k) {
-                    EXPECT_EQ(got[i].fields[k].kind, expected[i].fields[k].kind);
-                    EXPECT_EQ(got[i].fields[k].text, expected[i].fields[k].text);
-                }
-            }
             EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
             EXPECT_EQ(r.longLines(), whole.longLines());
             EXPECT_EQ(r.longLines().size(), 2);
@@ -406,11 +415,6 @@ TEST(CsvReader, ReadingAheadInPiecesGivesTheSameRecords)
     big += "end\",x\r\n";
     const QByteArray bytes = "\"M\xC3\xBC" "ller\",\"a\r\nb\",x\r\n\"open,x\r\n\"y\r\n" + big + QByteArray(16001, 'L') + "\r\n\"q\r\n"
         + QByteArray(16001, 'M') + "\"\r\na,,b\r\n\"tail";
-    struct Record {
-        qint64 bytes;
-        int line;
-        std::vector<Field> fields;
-    };
     auto readAll = [](CsvReader& r, qint64 piece, int* pauses) {
         std::vector<Record> out;
         for (;;) {
@@ -447,17 +451,7 @@ TEST(CsvReader, ReadingAheadInPiecesGivesTheSameRecords)
             int pauses = 0;
             const std::vector<Record> got = readAll(r, piece, &pauses);
             EXPECT_GE(pauses, int(big.size() / std::max<qint64>(piece, 2 * window) / 2));
-            ASSERT_EQ(got.size(), expected.size());
-            for (size_t i = 0; i < got.size(); ++i) {
-                SCOPED_TRACE(i);
-                EXPECT_EQ(got[i].bytes, expected[i].bytes);
-                EXPECT_EQ(got[i].line, expected[i].line);
-                ASSERT_EQ(got[i].fields.size(), expected[i].fields.size());
-                for (size_t k = 0; k < got[i].fields.size(); ++k) {
-                    EXPECT_EQ(got[i].fields[k].kind, expected[i].fields[k].kind);
-                    EXPECT_EQ(got[i].fields[k].text, expected[i].fields[k].text);
-                }
-            }
+            expectSameRecords(got, expected);
             EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
             EXPECT_EQ(r.longLines(), whole.longLines());
         }
