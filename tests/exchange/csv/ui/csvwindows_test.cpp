@@ -461,10 +461,12 @@ TEST_F(CsvWindows, ProgressWindowIsDrawnWhileALongImportRuns)
     // The program's own event loop runs the import, not a test's polling.
     QEventLoop loop;
     QTimer::singleShot(0, w, [w] { w->pressOk(); });
+    // Only a hang ends the wait: on a busy two-core machine under the sanitizers
+    // the 150,000 contacts and the looks between slices take minutes.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(120000);
+    guard.start(480000);
     QObject::connect(&eyes, &QTimer::timeout, &loop, [&] {
         if (done)
             loop.quit();
