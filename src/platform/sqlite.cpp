@@ -63,7 +63,8 @@ void SqlDatabase::close()
     m_beforeWrite = {};
     m_readScope = false;
     m_damaged.clear();
-    m_damageText.clear();
+    m_damageFiles.clear();
+    m_damageReason.clear();
     m_lastFailureDamage = false;
     m_cache.clear();
     if (m_db) {
@@ -116,33 +117,35 @@ QString SqlDatabase::errorText() const
 {
     if (!m_db)
         return QStringLiteral("database not open");
-    const int category = errorCategory();
-    if (m_lastFailureDamage && (category == SQLITE_AUTH || category == SQLITE_CORRUPT || category == SQLITE_NOTADB))
-        return m_damageText;
-    const QString words = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (category != SQLITE_FULL && category != SQLITE_READONLY)
-        return words;
-    const QString main = pathOf(QStringLiteral("main"));
-    const QString folder = QFileInfo(main).absolutePath();
-    // A full disk: the user has to know which disk to make room on.
-    if (category == SQLITE_FULL)
-        return QStringLiteral("a disk is full: nothing could be saved in the data folder %1 (%2)").arg(folder, words);
-    // A write refused: files moved or removed while the program runs are no
-    // question of rights, the user has to put them back (a folder moved away
-    // may be made again, holding none of the files, by a later save of
-    // settings); else the user has to know which folder may not be written.
-    if (!QFileInfo::exists(main))
-        return QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be "
-                              "saved until it is back (%2)")
-            .arg(folder, words);
+    const SqlFailure f = failure();
+    return m_wording ? m_wording(f) : f.sqliteText;
+}
+
+SqlFailure SqlDatabase::failure() const
+{
+    SqlFailure f;
+    if (!m_db)
+        return f;
+    f.code = errorCode();
+    f.category = f.code & 0xff;
+    f.sqliteText = QString::fromUtf8(sqlite3_errmsg(m_db));
+    f.mainPath = pathOf(QStringLiteral("main"));
+    f.damage = m_lastFailureDamage && (f.category == SQLITE_AUTH || f.category == SQLITE_CORRUPT || f.category == SQLITE_NOTADB);
+    if (f.damage) {
+        f.damagedFiles = m_damageFiles;
+        f.damageReason = m_damageReason;
+    }
+    // Only a write refused asks which file went (a look at every file on disk).
+    if (f.category != SQLITE_READONLY)
+        return f;
     for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
         const QString file = pathOf(QString::fromUtf8(schema));
-        if (!file.isEmpty() && !QFileInfo::exists(file))
-            return QStringLiteral("the table file %1 was moved or removed while Kestrelon runs: nothing can be "
-                                  "saved to it until it is back (%2)")
-                .arg(file, words);
+        if (!file.isEmpty() && !QFileInfo::exists(file)) {
+            f.missingFile = file;
+            break;
+        }
     }
-    return QStringLiteral("the data folder %1 cannot be written (%2)").arg(folder, words);
+    return f;
 }
 
 QString SqlDatabase::pathOf(const QString& schema) const
@@ -227,8 +230,8 @@ void SqlDatabase::markDamaged(const QStringList& damaged, const QString& reason)
             newDamage = true;
         }
     }
-    m_damageText = QStringLiteral("%1 is damaged (%2): nothing is written to it until Kestrelon starts again")
-                       .arg(files.join(QStringLiteral(", ")), reason);
+    m_damageFiles = files;
+    m_damageReason = reason;
     if (!newDamage)
         return;
     // Statements prepared before are made again under the refusal.

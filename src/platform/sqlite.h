@@ -24,6 +24,25 @@ using SqlValue = std::variant<std::monostate, int64_t, QString, QByteArray>;
 
 class SqlStatement;
 
+// What the last failure on a connection was, as SQLite and the file system
+// tell it. The platform words nothing for the user: the layer above does, from
+// these facts (SqlDatabase::setWording).
+struct SqlFailure {
+    int code = 0;              // SQLite's extended code
+    int category = 0;          // its primary code (SQLITE_FULL, SQLITE_READONLY, ...)
+    QString sqliteText;        // SQLite's own words
+    QString mainPath;          // the connection's main file
+    // A write refused (SQLITE_READONLY): the first of the connection's files
+    // (its main file, then each attached one) that is no longer on disk;
+    // empty when every one is there, and for any other failure.
+    QString missingFile;
+    // The failure was a write refused, or a read stopped, by damage met in the
+    // session: the damaged files (their names) and SQLite's words for the damage.
+    bool damage = false;
+    QStringList damagedFiles;
+    QString damageReason;
+};
+
 class SqlDatabase {
 public:
     SqlDatabase() = default;
@@ -43,7 +62,14 @@ public:
 
     int errorCode() const;          // SQLite's extended code of the last failure
     int errorCategory() const;      // its primary code (SQLITE_CORRUPT, SQLITE_NOTADB, ...)
-    QString errorText() const;      // its message
+    // The last failure's message: the wording's, when one is set; else
+    // SQLite's own words.
+    QString errorText() const;
+    // The facts of the last failure (see SqlFailure).
+    SqlFailure failure() const;
+    // Words a failure for the user (set by the layer that says it); kept by close().
+    using Wording = QString (*)(const SqlFailure& failure);
+    void setWording(Wording wording) { m_wording = wording; }
     int64_t lastInsertRowId() const;
     int changes() const;
     bool inTransaction() const;
@@ -55,7 +81,7 @@ public:
     // Damage met in a session (while a handler is set). A statement that meets a damaged file
     // (SQLITE_CORRUPT, SQLITE_NOTADB) marks the attached file it reads: from
     // then on nothing is written to that file on this connection (every
-    // write to it is refused, and errorText() says why, naming the file), and
+    // write to it is refused, and failure() names the file), and
     // the handler hears of it once, with the file's path and SQLite's words.
     using DamageHandler = std::function<void(const QString& schema, const QString& path, const QString& reason)>;
     void setDamageHandler(DamageHandler handler) { m_damageHandler = std::move(handler); }
@@ -93,10 +119,12 @@ private:
     bool m_readScope = false;
     uint64_t m_readScopeSerial = 0;
     QSet<QString> m_damaged;          // schema names
-    QString m_damageText;             // what the last refusal or damaged read says
+    QStringList m_damageFiles;        // what the last refusal or damaged read names
+    QString m_damageReason;
     bool m_lastFailureDamage = false; // the last failure met damage or a refusal for it
     DamageHandler m_damageHandler;
     std::function<void()> m_beforeWrite;
+    Wording m_wording = nullptr;
 };
 
 class SqlStatement {

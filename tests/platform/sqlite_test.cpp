@@ -3,6 +3,8 @@
 #include "platform/sqlite.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -98,17 +100,30 @@ TEST_F(TwoConnections, AReadScopeInsideATransactionLeavesItAlone)
     EXPECT_EQ(rowsIn(b), 2);
 }
 
-// A write that meets a full disk names the folder whose disk is full (a
-// file held to a few pages stands for the disk here).
-TEST(SqlDatabaseErrors, AFullDiskNamesTheDataFolder)
+// The SQLite layer words nothing for the user: with no wording set, a failed
+// write says SQLite's own words, and its facts name what the layer above
+// words it from (the disk that is full, the file that was moved away). A
+// file held to a few pages stands for a full disk here.
+TEST(SqlDatabaseErrors, AFailureIsToldAsFactsInSqlitesOwnWords)
 {
-    QTemporaryDir dir;
-    SqlDatabase db;
-    ASSERT_TRUE(db.open(QDir(dir.path()).filePath(QStringLiteral("t.db"))));
-    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE t(x)")));
-    ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = 3")));
-    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES(zeroblob(100000))")));
-    EXPECT_EQ(db.errorText(), QStringLiteral("a disk is full: nothing could be saved in the data folder %1 "
-                                             "(database or disk is full)")
-                                  .arg(QDir(dir.path()).absolutePath()));
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the file moved away" : "a full disk");
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("t.db"));
+        SqlDatabase db;
+        ASSERT_TRUE(db.open(path));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE t(x)")));
+        if (moved)
+            ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+        else
+            ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = 3")));
+        EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES(zeroblob(100000))")));
+        const SqlFailure f = db.failure();
+        EXPECT_EQ(f.category, moved ? SQLITE_READONLY : SQLITE_FULL);
+        EXPECT_EQ(f.sqliteText, QString::fromUtf8(sqlite3_errstr(f.category)));
+        EXPECT_EQ(db.errorText(), f.sqliteText);
+        EXPECT_EQ(QFileInfo(f.mainPath).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        EXPECT_EQ(f.missingFile, moved ? f.mainPath : QString());
+        EXPECT_FALSE(f.damage);
+    }
 }

@@ -1,11 +1,14 @@
+// The opening of the stored tables as one sequence of steps (Storage::open),
+// the files' tables and keys brought up to this version, and the clean-up of
+// what a crash left pending. The look at the files for damage is in
+// storagelook.cpp; the user's words for what failed, in storagemessages.cpp.
 #include "core/dictionary/storage.h"
 
 #include "core/dictionary/fieldaccess.h"
+#include "core/dictionary/storagefiles.h"
 #include "platform/durablefile.h"
-#include "platform/threadshare.h"
 #include "platform/trace.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +16,6 @@
 #include <QSet>
 
 #include <sqlite3.h>
-
-#include <mutex>
-#include <span>
-#include <thread>
 
 namespace kn {
 
@@ -92,119 +91,6 @@ QStringList createIndexSql(const TableDef<Rec>& def)
     return out;
 }
 
-// What PRAGMA quick_check says is wrong with the database of db (or with its
-// file attached as schema); empty when it is whole. The whole check
-// (integrity_check) also holds every key against the rows, which a read that
-// met a key out of step with its table needs.
-QString quickCheckProblem(SqlDatabase& db, bool whole = false, const QString& schema = QString())
-{
-    SqlStatement* q = db.prepare(QStringLiteral("PRAGMA ") + (schema.isEmpty() ? QString() : schema + QLatin1Char('.'))
-                                 + (whole ? QStringLiteral("integrity_check") : QStringLiteral("quick_check")));
-    if (!q)
-        return db.errorText();
-    q->bind({});
-    QStringList lines;
-    int rc = 0;
-    while ((rc = q->step()) == 1)
-        if (const QString line = q->columnText(0); !line.startsWith(QLatin1String("***")))
-            lines << line;
-    if (rc < 0)
-        lines << db.errorText();
-    q->reset();
-    return lines == QStringList{QStringLiteral("ok")} ? QString() : lines.value(0, QStringLiteral("unknown damage"));
-}
-
-// Takes the keys out of the file at path when its tables read whole and only
-// its keys (or its free pages) are damaged: the keys leave the schema and the
-// file is written anew without them. The opening then makes every key the
-// schema asks for again from the rows (see makeMissingKeys), so a rebuild
-// broken off at any step is finished by the next start. (A key whose pages
-// cannot be read cannot be rebuilt in place: REINDEX and DROP INDEX must walk
-// its pages to free them.) False when the tables do not read whole.
-bool dropKeys(const QString& path)
-{
-    SqlDatabase db;
-    // Each commit also syncs the folder, as every connection of the storage's:
-    // a journal a power cut brings back would undo the VACUUM's truncation.
-    const auto open = [&db, &path] { return db.open(path) && db.exec(QStringLiteral("PRAGMA synchronous=EXTRA")); };
-    if (!open())
-        return false;
-    QStringList tables;
-    SqlStatement* q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"));
-    if (!q)
-        return false;
-    q->bind({});
-    while (q->step() == 1)
-        tables << q->columnText(0);
-    q->reset();
-    for (const QString& t : tables) {
-        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM \"") + t + QStringLiteral("\" NOT INDEXED"));
-        if (!count)
-            return false;
-        count->bind({});
-        const bool whole = count->step() == 1;
-        count->reset();
-        if (!whole)
-            return false;
-    }
-    if (!db.exec(QStringLiteral("PRAGMA writable_schema=ON")))
-        return false;
-    const bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
-    db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
-    // A new connection reads the schema without the keys.
-    db.close();
-    return ok && open() && db.exec(QStringLiteral("VACUUM"));
-}
-
-// What the header of the table file at path says is wrong with it, read
-// without SQLite: a file shorter than the pages its header counts was cut
-// short (a copy broken off, a disk that filled). Empty when nothing is.
-struct HeaderLook {
-    QString problem;
-    int version = 0;   // the schema version the file was last brought to
-};
-
-HeaderLook lookAtHeader(const QString& path)
-{
-    HeaderLook out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;   // the opening has said so already
-    const QByteArray h = f.read(100);
-    if (h.isEmpty())
-        return out;   // an empty file is an empty database
-    if (h.size() < 100 || !h.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
-        out.problem = QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
-        return out;
-    }
-    const auto u32 = [&h](int at) {
-        return quint32(quint8(h[at])) << 24 | quint32(quint8(h[at + 1])) << 16 | quint32(quint8(h[at + 2])) << 8 | quint8(h[at + 3]);
-    };
-    const quint32 unit = quint32(quint8(h[16])) << 8 | quint8(h[17]);
-    const qint64 pageSize = unit == 1 ? 65536 : unit;
-    const quint32 pages = u32(28);
-    // The page count is kept by every commit that also stamped its change
-    // counter beside it; an older writer's count is not to be trusted.
-    if (pages > 0 && u32(92) == u32(24) && f.size() < qint64(pages) * pageSize)
-        out.problem = QStringLiteral("%1 (it holds %2 of its %3 bytes)")
-                          .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)))
-                          .arg(f.size())
-                          .arg(qint64(pages) * pageSize);
-    out.version = int(u32(60));
-    return out;
-}
-
-struct Attached {
-    const char* schema;
-    const char* file;
-};
-
-constexpr Attached kFileList[] = {
-    {"notes", "MyNotes.nkf"},     {"logfile", "LogFile.nkf"},  {"category", "category.nkf"},
-    {"formulas", "Formulas.nkf"}, {"tagset", "Tagset_.nkf"},   {"tagfile", "Tagfile_.nkf"},
-    {"tagfilep", "Tagfilep.nkf"},
-};
-constexpr std::span<const Attached> kFiles(kFileList);
 
 // Calls f with the definition of each stored table, in attach order.
 template <class F>
@@ -236,7 +122,7 @@ const std::vector<SchemaObject>& keysOfThisVersion()
         SqlDatabase db;
         if (!db.open(QStringLiteral(":memory:")))
             return out;
-        for (const Attached& a : kFiles)
+        for (const AttachedFile& a : kAttachedFiles)
             db.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS ") + QLatin1String(a.schema));
         forEachTableDef([&db](const auto& def) {
             db.exec(createTableSql(def));
@@ -246,7 +132,7 @@ const std::vector<SchemaObject>& keysOfThisVersion()
                 for (const QString& sql : step.statements())
                     db.exec(sql);
         });
-        for (const Attached& a : kFiles) {
+        for (const AttachedFile& a : kAttachedFiles) {
             SqlStatement* q = db.prepare(QStringLiteral("SELECT name, sql FROM ") + QLatin1String(a.schema)
                                          + QStringLiteral(".sqlite_master WHERE type IN ('index','trigger') AND sql IS NOT NULL"));
             if (!q)
@@ -266,7 +152,7 @@ const std::vector<SchemaObject>& keysOfThisVersion()
 QStringList Storage::fileNames()
 {
     QStringList out;
-    for (const Attached& a : kFiles)
+    for (const AttachedFile& a : kAttachedFiles)
         out << QLatin1String(a.file);
     return out;
 }
@@ -286,23 +172,14 @@ bool Storage::failOpen(TableProblem::Kind kind, const QString& fileName, const Q
 {
     const QString path = QDir(m_dataDir).filePath(fileName);
     m_problem = {kind, fileName, path, reason};
-    switch (kind) {
-    case TableProblem::Damaged:
-        m_error = QStringLiteral("%1 is damaged: %2").arg(path, reason);
-        break;
-    case TableProblem::Unreadable:
-        m_error = QStringLiteral("%1 cannot be read or written: %2").arg(path, reason);
-        break;
-    case TableProblem::ReadOnly:
-        m_error = QStringLiteral("%1 cannot be written: %2").arg(path, reason);
-        break;
-    case TableProblem::MissingEntries:
-        m_error = QStringLiteral("%1 cannot be used while the other table files are there: %2").arg(path, reason);
-        break;
-    case TableProblem::None:
-        m_error = reason;
-        break;
-    }
+    static constexpr OpenFailure::What kWhat[] = {OpenFailure::Plain, OpenFailure::Damaged, OpenFailure::Unreadable,
+                                                  OpenFailure::ReadOnly, OpenFailure::MissingEntries};
+    return stopOpening(kWhat[kind], path, reason);
+}
+
+bool Storage::stopOpening(OpenFailure::What what, const QString& path, const QString& reason)
+{
+    m_failure = {what, path, reason};
     close();
     return false;
 }
@@ -372,31 +249,41 @@ bool Storage::hasTable(const TableDef<Rec>& def)
     return found;
 }
 
-bool Storage::attachAll(const QString& dataDir)
+bool Storage::makeDataFolder()
 {
-    const QDir dir(dataDir);
+    return makePathDurably(m_dataDir).isEmpty() || stopOpening(OpenFailure::FolderNotMade, m_dataDir);
+}
+
+bool Storage::entriesNotLost()
+{
+    const QDir dir(m_dataDir);
     // No entries file beside other table files, or one of no bytes: the
     // entries were lost, this is no first start, and an empty table must not
     // quietly take their place (new entries would take the old logs).
-    const QString entriesFile = QLatin1String(kFiles[0].file);
+    const QString entriesFile = QLatin1String(kAttachedFiles[0].file);
     const QFileInfo entries(dir.filePath(entriesFile));
     const bool noBytes = entries.isFile() && entries.size() == 0;
-    if (!entries.exists() || noBytes) {
-        for (const Attached& a : kFiles.subspan(1))
-            if (QFileInfo::exists(dir.filePath(QLatin1String(a.file)))) {
-                failOpen(TableProblem::MissingEntries, entriesFile,
-                         noBytes ? QStringLiteral("the file is empty (0 bytes)") : QStringLiteral("the file is missing"));
-                m_problem.emptyFile = noBytes;
-                // What is there in its place: copies an earlier Start empty set aside.
-                m_problem.setAside = dir.entryList({entriesFile + QStringLiteral(".damaged*"), entriesFile + QStringLiteral(".readonly*")},
-                                                   QDir::Files | QDir::Hidden, QDir::Name);
-                return false;
-            }
-    }
+    if (entries.exists() && !noBytes)
+        return true;
+    for (const AttachedFile& a : kAttachedFiles.subspan(1))
+        if (QFileInfo::exists(dir.filePath(QLatin1String(a.file)))) {
+            failOpen(TableProblem::MissingEntries, entriesFile,
+                     noBytes ? QStringLiteral("the file is empty (0 bytes)") : QStringLiteral("the file is missing"));
+            m_problem.emptyFile = noBytes;
+            // What is there in its place: copies an earlier Start empty set aside.
+            m_problem.setAside = dir.entryList({entriesFile + QStringLiteral(".damaged*"), entriesFile + QStringLiteral(".readonly*")},
+                                               QDir::Files | QDir::Hidden, QDir::Name);
+            return false;
+        }
+    return true;
+}
+
+bool Storage::openMainFile()
+{
     // A real main file (not ":memory:") and rollback journals: SQLite then
     // commits a transaction that wrote several files through a super-journal,
     // so after a crash every file has the write or none has.
-    const QString mainPath = dir.filePath(mainFileName());
+    const QString mainPath = QDir(m_dataDir).filePath(mainFileName());
     const auto mainUsable = [this]() {
         SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
         const bool ok = q && q->step() == 1;
@@ -410,14 +297,18 @@ bool Storage::attachAll(const QString& dataDir)
         QFile::remove(mainPath);
         m_db.open(mainPath);
     }
-    if (!m_db.isOpen() || !mainUsable()) {
-        m_error = QStringLiteral("The storage cannot be started in %1: %2").arg(dataDir, m_db.errorText());
-        return false;
-    }
+    if (!m_db.isOpen() || !mainUsable())
+        return stopOpening(OpenFailure::StorageNotStarted, m_dataDir, m_db.errorText());
     // EXTRA: a commit also syncs the folder once its journal is deleted, so a
     // power cut cannot bring the journal back and undo a write reported done.
     m_db.exec(QStringLiteral("PRAGMA main.synchronous=EXTRA"));
-    for (const Attached& a : kFiles) {
+    return true;
+}
+
+bool Storage::attachFiles()
+{
+    const QDir dir(m_dataDir);
+    for (const AttachedFile& a : kAttachedFiles) {
         const QString file = QLatin1String(a.file);
         const QString path = dir.filePath(file);
         const QFileInfo info(path);
@@ -426,11 +317,8 @@ bool Storage::attachAll(const QString& dataDir)
         if (info.exists() && !info.isReadable())
             return failOpen(TableProblem::Unreadable, file, QStringLiteral("permission denied"));
         SqlStatement* st = m_db.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(a.schema));
-        if (!st) {
-            m_error = m_db.errorText();
-            close();
-            return false;
-        }
+        if (!st)
+            return stopOpening(OpenFailure::Plain, path, m_db.errorText());
         st->bind({path});
         if (st->step() < 0) {
             const int category = m_db.errorCategory();
@@ -441,9 +329,7 @@ bool Storage::attachAll(const QString& dataDir)
             if (info.exists()
                 && (category == SQLITE_CANTOPEN || category == SQLITE_IOERR || category == SQLITE_PERM || category == SQLITE_READONLY))
                 return failOpen(TableProblem::Unreadable, file, reason);
-            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
-            close();
-            return false;
+            return stopOpening(OpenFailure::FileNotOpened, path, reason);
         }
         st->reset();
         const QString schema = QLatin1String(a.schema);
@@ -459,9 +345,7 @@ bool Storage::attachAll(const QString& dataDir)
         if (!switched) {
             if (category == SQLITE_NOTADB || category == SQLITE_CORRUPT)
                 return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
-            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
-            close();
-            return false;
+            return stopOpening(OpenFailure::FileNotOpened, path, reason);
         }
         m_db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA"));
         // The entries and their logs carry seven and four keys: a page cache
@@ -506,11 +390,8 @@ bool Storage::ensureTables()
             return true;
     }
     m_longSteps.clear();
-    if (m_cancelled) {
-        m_error = QStringLiteral("The tables in %1 were not brought up to date: the opening was cancelled.").arg(m_dataDir);
-        close();
-        return false;
-    }
+    if (m_cancelled)
+        return stopOpening(OpenFailure::Cancelled, m_dataDir);
     const int category = m_db.errorCategory();
     const QString reason = m_db.errorText();
     tx.rollback();
@@ -518,9 +399,7 @@ bool Storage::ensureTables()
         return failOpen(TableProblem::Damaged, failedFile, QStringLiteral("it holds no %1 table").arg(missingTable));
     if (!failedFile.isEmpty() && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
         return failOpen(TableProblem::Damaged, failedFile, QString::fromUtf8(sqlite3_errstr(category)));
-    m_error = QStringLiteral("The tables in %1 cannot be prepared: %2").arg(m_dataDir, reason);
-    close();
-    return false;
+    return stopOpening(OpenFailure::NotPrepared, m_dataDir, reason);
 }
 
 bool Storage::runLongSteps()
@@ -592,81 +471,10 @@ bool Storage::longStepsAhead(const QString& dataDir)
     return ahead;
 }
 
-bool Storage::checkFiles(std::vector<std::pair<QString, QString>>& later)
-{
-    const QDir dir(m_dataDir);
-    // First what costs next to nothing whatever the size: each file's header
-    // against its length. It also says whether the opening will write (a
-    // file to be brought up to date).
-    bool upgrade = false;
-    for (const Attached& a : kFiles) {
-        const QString file = QLatin1String(a.file);
-        const QString path = dir.filePath(file);
-        if (!QFileInfo(path).isFile())
-            continue;
-        // SQLite reads the file's first page and schema first: a journal a
-        // crash left hot is rolled back, so the header is the committed one.
-        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(a.schema) + QStringLiteral(".sqlite_master"));
-        const bool read = q && q->step() == 1;
-        const int category = m_db.errorCategory();
-        const QString reason = m_db.errorText();
-        if (q)
-            q->reset();
-        if (!read && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
-            return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
-        if (!read) {
-            m_error = QStringLiteral("%1 cannot be opened: %2").arg(path, reason);
-            close();
-            return false;
-        }
-        const HeaderLook look = lookAtHeader(path);
-        if (!look.problem.isEmpty()) {
-            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, look.problem));
-            return failOpen(TableProblem::Damaged, file, look.problem);
-        }
-        upgrade = upgrade || look.version < kSchemaVersion;
-    }
-    qint64 budget = kStartCheckBytes;
-    for (const Attached& a : kFiles) {
-        const QString file = QLatin1String(a.file);
-        const QString path = dir.filePath(file);
-        const QString mark = dir.filePath(damageMarkName(file));
-        const QFileInfo info(path);
-        const bool marked = QFileInfo::exists(mark);
-        if (!info.isFile() || (!marked && info.size() > budget))
-            continue;
-        if (!marked)
-            budget -= info.size();
-        // Read beside the rest of the start, unless the opening writes.
-        if (!marked && !upgrade) {
-            later.emplace_back(QLatin1String(a.schema), path);
-            continue;
-        }
-        QString problem;
-        {
-            // A connection of its own: the file is read, and mended, before
-            // this one uses it.
-            SqlDatabase db;
-            problem = db.open(path) ? quickCheckProblem(db, marked) : db.errorText();
-        }
-        if (!problem.isEmpty()) {
-            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));
-            if (!dropKeys(path))
-                return failOpen(TableProblem::Damaged, file, problem);
-            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were taken out, to be made again").arg(file));
-            m_keysRebuilt << QLatin1String(a.schema);
-        }
-        // The mark goes once the file's keys are whole again.
-        if (marked)
-            m_marksToClear << mark;
-    }
-    return true;
-}
-
 bool Storage::makeMissingKeys()
 {
     std::vector<const SchemaObject*> missing;
-    for (const Attached& a : kFiles) {
+    for (const AttachedFile& a : kAttachedFiles) {
         const QString schema = QLatin1String(a.schema);
         QSet<QString> present;
         SqlStatement* q = m_db.prepare(QStringLiteral("SELECT name FROM ") + schema
@@ -700,129 +508,6 @@ bool Storage::makeMissingKeys()
     return ok && tx.commit();
 }
 
-bool Storage::finishKeys()
-{
-    // A file that cannot be written (a read-only folder the user chose to
-    // look at) keeps its mark, and the next start makes the keys.
-    if (!makeMissingKeys()) {
-        m_keysRebuilt.clear();
-        m_marksToClear.clear();
-        return true;
-    }
-    for (const QString& schema : std::exchange(m_keysRebuilt, {}))
-        if (const QString problem = quickCheckProblem(m_db, true, schema); !problem.isEmpty()) {
-            const QString file = QFileInfo(m_db.pathOf(schema)).fileName();
-            m_marksToClear.clear();
-            return failOpen(TableProblem::Damaged, file, problem);
-        }
-    for (const QString& mark : std::exchange(m_marksToClear, {}))
-        QFile::remove(mark);
-    return true;
-}
-
-// The opening's look at the files that runs on a thread of its own: each
-// file on a connection of its own, read by PRAGMA quick_check.
-struct Storage::StartCheck {
-    struct File {
-        QString schema;
-        QString path;
-        QString problem;   // what quick_check said; empty when whole
-    };
-    std::vector<File> files;
-    std::thread reader;
-    std::mutex lock;
-    sqlite3* reading = nullptr;   // the connection at work, for an interrupt
-    bool stop = false;
-
-    void run()
-    {
-        takeASmallerShare();
-        for (File& f : files) {
-            SqlDatabase db;
-            const bool opened = db.open(f.path);
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (stop)
-                    break;
-                reading = opened ? db.handle() : nullptr;
-            }
-            f.problem = opened ? quickCheckProblem(db) : db.errorText();
-            const std::lock_guard<std::mutex> hold(lock);
-            reading = nullptr;
-            if (stop)
-                break;
-        }
-        const std::lock_guard<std::mutex> hold(lock);
-        // A look broken off by the closing found nothing.
-        if (stop)
-            for (File& f : files)
-                f.problem.clear();
-    }
-};
-
-void Storage::startCheckLater(std::vector<std::pair<QString, QString>> files)
-{
-    if (files.empty())
-        return;
-    auto check = std::make_shared<StartCheck>();
-    for (auto& [schema, path] : files)
-        check->files.push_back({schema, path, {}});
-    m_startCheck = check;
-    m_db.setBeforeFirstWrite([this] { finishStartCheck(); });
-    const std::weak_ptr<StartCheck> answer = check;
-    check->reader = std::thread([this, raw = check.get(), answer] {
-        raw->run();
-        // Met on the thread of the storage as soon as it can, so damage is
-        // said even when nothing is written.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [this, answer] {
-                    if (const auto c = answer.lock(); c && c == m_startCheck)
-                        finishStartCheck();
-                },
-                Qt::QueuedConnection);
-    });
-}
-
-std::shared_ptr<Storage::StartCheck> Storage::takeStartCheck()
-{
-    std::shared_ptr<StartCheck> check = std::move(m_startCheck);
-    m_startCheck.reset();
-    m_db.setBeforeFirstWrite({});
-    return check;
-}
-
-void Storage::finishStartCheck()
-{
-    const std::shared_ptr<StartCheck> check = takeStartCheck();
-    if (!check)
-        return;
-    if (check->reader.joinable())
-        check->reader.join();
-    for (const StartCheck::File& f : check->files) {
-        if (f.problem.isEmpty())
-            continue;
-        writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(QFileInfo(f.path).fileName(), f.problem));
-        // The keys of a file read whole are built again at the next opening.
-        m_db.markDamaged({f.schema}, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
-    }
-}
-
-void Storage::stopStartCheck()
-{
-    const std::shared_ptr<StartCheck> check = takeStartCheck();
-    if (!check)
-        return;
-    {
-        const std::lock_guard<std::mutex> hold(check->lock);
-        check->stop = true;
-        if (check->reading)
-            sqlite3_interrupt(check->reading);
-    }
-    if (check->reader.joinable())
-        check->reader.join();
-}
 
 void Storage::removeOrphanSuperJournals()
 {
@@ -837,26 +522,51 @@ void Storage::removeOrphanSuperJournals()
 bool Storage::open(const QString& dataDir)
 {
     close();
-    m_error.clear();
+    m_failure = {};
     m_problem = {};
-    if (!makePathDurably(dataDir).isEmpty()) {
-        m_error = QStringLiteral("The data directory %1 cannot be created.").arg(dataDir);
-        return false;
-    }
     m_dataDir = dataDir;
     m_cancelled = false;
-    m_db.setDamageHandler({});
-    std::vector<std::pair<QString, QString>> later;   // schema, path
-    // A cancel asked for before the long steps began stops them at once; it
-    // lasts to the end of this opening.
     m_keysRebuilt.clear();
     m_marksToClear.clear();
-    const bool opened = attachAll(dataDir) && checkFiles(later) && ensureTables() && finishKeys();
+    m_db.setDamageHandler({});
+    m_db.setWording(&sqlFailureText);
+    // Every way of starting is this one sequence; the first step that fails
+    // says what it met (openFailure(), problem()) and leaves the files as
+    // they are:
+    // - a first start makes the folder, its files and their tables;
+    // - an entries file missing or of no bytes beside the other table files
+    //   stops at entriesNotLost;
+    // - a damaged, cut short, unreadable or read-only file stops at
+    //   attachFiles or readHeaders (one that holds no table of its own, at
+    //   ensureTables);
+    // - a file a session met damage in is read whole by lookForDamage, its
+    //   keys taken out when only they are damaged, and made again by
+    //   finishKeys (as are any keys a rebuild broken off left out);
+    // - older files are brought up to date by ensureTables, its long steps
+    //   each committed alone (cancelled: it stops, whole);
+    // - a full disk or a folder that cannot be written stops at the first
+    //   write refused (a read-only folder the user chose to look at writes
+    //   nothing, and finishKeys leaves the keys for the next start).
+    // A whole start then looks for damage in the files not yet read, beside
+    // the session (lookForDamageBeside).
+    bool upgrade = false;   // some file is to be brought up to date
+    std::vector<std::pair<QString, QString>> later;   // the files read beside: schema, path
+    const bool opened = makeDataFolder() && entriesNotLost() && openMainFile() && attachFiles() && readHeaders(upgrade)
+        && lookForDamage(upgrade, later) && ensureTables() && finishKeys();
+    // A cancel asked for before the long steps began stops them at once; it
+    // lasts to the end of this opening.
     m_cancel = false;
     if (!opened) {
         close();
         return false;
     }
+    startSession();
+    lookForDamageBeside(std::move(later));
+    return true;
+}
+
+void Storage::startSession()
+{
     removeOrphanSuperJournals();
     // From here on a read that meets damage refuses every write to the file,
     // marks it to be read whole at the next opening, and is told.
@@ -869,8 +579,6 @@ bool Storage::open(const QString& dataDir)
             m_damageMet({TableProblem::Damaged, info.fileName(), path, reason});
     });
     ++m_generation;
-    startCheckLater(std::move(later));
-    return true;
 }
 
 int Storage::removePendingRecords()

@@ -5,6 +5,7 @@
 // holds nothing), so a write that spans two tables is one transaction that
 // commits all its files or none (SQLite's super-journal, rollback journals).
 #include "core/dictionary/records.h"
+#include "core/dictionary/storagemessages.h"
 #include "platform/sqlite.h"
 
 #include <QString>
@@ -115,7 +116,7 @@ public:
 
     // Opens every stored table in dataDir, creating missing files and bringing
     // older schemas up to date (in one transaction; the long steps after it,
-    // each in one of its own). False with errorText()
+    // each in one of its own). False with openFailure() and errorText()
     // when it cannot; problem() then names a damaged, unreadable or missing
     // table file, which is left as it is.
     bool open(const QString& dataDir);
@@ -136,7 +137,9 @@ public:
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString dataDir() const { return m_dataDir; }
-    QString errorText() const { return m_error; }
+    // Why the last opening failed: what the storage met, and the user's words for it.
+    const OpenFailure& openFailure() const { return m_failure; }
+    QString errorText() const { return openFailureText(m_failure); }
     const TableProblem& problem() const { return m_problem; }
 
     SqlDatabase& db() { return m_db; }
@@ -162,18 +165,32 @@ public:
     void clearError() { m_lastError = DbOk; m_lastErrorText.clear(); }
 
 private:
-    bool attachAll(const QString& dataDir);
+    // The steps of open(), in their order (see there); each false when the
+    // opening stops, with what it met.
+    bool makeDataFolder();
+    bool entriesNotLost();
+    bool openMainFile();
+    bool attachFiles();
+    // Each file's header against its length; upgrade: some file is older.
+    bool readHeaders(bool& upgrade);
+    // Reads the files that fit the budget now (a marked file whole, every
+    // one when the opening writes) or leaves them for later; takes out the
+    // keys of a file whose keys alone are damaged.
+    bool lookForDamage(bool upgrade, std::vector<std::pair<QString, QString>>& later);
     bool ensureTables();
     bool runLongSteps();
     bool connectTables();
-    struct StartCheck;
-    bool checkFiles(std::vector<std::pair<QString, QString>>& later);
+    // The keys made, the rebuilt files read whole and their marks removed.
+    bool finishKeys();
     // Makes every key and trigger this version's files hold that a file
     // lacks (a key rebuild broken off, an older program's drop).
     bool makeMissingKeys();
-    // The keys made, the rebuilt files read whole and their marks removed.
-    bool finishKeys();
-    void startCheckLater(std::vector<std::pair<QString, QString>> files);
+    // The session's watch for damage, once the files are open.
+    void startSession();
+    // Reads the files left for later on a thread of its own (StartCheck),
+    // beside the session: the first write waits for its answer.
+    struct StartCheck;
+    void lookForDamageBeside(std::vector<std::pair<QString, QString>> files);
     void stopStartCheck();
     // Takes the look at the files out of the storage and lets writes go without it.
     std::shared_ptr<StartCheck> takeStartCheck();
@@ -182,11 +199,13 @@ private:
     bool ensureTable(const TableDef<Rec>& def);
     template <class Rec>
     bool hasTable(const TableDef<Rec>& def);
+    // The opening stops: a table file's problem, or what else it met.
     bool failOpen(TableProblem::Kind kind, const QString& fileName, const QString& reason);
+    bool stopOpening(OpenFailure::What what, const QString& path, const QString& reason = QString());
 
     SqlDatabase m_db;
     QString m_dataDir;
-    QString m_error;
+    OpenFailure m_failure;
     TableProblem m_problem;
     int m_generation = 0;
     int m_lastError = DbOk;

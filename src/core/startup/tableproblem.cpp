@@ -205,6 +205,7 @@ bool offerEmptyTable(const TableProblem& problem)
         } else {
             file.close();
             SqlDatabase db;
+            db.setWording(&sqlFailureText);
             ok = db.open(problem.path) && db.exec(QStringLiteral("PRAGMA user_version=0"));
             if (!ok) {
                 error = db.errorText();

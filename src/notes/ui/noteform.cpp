@@ -876,6 +876,9 @@ void NoteForm::refreshView()
     m_note->setVerticalScrollBarPolicy(r.udScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 
     m_autoFormatOff->setVisible(reg.autoFormat != 0);
+    // Room for the longest length, so a blank one (no until time yet, or a
+    // mistyped one) does not widen the row's fields.
+    m_length->setMinimumWidth(m_length->fontMetrics().horizontalAdvance(QStringLiteral("00:00")));
     m_length->setText(lengthText(r));
     m_email->setVisible(!r.eMail.trimmed().isEmpty());
     const auto dial = dialTexts(r, ns.hideApplications != 0, reg.noSkype != 0);

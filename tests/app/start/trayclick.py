@@ -8,9 +8,9 @@
 #   starts=N    exactly N starts (the closing figure)
 #   seconds=S   as many starts as begin within S seconds (at least 3)
 # Prints one line per start and a summary; exit status 1 when any start failed.
-import os, select, signal, subprocess, sys, time
-from Xlib import X, display
-from Xlib.ext import xtest
+import signal, subprocess, sys, time
+from Xlib import X
+from desk import LIMIT, click, d, program_env, root, wait_for, walk
 
 exe, folder = sys.argv[1:3]
 opts = dict(a.split('=', 1) for a in sys.argv[3:])
@@ -18,27 +18,10 @@ starts = int(opts.get('starts', 0))
 seconds = float(opts.get('seconds', 0))
 if not starts and not seconds:
     starts = 10
-LIMIT = 60.0
-
-env = dict(os.environ)
-env.update(XDG_DATA_HOME=folder + '/data', XDG_RUNTIME_DIR=folder + '/run', XDG_CONFIG_HOME=folder + '/config',
-           XDG_DATA_DIRS=folder + '/common', HOME=folder, KESTRELON_ALLOW_ANY_DRIVE='1',
-           KESTRELON_MESSAGE_LOG=folder + '/messages.log', QT_QPA_PLATFORM='xcb')
-os.makedirs(folder + '/run', mode=0o700, exist_ok=True)
-
-d = display.Display()
-root = d.screen().root
+env = program_env(folder)
 root.change_attributes(event_mask=X.SubstructureNotifyMask)
 
 
-def walk(w, acc):
-    try:
-        children = w.query_tree().children
-    except Exception:
-        return
-    for c in children:
-        acc.append(c)
-        walk(c, acc)
 
 
 def program_windows(top):
@@ -87,25 +70,6 @@ def main_window():
     return None
 
 
-def wait_for(pred, limit=LIMIT):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        r = pred()
-        if r:
-            return r
-        select.select([d.fileno()], [], [], 0.005)
-        while d.pending_events():
-            d.next_event()
-    return None
-
-
-def click(w):
-    g = w.get_geometry()
-    c = root.translate_coords(w, g.width // 2, g.height // 2)
-    xtest.fake_input(d, X.MotionNotify, x=c.x, y=c.y)
-    xtest.fake_input(d, X.ButtonPress, 1)
-    xtest.fake_input(d, X.ButtonRelease, 1)
-    d.sync()
 
 
 failed = 0

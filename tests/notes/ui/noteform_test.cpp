@@ -580,6 +580,38 @@ TEST_F(NoteFormUiTest, AMistypedTimeIsKeptAndSaid)
     EXPECT_EQ(stored(id).timeUntil, clockFromParts(10, 30));
 }
 
+// The date row keeps its places while the length is blank (a mistyped or
+// earlier until time): the fields do not move under the user's eyes.
+TEST_F(NoteFormUiTest, TheDateRowKeepsItsPlacesWhileTheLengthIsBlank)
+{
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    settle();
+    auto places = [f] {
+        std::vector<QRect> r;
+        for (NoteField field : {NoteField::Date, NoteField::Time, NoteField::TimeUntil})
+            r.push_back(f->field(field)->geometry());
+        return r;
+    };
+    auto* length = f->findChild<QLabel*>(q("DURRATION"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->text(), q("0:00"));
+    const std::vector<QRect> before = places();
+    // A start time with no until time yet (or a mistyped one) has no length.
+    ktest::typeInto(f->field(NoteField::Time), q("10:00"));
+    ktest::clickOn(f->field(NoteField::TimeUntil));
+    ktest::typeInto(f->field(NoteField::TimeUntil), q("10:3O"));
+    ktest::clickOn(f->field(NoteField::Name));
+    settle();
+    EXPECT_EQ(length->text(), QString());
+    EXPECT_EQ(places(), before);
+    clearMessages();
+    f->pressClose();
+    settle();
+}
+
 TEST_F(NoteFormUiTest, AddressAutoFormatOnAndOff)
 {
     const struct { uint8_t setting; bool disabled; const char* line; const char* state; } cases[] = {

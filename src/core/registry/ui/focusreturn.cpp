@@ -1,11 +1,13 @@
 #include "core/registry/ui/focusreturn.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -23,7 +25,10 @@ bool isChainWindow(const QWidget* w)
 
 class FocusReturn : public QObject {
 public:
-    using QObject::QObject;
+    explicit FocusReturn(QObject* parent) : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &FocusReturn::focusWindowChanged);
+    }
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -61,11 +66,54 @@ private:
             if (c && c->isVisible() && !c->isMinimized()) {
                 c->activateWindow();
                 c->raise();
+                // A window already closed still counting as the active one
+                // (see focusWindowChanged) is replaced at once: the window
+                // system's answer to the request may never come.
+                QWidget* now = QApplication::activeWindow();
+                if (!now || !now->isVisible())
+                    QApplication::setActiveWindow(c);
+                m_given = c;
+                m_givenAt.start();
                 return;
             }
     }
 
+    // On X11 the chain's windows can map and unmap faster than the window
+    // system moves the keyboard: the toolkit then takes a late focus event
+    // for a window already closed as the active window (or, after a late
+    // focus-out, leaves no window active), while the caller has the keyboard.
+    // No request brings a new focus event to a window that has the keyboard,
+    // so no shortcut would work until the window is clicked. Shortly after
+    // the hand-back, such an activation goes back to the caller.
+    void focusWindowChanged(QWindow* now)
+    {
+        // A window the program has already hidden never has the keys: the
+        // first shown window of its callers takes them.
+        if (now && !now->isVisible()) {
+            if (auto* ww = qobject_cast<QWidget*>(QApplication::activeWindow()); ww && !ww->isVisible())
+                for (QWidget* p = ww->parentWidget(); p; p = p->window()->parentWidget())
+                    if (p->window()->isVisible() && !p->window()->isMinimized()) {
+                        QApplication::setActiveWindow(p->window());
+                        return;
+                    }
+        }
+        if (!m_given)
+            return;
+        if (m_givenAt.elapsed() >= kSettleMs || (now && now->isVisible() && now != m_given->windowHandle())) {
+            m_given = nullptr;   // settled, or another shown window has the keys
+            return;
+        }
+        if ((!now || !now->isVisible()) && m_given->isVisible() && !m_given->isMinimized())
+            QApplication::setActiveWindow(m_given);
+    }
+
+    // How long after the hand-back a loss of the keyboard counts as the
+    // window system's late focus-out rather than the user going elsewhere.
+    static constexpr qint64 kSettleMs = 1000;
+
     QList<QPointer<QWidget>> m_callers;
+    QPointer<QWidget> m_given;
+    QElapsedTimer m_givenAt;
 };
 
 } // namespace

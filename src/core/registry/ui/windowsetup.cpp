@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -78,14 +80,61 @@ public:
     }
 };
 
-void altChordsTypeNothing()
+// One filter of its kind for the whole program: further calls do nothing.
+template <class Filter>
+void filterOnce()
 {
     static QPointer<QObject> installed;
     if (installed || !qApp)
         return;
-    installed = new AltChordsTypeNothing(qApp);
+    installed = new Filter(qApp);
     qApp->installEventFilter(installed);
 }
+
+// A window learns its frame once the window manager has framed it. Qt's
+// widget keeps the frame it last read as the window moved or was resized; one
+// read before the window manager had set the frame (on a busy machine the
+// program can handle the window manager's first resize of a new window before
+// the window manager gets to its frame) would be kept until the window moves
+// again: the window would take its client area's corner for its frame's,
+// store that as its place and open a title bar lower each time, and would
+// never be kept on the work area. As the window is shown on the screen (and
+// as it is painted or activated later), a frame the native window knows and
+// the widget does not is read again: a move event to the native window, where
+// it stands, makes the widget read it.
+void learnFrame(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || window->frameGeometry() != window->geometry())
+        return;
+    QWindow* native = window->windowHandle();
+    if (!native || !native->handle() || native->frameMargins().isNull())
+        return;
+    QMoveEvent here(native->position(), native->position());
+    QCoreApplication::sendEvent(native, &here);
+}
+
+class FramesLearnt : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Expose:
+            if (auto* native = qobject_cast<QWindow*>(watched); native && native->handle() && native->isTopLevel())
+                learnFrame(QWidget::find(native->winId()));
+            break;
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (watched->isWidgetType())
+                learnFrame(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 // The window's own keys and the writing back of its place.
 class WindowKeeper : public QObject {
@@ -103,11 +152,17 @@ public:
         if (o != m_window)
             return false;
         // Once the window system has framed the window, the frame is known:
-        // the window is moved onto the work area when it sticks out.
-        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !m_framed && m_window->isVisible()
+        // the window is moved onto the work area when it sticks out. (A frame
+        // learnt late, with no move, shows at the next paint or activation.)
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Paint
+             || e->type() == QEvent::WindowActivate)
+            && !m_framed && m_window->isVisible()
             && m_window->testAttribute(Qt::WA_Mapped) && m_window->frameGeometry() != m_window->geometry()) {
             m_framed = true;
-            keepWindowOnDesktop(m_window);
+            if (e->type() == QEvent::Paint)
+                QMetaObject::invokeMethod(this, [this] { keepWindowOnDesktop(m_window); }, Qt::QueuedConnection);
+            else
+                keepWindowOnDesktop(m_window);
         }
         if (e->type() == QEvent::Hide)
             m_framed = m_selected = false;
@@ -258,8 +313,9 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);
     clickButtonsAtOnce();
-    altChordsTypeNothing();
+    filterOnce<AltChordsTypeNothing>();
     returnFocusAfterChains();
+    filterOnce<FramesLearnt>();
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     else if (setup.near)

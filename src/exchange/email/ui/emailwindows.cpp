@@ -91,6 +91,12 @@ QString clockText(const QDateTime& t)
     return t.isValid() ? QLocale::c().toString(t.time(), QStringLiteral("h:mm:ss AP")) : QString();
 }
 
+// The To field while two or more contacts are tagged.
+QString taggedListText(int tagged)
+{
+    return QStringLiteral("Tagged list of ") + QString::number(tagged) + QStringLiteral(" EMail Addresses");
+}
+
 } // namespace
 
 EmailServices& emailServices()
@@ -196,7 +202,7 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
     // 2. The To field.
     const int tagged = emailServices().tags.count ? emailServices().tags.count() : 0;
     if (tagged >= 2)
-        m_ctx.email.to = QStringLiteral("Tagged list of ") + QString::number(tagged) + QStringLiteral(" EMail Addresses");
+        m_ctx.email.to = taggedListText(tagged);
     else
         m_ctx.email.to = recipient.trimmed().left(500);
     // 3. The user mail folder.
@@ -319,7 +325,6 @@ void SendEmailWindow::build()
     m_appendNote->setObjectName(QStringLiteral("APPENDCONTACTNOTE"));
     m_send = makeButton(this, QStringLiteral("SENDMAIL"), QStringLiteral("S&end"), QStringLiteral("OK.ico"), QStringLiteral("Send the e-mail"));
     m_send->setDefault(true);
-    // The caption in full: a lone "C" reads as a cut-off button.
     m_cancel = makeButton(this, QStringLiteral("CANCEL"), QStringLiteral("&C"), QStringLiteral("CLOSE.ICO"), QStringLiteral("Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_appendNote);
@@ -476,8 +481,17 @@ void SendEmailWindow::pressSend()
             return;
         w->m_bulk = nullptr;
         // A run that stopped on an error keeps the window and its message.
-        if (!stopped)
+        if (!stopped) {
             w->close();
+            return;
+        }
+        // The contacts mailed have lost their tags: the To field counts the
+        // ones another Send would mail.
+        if (w->m_to->text().startsWith(QLatin1String("Tagged list of ")) && emailServices().tags.count) {
+            const int left = emailServices().tags.count();
+            if (left >= 1)
+                w->m_to->setText(taggedListText(left));
+        }
     });
     if (!m_handedOver)
         m_bulk->run().setCurrentEntry(m_openingEntry);

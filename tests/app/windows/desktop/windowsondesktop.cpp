@@ -70,22 +70,30 @@ protected:
     // there is none, the test's output says why.
     QWidget* framed(const std::function<void()>& open)
     {
+        const QWidgetList before = QApplication::topLevelWidgets();
         QPointer<QWidget> w = opened(open);
-        if (!w) {
-            QStringList shown;
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (t->isVisible())
-                    shown << QString::fromLatin1(t->metaObject()->className()) + u' ' + t->objectName();
-            std::printf("framed: no new window; shown: %s\n", qPrintable(shown.join(u", ")));
-            return nullptr;
-        }
-        const QString what = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
-        const bool ok = waitUntil([&w] {
+        const QString what = w ? describe(w) : QString();
+        const bool ok = w && waitUntil([&w] {
             return !w || (w->testAttribute(Qt::WA_Mapped) && w->frameGeometry() != w->geometry());
         });
-        if (!ok || !w)
-            std::printf("framed: %s %s\n", qPrintable(what), !w ? "went before it was framed" : "was not framed within a minute");
-        return ok ? w.data() : nullptr;
+        if (ok && w)
+            return w;
+        if (!w)
+            std::printf("framed: %s\n", what.isEmpty() ? "no new window" : qPrintable(what + u" went before it was framed"));
+        else
+            std::printf("framed: %s was not framed within a minute\n", qPrintable(what));
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() || !before.contains(t))
+                std::printf("  %s %s\n", before.contains(t) ? "old" : "new", qPrintable(describe(t)));
+        return nullptr;
+    }
+    static QString describe(QWidget* w)
+    {
+        const auto rect = [](const QRect& r) { return q("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        return QString::fromLatin1(w->metaObject()->className()) + u" \"" + w->objectName() + u"\" \"" + w->windowTitle()
+            + q("\" type 0x%1").arg(int(w->windowType()), 0, 16) + (w->isVisible() ? u" shown" : u" hidden")
+            + (w->testAttribute(Qt::WA_Mapped) ? u" mapped" : u"") + u" at " + rect(w->geometry()) + u" frame "
+            + rect(w->frameGeometry()) + (QApplication::activeWindow() == w ? u" active" : u"");
     }
     // Closes every window and waits until each is gone.
     void closeAllAndWait()
@@ -132,6 +140,7 @@ TEST_F(OnTheDesktop, PlacedWindowsComeBackToThePixel)
             QPointer<QWidget> w = framed(wc.open);
             if (!w) {
                 ADD_FAILURE() << wc.name << " did not open";
+                closeAllAndWait();
                 continue;
             }
             EXPECT_EQ(w->frameGeometry().topLeft(), left[wc.name]) << wc.name << " after a restart";
@@ -141,6 +150,7 @@ TEST_F(OnTheDesktop, PlacedWindowsComeBackToThePixel)
         QPointer<QWidget> w = framed(wc.open);
         if (!w) {
             ADD_FAILURE() << wc.name << " did not open";
+            closeAllAndWait();
             continue;
         }
         // A place of its own, where the whole window fits.
@@ -155,6 +165,7 @@ TEST_F(OnTheDesktop, PlacedWindowsComeBackToThePixel)
             w = framed(wc.open);
             if (!w) {
                 ADD_FAILURE() << wc.name << " did not open again, round " << round;
+                closeAllAndWait();
                 break;
             }
             EXPECT_EQ(w->frameGeometry().topLeft(), place) << wc.name << ", round " << round;

@@ -271,6 +271,7 @@ TEST_F(EmailWindows, SendAgainAfterAStoppedRunMailsOnlyThoseNotMailed)
     bulk->close();
     settle();
     ASSERT_FALSE(guard.isNull());   // stopped: the send window stays for another try
+    EXPECT_EQ(w->to()->text(), q("Tagged list of 3 EMail Addresses"));   // was 4: Ann is mailed
 
     w->pressSend();
     bulk = w->bulkWindow();

@@ -1,0 +1,328 @@
+// The opening's look at the table files for damage: each file's header held
+// against its length, PRAGMA quick_check over the files that fit the budget
+// (beside the rest of the start, on a thread of its own, unless the opening
+// writes), a file a session met damage in read whole, and a file whose keys
+// alone are damaged given its keys again from the rows.
+#include "core/dictionary/storage.h"
+#include "core/dictionary/storagefiles.h"
+#include "core/dictionary/storagemessages.h"
+#include "platform/threadshare.h"
+#include "platform/trace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <thread>
+
+namespace kn {
+
+namespace {
+
+// What PRAGMA quick_check says is wrong with the database of db (or with its
+// file attached as schema); empty when it is whole. The whole check
+// (integrity_check) also holds every key against the rows, which a read that
+// met a key out of step with its table needs.
+QString quickCheckProblem(SqlDatabase& db, bool whole = false, const QString& schema = QString())
+{
+    SqlStatement* q = db.prepare(QStringLiteral("PRAGMA ") + (schema.isEmpty() ? QString() : schema + QLatin1Char('.'))
+                                 + (whole ? QStringLiteral("integrity_check") : QStringLiteral("quick_check")));
+    if (!q)
+        return db.errorText();
+    q->bind({});
+    QStringList lines;
+    int rc = 0;
+    while ((rc = q->step()) == 1)
+        if (const QString line = q->columnText(0); !line.startsWith(QLatin1String("***")))
+            lines << line;
+    if (rc < 0)
+        lines << db.errorText();
+    q->reset();
+    return lines == QStringList{QStringLiteral("ok")} ? QString() : lines.value(0, QStringLiteral("unknown damage"));
+}
+// Takes the keys out of the file at path when its tables read whole and only
+// its keys (or its free pages) are damaged: the keys leave the schema and the
+// file is written anew without them. The opening then makes every key the
+// schema asks for again from the rows (see makeMissingKeys), so a rebuild
+// broken off at any step is finished by the next start. (A key whose pages
+// cannot be read cannot be rebuilt in place: REINDEX and DROP INDEX must walk
+// its pages to free them.) False when the tables do not read whole.
+bool dropKeys(const QString& path)
+{
+    SqlDatabase db;
+    // Each commit also syncs the folder, as every connection of the storage's:
+    // a journal a power cut brings back would undo the VACUUM's truncation.
+    const auto open = [&db, &path] { return db.open(path) && db.exec(QStringLiteral("PRAGMA synchronous=EXTRA")); };
+    if (!open())
+        return false;
+    QStringList tables;
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"));
+    if (!q)
+        return false;
+    q->bind({});
+    while (q->step() == 1)
+        tables << q->columnText(0);
+    q->reset();
+    for (const QString& t : tables) {
+        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM \"") + t + QStringLiteral("\" NOT INDEXED"));
+        if (!count)
+            return false;
+        count->bind({});
+        const bool whole = count->step() == 1;
+        count->reset();
+        if (!whole)
+            return false;
+    }
+    if (!db.exec(QStringLiteral("PRAGMA writable_schema=ON")))
+        return false;
+    const bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    // A new connection reads the schema without the keys.
+    db.close();
+    return ok && open() && db.exec(QStringLiteral("VACUUM"));
+}
+// What the header of the table file at path says is wrong with it, read
+// without SQLite: a file shorter than the pages its header counts was cut
+// short (a copy broken off, a disk that filled). Empty when nothing is.
+struct HeaderLook {
+    QString problem;
+    int version = 0;   // the schema version the file was last brought to
+};
+
+HeaderLook lookAtHeader(const QString& path)
+{
+    HeaderLook out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;   // the opening has said so already
+    const QByteArray h = f.read(100);
+    if (h.isEmpty())
+        return out;   // an empty file is an empty database
+    if (h.size() < 100 || !h.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
+        out.problem = QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
+        return out;
+    }
+    const auto u32 = [&h](int at) {
+        return quint32(quint8(h[at])) << 24 | quint32(quint8(h[at + 1])) << 16 | quint32(quint8(h[at + 2])) << 8 | quint8(h[at + 3]);
+    };
+    const quint32 unit = quint32(quint8(h[16])) << 8 | quint8(h[17]);
+    const qint64 pageSize = unit == 1 ? 65536 : unit;
+    const quint32 pages = u32(28);
+    // The page count is kept by every commit that also stamped its change
+    // counter beside it; an older writer's count is not to be trusted.
+    if (pages > 0 && u32(92) == u32(24) && f.size() < qint64(pages) * pageSize)
+        out.problem = QStringLiteral("%1 (it holds %2 of its %3 bytes)")
+                          .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)))
+                          .arg(f.size())
+                          .arg(qint64(pages) * pageSize);
+    out.version = int(u32(60));
+    return out;
+}
+
+} // namespace
+
+bool Storage::readHeaders(bool& upgrade)
+{
+    // What costs next to nothing whatever the size: each file's header
+    // against its length. It also says whether the opening will write (a
+    // file to be brought up to date).
+    const QDir dir(m_dataDir);
+    upgrade = false;
+    for (const AttachedFile& a : kAttachedFiles) {
+        const QString file = QLatin1String(a.file);
+        const QString path = dir.filePath(file);
+        if (!QFileInfo(path).isFile())
+            continue;
+        // SQLite reads the file's first page and schema first: a journal a
+        // crash left hot is rolled back, so the header is the committed one.
+        SqlStatement* q = m_db.prepare(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(a.schema) + QStringLiteral(".sqlite_master"));
+        const bool read = q && q->step() == 1;
+        const int category = m_db.errorCategory();
+        const QString reason = m_db.errorText();
+        if (q)
+            q->reset();
+        if (!read && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
+            return failOpen(TableProblem::Damaged, file, QString::fromUtf8(sqlite3_errstr(category)));
+        if (!read)
+            return stopOpening(OpenFailure::FileNotOpened, path, reason);
+        const HeaderLook look = lookAtHeader(path);
+        if (!look.problem.isEmpty()) {
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, look.problem));
+            return failOpen(TableProblem::Damaged, file, look.problem);
+        }
+        upgrade = upgrade || look.version < kSchemaVersion;
+    }
+    return true;
+}
+
+bool Storage::lookForDamage(bool upgrade, std::vector<std::pair<QString, QString>>& later)
+{
+    const QDir dir(m_dataDir);
+    qint64 budget = kStartCheckBytes;
+    for (const AttachedFile& a : kAttachedFiles) {
+        const QString file = QLatin1String(a.file);
+        const QString path = dir.filePath(file);
+        const QString mark = dir.filePath(damageMarkName(file));
+        const QFileInfo info(path);
+        const bool marked = QFileInfo::exists(mark);
+        if (!info.isFile() || (!marked && info.size() > budget))
+            continue;
+        if (!marked)
+            budget -= info.size();
+        // Read beside the rest of the start, unless the opening writes.
+        if (!marked && !upgrade) {
+            later.emplace_back(QLatin1String(a.schema), path);
+            continue;
+        }
+        QString problem;
+        {
+            // A connection of its own: the file is read, and mended, before
+            // this one uses it.
+            SqlDatabase db;
+            db.setWording(&sqlFailureText);
+            problem = db.open(path) ? quickCheckProblem(db, marked) : db.errorText();
+        }
+        if (!problem.isEmpty()) {
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));
+            if (!dropKeys(path))
+                return failOpen(TableProblem::Damaged, file, problem);
+            writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were taken out, to be made again").arg(file));
+            m_keysRebuilt << QLatin1String(a.schema);
+        }
+        // The mark goes once the file's keys are whole again.
+        if (marked)
+            m_marksToClear << mark;
+    }
+    return true;
+}
+
+bool Storage::finishKeys()
+{
+    // A file that cannot be written (a read-only folder the user chose to
+    // look at) keeps its mark, and the next start makes the keys.
+    if (!makeMissingKeys()) {
+        m_keysRebuilt.clear();
+        m_marksToClear.clear();
+        return true;
+    }
+    for (const QString& schema : std::exchange(m_keysRebuilt, {}))
+        if (const QString problem = quickCheckProblem(m_db, true, schema); !problem.isEmpty()) {
+            const QString file = QFileInfo(m_db.pathOf(schema)).fileName();
+            m_marksToClear.clear();
+            return failOpen(TableProblem::Damaged, file, problem);
+        }
+    for (const QString& mark : std::exchange(m_marksToClear, {}))
+        QFile::remove(mark);
+    return true;
+}
+
+// The opening's look at the files that runs on a thread of its own: each
+// file on a connection of its own, read by PRAGMA quick_check.
+struct Storage::StartCheck {
+    struct File {
+        QString schema;
+        QString path;
+        QString problem;   // what quick_check said; empty when whole
+    };
+    std::vector<File> files;
+    std::thread reader;
+    std::mutex lock;
+    sqlite3* reading = nullptr;   // the connection at work, for an interrupt
+    bool stop = false;
+
+    void run()
+    {
+        takeASmallerShare();
+        for (File& f : files) {
+            SqlDatabase db;
+            db.setWording(&sqlFailureText);
+            const bool opened = db.open(f.path);
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (stop)
+                    break;
+                reading = opened ? db.handle() : nullptr;
+            }
+            f.problem = opened ? quickCheckProblem(db) : db.errorText();
+            const std::lock_guard<std::mutex> hold(lock);
+            reading = nullptr;
+            if (stop)
+                break;
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        // A look broken off by the closing found nothing.
+        if (stop)
+            for (File& f : files)
+                f.problem.clear();
+    }
+};
+
+void Storage::lookForDamageBeside(std::vector<std::pair<QString, QString>> files)
+{
+    if (files.empty())
+        return;
+    auto check = std::make_shared<StartCheck>();
+    for (auto& [schema, path] : files)
+        check->files.push_back({schema, path, {}});
+    m_startCheck = check;
+    m_db.setBeforeFirstWrite([this] { finishStartCheck(); });
+    const std::weak_ptr<StartCheck> answer = check;
+    check->reader = std::thread([this, raw = check.get(), answer] {
+        raw->run();
+        // Met on the thread of the storage as soon as it can, so damage is
+        // said even when nothing is written.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [this, answer] {
+                    if (const auto c = answer.lock(); c && c == m_startCheck)
+                        finishStartCheck();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<Storage::StartCheck> Storage::takeStartCheck()
+{
+    std::shared_ptr<StartCheck> check = std::move(m_startCheck);
+    m_startCheck.reset();
+    m_db.setBeforeFirstWrite({});
+    return check;
+}
+
+void Storage::finishStartCheck()
+{
+    const std::shared_ptr<StartCheck> check = takeStartCheck();
+    if (!check)
+        return;
+    if (check->reader.joinable())
+        check->reader.join();
+    for (const StartCheck::File& f : check->files) {
+        if (f.problem.isEmpty())
+            continue;
+        writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(QFileInfo(f.path).fileName(), f.problem));
+        // The keys of a file read whole are built again at the next opening.
+        m_db.markDamaged({f.schema}, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+    }
+}
+
+void Storage::stopStartCheck()
+{
+    const std::shared_ptr<StartCheck> check = takeStartCheck();
+    if (!check)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(check->lock);
+        check->stop = true;
+        if (check->reading)
+            sqlite3_interrupt(check->reading);
+    }
+    if (check->reader.joinable())
+        check->reader.join();
+}
+
+} // namespace kn
