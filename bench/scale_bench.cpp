@@ -40,6 +40,7 @@
 #include "notes/logs/logstore.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
+#include "support/bulksql.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,6 +57,7 @@
 #include <cstdio>
 
 using namespace kn;
+using ktest::runSql;
 
 namespace {
 
@@ -72,17 +74,6 @@ QString dataDir(int n)
 {
     const QString base = qEnvironmentVariable("KESTRELON_BENCH_DIR");
     return base.isEmpty() ? QStringLiteral("/tmp/kestrelon-scale-%1").arg(n) : QDir(base).filePath(QString::number(n));
-}
-
-bool run(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
-{
-    SqlStatement* st = db.prepare(sql);
-    if (!st)
-        return false;
-    st->bind(args);
-    const bool ok = st->step() >= 0;
-    st->reset();
-    return ok;
 }
 
 // The data's layout: data made by an older layout is made again.
@@ -110,25 +101,25 @@ bool makeData(int n)
     bool ok = true;
     // Five categories of the note drawer; the fifth is hidden.
     for (int c = 1; c <= 5; ++c)
-        ok = ok && run(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) VALUES(?,3,?,?)"),
+        ok = ok && runSql(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) VALUES(?,3,?,?)"),
                        {int64_t(100 + c), QStringLiteral("Category %1").arg(c), int64_t(c == 5)});
     if (n > 0) {
         // The note drawer's entries first, so that their ids are 1..N.
-        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName, NNote) SELECT 3, "
+        ok = ok && runSql(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName, NNote) SELECT 3, "
                                                     "CASE WHEN i%6=0 THEN 0 ELSE 100+i%6 END, char(65+(i*7)%26) || printf(' entry %07d', i), "
                                                     "CAST('Some text of the entry' AS BLOB) FROM c"),
                        {int64_t(n)});
-        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
+        ok = ok && runSql(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
                                                     "SELECT 2, char(65+(i*11)%26) || printf(' contact %07d', i), 'Ann', printf('Contact %d', i), "
                                                     "printf('%d Main Street', i%900+1), 'Springfield', 'IL', '62701' FROM c"),
                        {int64_t(n * 6 / 10)});
         // Three years of dated entries, about 18 a day at N = 100,000.
         const int first = dayNumberFromDate(QDate(2023, 1, 1));
         const int days = dayNumberFromDate(QDate(2026, 1, 1)) - first;
-        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) SELECT ?+i%?, (i%48)*180000+1, "
+        ok = ok && runSql(db, numbers + QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) SELECT ?+i%?, (i%48)*180000+1, "
                                                     "printf('Appointment %d', i) FROM c"),
                        {int64_t(n / 5), int64_t(first), int64_t(days)});
-        ok = ok && run(db, numbers + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+        ok = ok && runSql(db, numbers + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
                                                     "ELAPSEDTIME, EXPENSE, Description) SELECT 1+i%?, 3, i%2, ?+i%?, 1000+i, 150, 1050, "
                                                     "printf('Log %d', i%97) FROM c"),
                        {int64_t(n * 5), int64_t(n), int64_t(kFirstLogDay), int64_t(kLogDays)});
@@ -203,7 +194,7 @@ struct Session {
     // A change to the entries, so that nothing counted before stands.
     void touchEntries()
     {
-        run(program.storage().db(), QStringLiteral("UPDATE notes.Notes SET TIMEUNTIL = TIMEUNTIL + 1 WHERE SysID = 1"));
+        runSql(program.storage().db(), QStringLiteral("UPDATE notes.Notes SET TIMEUNTIL = TIMEUNTIL + 1 WHERE SysID = 1"));
     }
 };
 
@@ -370,9 +361,9 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         SqlTransaction tx(db);
-        bool ok = run(db, QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) VALUES(3, 102, 'M entry with many logs')"));
+        bool ok = runSql(db, QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) VALUES(3, 102, 'M entry with many logs')"));
         const int64_t entry = db.lastInsertRowId();
-        ok = ok && run(db, QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 4999) "
+        ok = ok && runSql(db, QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 4999) "
                                           "INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
                                           "ELAPSEDTIME, EXPENSE, Description) SELECT ?, 3, i%2, ?+i%?, 90000000+i, 150, 1050, "
                                           "printf('Log %d', i) FROM c"),

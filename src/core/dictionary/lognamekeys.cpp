@@ -17,8 +17,8 @@ QString entryNameKey(const QString& n) { return QStringLiteral("CASE WHEN %1.Sys
 // Adds the completed log `r` ("new") with its entry looked up.
 QString addNameKeyOf(const QString& r)
 {
-    return QStringLiteral("INSERT OR REPLACE INTO LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY) "
-                          "SELECT %1.SYSID, %1.MYNSYSID, %1.CATEGORYTYPE, %1.LogDate, %2, n.Category "
+    return QStringLiteral("INSERT OR REPLACE INTO LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY, LOGTIME) "
+                          "SELECT %1.SYSID, %1.MYNSYSID, %1.CATEGORYTYPE, %1.LogDate, %2, n.Category, %1.LOGTIME "
                           "FROM (SELECT 1) LEFT JOIN Notes n ON n.SysID = %1.MYNSYSID WHERE %1.Pending = 0;")
         .arg(r, entryNameKey(QStringLiteral("n")));
 }
@@ -29,26 +29,35 @@ QString logNameKeysTable() { return nameKeysSchemaName() + QStringLiteral(".LogN
 
 QString logNameKeysIndex() { return QStringLiteral("LogNameKeys_Order"); }
 
+QString logReadingsIndex() { return QStringLiteral("LogNameKeys_Readings"); }
+
+QString logTotalsCategoryColumn() { return QStringLiteral("TOTALSCATEGORY"); }
+
 QStringList logNameKeysSchema()
 {
     const QString s = nameKeysSchemaName();
     // Filled before its indexes are made: each index is then sorted once,
     // far quicker than growing it a row at a time over millions of logs.
+    // A table of an older version (without the readings) is made anew.
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1.LogNameKeys(SYSID INTEGER PRIMARY KEY, MYNSYSID INTEGER NOT NULL, "
-                       "CATEGORYTYPE INTEGER NOT NULL, LogDate INTEGER NOT NULL, NAMEKEY TEXT NOT NULL COLLATE NOCASE, CATEGORY INTEGER)")
-            .arg(s),
-        QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(s, logNameKeysIndex()),
-        QStringLiteral("DROP INDEX IF EXISTS %1.LogNameKeys_Entry").arg(s),
-        QStringLiteral("DELETE FROM %1.LogNameKeys").arg(s),
-        QStringLiteral("INSERT INTO %1.LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY) "
-                       "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, %2, n.Category FROM %1.LogFile f LEFT JOIN %3 n "
+        QStringLiteral("DROP TABLE IF EXISTS %1.LogNameKeys").arg(s),
+        QStringLiteral("CREATE TABLE %1.LogNameKeys(SYSID INTEGER PRIMARY KEY, MYNSYSID INTEGER NOT NULL, "
+                       "CATEGORYTYPE INTEGER NOT NULL, LogDate INTEGER NOT NULL, NAMEKEY TEXT NOT NULL COLLATE NOCASE, CATEGORY INTEGER, "
+                       "LOGTIME INTEGER NOT NULL, %2 INTEGER GENERATED ALWAYS AS (coalesce(CATEGORY, 0)) VIRTUAL)")
+            .arg(s, logTotalsCategoryColumn()),
+        QStringLiteral("INSERT INTO %1.LogNameKeys(SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY, LOGTIME) "
+                       "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, %2, n.Category, f.LOGTIME FROM %1.LogFile f LEFT JOIN %3 n "
                        "ON n.SysID = f.MYNSYSID WHERE f.Pending = 0")
             .arg(s, entryNameKey(QStringLiteral("n")), qualifiedTable(NotesRecord::def())),
         // The browse's order and everything its condition asks, so that
         // skipping the rows a filter leaves out reads the index alone.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
+        QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
+        QStringLiteral("CREATE INDEX %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
+        // A day's readings of one category in their order; the entry and the
+        // id let a reading read again pass over the logs that are leaving
+        // without visiting their rows.
+        QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(CATEGORYTYPE, LogDate, %3, LOGTIME, MYNSYSID)")
+            .arg(s, logReadingsIndex(), logTotalsCategoryColumn()),
     };
 }
 
@@ -62,9 +71,10 @@ QStringList logNameKeysTriggers()
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN "
                        "DELETE FROM LogNameKeys WHERE SYSID = old.SYSID; END")
             .arg(logs),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnUpdate AFTER UPDATE OF SYSID, MYNSYSID, CATEGORYTYPE, LogDate, Pending "
-                       "ON %1 WHEN old.SYSID IS NOT new.SYSID OR old.MYNSYSID IS NOT new.MYNSYSID OR old.CATEGORYTYPE IS NOT new.CATEGORYTYPE "
-                       "OR old.LogDate IS NOT new.LogDate OR old.Pending IS NOT new.Pending BEGIN "
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnUpdate AFTER UPDATE OF SYSID, MYNSYSID, CATEGORYTYPE, LogDate, "
+                       "LOGTIME, Pending ON %1 WHEN old.SYSID IS NOT new.SYSID OR old.MYNSYSID IS NOT new.MYNSYSID "
+                       "OR old.CATEGORYTYPE IS NOT new.CATEGORYTYPE OR old.LogDate IS NOT new.LogDate OR old.LOGTIME IS NOT new.LOGTIME "
+                       "OR old.Pending IS NOT new.Pending BEGIN "
                        "DELETE FROM LogNameKeys WHERE SYSID = old.SYSID; %2 END")
             .arg(logs, addNameKeyOf(QStringLiteral("new"))),
         // An entry's name or category reaches its logs; a gone entry's logs

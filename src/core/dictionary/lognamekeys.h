@@ -8,8 +8,12 @@
 //
 // A row: SYSID (the log's id), MYNSYSID (its entry), CATEGORYTYPE, LogDate,
 // NAMEKEY (char(1) and the entry's name, compared without case; '' when the
-// entry is gone, so those logs come first as a gone entry's blank name does)
-// and CATEGORY (the entry's category; NULL when the entry is gone).
+// entry is gone, so those logs come first as a gone entry's blank name does),
+// CATEGORY (the entry's category; NULL when the entry is gone), LOGTIME (the
+// log's reading) and TOTALSCATEGORY (computed: the category the kept totals
+// count the log under, 0 for a gone entry). A second index holds a day's
+// readings by that category, from which the kept totals read a day's lowest
+// and highest reading again in one step.
 //
 // The entry's name lives in the entries' file: like the kept totals, the
 // triggers that keep the table are temporary ones every connection makes.
@@ -21,6 +25,9 @@ namespace kn {
 // The kept table, qualified by the log file's schema, and its order index.
 QString logNameKeysTable();
 QString logNameKeysIndex();
+// The index of a drawer's readings by date and totals category, and that column.
+QString logReadingsIndex();
+QString logTotalsCategoryColumn();
 
 // Creates the table and fills it from the logs there are; running it again
 // gives the same table.

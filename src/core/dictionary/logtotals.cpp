@@ -1,9 +1,11 @@
 // The kept log totals: the table, the triggers that keep it, and its first
 // filling. A log taken out of a row subtracts its sums; the row's readings
-// are read again only when the log held one of them: a day's from its logs,
-// a longer period's from the 32 rows of the span below.
+// are read again only when the log held one of them: a day's from the kept
+// readings of its logs (lognamekeys.h), a longer period's from the 32 rows
+// of the span below.
 #include "core/dictionary/logtotals.h"
 
+#include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/storage.h"
 
 namespace kn {
@@ -61,23 +63,22 @@ QString addGrouped(int span, int sign, const QString& category, const QString& w
 }
 
 // The lowest or highest reading of the row being updated, read again: a
-// day's from its logs (through the totals index), a longer period's from the
-// rows of the span below.
-QString readingAgain(int span, const char* agg, const char* column)
+// day's from the kept readings of its logs (one step of their index), a
+// longer period's from the rows of the span below. `leaving` names the logs
+// being taken out of the row (a condition on k, a row of LogNameKeys): the
+// kept readings may still hold them, as the triggers that keep those run in
+// no set order beside these.
+QString readingAgain(int span, const char* agg, const char* column, const QString& leaving)
 {
     const QString row = QStringLiteral("LogPeriodTotals");
     if (span == 0) {
-        // The day's logs of the drawer in the order of their readings, through
-        // the date-and-time key (its condition named, so that it serves), up to
-        // the first of the row's category: the lowest reading is the first
-        // below 0 or else the first above it, the highest the other way round.
+        // The lowest reading is the first below 0 or else the first above
+        // it, the highest the other way round.
         const bool low = qstrcmp(agg, "min") == 0;
         const auto first = [&](const char* sign) {
-            return QStringLiteral("(SELECT LOGTIME FROM LogFile INDEXED BY LOG_DATETIMEKEY WHERE CATEGORYTYPE = %1.CATEGORYTYPE "
-                                  "AND LogDate = %1.PERIOD AND LOGTIME %2 0 AND NOT (CATEGORYTYPE=0 AND LogDate=0 AND LOGTIME=0) "
-                                  "AND Pending = 0 AND %3 = %1.CATEGORY ORDER BY LOGTIME%4 LIMIT 1)")
-                .arg(row, QLatin1String(sign), categoryOf(QStringLiteral("LogFile.MYNSYSID")),
-                     low ? QString() : QStringLiteral(" DESC"));
+            return QStringLiteral("(SELECT k.LOGTIME FROM LogNameKeys k WHERE k.CATEGORYTYPE = %1.CATEGORYTYPE AND k.LogDate = %1.PERIOD "
+                                  "AND k.%2 = %1.CATEGORY AND k.LOGTIME %3 0 AND NOT (%4) ORDER BY k.LOGTIME%5 LIMIT 1)")
+                .arg(row, logTotalsCategoryColumn(), QLatin1String(sign), leaving, low ? QString() : QStringLiteral(" DESC"));
         };
         return QStringLiteral("coalesce(%1, %2, 0)").arg(first(low ? "<" : ">"), first(low ? ">" : "<"));
     }
@@ -88,11 +89,11 @@ QString readingAgain(int span, const char* agg, const char* column)
              QString::number((1 << kSpanStep) - 1));
 }
 
-// Reads both readings of the rows `where` selects again.
-QString readingsAgain(int span, const QString& where)
+// Reads both readings of the rows `where` selects again, without the logs `leaving` names.
+QString readingsAgain(int span, const QString& where, const QString& leaving)
 {
     return QStringLiteral("UPDATE LogPeriodTotals SET LOWREADING = %1, HIGHREADING = %2 WHERE %3;")
-        .arg(readingAgain(span, "min", "LOWREADING"), readingAgain(span, "max", "HIGHREADING"), where);
+        .arg(readingAgain(span, "min", "LOWREADING", leaving), readingAgain(span, "max", "HIGHREADING", leaving), where);
 }
 
 // Takes the completed log `old` out of its rows.
@@ -106,7 +107,8 @@ QString removeLog()
         out += QStringLiteral("UPDATE LogPeriodTotals SET LOGS = LOGS - 1, AMOUNT = AMOUNT - %2, EXPENSE = EXPENSE - %3 WHERE %1;"
                               "DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;")
                    .arg(row, billed(QStringLiteral("old"), "ELAPSEDTIME"), billed(QStringLiteral("old"), "EXPENSE"));
-        out += readingsAgain(span, row + QStringLiteral(" AND old.LOGTIME <> 0 AND old.LOGTIME IN (LOWREADING, HIGHREADING)"));
+        out += readingsAgain(span, row + QStringLiteral(" AND old.LOGTIME <> 0 AND old.LOGTIME IN (LOWREADING, HIGHREADING)"),
+                             QStringLiteral("k.SYSID = old.SYSID"));
     }
     return out;
 }
@@ -136,7 +138,7 @@ QStringList moveLogStatements(const QString& entry, const QString& from, const Q
                 .arg(QString::number(span), from, logs, also);
         };
         out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(QString()));
-        out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")));
+        out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")), QStringLiteral("k.MYNSYSID = %1").arg(entry));
     }
     for (const int span : kSpans)
         out += addGrouped(span, 1, to, logs);

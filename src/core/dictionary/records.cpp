@@ -136,9 +136,10 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
          // totals read again when a log that held one goes.
          {"EntryReadingIndex", "MYNSYSID,CATEGORYTYPE,Pending,LOGTIME"}},
         // The totals of each drawer's logs by category and period, and the
-        // order by entry name, kept by the triggers every connection makes;
-        // the indexes of the browse's other sorted orders.
-        {{8, logTotalsSchema}, {9, logNameKeysSchema, true}, {11, logSortIndexesSchema, true}},
+        // order by entry name with each log's reading, kept by the triggers
+        // every connection makes; the indexes of the browse's other sorted
+        // orders.
+        {{8, logTotalsSchema}, {11, logSortIndexesSchema, true}, {12, logNameKeysSchema, true}},
         [] { return logTotalsTriggers() + logNameKeysTriggers(); },
     };
     return d;

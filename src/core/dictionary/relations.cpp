@@ -4,8 +4,6 @@
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
 
-#include <optional>
-
 namespace kn {
 
 namespace {
@@ -38,37 +36,6 @@ bool anyChild(Storage& st, const QString& table, const char* linkColumn, int64_t
     q->reset();
     return found;
 }
-
-// Raises the page cache of a table file for the length of one big write, so
-// that the write keeps the pages it changes to its commit instead of spilling
-// them (with a sync) on the way; the cache the file had comes back after.
-class BigWriteCache {
-public:
-    BigWriteCache(SqlDatabase& db, const char* schema)
-        : m_db(db), m_pragma(QStringLiteral("PRAGMA ") + QLatin1String(schema) + QStringLiteral(".cache_size"))
-    {
-        if (SqlStatement* st = m_db.prepare(m_pragma); st && st->step() == 1) {
-            m_before = QString::number(st->columnInt(0));
-            st->reset();
-            m_db.exec(m_pragma + QStringLiteral("=-262144"));
-        }
-    }
-    ~BigWriteCache()
-    {
-        if (!m_before.isEmpty())
-            m_db.exec(m_pragma + QLatin1Char('=') + m_before);
-    }
-    BigWriteCache(const BigWriteCache&) = delete;
-    BigWriteCache& operator=(const BigWriteCache&) = delete;
-
-private:
-    SqlDatabase& m_db;
-    QString m_pragma;
-    QString m_before;
-};
-
-// Logs of one entry from which its delete keeps a big cache.
-constexpr size_t kManyLogs = 200;
 
 } // namespace
 
@@ -123,22 +90,13 @@ int RelationManager::deleteEntry(bool confirm, const std::function<int()>& alsoI
     int rc = DbOk;
     {
         NotificationHold hold(ctx);
-        std::optional<BigWriteCache> logCache, entryCache;   // to the commit's end
         SqlTransaction tx(st.db());
         if (!tx.ok())
             rc = st.fail(DbFailed, st.db().errorText());
         // The logs first, in their key order, each through the LogFile manager.
         if (rc == DbOk) {
-            const std::vector<int64_t> logs = childIds(st, qualifiedTable(LogFileRecord::def()), "SYSID", "MYNSYSID", entryId,
-                                                       "LogDate, LOGTIME, SYSID");
-            // Each log changes its own pages of the file's keys and kept
-            // totals, spread over its dates: thousands of them are kept to the commit.
-            // The entries are read for each log's category.
-            if (logs.size() >= kManyLogs) {
-                logCache.emplace(st.db(), LogFileRecord::def().schema);
-                entryCache.emplace(st.db(), NotesRecord::def().schema);
-            }
-            for (int64_t id : logs) {
+            for (int64_t id : childIds(st, qualifiedTable(LogFileRecord::def()), "SYSID", "MYNSYSID", entryId,
+                                       "LogDate, LOGTIME, SYSID")) {
                 m_m.logFile.rec().sysId = int32_t(id);
                 rc = m_m.logFile.tryFetch(LogSysIdKey);
                 if (rc == DbOk)

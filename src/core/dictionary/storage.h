@@ -77,7 +77,12 @@ public:
     // 11: the log file keeps an index per column the log browse sorts by
     //    (time, amount, rate, expense, description), so a long list sorted
     //    by any column reads its pages in order from an index.
-    static constexpr int kSchemaVersion = 11;
+    // 12: each log's row of LogNameKeys also holds its reading, with an index
+    //    by drawer, date, the category its totals count under and reading,
+    //    so a day's lowest and highest reading of a category, which the kept
+    //    totals read again when a log that held one goes, is one step of an
+    //    index however many logs that day has.
+    static constexpr int kSchemaVersion = 12;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
+#include "support/bulksql.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -46,6 +47,7 @@
 
 using namespace kn;
 using ktest::q;
+using ktest::runSql;
 
 namespace {
 
@@ -110,25 +112,17 @@ public:
 
 // ---- The worlds -------------------------------------------------------------------
 
-// A world of n entries: n notes, 0.6 n contacts, 0.2 n dates, 2 n logs, and the
-// first note of the list with 500 logs of its own in either world (its delete
-// must cost the same); half the contacts flagged.
+// A world of n entries: n notes, 0.6 n contacts, 0.2 n dates, 2 n logs on 50
+// days (a larger world's days hold more logs), and the first note of the list,
+// in a category of its own, with 500 logs of its own on those days in either
+// world (its delete must cost the same however full its days are); half the
+// contacts flagged.
 constexpr int kNoteLogs = 500;
+constexpr int kLogDays = 50;
 struct World {
     int n;
     ktest::TempDataDir dir;
 };
-
-bool exec(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args = {})
-{
-    SqlStatement* st = db.prepare(sql);
-    if (!st)
-        return false;
-    st->bind(args);
-    const bool ok = st->step() >= 0;
-    st->reset();
-    return ok;
-}
 
 // Runs an insert over c(i) for i from 0 to count - 1, a thousand rows to a
 // statement, so that no statement's journal grows large.
@@ -139,7 +133,7 @@ bool insertRows(SqlDatabase& db, int64_t count, const QString& insert, std::vect
     for (int64_t from = 0; from < count; from += 1000) {
         args[0] = from;
         args[1] = std::min(count, from + 1000);
-        if (!exec(db, sql, args)) {
+        if (!runSql(db, sql, args)) {
             ADD_FAILURE() << "the world: " << db.errorText().toStdString();
             return false;
         }
@@ -158,7 +152,7 @@ bool makeWorld(const QString& dir, int n)
     const int first = dayNumberFromDate(QDate(2023, 1, 1));
     // Each statement is a transaction of its own: a statement inside a larger
     // one keeps a journal of its own, which the storage holds small.
-    bool ok = exec(db, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) VALUES(3, 'AAA many logs', CAST('Its logs' AS BLOB))"));
+    bool ok = runSql(db, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) VALUES(3, 'AAA many logs', CAST('Its logs' AS BLOB))"));
     ok = ok && insertRows(db, n - 1, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) SELECT 3, "
                                                     "char(66+(i*7)%25) || printf(' entry %07d', i), CAST('Some text' AS BLOB) FROM c"));
     ok = ok && insertRows(db, n * 6 / 10, QStringLiteral("INSERT INTO notes.Notes(NDate, NName, FirstName, LastName, Address1, City, STATE, ZIP) "
@@ -175,23 +169,28 @@ bool makeWorld(const QString& dir, int n)
     picture.fill(Qt::darkGreen);
     const QString pictureFile = QDir(dir).filePath(QStringLiteral("picture.png"));
     ok = ok && picture.save(pictureFile);
-    ok = ok && exec(db, QStringLiteral("UPDATE notes.Notes SET FOLDERNAME = ?1, DocumentName = ?2, Internet = 'example.com', "
+    ok = ok && runSql(db, QStringLiteral("UPDATE notes.Notes SET FOLDERNAME = ?1, DocumentName = ?2, Internet = 'example.com', "
                                        "AppName = '/bin/true', IMAGENAME = ?3 WHERE SysID = 1"),
                     {dir, pictureFile, pictureFile});
-    ok = ok && exec(db, QStringLiteral("UPDATE notes.Notes SET EMail = 'ann@example.com', PhoneNumber = '555 0101', "
+    ok = ok && runSql(db, QStringLiteral("UPDATE notes.Notes SET EMail = 'ann@example.com', PhoneNumber = '555 0101', "
                                        "PhoneNumber2 = '555 0102', CellNumber = '555 0103', IMAGENAME = ?1 WHERE NDate = 2"),
                     {pictureFile});
+    // The first note has a category of its own, which no other log's entry has.
+    ok = ok && runSql(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) "
+                                         "VALUES(101, 3, 'Its category', 0)"));
+    ok = ok && runSql(db, QStringLiteral("UPDATE notes.Notes SET Category = 101 WHERE SysID = 1"));
     // The logs go in through the log file's own triggers, which keep the totals.
     ok = ok && insertRows(db, n * 2, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
-                                                    "ELAPSEDTIME, EXPENSE, Description) SELECT 2+i%?, 3, i%2, ?+i%700, 1000+i, 150, 1050, "
+                                                    "ELAPSEDTIME, EXPENSE, Description) SELECT 2+i%?, 3, i%2, ?+i%?, 1000+i, 150, 1050, "
                                                     "printf('Log %d', i%97) FROM c"),
-                          {int64_t(n - 1), int64_t(first)});
-    // The first note's logs: as many in either world, a day apart, with the
-    // lowest readings of the file, rising with their dates (as a meter's).
+                          {int64_t(n - 1), int64_t(first), int64_t(kLogDays)});
+    // The first note's logs: as many in either world, ten a day on the same
+    // days, with the lowest readings of the file, rising with their dates (as
+    // a meter's); the highest reading of its category on a day is one of them.
     ok = ok && insertRows(db, kNoteLogs, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
-                                                        "ELAPSEDTIME, EXPENSE, Description) SELECT 1, 3, 0, ?+i, 1+i, 60, 0, "
+                                                        "ELAPSEDTIME, EXPENSE, Description) SELECT 1, 3, 0, ?+i*?/?, 1+i, 60, 0, "
                                                         "printf('Its log %d', i) FROM c"),
-                          {int64_t(first)});
+                          {int64_t(first), int64_t(kLogDays), int64_t(kNoteLogs)});
     return ok;
 }
 

@@ -16,6 +16,7 @@
 #include "support/sqlwork.h"
 #include "support/testsupport.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -122,6 +123,12 @@ std::string keptTotals(Storage& s)
                          + logTotalsTable() + QStringLiteral(" ORDER BY CATEGORYTYPE, SPAN, PERIOD, CATEGORY")).toStdString();
 }
 
+// The kept name order with its readings, and the same from the logs.
+const char* keptNames = "SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY, LOGTIME, TOTALSCATEGORY FROM logfile.LogNameKeys";
+const char* namesFromLogs = "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END, "
+                            "n.Category, f.LOGTIME, coalesce(n.Category, 0) FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID "
+                            "WHERE f.Pending = 0";
+
 // What a log file of an earlier version had: the kept totals of the time (or
 // none) and no temporary triggers on this connection.
 void makeEarlierVersion(Storage& s, int version)
@@ -182,9 +189,7 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
         const auto nameKeys = [&s](const char* from) {
             return rowsOf(s, QLatin1String(from) + QStringLiteral(" ORDER BY 1")).toStdString();
         };
-        EXPECT_EQ(nameKeys("SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY FROM logfile.LogNameKeys"),
-                  nameKeys("SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, CASE WHEN n.SysID IS NULL THEN '' "
-                           "ELSE char(1) || n.NName END, n.Category FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0"));
+        EXPECT_EQ(nameKeys(keptNames), nameKeys(namesFromLogs));
         EXPECT_EQ(single(s, QStringLiteral("SELECT sum(LOGS) FROM logfile.LogPeriodTotals WHERE SPAN = 10")), QStringLiteral("12"));
         // The triggers are back: writes of logs and of entries keep the totals.
         ASSERT_TRUE(s.db().exec(QStringLiteral("DELETE FROM logfile.LogFile WHERE SYSID = 11")));
@@ -197,12 +202,11 @@ TEST(LogStore, LogFilesOfEarlierVersionsGainTheTotalsIndexAndTheKeptTotalsAndKee
 // before each statement of its long steps in turn (as a cancel, or a kill
 // the journal rolls back, leaves it): the file keeps the whole steps before,
 // opens again, and the next opening finishes it as one that was never stopped.
+// The name order it finds is the one versions 9 to 11 kept, without the
+// readings: it is made anew with them.
 TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime)
 {
     const auto nameKeys = [](Storage& s, const char* from) { return rowsOf(s, QLatin1String(from) + QStringLiteral(" ORDER BY 1")).toStdString(); };
-    const char* keptNames = "SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, NAMEKEY, CATEGORY FROM logfile.LogNameKeys";
-    const char* namesFromLogs = "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END, "
-                                "n.Category FROM logfile.LogFile f LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0";
     const QString sortIndexes = QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name LIKE 'LOG_SortBy%'");
     int total = 0;
     for (int stopAt = 0; stopAt == 0 || stopAt < total; ++stopAt) {
@@ -217,7 +221,12 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
                                     "DROP TRIGGER temp.kn_LogNameKeysOnEntryUpdate", "DROP TRIGGER temp.kn_LogNameKeysOnEntryDelete",
                                     "DROP TABLE logfile.LogNameKeys", "DROP INDEX logfile.LOG_SortByLOGTIME", "DROP INDEX logfile.LOG_SortByELAPSEDTIME",
                                     "DROP INDEX logfile.LOG_SortByRATE", "DROP INDEX logfile.LOG_SortByEXPENSE",
-                                    "DROP INDEX logfile.LOG_SortByDescription", "PRAGMA logfile.user_version=8"})
+                                    "DROP INDEX logfile.LOG_SortByDescription",
+                                    "CREATE TABLE logfile.LogNameKeys(SYSID INTEGER PRIMARY KEY, MYNSYSID INTEGER NOT NULL, CATEGORYTYPE INTEGER NOT NULL, "
+                                    "LogDate INTEGER NOT NULL, NAMEKEY TEXT NOT NULL COLLATE NOCASE, CATEGORY INTEGER)",
+                                    "INSERT INTO logfile.LogNameKeys SELECT SYSID, MYNSYSID, CATEGORYTYPE, LogDate, 'old', NULL FROM logfile.LogFile",
+                                    "CREATE INDEX logfile.LogNameKeys_Order ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)",
+                                    "PRAGMA logfile.user_version=8"})
                 ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
         }
         ASSERT_TRUE(Storage::longStepsAhead(dir.path()));
@@ -235,8 +244,8 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
             EXPECT_EQ(told, stopAt);
             EXPECT_FALSE(s.isOpen());
         }
-        // Between the openings, the file is at a whole step: the name order
-        // whole or not there, the version saying which.
+        // Between the openings, the file is at a whole step: the sort indexes
+        // there or not, the version saying which, and the old name order as it was.
         {
             SqlDatabase raw;
             ASSERT_TRUE(raw.open(dir.file(QStringLiteral("LogFile.nkf"))));
@@ -247,11 +256,13 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
                     st->reset();
                 return v;
             }();
-            SqlStatement* st = raw.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'LogNameKeys'"));
+            SqlStatement* st = raw.prepare(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE name LIKE 'LOG_SortBy%') "
+                                                          "|| ',' || (SELECT group_concat(name) FROM pragma_table_info('LogNameKeys'))"));
             ASSERT_TRUE(st && st->step() == 1);
-            const bool keys = st->columnInt(0) == 1;
+            const QString found = st->columnText(0);
             st->reset();
-            EXPECT_EQ(version, keys ? QStringLiteral("10") : QStringLiteral("8"));
+            EXPECT_EQ(found, QStringLiteral("%1,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY").arg(version == QLatin1String("11") ? 5 : 0));
+            EXPECT_TRUE(version == QLatin1String("11") || version == QLatin1String("10")) << version.toStdString();
         }
         Storage s;
         ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
@@ -264,7 +275,7 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
         ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Renamed' WHERE SysID = 1")));
         EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
     }
-    EXPECT_EQ(total, 12) << "the name order's step and the sort indexes' step, statement by statement";
+    EXPECT_EQ(total, 11) << "the sort indexes' step and the name order's step, statement by statement";
 }
 
 TEST(LogStore, PeriodRunsHoldEachDayOfARangeOnce)
@@ -515,6 +526,8 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
         }
         if (step % 100 == 99) {
             ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
+            ASSERT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")),
+                      rowsOf(s, QLatin1String(namesFromLogs) + QStringLiteral(" ORDER BY 1")));
             for (const LogBrowseFilter& f : {LogBrowseFilter{3, 0, 0, 0}, LogBrowseFilter{3, year + 100, year + 500, 0}}) {
                 EXPECT_EQ(totalsText(*store.browseTotals(f, false)), totalsText(totalsWalked(s, program.tables(), f, false)));
                 EXPECT_EQ(store.browseCount(f), totalsWalked(s, program.tables(), f, false).count);
@@ -553,16 +566,17 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
 }
 
 // Deleting an entry takes each of its logs out of the kept totals by its own
-// rows: the day's lowest and highest readings are found again by the key of
-// dates and times, not by reading the day's logs. An entry whose 20 logs hold
-// the top readings of a day of 100 logs costs about what one on a day of
-// 1,000 logs does (reading the day cost ten times as much), and the totals
-// stay what the logs give.
+// rows: the day's lowest and highest readings of its category are found
+// again in one step of the kept readings' index, not by reading the day's
+// logs. An entry whose 20 logs hold the top readings of a day of 100 logs of
+// other categories costs about what one on a day of 1,000 such logs does
+// (reading the day for a log of its category cost ten times as much), and
+// the totals stay what the logs give.
 TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHolds)
 {
     const int day = dateFromParts(3, 1, 2024);
     Storage& s = program.storage();
-    const int32_t others[] = {addEntry(0), addEntry(1), addEntry(2)};
+    const int32_t others[] = {addEntry(0), addEntry(2)};
     const auto addLog = [&](int32_t entry, int date, int32_t reading) {
         m->logFile.rec() = LogFileRecord{0, entry, 3};
         m->logFile.rec().logDate = date;
@@ -576,7 +590,7 @@ TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHol
     for (const int size : {100, 1000}) {
         const int date = day + size;
         for (int i = 0; i < size; ++i)
-            addLog(others[i % 3], date, 1000 + i);
+            addLog(others[i % 2], date, 1000 + i);
         const int32_t victim = addEntry(1);
         for (int i = 0; i < 20; ++i)
             addLog(victim, date, 900000 - i);
@@ -588,6 +602,48 @@ TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHol
         ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
     }
     EXPECT_LT(double(cost[1]), 1.5 * double(cost[0])) << cost[0] << " then " << cost[1];
+}
+
+// Every statement the kept totals' and name order's triggers run (and their
+// conditions), with the changed row's values as parameters, reads the kept
+// tables, the logs and the entries through an index: none walks a table or
+// sorts, so a log's write costs the same however large the log file is.
+TEST_F(KeptLogTotals, EveryStatementOfTheLogTriggersSeeksByAnIndex)
+{
+    Storage& s = program.storage();
+    SqlStatement* triggers = s.db().prepare(QStringLiteral("SELECT name, sql FROM sqlite_temp_master WHERE type = 'trigger' ORDER BY name"));
+    ASSERT_TRUE(triggers);
+    std::vector<std::pair<QString, QString>> all;
+    while (triggers->step() == 1)
+        all.emplace_back(triggers->columnText(0), triggers->columnText(1));
+    triggers->reset();
+    ASSERT_GE(all.size(), size_t(12));
+    const QRegularExpression rowValue(QStringLiteral("\\b(old|new)\\.\\w+"));
+    int statements = 0;
+    for (const auto& [name, sql] : all) {
+        QStringList parts;
+        // The condition, as a query of its own.
+        const qsizetype when = sql.indexOf(QLatin1String(" WHEN ")), begin = sql.indexOf(QLatin1String(" BEGIN "));
+        if (when > 0 && when < begin)
+            parts << QStringLiteral("SELECT ") + sql.mid(when + 6, begin - when - 6);
+        parts += sql.mid(begin + 7, sql.lastIndexOf(QLatin1String(" END")) - begin - 7).split(u';', Qt::SkipEmptyParts);
+        for (QString part : parts) {
+            part = part.trimmed().replace(rowValue, QStringLiteral("?"));
+            if (part.isEmpty())
+                continue;
+            ++statements;
+            const QString plan = rowsOf(s, QStringLiteral("EXPLAIN QUERY PLAN ") + part);
+            for (const QString& step : plan.split(u';')) {
+                const QString detail = step.section(u',', 3);
+                // A sort of what an index found (an entry's logs grouped by
+                // day) is bounded by what it found; one for an order is not.
+                EXPECT_FALSE((detail.startsWith(QLatin1String("SCAN ")) && !detail.startsWith(QLatin1String("SCAN (subquery")) && detail != QLatin1String("SCAN CONSTANT ROW"))
+                             || detail.contains(QLatin1String("TEMP B-TREE FOR ORDER BY")) || plan.startsWith(QLatin1String("<error>")))
+                    << name.toStdString() << ": " << detail.toStdString() << "\n  in " << part.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(statements, 40);
 }
 
 TEST_F(KeptLogTotals, SumsTooLargeForTheirFieldsShowTheOverflowMarkAsTheLogsDo)
