@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QSplitter>
 
+#include <algorithm>
+
 using namespace kn;
 using ktest::q;
 
@@ -36,8 +38,11 @@ TEST_F(WindowPlacesTest, FiveRestartsLeaveTheMainWindowAndItsSplitterWhereTheyWe
         auto* splitter = qobject_cast<QSplitter*>(window.control(q("SPLITREGION")));
         ASSERT_NE(splitter, nullptr);
         if (start == 0) {
-            window.move(140, 90);
-            window.resize(940, 620);
+            // A place and size on the screen, whole: one sticking out would be
+            // moved onto the work area once framed, as a user's is.
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            window.resize(std::min(940, area.width() - 80), std::min(620, area.height() - 80));
+            window.move(area.left() + 40, area.top() + 30);
             ktest::settle();
             splitter->setSizes({170, splitter->height() - splitter->handleWidth() - 170});
             ktest::settle();
@@ -130,7 +135,10 @@ TEST_F(WindowPlacesTest, TheEntryFormOpensWhereItWasLeftEveryTime)
         ASSERT_NE(form, nullptr);
         ktest::settle();
         if (opening == 0) {
-            form->move(20, 10);   // on the screen, whole
+            // On the screen, as whole as it fits: a form sticking out would be
+            // moved onto the work area once framed, as a user's is.
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            form->move(area.left() + std::max(0, (area.width() - form->frameGeometry().width()) / 2), area.top() + 10);
             ktest::settle();
             first = form->frameGeometry();
         } else {
