@@ -169,37 +169,71 @@ bool AddressLabelRun::step(int maxEntries, int maxMs)
         return !m_done;
     if (!m_walked) {
         // The name key (drawer, then name) holds every id and what the next
-        // slice starts after: the walk reads no entry's record.
-        SqlStatement* walk = m_storage.db().prepare(
-            QStringLiteral("SELECT SysID, NDate, NName FROM ") + notes + QStringLiteral(" INDEXED BY MYN_NAMEKEY WHERE Pending = 0")
-            + (m_started ? QStringLiteral(" AND (NDate, NName, Pending, SysID) > (?, CAST(? AS TEXT), 0, ?)") : QString())
-            + QStringLiteral(" ORDER BY NDate, NName, Pending, SysID LIMIT ?"));
-        if (!walk) {
+        // slice starts after: the walk reads no entry's record. A slice seeks
+        // to where the last one stopped, in up to three parts that each go on
+        // in the key's own order: the rest of that name (the ids after the
+        // last one), the rest of that drawer (the names after it), the
+        // drawers after it. One condition over the whole key would seek on
+        // the drawer alone and read that drawer from its start every slice.
+        // The pending flag is tested outside the key ("+Pending") so that the
+        // key's order holds for the ids and nothing is sorted.
+        const QString select = QStringLiteral("SELECT SysID, NDate, NName FROM ") + notes + QStringLiteral(" INDEXED BY MYN_NAMEKEY WHERE ");
+        const QString order = QStringLiteral(" ORDER BY NDate, NName, Pending, SysID LIMIT ?");
+        enum Part { Everything, SameName, SameDrawer, LaterDrawers };
+        const auto walkOf = [&](Part part) -> SqlStatement* {
+            switch (part) {
+            case Everything:
+                return m_storage.db().prepare(select + QStringLiteral("+Pending = 0") + order);
+            case SameName:
+                return m_storage.db().prepare(select + QStringLiteral("NDate = ? AND NName = CAST(? AS TEXT) AND Pending = 0 AND SysID > ?") + order);
+            case SameDrawer:
+                return m_storage.db().prepare(select + QStringLiteral("NDate = ? AND NName > CAST(? AS TEXT) AND +Pending = 0") + order);
+            case LaterDrawers:
+                return m_storage.db().prepare(select + QStringLiteral("NDate > ? AND +Pending = 0") + order);
+            }
+            return nullptr;
+        };
+        int rows = 0;
+        bool stopped = false;
+        bool failed = false;
+        const std::vector<Part> parts = m_started ? std::vector<Part>{SameName, SameDrawer, LaterDrawers} : std::vector<Part>{Everything};
+        for (const Part part : parts) {
+            if (rows >= n || stopped)
+                break;
+            SqlStatement* walk = walkOf(part);
+            if (!walk) {
+                failed = true;
+                break;
+            }
+            std::vector<SqlValue> args;
+            if (part == SameName)
+                args = {m_lastDrawer, m_lastName, int64_t(m_lastId)};
+            else if (part == SameDrawer)
+                args = {m_lastDrawer, m_lastName};
+            else if (part == LaterDrawers)
+                args = {m_lastDrawer};
+            args.push_back(int64_t(n - rows));
+            walk->bind(args);
+            while (walk->step() == 1) {
+                ++rows;
+                const auto id = int32_t(walk->columnInt(0));
+                m_lastId = id;
+                m_lastDrawer = walk->columnInt(1);
+                m_lastName = walk->columnBlob(2);   // the stored bytes, as the key compares them
+                m_started = true;
+                if (m_isTagged(id))
+                    m_pending.push_back(id);
+                if (rows < n && timeUp()) {
+                    stopped = true;
+                    break;
+                }
+            }
+            walk->reset();
+        }
+        if (failed) {
             m_done = true;
             return false;
         }
-        std::vector<SqlValue> args;
-        if (m_started)
-            args = {m_lastDrawer, m_lastName, int64_t(m_lastId)};
-        args.push_back(int64_t(n));
-        walk->bind(args);
-        int rows = 0;
-        bool stopped = false;
-        while (walk->step() == 1) {
-            ++rows;
-            const auto id = int32_t(walk->columnInt(0));
-            m_lastId = id;
-            m_lastDrawer = walk->columnInt(1);
-            m_lastName = walk->columnBlob(2);   // the stored bytes, as the key compares them
-            if (m_isTagged(id))
-                m_pending.push_back(id);
-            if (rows < n && timeUp()) {
-                stopped = true;
-                break;
-            }
-        }
-        walk->reset();
-        m_started = true;
         m_read += rows;
         m_walked = rows < n && !stopped;
     }

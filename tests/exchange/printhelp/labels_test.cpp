@@ -3,6 +3,9 @@
 #include "drawers/drawerfixture.h"
 #include "exchange/printhelp/labels.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -167,6 +170,43 @@ TEST_F(LabelRun, ReadInSlicesWithItsShareOfTheTable)
     kn::AddressLabelRun none(program.storage(), {}, 0, 0);
     EXPECT_TRUE(none.finished());
     EXPECT_TRUE(none.takeLabels().empty());
+}
+
+// Every VM step the connection's statements took since the last call.
+int64_t stepsTaken(kn::Storage& storage)
+{
+    int64_t steps = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(storage.db().handle(), nullptr); st; st = sqlite3_next_stmt(storage.db().handle(), st))
+        steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    return steps;
+}
+
+// A slice goes on from where the last one stopped through the name key: one
+// late in a large drawer reads no more than one at its start, so that the
+// whole run grows with the entries, not with their square.
+TEST_F(LabelRun, ASliceLateInTheDrawerCostsNoMoreThanTheFirst)
+{
+    // 4,000 contacts, a few names shared, and a later drawer.
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO notes.Notes(NDate, NName, Address1, City) "
+        "SELECT 1, 'Contact ' || (i % 3700), i || ' A St', 'Salem' FROM n")));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO notes.Notes(NDate, NName, Address1, City) SELECT 5, 'Later ' || i, 'x', 'y' FROM n")));
+    const auto everyOne = [](int32_t) { return true; };
+    const std::vector<kn::LabelLines> all = kn::collectAddressLabels(program.storage(), everyOne, 0, 0);
+    ASSERT_EQ(all.size(), 4300u);
+
+    kn::AddressLabelRun run(program.storage(), everyOne, 0, 0);
+    stepsTaken(program.storage());
+    std::vector<int64_t> slices;
+    while (run.step(100))
+        slices.push_back(stepsTaken(program.storage()));
+    ASSERT_GE(slices.size(), 40u);
+    const int64_t most = *std::max_element(slices.begin(), slices.end());
+    EXPECT_LE(most, 2 * slices.front()) << "the first slice took " << slices.front() << " steps, the costliest " << most;
+    EXPECT_EQ(run.takeLabels(), all);
 }
 
 // A slice ends anywhere in the name order, between entries of one name too,
