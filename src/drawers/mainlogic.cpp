@@ -101,6 +101,15 @@ void MainWindowLogic::afterOptions()
     drawerNames();
 }
 
+bool MainWindowLogic::checkScreenFont(const std::function<QString(const QString&)>& setFont,
+                                      const std::function<void(const QString& caption, const QString& text)>& message)
+{
+    if (!kn::checkScreenFont(m_ctx.settings.registry, setFont, message))
+        return false;
+    saveSettings(m_ctx);
+    return true;
+}
+
 void MainWindowLogic::saveContactFormat()
 {
     const QString current = m_currentFormat ? m_currentFormat() : QString();

@@ -75,6 +75,10 @@ public:
     std::optional<QString> listFormats();
     // Keeps the contact layout; saves the settings when it changed.
     void saveContactFormat();
+    // The screen-font check at start; a refused font's replacement is saved
+    // at once, so that the next start finds it and says nothing.
+    bool checkScreenFont(const std::function<QString(const QString&)>& setFont,
+                         const std::function<void(const QString& caption, const QString& text)>& message);
     // The drawer icons and the contact format buffers.
     void drawerNames();
     // After the options window: blank drawer names take their default names

@@ -235,6 +235,25 @@ protected:
     std::unique_ptr<MainWindowLogic> logic;
 };
 
+// The font that replaced a refused one is in the settings file, so the next
+// start neither resets it again nor shows the box again.
+TEST_F(MainLogicTest, ARefusedScreenFontsReplacementIsKeptForTheNextStart)
+{
+    int boxes = 0;
+    auto message = [&](const QString&, const QString&) { ++boxes; };
+    auto known = [](const QString& family) { return family == q("Unknown Font") ? q("DejaVu Sans") : family; };
+    ctx->settings.registry.screenFont = q("Unknown Font");
+    EXPECT_TRUE(logic->checkScreenFont(known, message));
+    EXPECT_EQ(boxes, 1);
+    Context* next = program.contexts().start();
+    loadSettings(*next);
+    EXPECT_EQ(next->settings.registry.screenFont, q("Tahoma"));
+    MainWindowLogic again(*next);
+    EXPECT_FALSE(again.checkScreenFont(known, message));
+    EXPECT_EQ(boxes, 1) << "no box at the next start";
+    program.contexts().end(next);
+}
+
 TEST_F(MainLogicTest, OpensOnTodaysAppointmentsAndTitlesTheDrawer)
 {
     logic->selectDrawer(8);

@@ -851,14 +851,14 @@ bool MainWindow::trayAvailable() const
 void MainWindow::start()
 {
     // The screen font: set as the program's font and read back.
-    checkScreenFont(m_ctx.settings.registry,
-                    [](const QString& family) {
-                        QFont f = QApplication::font();
-                        f.setFamily(family);
-                        QApplication::setFont(f);
-                        return QFontInfo(QApplication::font()).family();
-                    },
-                    [](const QString& caption, const QString& text) { myMessage(text, caption); });
+    m_logic->checkScreenFont(
+        [](const QString& family) {
+            QFont f = QApplication::font();
+            f.setFamily(family);
+            QApplication::setFont(f);
+            return QFontInfo(QApplication::font()).family();
+        },
+        [](const QString& caption, const QString& text) { myMessage(text, caption); });
     m_logic->init();
     m_reminders->load();
     m_ctx.pushWindow(this);
