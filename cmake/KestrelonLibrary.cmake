@@ -89,6 +89,14 @@ function(kestrelon_tests dir)
   endforeach()
 endfunction()
 
+# A test executable uses the tests' shared precompiled header when the build
+# makes one (KESTRELON_TEST_PCH, tests/CMakeLists.txt).
+function(kestrelon_test_pch target)
+  if(KESTRELON_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM ktestsupport)
+  endif()
+endfunction()
+
 function(_kestrelon_test_pair exe label files libs widget_libs)
   _kestrelon_split_ui("${files}" logic widgets)
   if(logic)
@@ -96,6 +104,7 @@ function(_kestrelon_test_pair exe label files libs widget_libs)
     target_link_libraries(${exe} PRIVATE ktestsupport ${libs})
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_core.cpp)
     kestrelon_unity_alone(${exe})
+    kestrelon_test_pch(${exe})
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endif()
@@ -104,6 +113,7 @@ function(_kestrelon_test_pair exe label files libs widget_libs)
     target_link_libraries(${exe}_ui PRIVATE ktestsupport Qt6::Widgets ${widget_libs})
     target_sources(${exe}_ui PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/main_gui.cpp)
     kestrelon_unity_alone(${exe}_ui)
+    kestrelon_test_pch(${exe}_ui)
     gtest_discover_tests(${exe}_ui DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   endif()

@@ -31,6 +31,16 @@ if(KESTRELON_SANITIZE)
   target_link_options(kestrelon_options INTERFACE ${_kestrelon_sanitize})
 endif()
 
+# lld links the hundred-odd test executables (and the area libraries) in about
+# a third of the time GNU ld takes, which is a good part of a clean build on
+# two cores; GNU ld is used where lld is not installed (scripts/deps.sh installs it).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTRELON_HAVE_LLD)
+option(KESTRELON_USE_LLD "Link with lld when it is installed" ON)
+if(KESTRELON_USE_LLD AND KESTRELON_HAVE_LLD)
+  target_link_options(kestrelon_options INTERFACE -fuse-ld=lld)
+endif()
+
 # The maker's support mail address, which the help window's e-mail button, the
 # about box and crash reports write to. A release sets it
 # (-DKESTRELON_SUPPORT_ADDRESS=help@example.org); while it is the placeholder,

@@ -12,9 +12,11 @@ jobs="$(nproc)"
 build=build-ci
 # Unity batches parse the shared Qt and standard headers once per batch instead
 # of once per file, which is most of the compile time.
+# The tests share one precompiled header of GoogleTest and Qt Core (parsed once,
+# not once per test executable).
 # The area libraries are shared here: linked statically, each of the hundred-odd
 # sanitized test executables would carry the whole program (6 GB of disk in all).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON -DKESTRELON_TEST_PCH=ON \
       -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build "$build"
 
@@ -29,6 +31,15 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 # list names them. print_suppressions=0 keeps a run with suppressed leaks only
 # from writing a report.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# ctest starts the tests it knows to be long first, so that on two cores no
+# minute-long test starts last and runs alone. A fresh build has no timings of
+# its own yet: it starts from the checked-in ones (a copy of
+# Testing/Temporary/CTestCostData.txt of a whole run; a test missing there
+# just starts later).
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -s "$costs" ]; then
+  mkdir -p "$(dirname "$costs")" && cp tests/ctest-costs.txt "$costs"
+fi
 status=0
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
 if compgen -G "$reports/*" >/dev/null; then
