@@ -62,6 +62,20 @@ def tray_icon():
 
 
 
+def main_has_keys():
+    focus = d.get_input_focus().focus
+    fid = getattr(focus, 'id', focus)
+    return any(w.id == fid for w, name in program_windows() if name.startswith('Kestrelon 1.80'))
+
+
+def focus_name():
+    """Which window has the keys, for a failure's message."""
+    focus = d.get_input_focus().focus
+    fid = getattr(focus, 'id', focus)
+    names = [name for w, name in program_windows() if w.id == fid]
+    return 'the keys are with %s' % (repr(names[0].strip()) if names else 'window 0x%x, not one of the program\'s' % fid)
+
+
 def export_then_f4(n):
     """None when F4 opened the calculator after the export, else what went wrong."""
     target = os.path.join(folder, 'Documents', 'k%d.csv' % n)
@@ -79,9 +93,14 @@ def export_then_f4(n):
     chain = ('Export File', 'Exporting Records', 'Choose Fields', 'Import / export options')
     if not wait_for(lambda: os.path.exists(target) and not any(shown(c) for c in chain)):
         return 'the export did not end'
+    # F4 goes where the X server sends the keys: first wait until the window
+    # manager has given them back to the main window (a user presses F4 once
+    # the main window is in front); Qt must then take them as the main window's.
+    if not wait_for(main_has_keys, 20):
+        return 'the keyboard did not come back to the main window after the export (%s)' % focus_name()
     key('F4')
     if not wait_for(lambda: shown('Calculator'), 20):
-        return 'F4 opened no calculator: the main window lost the keys after the export'
+        return 'F4 opened no calculator: the main window lost the keys after the export (%s)' % focus_name()
     key('c', True)
     if not wait_for(lambda: not shown('Calculator')):
         return 'Alt+C did not close the calculator'
