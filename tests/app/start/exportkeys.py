@@ -62,10 +62,11 @@ def tray_icon():
 
 
 
-def main_has_keys():
+def has_keys(title):
+    """The X server gives the keyboard to the program's window whose title starts with `title`."""
     focus = d.get_input_focus().focus
     fid = getattr(focus, 'id', focus)
-    return any(w.id == fid for w, name in program_windows() if name.startswith('Kestrelon 1.80'))
+    return any(w.id == fid for w, name in program_windows() if name.startswith(title))
 
 
 def focus_name():
@@ -96,7 +97,7 @@ def export_then_f4(n):
     # F4 goes where the X server sends the keys: first wait until the window
     # manager has given them back to the main window (a user presses F4 once
     # the main window is in front); Qt must then take them as the main window's.
-    if not wait_for(main_has_keys, 20):
+    if not wait_for(lambda: has_keys('Kestrelon 1.80'), 20):
         return 'the keyboard did not come back to the main window after the export (%s)' % focus_name()
     key('F4')
     if not wait_for(lambda: shown('Calculator'), 20):
@@ -111,9 +112,19 @@ failed = 0
 with open(folder + '/trace.txt', 'wb') as err:
     p = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=err, env=env)
 try:
-    # The help window of a first start is closed by its own Escape.
-    if wait_for(lambda: p.poll() is not None or shown('Kestrelon Help'), 10) and shown('Kestrelon Help'):
-        key('Escape')
+    # The help window of a first start is closed by its own Escape. A loaded
+    # machine may take longer than any short wait to show it, and a help window
+    # left open takes the keyboard when the export's windows close.
+    if not wait_for(lambda: p.poll() is not None or shown('Kestrelon Help')) or p.poll() is not None:
+        print('exportkeys: the help window of a first start did not show')
+        sys.exit(1)
+    if not wait_for(lambda: has_keys('Kestrelon Help')):
+        print('exportkeys: the help window of a first start did not get the keyboard (%s)' % focus_name())
+        sys.exit(1)
+    key('Escape')
+    if not wait_for(lambda: not shown('Kestrelon Help')):
+        print('exportkeys: Escape did not close the help window')
+        sys.exit(1)
     icon = wait_for(lambda: p.poll() is not None or tray_icon())
     if p.poll() is not None or icon is None:
         print('exportkeys: no tray icon')
