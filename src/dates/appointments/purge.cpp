@@ -88,6 +88,7 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
     // as a base when it is deleted in turn.
     std::vector<int32_t> bases;
     bool exhausted = false, timeUp = false;
+    const qint64 deletesMs = std::max<qint64>(timeBoxMs - m_commitMs, timeBoxMs / 3);
     while (!exhausted && !timeUp && !failed() && int(deleted.size()) < n) {
         struct Row {
             int32_t id;
@@ -128,7 +129,7 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
             deleted.push_back(rows[i].id);
             if (rows[i].base)
                 bases.push_back(rows[i].id);
-            timeUp = timeBoxMs > 0 && clock.elapsed() >= timeBoxMs;
+            timeUp = timeBoxMs > 0 && clock.elapsed() >= deletesMs;
         }
         exhausted = !failed() && i == rows.size() && int(rows.size()) < want;
     }
@@ -162,7 +163,10 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
         writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
         return false;
     }
-    if (!tx.commit()) {
+    const qint64 committing = clock.elapsed();
+    const bool committed = tx.commit();
+    m_commitMs = clock.elapsed() - committing;
+    if (!committed) {
         if (!failed())
             m_error = tx.errorText();
         writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
