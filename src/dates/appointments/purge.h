@@ -23,14 +23,14 @@ namespace kn {
 // A batch deletes at most kPurgeBatch entries and, when the caller gives it a
 // time box, keeps to it with its commit: its deletes stop once the box less
 // the time the last batch's commit took has passed (at least a third of the
-// box). The progress window's box is 85 ms, so a batch with the series it
-// re-parents holds the window under a tenth of a second, and the window
-// paints and hears Cancel between batches. The commit's share grows with the
+// box). The progress window's box is 70 ms, so a batch with the series it
+// re-parents and the repaint after it holds the window under a tenth of a
+// second, and the window paints and hears Cancel between batches. The commit's share grows with the
 // pages the deletes touch, which grow with the entries' file: at a million
 // entries it is most of a batch. Entries are read kPurgeRead at a time.
 inline constexpr int kPurgeBatch = 250;
 inline constexpr int kPurgeWindowBatch = 20000;
-inline constexpr int kPurgeBatchMs = 85;
+inline constexpr int kPurgeBatchMs = 70;
 inline constexpr int kPurgeRead = 500;
 
 class OldDatesPurge {
@@ -66,7 +66,7 @@ private:
     int m_deleted = 0;
     int m_reparented = 0;
     bool m_finished = false;
-    qint64 m_commitMs = 30;   // what the last batch's commit took
+    qint64 m_commitMs = 35;   // what the last batch's commit took (a guess for the first)
     QString m_error;
     std::vector<SqlValue> m_hidden;   // ids of hidden categories, bound
 };
