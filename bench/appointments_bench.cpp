@@ -12,11 +12,14 @@
 #include "platform/daynumber.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace kn;
 
@@ -119,23 +122,38 @@ void BM_BrowseFirstPageOfOneMonth(benchmark::State& state)
 }
 BENCHMARK(BM_BrowseFirstPageOfOneMonth)->Unit(benchmark::kMillisecond);
 
-// A purge of 120 days in a fresh data folder that fill() prepares (not timed).
+// A purge of 120 days in a fresh data folder that fill() prepares (not timed),
+// in the progress window's time-boxed batches. Counters: the batches and the
+// median and longest one with its commit (what the window waits for between
+// two ticks).
 void timePurge(benchmark::State& state, const std::function<void(Fixture&)>& fill)
 {
     int deleted = 0;
+    std::vector<double> batches;
     for (auto _ : state) {
         state.PauseTiming();
         auto f = std::make_unique<Fixture>();
         fill(*f);
         state.ResumeTiming();
         OldDatesPurge purge(*f->ctx, 120);
-        purgeOldDates(purge);
+        QElapsedTimer batch;
+        batch.start();
+        batches.clear();
+        purgeOldDates(purge, [&](int, int) {
+            batches.push_back(double(batch.nsecsElapsed()) / 1e6);
+            batch.start();
+            return true;
+        });
         deleted = purge.done();
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
     }
     state.counters["deleted"] = deleted;
+    std::sort(batches.begin(), batches.end());
+    state.counters["batches"] = double(batches.size());
+    state.counters["medianBatchMs"] = batches.empty() ? 0 : batches[batches.size() / 2];
+    state.counters["longestBatchMs"] = batches.empty() ? 0 : batches.back();
 }
 
 void BM_PurgeFiftyThousandOldEntries(benchmark::State& state)

@@ -581,6 +581,15 @@ struct PeakMemory {
     qint64 base = 0;
 };
 
+// Opens the file in the assignment window, which builds its columns from
+// it, and rewinds it for the reading the import run does.
+void openInAssignmentWindow(CsvReader& reader, ImportSetup& setup, const QString& path)
+{
+    reader.open(path);
+    setup.build(reader);
+    reader.rewind();
+}
+
 // Opening a file in the assignment window and reading it through, as the
 // import run does: every record and every field.
 void openAndReadThrough(benchmark::State& state, const QString& path)
@@ -590,10 +599,8 @@ void openAndReadThrough(benchmark::State& state, const QString& path)
     for (auto _ : state) {
         const PeakMemory memory;
         CsvReader reader;
-        reader.open(path);
         ImportSetup setup;
-        setup.build(reader);
-        reader.rewind();
+        openInAssignmentWindow(reader, setup, path);
         QString field;
         while (reader.nextLine() > 0)
             while (reader.nextField(field) != CsvNoField)
@@ -711,12 +718,10 @@ void openAndImportRead(benchmark::State& state, const QString& path)
     for (auto _ : state) {
         const PeakMemory memory;
         CsvReader reader;
-        reader.open(path);
         ImportSetup setup;
-        setup.build(reader);
+        openInAssignmentWindow(reader, setup, path);
         setup.assign(CfNName, 0);
         setup.assign(CfNote, 1);
-        reader.rewind();
         int named = 0;
         while (reader.nextLine() > 0) {
             StagedContact staged;

@@ -390,6 +390,8 @@ BENCHMARK(BM_DeleteEntryWith5000Logs)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit
 // contact drawer, a batch at a time with the window's events run between
 // batches, as the main window runs it. Counters: the longest batch, and
 // loading the list back into an empty tag table (its time and longest step).
+// The second argument 1: the tag file has no free pages left before each
+// save (as in a world that never deleted a list), so the save grows it.
 void BM_TagListSave(benchmark::State& state)
 {
     Session* s = session(state, int(state.range(0)));
@@ -405,6 +407,10 @@ void BM_TagListSave(benchmark::State& state)
         state.PauseTiming();
         tagManager().freeAllTags();
         tagManager().setTags(kMainTagTable, ids);
+        if (state.range(1) == 1 && !s->program.storage().db().exec(QStringLiteral("VACUUM tagfile"))) {
+            state.SkipWithError("the tag file could not be compacted");
+            break;
+        }
         const int16_t list = addTagSet(*s->ctx, 2, QStringLiteral("Every contact"), today);
         QElapsedTimer step;
         state.ResumeTiming();
@@ -444,7 +450,7 @@ void BM_TagListSave(benchmark::State& state)
     state.counters["loadMs"] = loadMs;
     state.counters["loadLongestStepMs"] = loadLongest;
 }
-BENCHMARK(BM_TagListSave)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagListSave)->ArgsProduct({{k100k, k1M}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Next flag from the top of the contact drawer's list (600,000 rows at 1M)
 // with only its last row flagged, to that row; the counter is Prev flag from

@@ -100,7 +100,7 @@ fig = {
 # The actions that once held the window for seconds at 1,000,000 entries.
 fig.update({
     'delete_entry_5000_logs_1M_ms': ms(r'BM_DeleteEntryWith5000Logs/1000000/iterations:\d+'),
-    'tag_list_save_600k_ms': ms(r'BM_TagListSave/1000000/iterations:\d+'),
+    'tag_list_save_600k_ms': ms(r'BM_TagListSave/1000000/0/iterations:\d+'),
     'next_flag_walk_600k_ms': ms(r'BM_NextFlagWalk/1000000/iterations:\d+'),
 })
 

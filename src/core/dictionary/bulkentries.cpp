@@ -55,7 +55,95 @@ bool runWith(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& v
     return ok;
 }
 
+// Whether the entries have no trigger on this event (INSERT, DELETE) but the
+// one named `kept`; false also when that cannot be looked at.
+bool noOtherTriggers(SqlDatabase& db, const char* event, const char* kept)
+{
+    const QString on = QLatin1String(event);
+    SqlStatement* left = db.prepare(
+        QStringLiteral("SELECT count(*) FROM (SELECT name, sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = 'Notes' "
+                       "UNION ALL SELECT name, sql FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = 'Notes') "
+                       "WHERE (sql LIKE '%AFTER %2%' OR sql LIKE '%BEFORE %2%' OR sql LIKE '%INSTEAD OF %2%') AND name <> ?")
+            .arg(QLatin1String(NotesRecord::def().schema), on));
+    if (!left)
+        return false;
+    left->bind({QString::fromLatin1(kept)});
+    const bool none = left->step() == 1 && left->columnInt(0) == 0;
+    left->reset();
+    return none;
+}
+
+// The entries' delete triggers that write the log file, by name.
+const char* const kDeleteTriggers[] = {"kn_LogTotalsOnEntryDelete", "kn_LogNameKeysOnEntryDelete"};
+
+QString triggerSql(const QStringList& statements, const char* name)
+{
+    for (const QString& sql : statements)
+        if (sql.contains(QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ')))
+            return sql;
+    return QString();
+}
+
+// Whether the row of `sql` (bound to the entry) is there; -1 when it cannot be looked for.
+int exists(SqlDatabase& db, const QString& sql, int64_t entry)
+{
+    SqlStatement* st = db.prepare(sql);
+    if (!st)
+        return -1;
+    st->bind({entry});
+    const int found = st->step() == 1 ? int(st->columnInt(0)) : -1;
+    st->reset();
+    return found;
+}
+
 } // namespace
+
+bool setEntryDeleteTriggersAside(SqlDatabase& db)
+{
+    bool dropped = true;
+    for (const char* name : kDeleteTriggers)
+        dropped = dropped && db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(name));
+    // The entries' own letter counts stay in the entries' file: their trigger
+    // stays. Any other delete trigger on the entries is one this does not know of.
+    if (dropped && noOtherTriggers(db, "DELETE", "MYN_GroupsOnDelete"))
+        return true;
+    restoreEntryDeleteTriggers(db);
+    return false;
+}
+
+bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category)
+{
+    // The logs of a gone entry keep their place as logs of no entry, and
+    // their totals move from its category to none. Each looked for first
+    // (one step of an index): most entries have no logs.
+    const int named = exists(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE MYNSYSID = ?)").arg(logNameKeysTable()), entry);
+    if (named < 0)
+        return false;
+    if (named > 0 && !runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = '', CATEGORY = NULL WHERE MYNSYSID = ?").arg(logNameKeysTable()), {entry}))
+        return false;
+    if (category == 0)
+        return true;
+    const int logged = exists(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 f WHERE f.MYNSYSID = ? AND f.Pending = 0)")
+                                      .arg(qualifiedTable(LogFileRecord::def())), entry);
+    if (logged < 0)
+        return false;
+    if (logged > 0)
+        for (const QString& sql : logTotalsMoveEntryLogs())
+            if (!runWith(db, sql, {entry, category, int64_t(0)}))
+                return false;
+    return true;
+}
+
+bool restoreEntryDeleteTriggers(SqlDatabase& db)
+{
+    const QStringList totals = logTotalsTriggers(), keys = logNameKeysTriggers();
+    bool ok = true;
+    for (const char* name : kDeleteTriggers) {
+        const QString sql = triggerSql(totals + keys, name);
+        ok = !sql.isEmpty() && db.exec(sql) && ok;
+    }
+    return ok;
+}
 
 bool setEntryInsertTriggersAside(SqlDatabase& db)
 {
@@ -63,16 +151,7 @@ bool setEntryInsertTriggersAside(SqlDatabase& db)
     for (const SetAsideTrigger& t : kTriggers)
         dropped = dropped && db.exec(t.drop());
     // Any insert trigger on the entries left now is one this does not know of.
-    SqlStatement* left = dropped ? db.prepare(QStringLiteral(
-                                       "SELECT count(*) FROM (SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = 'Notes' "
-                                       "UNION ALL SELECT sql FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = 'Notes') "
-                                       "WHERE sql LIKE '%AFTER INSERT%' OR sql LIKE '%BEFORE INSERT%' OR sql LIKE '%INSTEAD OF INSERT%'")
-                                                  .arg(QLatin1String(NotesRecord::def().schema)))
-                                 : nullptr;
-    const bool none = left && left->step() == 1 && left->columnInt(0) == 0;
-    if (left)
-        left->reset();
-    if (dropped && none)
+    if (dropped && noOtherTriggers(db, "INSERT", ""))
         return true;
     restoreTriggers(db);
     return false;

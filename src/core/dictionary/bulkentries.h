@@ -20,4 +20,19 @@ bool setEntryInsertTriggersAside(SqlDatabase& db);
 // what the insert triggers would have done, and puts the triggers back.
 bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last);
 
+// Entries deleted one by one in a long run of transactions (the purge of old
+// dates): the entries' delete triggers that write the log file are set
+// aside for the transaction, and each delete is followed by what they would
+// have done, which writes the log file only for an entry that has logs. A
+// trigger's statement makes its file part of every transaction that runs
+// the statement it hangs on, whether or not it fires, and a commit of two
+// files goes through a super-journal with some three times the syncs.
+// False, with every trigger in place, when they cannot be set aside now
+// (a delete trigger on the entries this does not know of).
+bool setEntryDeleteTriggersAside(SqlDatabase& db);
+// What the set-aside triggers do once the entry (of this category) is deleted.
+bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category);
+// Puts them back, inside the same transaction (a rollback puts them back too).
+bool restoreEntryDeleteTriggers(SqlDatabase& db);
+
 } // namespace kn

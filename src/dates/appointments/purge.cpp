@@ -1,5 +1,6 @@
 #include "dates/appointments/purge.h"
 
+#include "core/dictionary/bulkentries.h"
 #include "core/dictionary/records.h"
 #include "core/startup/program.h"
 #include "dates/appointments/appointmentslist.h"
@@ -63,7 +64,7 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
     // The next entries in date order, a few hundred at a time; deleted ones
     // are gone, so each read starts from the beginning.
     std::vector<SqlValue> args;
-    QString sql = QStringLiteral("SELECT SysID,ParentSysID,RepeatThisDate FROM ") + notesTable() + where(args);
+    QString sql = QStringLiteral("SELECT SysID,ParentSysID,RepeatThisDate,Category FROM ") + notesTable() + where(args);
     sql += QStringLiteral(" ORDER BY NDate,TIME,NName,rowid LIMIT ?");
     SqlStatement* next = db.prepare(sql);
     SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
@@ -76,6 +77,10 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
         m_error = db.errorText();
         return false;
     }
+    // The deletes write the entries' file alone; what the delete triggers
+    // would write to the log file is done only for an entry that has logs,
+    // so most batches commit one file.
+    const bool aside = setEntryDeleteTriggersAside(db);
     std::vector<int32_t> deleted;
     // The series whose base this batch deleted: each is re-parented once, at
     // the end of the batch, not once per date. Until then the later dates of
@@ -83,10 +88,12 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
     // as a base when it is deleted in turn.
     std::vector<int32_t> bases;
     bool exhausted = false, timeUp = false;
+    const qint64 deletesMs = std::max<qint64>(timeBoxMs - m_commitMs, timeBoxMs / 3);
     while (!exhausted && !timeUp && !failed() && int(deleted.size()) < n) {
         struct Row {
             int32_t id;
             bool base;
+            int64_t category;
         };
         std::vector<Row> rows;
         const int want = std::min(kPurgeRead, n - int(deleted.size()));
@@ -96,7 +103,7 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
         int rc = 0;
         while ((rc = next->step()) == 1) {
             const int32_t id = int32_t(next->columnInt(0));
-            rows.push_back({id, isBaseEntry(id, int32_t(next->columnInt(1)), uint8_t(next->columnInt(2)))});
+            rows.push_back({id, isBaseEntry(id, int32_t(next->columnInt(1)), uint8_t(next->columnInt(2))), next->columnInt(3)});
         }
         next->reset();
         if (rc < 0) {
@@ -112,10 +119,17 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
                 m_error = db.errorText();
                 break;
             }
+            // Half of what the triggers do is no state to keep: the batch goes whole.
+            if (aside && !catchUpEntryDelete(db, rows[i].id, rows[i].category)) {
+                m_error = db.errorText();
+                tx.rollback();
+                writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
+                return false;
+            }
             deleted.push_back(rows[i].id);
             if (rows[i].base)
                 bases.push_back(rows[i].id);
-            timeUp = timeBoxMs > 0 && clock.elapsed() >= timeBoxMs;
+            timeUp = timeBoxMs > 0 && clock.elapsed() >= deletesMs;
         }
         exhausted = !failed() && i == rows.size() && int(rows.size()) < want;
     }
@@ -134,6 +148,14 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
             ++reparented;
         repointed = repointed && done;
     }
+    // Back before the commit (a rollback puts them back itself).
+    if (aside && !restoreEntryDeleteTriggers(db)) {
+        if (!failed())
+            m_error = db.errorText();
+        tx.rollback();
+        writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
+        return false;
+    }
     if (!repointed) {
         if (!failed())
             m_error = QStringLiteral("The dates of a deleted series could not be given a new base entry.");
@@ -141,7 +163,10 @@ bool OldDatesPurge::runBatch(int n, int timeBoxMs)
         writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);
         return false;
     }
-    if (!tx.commit()) {
+    const qint64 committing = clock.elapsed();
+    const bool committed = tx.commit();
+    m_commitMs = clock.elapsed() - committing;
+    if (!committed) {
         if (!failed())
             m_error = tx.errorText();
         writeTrace(QStringLiteral("Pro:DelOlddates"), QStringLiteral("batch rolled back: ") + m_error);

@@ -21,13 +21,16 @@
 namespace kn {
 
 // A batch deletes at most kPurgeBatch entries and, when the caller gives it a
-// time box, stops once that has passed (the progress window: 50 ms, so with
-// its commit and the series it re-parents it holds the window well under a
-// tenth of a second, and it paints and hears Cancel between batches).
-// Entries are read kPurgeRead at a time.
+// time box, keeps to it with its commit: its deletes stop once the box less
+// the time the last batch's commit took has passed (at least a third of the
+// box). The progress window's box is 70 ms, so a batch with the series it
+// re-parents and the repaint after it holds the window under a tenth of a
+// second, and the window paints and hears Cancel between batches. The commit's share grows with the
+// pages the deletes touch, which grow with the entries' file: at a million
+// entries it is most of a batch. Entries are read kPurgeRead at a time.
 inline constexpr int kPurgeBatch = 250;
 inline constexpr int kPurgeWindowBatch = 20000;
-inline constexpr int kPurgeBatchMs = 50;
+inline constexpr int kPurgeBatchMs = 70;
 inline constexpr int kPurgeRead = 500;
 
 class OldDatesPurge {
@@ -47,8 +50,8 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
     QString errorText() const { return m_error; }
 
-    // Deletes up to n further entries in one transaction, stopping sooner once
-    // timeBoxMs (when above 0) have passed; their Remind rows go once it is
+    // Deletes up to n further entries in one transaction, stopping sooner so
+    // that it keeps to timeBoxMs with its commit (when above 0); their Remind rows go once it is
     // committed, their logs stay. False when nothing is left, the run was
     // refused or a delete failed: the entries deleted before the failure stay
     // deleted, their series re-parented.
@@ -63,6 +66,7 @@ private:
     int m_deleted = 0;
     int m_reparented = 0;
     bool m_finished = false;
+    qint64 m_commitMs = 35;   // what the last batch's commit took (a guess for the first)
     QString m_error;
     std::vector<SqlValue> m_hidden;   // ids of hidden categories, bound
 };

@@ -3,6 +3,7 @@
 // left alone, series re-parented, reminders gone and logs kept, cancel between
 // batches, a long series cut at every batch size, and a refused delete.
 #include "appointmentsfixture.h"
+#include "support/commitfiles.h"
 
 #include "dates/appointments/purge.h"
 
@@ -114,6 +115,39 @@ TEST_F(PurgeTest, DeletesOldDatesAndKeepsSeriesWhole)
     EXPECT_FALSE(program.tables().remind.find([&](const RemindRecord& r) { return r.sysId == oldOne; }));
     EXPECT_TRUE(program.tables().remind.find([&](const RemindRecord& r) { return r.sysId == keptOne; }));
     EXPECT_EQ(logCount(), logsBefore);
+}
+
+// Each batch's commit writes the entries' file alone, but for the batch that
+// deletes a date with a log: that log's place in the log browse's name order
+// is its file's, and it becomes a log of no entry there.
+TEST_F(PurgeTest, EachBatchCommitsTheEntriesFileAloneUnlessADateHasLogs)
+{
+    const Built b = build();
+    const int32_t logged = *b.old.rbegin();
+    const int32_t log = addLog(logged);
+    const auto nameKey = [&] {
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT NAMEKEY FROM logfile.LogNameKeys WHERE SYSID=?"));
+        st->bind({int64_t(log)});
+        const QString key = st->step() == 1 ? st->columnText(0) : QStringLiteral("(none)");
+        st->reset();
+        return key;
+    };
+    ASSERT_NE(nameKey(), QString());
+    const CommitFiles files(program.storage().db());
+    OldDatesPurge purge(*ctx, 120);
+    purgeOldDates(purge, {}, kPurgeBatch, 0);
+    EXPECT_FALSE(purge.failed()) << purge.errorText().toStdString();
+    ASSERT_GT(files.commits().size(), 2u);
+    int withLogs = 0;
+    for (QStringList written : files.commits()) {
+        written.sort();
+        withLogs += written.contains(QStringLiteral("logfile")) ? 1 : 0;
+        EXPECT_TRUE(written == QStringList{QStringLiteral("notes")}
+                    || written == (QStringList{QStringLiteral("logfile"), QStringLiteral("notes")}))
+            << written.join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(withLogs, 1);
+    EXPECT_EQ(nameKey(), QString());
 }
 
 TEST_F(PurgeTest, BaseAndFirstDatesBeforeTheCutOff)

@@ -7,6 +7,7 @@
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/namegroups.h"
 #include "drawers/drawerfixture.h"
+#include "support/commitfiles.h"
 
 #include <QFile>
 
@@ -581,6 +582,26 @@ TEST_F(ContactImport, SlicesByTimeReportWhatTheyStored)
     EXPECT_TRUE(importer.finished());
     EXPECT_EQ(importer.counts().added, 300);
     EXPECT_EQ(contacts().size(), 300u);
+}
+
+// Each slice commits the entries' file alone (a commit of two files syncs
+// about three times as often), but for the slice that adds the contact a log
+// already points at: that log's name in the log browse is its file's.
+TEST_F(ContactImport, EachSliceCommitsTheEntriesFileAloneUnlessAContactHasLogs)
+{
+    m_triggers = triggers();
+    const int32_t stored = addEntry(2, q("Stored, Sam"), 3);
+    addLog(stored + 60, day(2024, 1, 10), 100);   // the id the 60th new contact gets
+    const ktest::CommitFiles files(program.storage().db());
+    const ImportCounts n = run(names(100), [](ImportSetup& s) { byName(s, {{CfNName, 0}}); }, 25);
+    EXPECT_EQ(n.added, 100);
+    ASSERT_EQ(files.commits().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        QStringList written = files.commits()[i];
+        written.sort();
+        EXPECT_EQ(written, i == 2 ? (QStringList{q("logfile"), q("notes")}) : QStringList{q("notes")}) << i;
+    }
+    expectKeptCountsAsRecounted();
 }
 
 // A slice whose commit fails stores nothing and counts nothing: the counts
