@@ -30,6 +30,9 @@ namespace {
 // length). A larger piece is written short, and a short write is reported as
 // a full disk: a large statement in a transaction then failed with "database
 // or disk is full" on any disk. Must be set before SQLite starts.
+// How many connections hold their writes now (see holdWrites).
+std::atomic<int> g_connectionsHoldingWrites{0};
+
 constexpr int kStatementJournalInMemory = 127 * 1024;
 static_assert(kStatementJournalInMemory < 128 * 1024);
 
@@ -66,6 +69,8 @@ void SqlDatabase::close()
     m_damageFiles.clear();
     m_damageReason.clear();
     m_lastFailureDamage = false;
+    if (m_writesHeld)
+        --g_connectionsHoldingWrites;
     m_writesHeld = false;
     m_heldReason.clear();
     m_lastFailureHeld = false;
@@ -252,6 +257,8 @@ void SqlDatabase::markDamaged(const QStringList& damaged, const QString& reason)
             m_damageHandler(schema, pathOf(schema), reason);
 }
 
+bool SqlDatabase::writesHeldAnywhere() { return g_connectionsHoldingWrites > 0; }
+
 void SqlDatabase::holdWrites(const QString& reason)
 {
     if (!m_db)
@@ -259,7 +266,10 @@ void SqlDatabase::holdWrites(const QString& reason)
     m_heldReason = reason;
     if (m_writesHeld)
         return;
+    // The other connection's commit would wait for this one's read scope.
+    endReadScope();
     m_writesHeld = true;
+    ++g_connectionsHoldingWrites;
     // Statements prepared before are made again under the refusal.
     sqlite3_set_authorizer(m_db, &SqlDatabase::authorize, this);
 }
@@ -269,6 +279,7 @@ void SqlDatabase::releaseWrites()
     if (!m_writesHeld)
         return;
     m_writesHeld = false;
+    --g_connectionsHoldingWrites;
     if (m_db && m_damaged.isEmpty())
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
 }

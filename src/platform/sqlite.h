@@ -109,6 +109,8 @@ public:
     void holdWrites(const QString& reason);
     void releaseWrites();
     bool writesHeld() const { return m_writesHeld; }
+    // Whether any connection of the process holds its writes now.
+    static bool writesHeldAnywhere();
 
     // A read scope is open: no other connection can commit to the files it
     // has read until it ends, and a write here ends it. readScopeSerial()

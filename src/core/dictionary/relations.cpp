@@ -161,7 +161,7 @@ void RelationManager::deleteEntryThen(bool confirm, EntryDeleteInside alsoInside
     run->work.entryId = run->entry.sysId;
     run->work.alsoInside = std::move(alsoInside);
     run->done = std::move(done);
-    if (st.db().inTransaction()) {
+    if (st.db().inTransaction() && !st.db().inReadScope()) {
         // Inside the caller's transaction: on its connection, where it stands or falls with it.
         runEntryDelete(st.db(), run->work);
         finishEntryDelete(*run);
