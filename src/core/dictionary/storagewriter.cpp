@@ -49,6 +49,10 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
             db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
     }
+    // The changed pages stay in memory until the commit: written out early,
+    // they would lock the files against the window's reads for the rest of
+    // the write (a paint that reads would wait), where now only the commit does.
+    db.exec(QStringLiteral("PRAGMA cache_spill=OFF"));
     for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
         if (statements)
             for (const QString& sql : statements())
