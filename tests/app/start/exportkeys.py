@@ -62,6 +62,21 @@ def tray_icon():
 
 
 
+def has_keys(title):
+    """The X server gives the keyboard to the program's window whose title starts with `title`."""
+    focus = d.get_input_focus().focus
+    fid = getattr(focus, 'id', focus)
+    return any(w.id == fid for w, name in program_windows() if name.startswith(title))
+
+
+def focus_name():
+    """Which window has the keys, for a failure's message."""
+    focus = d.get_input_focus().focus
+    fid = getattr(focus, 'id', focus)
+    names = [name for w, name in program_windows() if w.id == fid]
+    return 'the keys are with %s' % (repr(names[0].strip()) if names else 'window 0x%x, not one of the program\'s' % fid)
+
+
 def export_then_f4(n):
     """None when F4 opened the calculator after the export, else what went wrong."""
     target = os.path.join(folder, 'Documents', 'k%d.csv' % n)
@@ -79,9 +94,14 @@ def export_then_f4(n):
     chain = ('Export File', 'Exporting Records', 'Choose Fields', 'Import / export options')
     if not wait_for(lambda: os.path.exists(target) and not any(shown(c) for c in chain)):
         return 'the export did not end'
+    # F4 goes where the X server sends the keys: first wait until the window
+    # manager has given them back to the main window (a user presses F4 once
+    # the main window is in front); Qt must then take them as the main window's.
+    if not wait_for(lambda: has_keys('Kestrelon 1.80'), 20):
+        return 'the keyboard did not come back to the main window after the export (%s)' % focus_name()
     key('F4')
     if not wait_for(lambda: shown('Calculator'), 20):
-        return 'F4 opened no calculator: the main window lost the keys after the export'
+        return 'F4 opened no calculator: the main window lost the keys after the export (%s)' % focus_name()
     key('c', True)
     if not wait_for(lambda: not shown('Calculator')):
         return 'Alt+C did not close the calculator'
@@ -92,9 +112,19 @@ failed = 0
 with open(folder + '/trace.txt', 'wb') as err:
     p = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=err, env=env)
 try:
-    # The help window of a first start is closed by its own Escape.
-    if wait_for(lambda: p.poll() is not None or shown('Kestrelon Help'), 10) and shown('Kestrelon Help'):
-        key('Escape')
+    # The help window of a first start is closed by its own Escape. A loaded
+    # machine may take longer than any short wait to show it, and a help window
+    # left open takes the keyboard when the export's windows close.
+    if not wait_for(lambda: p.poll() is not None or shown('Kestrelon Help')) or p.poll() is not None:
+        print('exportkeys: the help window of a first start did not show')
+        sys.exit(1)
+    if not wait_for(lambda: has_keys('Kestrelon Help')):
+        print('exportkeys: the help window of a first start did not get the keyboard (%s)' % focus_name())
+        sys.exit(1)
+    key('Escape')
+    if not wait_for(lambda: not shown('Kestrelon Help')):
+        print('exportkeys: Escape did not close the help window')
+        sys.exit(1)
     icon = wait_for(lambda: p.poll() is not None or tray_icon())
     if p.poll() is not None or icon is None:
         print('exportkeys: no tray icon')

@@ -4,7 +4,9 @@
 # and waits until the main window is shown (trayclick.py). In CI as many starts
 # as begin within a minute; KTEST_STARTS=N makes exactly N. With a DRIVER
 # (a script beside this one) that script drives the program instead, given
-# the program and a fresh folder. Skipped (77) when a tool is not installed.
+# the program and a fresh folder. KTEST_WORLD=DIR starts on a copy of the
+# table files in DIR, KTEST_LOG=1 with the program's trace (/LOG). Skipped (77)
+# when a tool is not installed.
 # usage: onthetray.sh PROGRAM [DRIVER]
 set -u
 tests=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,7 +23,7 @@ export PYTHONDONTWRITEBYTECODE=1
 if [ -n "${2:-}" ]; then
   /usr/bin/python3 "$tests/app/start/$2" "$1" "$KTEST_DESKTOP_DIR"
 elif [ -n "${KTEST_STARTS:-}" ]; then
-  /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" starts="$KTEST_STARTS"
+  /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" starts="$KTEST_STARTS" ${KTEST_WORLD:+world="$KTEST_WORLD"} ${KTEST_LOG:+log=1}
 else
   /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" seconds=60
 fi

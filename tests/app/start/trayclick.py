@@ -7,8 +7,9 @@
 # usage: trayclick.py PROGRAM FOLDER [starts=N | seconds=S] [log=1]
 #   starts=N    exactly N starts (the closing figure)
 #   seconds=S   as many starts as begin within S seconds (at least 3)
+#   world=DIR   the table files of DIR are the data the program starts on
 # Prints one line per start and a summary; exit status 1 when any start failed.
-import signal, subprocess, sys, time
+import os, shutil, signal, subprocess, sys, time
 from Xlib import X
 from desk import LIMIT, click, d, program_env, root, wait_for, walk
 
@@ -19,6 +20,12 @@ seconds = float(opts.get('seconds', 0))
 if not starts and not seconds:
     starts = 10
 env = program_env(folder)
+if opts.get('world'):
+    data = folder + '/data/Brackenfold/Kestrelon'
+    os.makedirs(data, exist_ok=True)
+    for f in os.listdir(opts['world']):
+        if f != 'messages.log':
+            shutil.copy(os.path.join(opts['world'], f), data)
 root.change_attributes(event_mask=X.SubstructureNotifyMask)
 
 
@@ -72,12 +79,36 @@ def main_window():
 
 
 
+def diagnose(p, n):
+    """What a failed start leaves to look at: the program's threads, its
+    windows and the screen, printed (and the picture kept in KTEST_KEEP)."""
+    print('--- start %d: the program\'s windows' % n, flush=True)
+    for w, state, g in program_windows(root):
+        try:
+            name = w.get_wm_name()
+        except Exception:
+            name = '?'
+        print('  0x%x %r %s %dx%d+%d+%d' % (w.id, name, {X.IsViewable: 'viewable', X.IsUnmapped: 'unmapped'}.get(state, 'unviewable'),
+                                           g.width, g.height, g.x, g.y), flush=True)
+    keep = os.environ.get('KTEST_KEEP')
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        subprocess.run(['import', '-window', 'root', '%s/start-%d.png' % (keep, n)], stderr=subprocess.DEVNULL)
+        shutil.copy(folder + '/trace-%d.txt' % n, keep)
+    if shutil.which('gdb') and p.poll() is None:
+        r = subprocess.run(['gdb', '-p', str(p.pid), '-batch', '-nx', '-ex', 'thread apply all bt 30'],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        print('--- start %d: the program\'s threads' % n, flush=True)
+        print('\n'.join(l for l in r.stdout.splitlines() if l.startswith(('#', 'Thread'))), flush=True)
+
+
 failed = 0
 done = 0
 began = time.monotonic()
 while (starts and done < starts) or (not starts and (done < 3 or time.monotonic() - began < seconds)):
     done += 1
     t0 = time.monotonic()
+    clicked_at = None
     args = [exe] + (['/LOG'] if opts.get('log') else [])
     with open(folder + '/trace-%d.txt' % done, 'wb') as err:
         p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=err, env=env)
@@ -89,6 +120,8 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
         what = 'no tray icon within a minute'
     else:
         t_icon = time.monotonic()
+        g = icon.get_geometry()
+        clicked_at = root.translate_coords(icon, g.width // 2, g.height // 2)
         click(icon)
         shown = wait_for(lambda: p.poll() is not None or main_window())
         t_shown = time.monotonic()
@@ -96,6 +129,16 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
             what = 'the program ended (status %d) after the click' % p.returncode
         elif shown is None:
             what = 'the main window was not shown within a minute of the click'
+    if what:
+        if clicked_at is not None:
+            try:
+                g = icon.get_geometry()
+                c = root.translate_coords(icon, 0, 0)
+                print('--- start %d: clicked at %d,%d; the icon is now %dx%d+%d+%d'
+                      % (done, clicked_at.x, clicked_at.y, g.width, g.height, c.x, c.y), flush=True)
+            except Exception as e:
+                print('--- start %d: the icon is gone (%s)' % (done, e), flush=True)
+        diagnose(p, done)
     if p.poll() is None:
         p.send_signal(signal.SIGTERM)
     try:
