@@ -49,6 +49,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTabBar>
+#include <QThread>
 #include <QAbstractItemView>
 #include <benchmark/benchmark.h>
 
@@ -349,8 +350,11 @@ BENCHMARK(BM_SessionPeakMemory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(bench
 
 // One note of the note drawer with 5,000 logs, one a day from the first log
 // day, each the latest reading of its day; deleted with its logs through the
-// relation manager, as Yes in "Confirm Delete" does. The note and its logs
-// are made again (untimed) for each round.
+// relation manager, as Yes in "Confirm Delete" does: its transaction on a
+// thread of its own while this thread runs its events, to the windows' last
+// notification. The note and its logs are made again (untimed) for each
+// round. Counter holdMs: the longest this thread spent in one call (the
+// start, or one pass of its events, the end's included).
 void BM_DeleteEntryWith5000Logs(benchmark::State& state)
 {
     Session* s = session(state, int(state.range(0)));
@@ -358,6 +362,7 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
         return;
     Managers& m = managers(*s->ctx);
     SqlDatabase& db = s->program.storage().db();
+    double longestHold = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SqlTransaction tx(db);
@@ -376,13 +381,30 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        const int rc = m.relations.deleteEntry(false);
+        int rc = DbFailed;
+        bool ended = false;
+        QElapsedTimer call;
+        call.start();
+        m.relations.deleteEntryThen(false, {}, [&](int r) {
+            rc = r;
+            ended = true;
+        });
+        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
+        while (!ended) {
+            QThread::msleep(1);
+            call.start();
+            QCoreApplication::processEvents();
+            longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
+        }
+        call.start();
         QCoreApplication::processEvents();
+        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
         if (rc != DbOk) {
             state.SkipWithError("the delete failed");
             break;
         }
     }
+    state.counters["holdMs"] = longestHold;
 }
 BENCHMARK(BM_DeleteEntryWith5000Logs)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -385,6 +385,11 @@ void delGenerated(Context& ctx, int32_t baseId)
 
 int32_t resetGenerated(Context& ctx, int32_t oldBaseId, bool* done)
 {
+    return resetGenerated(ctx.program().storage().db(), oldBaseId, done);
+}
+
+int32_t resetGenerated(SqlDatabase& db, int32_t oldBaseId, bool* done)
+{
     bool ignored = true;
     bool& ok = done ? *done : ignored;
     ok = true;
@@ -392,7 +397,6 @@ int32_t resetGenerated(Context& ctx, int32_t oldBaseId, bool* done)
         return 0;
     // Two statements on the parent key, not a walk that rewrites entry by
     // entry: a long series is re-parented in one pass however it is deleted.
-    SqlDatabase& db = ctx.program().storage().db();
     const QString notes = qualifiedTable(NotesRecord::def());
     SqlStatement* first = db.prepare(QStringLiteral("SELECT SysID FROM ") + notes
                                      + QStringLiteral(" WHERE Pending=0 AND ParentSysID=?1 AND SysID<>?1"

@@ -11,6 +11,7 @@
 //   resetGenerated(ctx, oldBaseId);
 #include "core/dictionary/records.h"
 #include "core/registry/context.h"
+#include "platform/sqlite.h"
 
 #include <QString>
 
@@ -113,6 +114,8 @@ void delGenerated(Context& ctx, int32_t baseId);
 // series had no generated entry. `done`, when given, is false when the series
 // could not be read or rewritten.
 int32_t resetGenerated(Context& ctx, int32_t oldBaseId, bool* done = nullptr);
+// The same on a given connection of the storage (a delete's, on a thread of its own).
+int32_t resetGenerated(SqlDatabase& db, int32_t oldBaseId, bool* done = nullptr);
 
 // The filter text callers pass with the old base id ("NOT3:SySID <> 123"),
 // read strictly: the id it leaves out, or nullopt for any other text.

@@ -65,14 +65,29 @@ bool NoteFormSession::open(RegisteredWindow& window)
         }
         // A repeating base entry hands its series on to its earliest date, in
         // the delete's own transaction, whichever window asked for the delete.
-        std::function<int()> handOnSeries;
+        EntryDeleteInside handOnSeries;
         if (m_drawer == 8 && isBaseEntry(rec()))
-            handOnSeries = [this, id] {
-                resetGenerated(m_ctx, id);
+            handOnSeries = [id](SqlDatabase& db) {
+                resetGenerated(db, id);
                 return int(DbOk);
             };
-        if (m_store->deleteEntry(true, handOnSeries) == DbOk)
-            m_response = RequestCompleted;
+        if (!deleteEnded) {
+            if (m_store->deleteEntry(true, handOnSeries) == DbOk)
+                m_response = RequestCompleted;
+            return false;
+        }
+        // The window paints while the delete runs; the call ends with it.
+        m_deleting = true;
+        const std::weak_ptr<int> alive = m_alive;
+        m_store->deleteEntryThen(true, std::move(handOnSeries), [this, alive](int rc) {
+            if (alive.expired())
+                return;
+            m_deleting = false;
+            if (rc == DbOk)
+                m_response = RequestCompleted;
+            if (deleteEnded)
+                deleteEnded();
+        });
         return false;
     }
     case InsertRecord: {

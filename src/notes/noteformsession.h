@@ -77,6 +77,13 @@ public:
     std::function<void(NoteFormSession&)> repeatSaved;
     std::function<bool(NoteFormSession&)> reencryptOnOk;
 
+    // Set before open() to delete without holding the window: open() then
+    // returns false with deleteUnderWay() while the delete runs, and this is
+    // called once it has ended (response() known then; at once, inside
+    // open(), when the delete never began). Unset, open() waits for the end.
+    std::function<void()> deleteEnded;
+    bool deleteUnderWay() const { return m_deleting; }
+
     // Whether a category id names an existing category of the program.
     bool categoryExists(int32_t id) const;
 
@@ -107,6 +114,8 @@ private:
     uint8_t m_response = RequestCancelled;
     NoteField m_failedField = NoteField::None;
     int32_t m_savedAsNew = 0;
+    bool m_deleting = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);   // for the delete's answer
 };
 
 // The texts of the edit-lock messages.

@@ -42,9 +42,13 @@ public:
         if (rc != DbOk && rc != DbNotFound && st.lastError() != DbOk && st.lastError() != DbRefused)
             myMessage(st.lastErrorText(), QStringLiteral("Error"));
     }
-    int deleteEntry(bool confirm, const std::function<int()>& alsoInside) override
+    int deleteEntry(bool confirm, const EntryDeleteInside& alsoInside) override
     {
         return m_m.relations.deleteEntry(confirm, alsoInside);
+    }
+    void deleteEntryThen(bool confirm, EntryDeleteInside alsoInside, std::function<void(int rc)> done) override
+    {
+        m_m.relations.deleteEntryThen(confirm, std::move(alsoInside), std::move(done));
     }
     int cancelPrimed() override { return m_m.notes.cancelAutoInc(); }
     int checkField(int field, bool showMessage) override { return m_m.notes.checkFieldValue(field, showMessage); }

@@ -2,6 +2,7 @@
 // The writes the entry form makes to the Notes table, as one small interface,
 // so that the form always writes through the table's file and relation
 // managers (and so through the record rules) and tests can count what it does.
+#include "core/dictionary/entrydelete.h"
 #include "core/dictionary/records.h"
 
 #include <functional>
@@ -30,8 +31,11 @@ public:
     virtual void reportFailure(int rc) = 0;
     // Deletes the entry in the buffer with its logs, all or nothing; confirm
     // asks "Confirm Delete" first. alsoInside (may be empty) writes in the same
-    // transaction, after the entry is gone.
-    virtual int deleteEntry(bool confirm, const std::function<int()>& alsoInside) = 0;
+    // transaction, on its connection, after the entry is gone. deleteEntry
+    // waits for the end; deleteEntryThen lets the window paint meanwhile and
+    // calls done(rc) once it has ended (at once when it never began).
+    virtual int deleteEntry(bool confirm, const EntryDeleteInside& alsoInside) = 0;
+    virtual void deleteEntryThen(bool confirm, EntryDeleteInside alsoInside, std::function<void(int rc)> done) = 0;
     // Removes the primed record (with any log added to it) when it was never completed.
     virtual int cancelPrimed() = 0;
     // Checks one field by the table's own rules; 0 when valid.

@@ -30,6 +30,9 @@ namespace {
 // length). A larger piece is written short, and a short write is reported as
 // a full disk: a large statement in a transaction then failed with "database
 // or disk is full" on any disk. Must be set before SQLite starts.
+// How many connections hold their writes now (see holdWrites).
+std::atomic<int> g_connectionsHoldingWrites{0};
+
 constexpr int kStatementJournalInMemory = 127 * 1024;
 static_assert(kStatementJournalInMemory < 128 * 1024);
 
@@ -66,6 +69,11 @@ void SqlDatabase::close()
     m_damageFiles.clear();
     m_damageReason.clear();
     m_lastFailureDamage = false;
+    if (m_writesHeld)
+        --g_connectionsHoldingWrites;
+    m_writesHeld = false;
+    m_heldReason.clear();
+    m_lastFailureHeld = false;
     m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -118,6 +126,8 @@ QString SqlDatabase::errorText() const
     if (!m_db)
         return QStringLiteral("database not open");
     const SqlFailure f = failure();
+    if (f.held)
+        return f.heldReason;
     return m_wording ? m_wording(f) : f.sqliteText;
 }
 
@@ -135,6 +145,9 @@ SqlFailure SqlDatabase::failure() const
         f.damagedFiles = m_damageFiles;
         f.damageReason = m_damageReason;
     }
+    f.held = m_lastFailureHeld && f.category == SQLITE_AUTH;
+    if (f.held)
+        f.heldReason = m_heldReason;
     // Only a write refused asks which file went (a look at every file on disk).
     if (f.category != SQLITE_READONLY)
         return f;
@@ -157,7 +170,9 @@ QString SqlDatabase::pathOf(const QString& schema) const
 int SqlDatabase::authorize(void* self, int action, const char*, const char*, const char* schema, const char*)
 {
     const auto* db = static_cast<SqlDatabase*>(self);
-    if (!schema || !db->m_damaged.contains(QString::fromUtf8(schema)))
+    // The connection's own temporary objects are no file of the program's.
+    const bool held = db->m_writesHeld && schema && qstrcmp(schema, "temp") != 0;
+    if (!held && (!schema || !db->m_damaged.contains(QString::fromUtf8(schema))))
         return SQLITE_OK;
     switch (action) {
     case SQLITE_INSERT:
@@ -181,7 +196,8 @@ void SqlDatabase::noteFailure(const char* sql)
 {
     const int rc = sqlite3_extended_errcode(m_db);
     const int category = rc & 0xff;
-    m_lastFailureDamage = category == SQLITE_AUTH && !m_damaged.isEmpty();
+    m_lastFailureHeld = category == SQLITE_AUTH && m_writesHeld;
+    m_lastFailureDamage = category == SQLITE_AUTH && !m_damaged.isEmpty() && !m_lastFailureHeld;
     // Only a session watches for damage: the opening reports it its own way.
     if (!m_damageHandler || (category != SQLITE_CORRUPT && category != SQLITE_NOTADB))
         return;
@@ -239,6 +255,33 @@ void SqlDatabase::markDamaged(const QStringList& damaged, const QString& reason)
     if (m_damageHandler)
         for (const QString& schema : damaged)
             m_damageHandler(schema, pathOf(schema), reason);
+}
+
+bool SqlDatabase::writesHeldAnywhere() { return g_connectionsHoldingWrites > 0; }
+
+void SqlDatabase::holdWrites(const QString& reason)
+{
+    if (!m_db)
+        return;
+    m_heldReason = reason;
+    if (m_writesHeld)
+        return;
+    // The other connection's commit would wait for this one's read scope.
+    endReadScope();
+    m_writesHeld = true;
+    ++g_connectionsHoldingWrites;
+    // Statements prepared before are made again under the refusal.
+    sqlite3_set_authorizer(m_db, &SqlDatabase::authorize, this);
+}
+
+void SqlDatabase::releaseWrites()
+{
+    if (!m_writesHeld)
+        return;
+    m_writesHeld = false;
+    --g_connectionsHoldingWrites;
+    if (m_db && m_damaged.isEmpty())
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
 }
 
 void SqlDatabase::passWriteGate()

@@ -41,6 +41,10 @@ struct SqlFailure {
     bool damage = false;
     QStringList damagedFiles;
     QString damageReason;
+    // The failure was a write refused while the connection's writes are held
+    // (SqlDatabase::holdWrites): the words the holder gave for it.
+    bool held = false;
+    QString heldReason;
 };
 
 class SqlDatabase {
@@ -98,6 +102,16 @@ public:
     // to them, and may mark some damaged. Dropped once run, and by close().
     void setBeforeFirstWrite(std::function<void()> gate) { m_beforeWrite = std::move(gate); }
 
+    // While another connection of the program writes the same files (a long
+    // write on a thread of its own), nothing is written here: every write is
+    // refused at once, with the holder's words as its error text, and
+    // no statement waits on that connection's locks for a write of its own.
+    void holdWrites(const QString& reason);
+    void releaseWrites();
+    bool writesHeld() const { return m_writesHeld; }
+    // Whether any connection of the process holds its writes now.
+    static bool writesHeldAnywhere();
+
     // A read scope is open: no other connection can commit to the files it
     // has read until it ends, and a write here ends it. readScopeSerial()
     // tells one scope from the next.
@@ -125,6 +139,9 @@ private:
     DamageHandler m_damageHandler;
     std::function<void()> m_beforeWrite;
     Wording m_wording = nullptr;
+    bool m_writesHeld = false;
+    QString m_heldReason;
+    bool m_lastFailureHeld = false;   // the last failure was a write refused by the hold
 };
 
 class SqlStatement {

@@ -1,6 +1,9 @@
 #include "support/testsupport.h"
 
+#include "platform/sqlite.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 
@@ -13,6 +16,12 @@ TempDataDir::TempDataDir()
 
 void settle()
 {
+    // A long write on a thread of its own (a delete) reports back through the
+    // event loop: it is waited for, as a user waits for the window.
+    QElapsedTimer waited;
+    waited.start();
+    while (kn::SqlDatabase::writesHeldAnywhere() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -28,7 +28,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Lets queued events and deferred deletes run, a few rounds.
+// Waits for a long write on a thread of its own to report back, then lets
+// queued events and deferred deletes run, a few rounds.
 void settle();
 
 // Sets KESTRELON_MESSAGE_LOG to a file for the object's life, so message

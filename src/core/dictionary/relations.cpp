@@ -4,26 +4,12 @@
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
 
+#include <memory>
+#include <optional>
+
 namespace kn {
 
 namespace {
-
-// Ids in the child table whose link column holds the value (pending rows included).
-std::vector<int64_t> childIds(Storage& st, const QString& table, const char* idColumn, const char* linkColumn,
-                              int64_t value, const char* order)
-{
-    std::vector<int64_t> out;
-    SqlStatement* q = st.db().prepare(QStringLiteral("SELECT ") + QLatin1String(idColumn) + QStringLiteral(" FROM ") + table
-                                      + QStringLiteral(" WHERE ") + QLatin1String(linkColumn) + QStringLiteral("=? ORDER BY ")
-                                      + QLatin1String(order));
-    if (!q)
-        return out;
-    q->bind({value});
-    while (q->step() == 1)
-        out.push_back(q->columnInt(0));
-    q->reset();
-    return out;
-}
 
 bool anyChild(Storage& st, const QString& table, const char* linkColumn, int64_t value)
 {
@@ -73,63 +59,147 @@ bool RelationManager::confirmDelete()
     return myMessage(q) == MessageButton::Yes;
 }
 
-int RelationManager::deleteEntry(bool confirm, const std::function<int()>& alsoInside)
+namespace {
+
+// What this thread keeps of an entry's delete while its transaction runs elsewhere.
+struct EntryDeleteRun {
+    Program* program = nullptr;
+    int thread = 0;   // the context that asked for it
+    NotesRecord entry;
+    std::optional<RemindRecord> remind;   // the entry's reminder, taken out meanwhile
+    EntryDeleteWork work;
+    std::function<void(int)> done;
+};
+
+QString stillDeletingText()
+{
+    return QStringLiteral("An entry is still being deleted, and nothing else is saved until it is done. Try again in a moment.");
+}
+
+// Once the transaction has ended, on the thread that asked: the windows hear
+// of each log and of the entry, or the error is shown and the reminder is back.
+void finishEntryDelete(EntryDeleteRun& run)
+{
+    const int rc = run.work.rc;
+    const QString text = run.work.errorText;
+    auto& remind = run.program->tables().remind;
+    const int32_t id = run.entry.sysId;
+    if (rc != DbOk && run.remind && !remind.find([id](const RemindRecord& r) { return r.sysId == id; }))
+        remind.add(*run.remind);
+    Context* ctx = run.program->contexts().find(run.thread);
+    if (!ctx)
+        return;   // its windows have gone
+    Managers& m = managers(*ctx);
+    m.notes.cursor().resetPosition();
+    m.logFile.cursor().resetPosition();
+    if (rc == DbOk) {
+        // Each log's after-delete hook in the logs' key order, then the
+        // entry's before-delete hook, as the rows went.
+        if (m.logFile.hooks.afterDelete) {
+            LogFileRecord log;
+            log.mynSysId = id;
+            for (const EntryDeleteWork::Log& l : run.work.logs) {
+                log.sysId = l.sysId;
+                log.categoryType = l.categoryType;
+                m.logFile.hooks.afterDelete(log);
+            }
+        }
+        if (m.notes.hooks.beforeDelete) {
+            NotesRecord entry = run.entry;
+            m.notes.hooks.beforeDelete(entry);
+        }
+    } else {
+        run.program->storage().fail(rc, text);
+        myMessage(text, QStringLiteral("Error"));
+    }
+    ctx->setError(rc, rc == DbOk ? QString() : text);
+    if (run.done)
+        run.done(rc);
+}
+
+} // namespace
+
+bool RelationManager::startEntryDelete(bool confirm, int& rc)
 {
     Context& ctx = m_m.ctx;
     Storage& st = m_m.notes.cursor().storage();
-    if (confirm && !confirmDelete())
-        return st.fail(DbRefused, QStringLiteral("Notes: the delete was cancelled"));
+    if (confirm && !confirmDelete()) {
+        rc = st.fail(DbRefused, QStringLiteral("Notes: the delete was cancelled"));
+        return false;
+    }
     const int32_t entryId = m_m.notes.rec().sysId;
     if (entryId == 0 || m_m.notes.positionOn(entryId) != DbOk) {
         ctx.setError(DbNoRecord, QStringLiteral("Notes: no current record to delete"));
-        return st.fail(DbNoRecord, ctx.errorText);
+        rc = st.fail(DbNoRecord, ctx.errorText);
+        return false;
     }
-    const auto remindBefore = ctx.program().tables().remind.find([entryId](const RemindRecord& r) { return r.sysId == entryId; });
-    const LogFileRecord savedLog = m_m.logFile.rec();
+    if (st.writeAwayRunning()) {
+        rc = st.fail(DbRefused, stillDeletingText());
+        myMessage(stillDeletingText(), QStringLiteral("Error"));
+        ctx.setError(rc, stillDeletingText());
+        return false;
+    }
+    rc = DbOk;
+    return true;
+}
 
+void RelationManager::deleteEntryThen(bool confirm, EntryDeleteInside alsoInside, std::function<void(int rc)> done)
+{
     int rc = DbOk;
-    {
-        NotificationHold hold(ctx);
-        SqlTransaction tx(st.db());
-        if (!tx.ok())
-            rc = st.fail(DbFailed, st.db().errorText());
-        // The logs first, in their key order, each through the LogFile manager.
-        if (rc == DbOk) {
-            for (int64_t id : childIds(st, qualifiedTable(LogFileRecord::def()), "SYSID", "MYNSYSID", entryId,
-                                       "LogDate, LOGTIME, SYSID")) {
-                m_m.logFile.rec().sysId = int32_t(id);
-                rc = m_m.logFile.tryFetch(LogSysIdKey);
-                if (rc == DbOk)
-                    rc = m_m.logFile.remove();
-                if (rc != DbOk)
-                    break;
+    if (!startEntryDelete(confirm, rc)) {
+        if (done)
+            done(rc);
+        return;
+    }
+    Context& ctx = m_m.ctx;
+    Program& program = ctx.program();
+    Storage& st = m_m.notes.cursor().storage();
+    auto run = std::make_shared<EntryDeleteRun>();
+    run->program = &program;
+    run->thread = ctx.threadNumber();
+    run->entry = m_m.notes.rec();
+    run->work.entryId = run->entry.sysId;
+    run->work.alsoInside = std::move(alsoInside);
+    run->done = std::move(done);
+    if (st.db().inTransaction() && !st.db().inReadScope()) {
+        // Inside the caller's transaction: on its connection, where it stands or falls with it.
+        runEntryDelete(st.db(), run->work);
+        finishEntryDelete(*run);
+        return;
+    }
+    // The reminder goes now, so that it cannot fire for an entry on its way out.
+    const int32_t id = run->entry.sysId;
+    run->remind = program.tables().remind.find([id](const RemindRecord& r) { return r.sysId == id; });
+    if (run->remind)
+        program.tables().remind.remove([id](const RemindRecord& r) { return r.sysId == id; });
+    const bool started = st.writeAway(
+        [run](SqlDatabase& db, const QString& notOpened) {
+            if (!notOpened.isEmpty()) {
+                run->work.rc = DbFailed;
+                run->work.errorText = notOpened;
+                return;
             }
-        }
-        if (rc == DbOk)
-            rc = m_m.notes.remove();
-        if (rc == DbOk && alsoInside)
-            rc = alsoInside();
-        if (rc == DbOk && !tx.commit())
-            rc = st.fail(DbFailed, st.db().errorText());
-        if (rc == DbOk) {
-            hold.release();
-        } else {
-            const QString text = st.lastErrorText();
-            tx.rollback();
-            st.fail(rc, text);
-        }
+            runEntryDelete(db, run->work);
+        },
+        [run] { finishEntryDelete(*run); }, stillDeletingText());
+    if (!started) {
+        run->work.rc = DbFailed;
+        run->work.errorText = st.db().isOpen() ? stillDeletingText() : st.db().errorText();
+        finishEntryDelete(*run);
     }
+}
 
-    m_m.logFile.rec() = savedLog;
-    m_m.logFile.cursor().resetPosition();
-    if (rc != DbOk) {
-        // The delete did not happen: the entry's reminder comes back with it.
-        if (remindBefore && !ctx.program().tables().remind.find([entryId](const RemindRecord& r) { return r.sysId == entryId; }))
-            ctx.program().tables().remind.add(*remindBefore);
-        myMessage(st.lastErrorText(), QStringLiteral("Error"));
-    }
-    ctx.setError(rc, rc == DbOk ? QString() : st.lastErrorText());
-    return rc;
+int RelationManager::deleteEntry(bool confirm, const EntryDeleteInside& alsoInside)
+{
+    int result = DbFailed;
+    bool ended = false;
+    deleteEntryThen(confirm, alsoInside, [&](int rc) {
+        result = rc;
+        ended = true;
+    });
+    if (!ended)
+        m_m.notes.cursor().storage().waitForWriteAway();
+    return result;
 }
 
 int RelationManager::deleteCategory(bool confirm)

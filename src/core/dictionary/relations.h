@@ -8,6 +8,8 @@
 //   TagSet_    -> TagFile_     update and delete: cascade
 //   TagSet_    -> TagFilePos_  update and delete: cascade
 // The other relations carry no rule.
+#include "core/dictionary/entrydelete.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -40,13 +42,20 @@ class RelationManager {
 public:
     explicit RelationManager(Managers& m) : m_m(m) {}
 
-    // Deletes the entry in the Notes buffer with its logs, in one transaction:
-    // each log passes the LogFile after-delete hook, then the entry its
-    // before-delete hook. The windows hear of it only once it is done; when any
-    // step fails nothing is deleted. confirm asks "Confirm Delete" first.
-    // alsoInside, when given, runs after the entry is removed and before the
-    // commit, so what it writes stands or falls with the delete.
-    int deleteEntry(bool confirm = false, const std::function<int()>& alsoInside = {});
+    // Deletes the entry in the Notes buffer with its logs, all or nothing: one
+    // transaction on a connection and a thread of its own, so that the window
+    // keeps painting however many logs go (the storage's connection writes
+    // nothing meanwhile). confirm asks "Confirm Delete" first. alsoInside,
+    // when given, runs on that connection after the entry is removed and
+    // before the commit, so what it writes stands or falls with the delete.
+    // The entry's reminder leaves at once and comes back when the delete
+    // fails. done(rc) runs on this thread once the delete has ended (at once
+    // when it never began): the windows have been told of each log and of the
+    // entry by then, or shown the error.
+    void deleteEntryThen(bool confirm, EntryDeleteInside alsoInside, std::function<void(int rc)> done);
+    // The same, waiting for its end without an event loop (code without a
+    // window). Inside a transaction of the caller's, on its connection.
+    int deleteEntry(bool confirm = false, const EntryDeleteInside& alsoInside = {});
 
     // Deletes the category in the context's Categories buffer (ctx.cat) unless
     // a calculator token or an entry uses it ("Referential Integrity Delete
@@ -62,6 +71,9 @@ public:
 
 private:
     bool confirmDelete();
+    // The start of a delete of the entry in the buffer: false when it is over
+    // already (refused, or nothing to delete), with rc.
+    bool startEntryDelete(bool confirm, int& rc);
     Managers& m_m;
 };
 

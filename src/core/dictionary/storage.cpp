@@ -163,6 +163,8 @@ Storage::~Storage() { close(); }
 
 void Storage::close()
 {
+    // A write away ends first; what was to follow it has no window left.
+    finishWriteAway(false);
     stopStartCheck();
     m_db.close();
     m_dataDir.clear();

@@ -154,6 +154,23 @@ public:
     // does this itself; it is also run when the answer comes.
     void finishStartCheck();
 
+    // A long write that runs on a thread of its own, so that the window does
+    // not wait for it: work gets a connection of its own to the same files,
+    // attached as this one's are, with the same temporary triggers, wording
+    // and damaged files (closed when work returns; when it could not be
+    // opened, work gets it closed, with the reason). Meanwhile
+    // this connection writes nothing: each write is refused at once with
+    // heldText. then runs on this storage's thread once work has ended (a
+    // queued call, or waitForWriteAway()). One at a time: false, and nothing
+    // runs, while another is away.
+    bool writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText);
+    bool writeAwayRunning() const { return m_away != nullptr; }
+    // Waits (without an event loop) for the write away to end, and runs its then now.
+    void waitForWriteAway();
+    // Told of each connection writeAway opens, on its thread, before work
+    // uses it (tests count the work done there).
+    static void setWriterOpened(void (*told)(SqlDatabase& db));
+
     // Removes what a crash left behind: records that were numbered for a new
     // entry or log but never completed, with the logs of such entries.
     int removePendingRecords();
@@ -195,6 +212,8 @@ private:
     // Takes the look at the files out of the storage and lets writes go without it.
     std::shared_ptr<StartCheck> takeStartCheck();
     void removeOrphanSuperJournals();
+    struct AwayWrite;
+    void finishWriteAway(bool runThen);
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
     template <class Rec>
@@ -222,6 +241,7 @@ private:
     std::atomic<bool> m_cancel = false;
     bool m_cancelled = false;
     std::shared_ptr<StartCheck> m_startCheck;
+    std::shared_ptr<AwayWrite> m_away;
     QStringList m_keysRebuilt;    // schemas whose keys the opening took out
     QStringList m_marksToClear;   // damage marks that go once the keys are whole
 };

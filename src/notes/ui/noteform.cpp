@@ -88,7 +88,8 @@ NoteForm* openNoteForm(Context& ctx, QWidget* caller, const QString& name, int d
 {
     auto* form = new NoteForm(ctx, caller, {name, drawerOrDate, dateOverride}, std::move(done));
     if (!form->start()) {
-        delete form;
+        if (!form->waitsForDelete())
+            delete form;
         return nullptr;
     }
     form->open();
@@ -555,7 +556,21 @@ void NoteForm::build()
 
 bool NoteForm::start()
 {
-    if (!m_session->open(*this)) {
+    // A delete runs without holding the window; the program takes no input
+    // until it has ended, and the caller hears of it then.
+    m_session->deleteEnded = [this] {
+        if (!m_deleteHold)
+            return;   // it ended inside open(): reported below
+        finish(m_session->response());
+        m_deleteHold.reset();
+        deleteLater();
+    };
+    const bool opened = m_session->open(*this);
+    if (!opened && m_session->deleteUnderWay()) {
+        m_deleteHold = std::make_unique<InputHold>();
+        return false;
+    }
+    if (!opened) {
         finish(m_session->response());
         return false;
     }

@@ -18,6 +18,7 @@
 #include "core/util/ui/storedtextedit.h"
 #include "notes/buttons/formbuttons.h"
 #include "notes/noteformsession.h"
+#include "platform/ui/inputhold.h"
 
 #include <QDialog>
 #include <QImage>
@@ -92,6 +93,10 @@ public:
 
     // The opening steps; false when no window opens (the call has ended then).
     bool start();
+    // start() was false because a delete is under way: the form, never
+    // shown, holds the program's input until the delete has ended, then
+    // reports and deletes itself.
+    bool waitsForDelete() const { return m_deleteHold != nullptr; }
 
     NoteFormSession& session() { return *m_session; }
     Context& context() const { return m_ctx; }
@@ -175,6 +180,7 @@ private:
     std::unique_ptr<NoteTextEncryption> m_encryption;
     std::unique_ptr<NoteFormButtons> m_buttons;
     bool m_finished = false;
+    std::unique_ptr<InputHold> m_deleteHold;
     bool m_loading = false;
     bool m_refusing = false;   // a time field's message is open
 

@@ -40,6 +40,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,23 +61,38 @@ constexpr int kStepUnit = 100;
 constexpr int64_t kStepCap = 40'000'000;
 
 struct Work {
-    int64_t steps = 0;       // in all, since the command began
+    int64_t steps = 0;       // in all on the window's thread, since the command began
     int64_t longest = 0;     // the longest stretch between two returns to the event loop
     int64_t stretchStart = 0;
     bool capped = false;
 };
 Work g_work;
 int g_depth = 0;
+// Steps of the connections a long write opens on a thread of its own (a
+// delete): the command's work, but no stretch of the window's.
+std::atomic<int64_t> g_awaySteps{0};
+std::atomic<bool> g_awayCapped{false};
 
 int countSteps(void*)
 {
     g_work.steps += kStepUnit;
-    if (g_work.steps > kStepCap) {
+    if (g_work.steps + g_awaySteps > kStepCap) {
         g_work.capped = true;
         return 1;
     }
     return 0;
 }
+
+int countAwaySteps(void*)
+{
+    if ((g_awaySteps += kStepUnit) + g_work.steps > kStepCap) {
+        g_awayCapped = true;
+        return 1;
+    }
+    return 0;
+}
+
+void countAwayWriter(SqlDatabase& db) { sqlite3_progress_handler(db.handle(), kStepUnit, &countAwaySteps, nullptr); }
 
 void endStretch()
 {
@@ -215,12 +231,16 @@ struct Command {
     // A fault known today and being mended: the command's growth is shown,
     // not failed, while this says why; once it no longer grows, the mark fails.
     const char* knownFault = nullptr;
+    // Its work runs on a thread of its own while the window waits: it must
+    // be done there, not on the window's thread.
+    bool away = false;
 };
 
 struct Measured {
-    int64_t steps = 0;
-    int64_t longest = 0;
+    int64_t steps = 0;     // in all, on the window's thread and off it
+    int64_t longest = 0;   // the longest stretch of the window's thread
     bool capped = false;
+    int64_t away = 0;      // of the steps, those off the window's thread
 };
 
 // The program on one world, its main window wired as the program wires it.
@@ -242,12 +262,14 @@ struct Session {
         QApplication::setActiveWindow(window.get());
         ktest::settle();
         sqlite3_progress_handler(program.storage().db().handle(), kStepUnit, &countSteps, nullptr);
+        Storage::setWriterOpened(&countAwayWriter);
     }
     ~Session()
     {
         if (!opened)
             return;
         sqlite3_progress_handler(program.storage().db().handle(), 0, nullptr, nullptr);
+        Storage::setWriterOpened(nullptr);
         closeOthers();
         window.reset();
         ktest::settle();
@@ -297,7 +319,7 @@ struct Session {
     {
         QElapsedTimer t;
         t.start();
-        while (listTagRunGoing(window.get()) && t.elapsed() < 600000)
+        while ((listTagRunGoing(window.get()) || program.storage().writeAwayRunning()) && t.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ktest::settle();
     }
@@ -315,6 +337,8 @@ struct Session {
         window->refreshDisplay();
         ktest::settle();
         g_work = Work{};
+        g_awaySteps = 0;
+        g_awayCapped = false;
         QAbstractButton* b = button(q(c.name));
         if (b && (!b->isEnabled() || !b->isVisible()))
             ADD_FAILURE() << c.name << " cannot be used in drawer " << c.drawer;
@@ -327,8 +351,9 @@ struct Session {
         --g_depth;
         endStretch();
         finish();
-        Measured m{g_work.steps, g_work.longest, g_work.capped};
+        Measured m{g_work.steps + g_awaySteps, g_work.longest, g_work.capped || g_awayCapped, g_awaySteps};
         g_work = Work{};
+        g_awaySteps = 0;
         if (c.check && !m.capped)
             c.check(*this);
         closeOthers();
@@ -452,7 +477,7 @@ const std::vector<Command>& commands()
         {"DELETE", 3, Kind::Bounded, {}, "",
          [](Session& s) { EXPECT_EQ(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = 1")), 0) << "the note's logs are left"; },
          // With flags the button deletes the flagged entries instead.
-         [](Session&) { tagManager().freeTags(kMainTagTable); }},
+         [](Session&) { tagManager().freeTags(kMainTagTable); }, nullptr, true},
         // The window's timer: the reminder check every 20 seconds, and the full
         // pass that reads the reminders again (11 hours on, or a new day).
         {"timer:check", 3, Kind::Bounded, [](Session& s) {
@@ -550,9 +575,12 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
     for (const Command& c : commands()) {
         const Measured& a = small.at(c.name);
         const Measured& b = large.at(c.name);
-        std::printf("%-22s %-8s steps %10lld -> %10lld%s, longest stretch %10lld -> %10lld\n", c.name,
+        std::printf("%-22s %-8s steps %10lld -> %10lld%s, longest stretch %10lld -> %10lld", c.name,
                     c.kind == Kind::Sliced ? "sliced" : "bounded", (long long)a.steps, (long long)b.steps,
                     b.capped ? " (stopped)" : "", (long long)a.longest, (long long)b.longest);
+        if (a.away || b.away)
+            std::printf(", off the window's thread %lld -> %lld", (long long)a.away, (long long)b.away);
+        std::printf("\n");
         const bool workGrows = c.kind == Kind::Bounded && (grows(a.steps, b.steps) || b.capped);
         const bool holdGrows = (grows(a.longest, b.longest) && b.longest > kSliceFloor) || b.capped;
         if (c.knownFault) {
@@ -561,6 +589,10 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
             else
                 ADD_FAILURE() << c.name << " no longer grows with the data: remove its mark (\"" << c.knownFault << "\")";
             continue;
+        }
+        if (c.away) {
+            EXPECT_TRUE(a.away > a.steps / 2 && b.away > b.steps / 2)
+                << c.name << ": its work is to run off the window's thread (" << b.away << " of " << b.steps << " steps there)";
         }
         EXPECT_FALSE(workGrows) << c.name << ": its work grows with the data (" << a.steps << " steps at " << kSmall
                                 << " entries, " << b.steps << (b.capped ? " and stopped" : "") << " at " << 10 * kSmall << ")";

@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -31,6 +32,16 @@ private:
     QString m_name;
     QStringList& m_log;
 };
+
+// Runs the events until the condition holds, or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 class ManagersTest : public ::testing::Test {
 protected:
@@ -346,6 +357,85 @@ TEST_F(CascadeTest, ChangingAnEntryOrALogTellsItsWindowsBeforeTheWrite)
     ASSERT_EQ(wm->logFile.insert(), DbOk);
     deliver();
     EXPECT_EQ(events, QStringList{QStringLiteral("logs 2 0")});
+}
+
+// The delete's transaction runs on a connection and a thread of its own; this
+// thread goes on with its events meanwhile and hears of the end by done.
+TEST_F(CascadeTest, TheDeleteRunsOffThisThreadAndTellsTheWindowsOnceItHasCommitted)
+{
+    SqlDatabase& db = program.storage().db();
+    int rc = -1;
+    wm->relations.deleteEntryThen(false, {}, [&](int r) { rc = r; });
+    EXPECT_EQ(rc, -1) << "done comes from the event loop, once the delete has ended";
+    EXPECT_TRUE(program.storage().writeAwayRunning());
+    EXPECT_FALSE(remindOf(entry)) << "the reminder leaves at once";
+    // Meanwhile this connection writes nothing, and a second delete is refused, both saying why.
+    EXPECT_FALSE(db.exec(QStringLiteral("UPDATE notes.Notes SET NName = 'changed' WHERE SysID = %1").arg(entry)));
+    EXPECT_TRUE(db.errorText().startsWith(QStringLiteral("An entry is still being deleted"))) << db.errorText().toStdString();
+    int second = -1;
+    m->notes.rec().sysId = entry;
+    ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
+    m->relations.deleteEntryThen(false, {}, [&](int r) { second = r; });
+    EXPECT_EQ(second, DbRefused);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: An entry is still being deleted")));
+    messages.clear();
+    ASSERT_TRUE(waitFor([&] { return rc != -1; }, 60000));
+    EXPECT_EQ(rc, DbOk);
+    EXPECT_FALSE(program.storage().writeAwayRunning());
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(logs(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM logfile.LogPeriodTotals WHERE LOGS <> 0")), 0) << "the kept totals follow";
+    deliver();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("logs 2 0"), QStringLiteral("logs 2 0"), QStringLiteral("image 3 0"),
+                                   QStringLiteral("logs 2 0"), QStringLiteral("main 3 8"), QStringLiteral("note 3 0")}));
+    EXPECT_TRUE(messages.isEmpty());
+    // Writes go again.
+    EXPECT_TRUE(db.exec(QStringLiteral("UPDATE notes.Notes SET NName = 'changed' WHERE SysID = 0")));
+}
+
+// A failure on the delete's connection undoes it whole: every row, the
+// totals and the reminder are back, nobody is told, and the error is shown.
+TEST_F(CascadeTest, AFailureOffThisThreadLeavesEverythingInPlaceAndIsShown)
+{
+    const struct {
+        const char* what;
+        std::function<void(SqlDatabase&)> spoil;
+        std::function<void(SqlDatabase&)> mend;
+        const char* shown;
+    } cases[] = {
+        {"a trigger of the entries' file fails",
+         [](SqlDatabase& db) { db.exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE DELETE ON Notes BEGIN SELECT RAISE(ABORT, 'disk failure'); END")); },
+         [](SqlDatabase& db) { db.exec(QStringLiteral("DROP TRIGGER notes.refuse")); }, "disk failure"},
+        {"the last log's kept totals cannot be written",
+         [this](SqlDatabase& db) { db.exec(QStringLiteral("CREATE TRIGGER logfile.refuse BEFORE DELETE ON LogFile WHEN old.LogDate = %1 BEGIN SELECT RAISE(ABORT, 'no room for the totals'); END").arg(today - 1)); },
+         [](SqlDatabase& db) { db.exec(QStringLiteral("DROP TRIGGER logfile.refuse")); }, "no room for the totals"},
+        {"the log file was met damaged: nothing is written to it",
+         [](SqlDatabase& db) { db.markDamaged({QStringLiteral("logfile")}, QStringLiteral("database disk image is malformed")); }, {},
+         "LogFile.nkf is damaged"},
+    };
+    const int64_t totals = count(QStringLiteral("SELECT sum(LOGS) FROM logfile.LogPeriodTotals"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(program.storage().db());
+        deliver();   // damage met is told once, by itself
+        messages.clear();
+        int rc = -1;
+        wm->relations.deleteEntryThen(false, {}, [&](int r) { rc = r; });
+        ASSERT_TRUE(waitFor([&] { return rc != -1; }, 60000));
+        EXPECT_NE(rc, DbOk);
+        EXPECT_EQ(entries(), 1);
+        EXPECT_EQ(logs(), 3);
+        EXPECT_EQ(count(QStringLiteral("SELECT sum(LOGS) FROM logfile.LogPeriodTotals")), totals);
+        EXPECT_TRUE(remindOf(entry)) << "the reminder is back";
+        deliver();
+        EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char(',')).toStdString();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: ")) && messages[0].contains(QLatin1String(c.shown)))
+            << messages[0].toStdString();
+        if (c.mend)
+            c.mend(program.storage().db());
+    }
 }
 
 TEST_F(CascadeTest, ConfirmationAndDirectDeletes)

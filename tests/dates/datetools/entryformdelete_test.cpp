@@ -112,8 +112,8 @@ TEST_F(EntryFormDeleteTest, SeriesAndDeleteStandOrFallTogether)
     const int32_t old = weeklyBase();
     Managers& m = managers(*ctx);
     m.notes.rec() = base(old);
-    const int rc = m.relations.deleteEntry(false, [&] {
-        resetGenerated(*ctx, old);
+    const int rc = m.relations.deleteEntry(false, [&](SqlDatabase& db) {
+        resetGenerated(db, old);
         return int(DbFailed);
     });
     EXPECT_NE(rc, DbOk);

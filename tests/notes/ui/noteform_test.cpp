@@ -30,6 +30,10 @@
 #include <QElapsedTimer>
 #include <QAbstractButton>
 #include "drawers/list/ui/entrylistview.h"
+#include "platform/ui/inputhold.h"
+#include <QCursor>
+#include <QKeyEvent>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 // What a key press does before it reaches the focus widget: the window's
@@ -276,6 +280,80 @@ TEST_F(NoteFormUiTest, ChangeViewDeleteAndCancelledInsert)
     EXPECT_EQ(st->columnInt(0), 0);
     st->reset();
     EXPECT_EQ(main->logic().model().rowCount(), 0);
+}
+
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The delete's transaction runs on a thread of its own: while it does, the
+// program's windows paint but take no key or click (a second write cannot
+// start), the pointer shows the wait, and the list follows once it is done.
+TEST_F(NoteFormUiTest, WhileADeleteRunsTheWindowsPaintButTakeNoInput)
+{
+    main->selectDrawer(3);
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(q("INSERT INTO notes.Notes(NDate, NName) VALUES(3, 'Meter readings')")));
+    const int64_t id = db.lastInsertRowId();
+    ASSERT_TRUE(db.exec(q("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < 299) "
+                          "INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME, Description) "
+                          "SELECT %1, 3, 80000+i, 1000+i, 'reading' FROM c").arg(id)));
+    main->logic().refill();
+    main->refreshDisplay();
+    ASSERT_EQ(selectEntry(q("Meter readings")), id);
+    // Another reader of the entries' file holds the delete's commit back
+    // until it lets go, so the wait lasts long enough to look at.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file(q("MyNotes.nkf")).toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Notes;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    PaintCounter paints;
+    main->installEventFilter(&paints);
+    auto* del = qobject_cast<QAbstractButton*>(main->control(q("DELETE")));
+    ASSERT_NE(del, nullptr);
+    ktest::clickOn(del);
+    ASSERT_TRUE(program.storage().writeAwayRunning());
+    EXPECT_TRUE(inputHeld());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3 * InputHold::kBusyCursorMs) {
+        // Keys and clicks: Insert by its button and by its key, Delete again.
+        ktest::clickOn(qobject_cast<QAbstractButton*>(main->control(q("INSERT"))));
+        ktest::clickOn(del);
+        QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &insert);
+        main->update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(form(), nullptr) << "no form opened while the delete ran";
+    EXPECT_TRUE(program.storage().writeAwayRunning());
+    EXPECT_GT(paints.count, 0) << "the window paints meanwhile";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    settle();
+    EXPECT_FALSE(program.storage().writeAwayRunning());
+    EXPECT_FALSE(inputHeld());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(notesTable().rows, 0);
+    SqlStatement* st = db.prepare(q("SELECT count(*) FROM logfile.LogFile"));
+    st->bind({});
+    ASSERT_EQ(st->step(), 1);
+    EXPECT_EQ(st->columnInt(0), 0);
+    st->reset();
+    EXPECT_EQ(main->logic().model().rowCount(), 0);
+    EXPECT_TRUE(messages().contains(q("Confirm Delete/Are you sure you want to delete the highlighted record?")));
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'\n').toStdString();
+    // Input goes again.
+    press("INSERT");
+    EXPECT_NE(form(), nullptr);
 }
 
 TEST_F(NoteFormUiTest, ValidationMessagesInOrderWithFocusOnTheField)

@@ -1,0 +1,134 @@
+// A long write of the stored tables that runs on a thread of its own, on a
+// connection of its own to the same files, while the window goes on painting:
+// the connection is opened as the storage's own is (the table files attached
+// under the same names, the same syncs, temporary triggers and wording), and
+// the storage's connection writes nothing until the write has ended.
+#include "core/dictionary/storage.h"
+
+#include "core/dictionary/storagefiles.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <sqlite3.h>
+
+#include <thread>
+
+namespace kn {
+
+namespace {
+
+void (*g_writerOpened)(SqlDatabase& db) = nullptr;
+
+// What a second connection needs to know of the storage's, copied on the
+// storage's thread: the thread that opens it reads nothing of the storage.
+struct WriterFiles {
+    QString mainPath;
+    std::vector<std::pair<QString, QString>> files;   // schema, path, in attach order
+    QStringList damaged;                              // schemas nothing is written to
+};
+
+// Opens db on the files; empty, or what stopped it.
+QString openWriter(const WriterFiles& w, SqlDatabase& db)
+{
+    db.setWording(&sqlFailureText);
+    if (!db.open(w.mainPath))
+        return QStringLiteral("%1: the file could not be opened").arg(w.mainPath);
+    // Each commit syncs the folder too, as the storage's own connection does.
+    if (!db.exec(QStringLiteral("PRAGMA main.synchronous=EXTRA")))
+        return db.errorText();
+    for (const auto& [schema, path] : w.files) {
+        SqlStatement* attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + schema);
+        if (!attach)
+            return db.errorText();
+        attach->bind({path});
+        const bool attached = attach->step() == 0;
+        attach->reset();
+        if (!attached || !db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA")))
+            return db.errorText();
+        if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
+            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
+    }
+    // The changed pages stay in memory until the commit: written out early,
+    // they would lock the files against the window's reads for the rest of
+    // the write (a paint that reads would wait), where now only the commit does.
+    db.exec(QStringLiteral("PRAGMA cache_spill=OFF"));
+    for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
+        if (statements)
+            for (const QString& sql : statements())
+                if (!db.exec(sql))
+                    return db.errorText();
+    if (!w.damaged.isEmpty())
+        db.markDamaged(w.damaged, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+    return {};
+}
+
+} // namespace
+
+struct Storage::AwayWrite {
+    std::thread thread;
+    std::function<void()> then;
+};
+
+void Storage::setWriterOpened(void (*told)(SqlDatabase& db)) { g_writerOpened = told; }
+
+bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText)
+{
+    if (m_away || !m_db.isOpen())
+        return false;
+    // The first write waits for the opening's look at the files, wherever it is made.
+    finishStartCheck();
+    WriterFiles files;
+    files.mainPath = m_db.pathOf(QStringLiteral("main"));
+    for (const AttachedFile& a : kAttachedFiles) {
+        const QString schema = QLatin1String(a.schema);
+        files.files.emplace_back(schema, m_db.pathOf(schema));
+        if (m_db.isDamaged(schema))
+            files.damaged << schema;
+    }
+    auto job = std::make_shared<AwayWrite>();
+    job->then = std::move(then);
+    m_db.holdWrites(heldText);
+    m_away = job;
+    const std::weak_ptr<AwayWrite> answer = job;
+    job->thread = std::thread([this, files = std::move(files), work = std::move(work), answer] {
+        {
+            SqlDatabase db;
+            const QString problem = openWriter(files, db);
+            if (problem.isEmpty() && g_writerOpened)
+                g_writerOpened(db);
+            if (!problem.isEmpty())
+                db.close();
+            work(db, problem);
+        }
+        // Met on the storage's thread as soon as it can. A storage closed
+        // meanwhile has let go of the job: its answer is dropped unread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [this, answer] {
+                    if (const auto j = answer.lock())
+                        if (j == m_away)
+                            finishWriteAway(true);
+                },
+                Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void Storage::waitForWriteAway() { finishWriteAway(true); }
+
+void Storage::finishWriteAway(bool runThen)
+{
+    const std::shared_ptr<AwayWrite> job = std::move(m_away);
+    m_away.reset();
+    if (!job)
+        return;
+    if (job->thread.joinable())
+        job->thread.join();
+    m_db.releaseWrites();
+    if (runThen && job->then)
+        job->then();
+}
+
+} // namespace kn
