@@ -349,7 +349,11 @@ TEST_F(CrashSafetyTest, RandomKillStormLeavesNoHalfDoneWrite)
     };
 
     std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> killAfter(1, 160);
+    // A delete hands its transaction to a connection of its own, and the kill
+    // from outside lands some way after the event it was sent at: the range
+    // reaches far enough past one add and one delete that runs end anywhere
+    // in either, their commits included, and some deletes finish.
+    std::uniform_int_distribution<int> killAfter(1, 240);
     std::set<int32_t> added, deleted, deleting;
     int insideWrite = 0;
     for (int kill = 1; kill <= 100; ++kill) {
