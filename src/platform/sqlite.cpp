@@ -30,11 +30,11 @@ namespace {
 // length). A larger piece is written short, and a short write is reported as
 // a full disk: a large statement in a transaction then failed with "database
 // or disk is full" on any disk. Must be set before SQLite starts.
-// How many connections hold their writes now (see holdWrites).
-std::atomic<int> g_connectionsHoldingWrites{0};
-
 constexpr int kStatementJournalInMemory = 127 * 1024;
 static_assert(kStatementJournalInMemory < 128 * 1024);
+
+// How many connections hold their writes now (see holdWrites).
+std::atomic<int> g_connectionsHoldingWrites{0};
 
 void configureSqliteOnce()
 {
