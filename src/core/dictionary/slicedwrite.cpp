@@ -40,6 +40,16 @@ void SlicedWrite::next(const std::shared_ptr<State>& s)
     if (s->stop || !s->more || !s->notOpened.isEmpty())
         return end(s);
     const std::weak_ptr<State> weak = s;
+    const auto tryAgain = [weak] {
+        QTimer::singleShot(kRetryMs, [weak] {
+            if (const auto state = weak.lock())
+                next(state);
+        });
+    };
+    // The first write waits for the opening's look at the files: here
+    // without holding the window's thread, until the look has answered.
+    if (s->storage->startCheckRunning())
+        return tryAgain();
     // The work keeps the state (and its slice) alive while it runs; what it
     // sets is read on the storage's thread only after the writer has ended.
     const bool handed = s->storage->writeAway(
@@ -73,10 +83,7 @@ void SlicedWrite::next(const std::shared_ptr<State>& s)
     }
     // Another write is away (a delete asked from another window): this one
     // waits its turn.
-    QTimer::singleShot(kRetryMs, [weak] {
-        if (const auto state = weak.lock())
-            next(state);
-    });
+    tryAgain();
 }
 
 void SlicedWrite::end(const std::shared_ptr<State>& s)
@@ -93,6 +100,8 @@ void SlicedWrite::runToEnd()
 {
     Storage& storage = *m_state->storage;
     while (m_state->running) {
+        if (!m_state->away && storage.startCheckRunning())
+            storage.finishStartCheck();
         next(m_state);
         if (m_state->away || storage.writeAwayRunning())
             storage.waitForWriteAway();

@@ -33,7 +33,8 @@ public:
 
     // Starts the first slice; the next one starts as soon as the window's
     // thread has met the last. A slice that cannot be handed over at once
-    // (another write is away) is tried again a moment later.
+    // (another write is away, or the opening's look at the files has not
+    // answered yet) is tried again a moment later.
     void start(Slice slice, AfterSlice afterSlice, Ended ended);
     // No slice starts after the one running, which ends early (see Slice).
     void stop() { m_state->stop = true; }
