@@ -705,11 +705,12 @@ void ImportWindow::runEnded(const QString& notOpened)
     // stops with the reason, as when a slice could not be stored.
     if (!notOpened.isEmpty())
         m_run->stopWith(notOpened);
-    // Cancel pressed as the last slice reached the end: every line is stored.
     if (m_cancelAsked && !m_run->finished()) {
         finishRun(true);
         return;
     }
+    // Also when Cancel was asked as the last slice reached the end of the
+    // file: every line is stored, and the import completed.
     if (m_progress)
         m_progress->setCompleted();
     finishRun(false);
