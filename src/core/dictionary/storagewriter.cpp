@@ -46,8 +46,12 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
         attach->reset();
         if (!attached || !db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA")))
             return db.errorText();
+        // Room for every page a long write reads: the changed pages stay
+        // in memory until the commit in any case (below), and a page put out
+        // of a smaller cache is read from the file again, each time it is
+        // met. The memory goes with the connection when the write ends.
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
-            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
+            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-262144"));
     }
     // The changed pages stay in memory until the commit: written out early,
     // they would lock the files against the window's reads for the rest of
