@@ -46,12 +46,11 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
         attach->reset();
         if (!attached || !db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA")))
             return db.errorText();
-        // Room for every page a long write reads: the changed pages stay
-        // in memory until the commit in any case (below), and a page put out
-        // of a smaller cache is read from the file again, each time it is
-        // met. The memory goes with the connection when the write ends.
+        // A page put out of this cache is read again from the system's file
+        // cache, which costs less than new memory for every page the write
+        // meets (a cache of 256 MB made the delete of 5,000 logs slower).
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
-            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-262144"));
+            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
     }
     // The changed pages stay in memory until the commit: written out early,
     // they would lock the files against the window's reads for the rest of
