@@ -9,6 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kn {
 
 SqlDatabase::~SqlDatabase() { close(); }
@@ -33,13 +37,30 @@ namespace {
 constexpr int kStatementJournalInMemory = 127 * 1024;
 static_assert(kStatementJournalInMemory < 128 * 1024);
 
+// How far the heap grows at each step (see configureSqliteOnce): the largest
+// heap of a thread's own is 64 MB.
+constexpr int kHeapStep = 64 << 20;
+
 // How many connections hold their writes now (see holdWrites).
 std::atomic<int> g_connectionsHoldingWrites{0};
 
 void configureSqliteOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+#if defined(__GLIBC__)
+        // A page cache takes its pages one allocation at a time. On a thread
+        // of its own (a long write away from the window) the heap then grew
+        // a page at a time, each step a call that changes the process's
+        // memory map and makes every processor drop what it cached of it: a
+        // write that reads 100 MB of pages made some 20,000 of them, and took
+        // two to three times as long on a busy machine as with the heap
+        // grown in large steps. The C library then also keeps this much
+        // free memory for the next write instead of handing it back at once.
+        mallopt(M_TOP_PAD, kHeapStep);
+#endif
+    });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/dictionary/entrydelete.h"
 
+#include "core/dictionary/lognamekeys.h"
+#include "core/dictionary/logtotals.h"
 #include "core/dictionary/records.h"
 #include "core/dictionary/storage.h"
 
@@ -8,18 +10,63 @@ namespace kn {
 namespace {
 
 // Runs one prepared statement to its end; false on an error.
-bool runStatement(SqlDatabase& db, const QString& sql, int64_t value, std::vector<EntryDeleteWork::Log>* logs = nullptr)
+bool runStatement(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& values,
+                  std::vector<EntryDeleteWork::Log>* logs = nullptr)
 {
     SqlStatement* q = db.prepare(sql);
     if (!q)
         return false;
-    q->bind({value});
+    q->bind(values);
     int rc = 0;
     while ((rc = q->step()) == 1)
         if (logs)
             logs->push_back({int32_t(q->columnInt(0)), int32_t(q->columnInt(1))});
     q->reset();
     return rc == 0;
+}
+
+// The log file's triggers that follow each deleted log into the kept totals
+// and the name order, set aside while the entry's logs go together.
+QString nameKeysDeleteTrigger()
+{
+    for (const QString& sql : logNameKeysTriggers())
+        if (sql.contains(QLatin1String(" kn_LogNameKeysOnDelete ")))
+            return sql;
+    return QString();
+}
+
+// The category the entry's logs count under in the kept totals; -1 on an error.
+int64_t categoryOfEntry(SqlDatabase& db, int64_t entry)
+{
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT coalesce((SELECT Category FROM %1 WHERE SysID=?), 0)")
+                                     .arg(qualifiedTable(NotesRecord::def())));
+    if (!q)
+        return -1;
+    q->bind({entry});
+    const int64_t category = q->step() == 1 ? q->columnInt(0) : -1;
+    q->reset();
+    return category;
+}
+
+// Deletes every log of the entry (pending ones too). Each log's own trigger
+// would take it out of the kept totals and the name order one row at a time,
+// with some ten statements per log; here the entry's logs leave the totals
+// together first (a few statements over the entry's logs and the rows they
+// are in), their name order goes in one statement, and the triggers are set
+// aside for the delete, inside the transaction (a rollback puts them back too).
+bool deleteLogsOf(SqlDatabase& db, int64_t entry)
+{
+    const QString keysTrigger = nameKeysDeleteTrigger();
+    const int64_t category = categoryOfEntry(db, entry);
+    if (keysTrigger.isEmpty() || category < 0)
+        return false;
+    for (const QString& sql : logTotalsTakeEntryLogsOut())
+        if (!runStatement(db, sql, {entry, category}))
+            return false;
+    return db.exec(dropLogTotalsDeleteTrigger()) && db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogNameKeysOnDelete"))
+           && runStatement(db, QStringLiteral("DELETE FROM %1 WHERE MYNSYSID=?").arg(logNameKeysTable()), {entry})
+           && runStatement(db, QStringLiteral("DELETE FROM %1 WHERE MYNSYSID=?").arg(qualifiedTable(LogFileRecord::def())), {entry})
+           && db.exec(createLogTotalsDeleteTrigger()) && db.exec(keysTrigger);
 }
 
 } // namespace
@@ -38,14 +85,14 @@ void runEntryDelete(SqlDatabase& db, EntryDeleteWork& work)
     const QString logs = qualifiedTable(LogFileRecord::def());
     const QString notes = qualifiedTable(NotesRecord::def());
     const int64_t id = work.entryId;
-    // The logs, pending ones included: read for the windows, then gone in one
-    // statement, each row through the log file's triggers.
+    // The logs, pending ones included: read for the windows, then gone. An
+    // entry without logs leaves the log file out of the transaction.
     if (!runStatement(db, QStringLiteral("SELECT SYSID, CATEGORYTYPE FROM ") + logs
                               + QStringLiteral(" WHERE MYNSYSID=? ORDER BY LogDate, LOGTIME, SYSID"),
-                      id, &work.logs)
-        || !runStatement(db, QStringLiteral("DELETE FROM ") + logs + QStringLiteral(" WHERE MYNSYSID=?"), id))
+                      {id}, &work.logs)
+        || (!work.logs.empty() && !deleteLogsOf(db, id)))
         return stop(DbFailed, db.errorText());
-    if (!runStatement(db, QStringLiteral("DELETE FROM ") + notes + QStringLiteral(" WHERE SysID=?"), id))
+    if (!runStatement(db, QStringLiteral("DELETE FROM ") + notes + QStringLiteral(" WHERE SysID=?"), {id}))
         return stop(DbFailed, db.errorText());
     if (db.changes() == 0)
         return stop(DbNoRecord, QStringLiteral("Notes: no current record to delete"));

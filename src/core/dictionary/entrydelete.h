@@ -1,9 +1,8 @@
 #pragma once
 // The delete of an entry with its logs as one transaction on a connection of
 // the storage, for the relation manager to run on a thread of its own: the
-// entry's logs go in one statement (the log file's triggers keep the totals
-// and the name order row by row), then the entry, then what the caller writes
-// with it. What the windows must hear of each log is read in the same
+// entry's logs leave the kept totals and the name order together, then go in
+// one statement, then the entry, then what the caller writes with it. What the windows must hear of each log is read in the same
 // transaction, and told by the caller once it has committed.
 #include "platform/sqlite.h"
 

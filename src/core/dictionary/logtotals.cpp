@@ -122,9 +122,10 @@ QString addLog(const QString& logId)
     return out;
 }
 
-// Moves the logs of entry `entry` from category `from` to category `to`, one
-// statement an item.
-QStringList moveLogStatements(const QString& entry, const QString& from, const QString& to)
+// Takes the logs of entry `entry` out of the rows of category `from`: their
+// sums, the rows left empty, and the readings of the rows they were in read
+// again without them. One statement an item.
+QStringList takeLogsOutStatements(const QString& entry, const QString& from)
 {
     const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
     QStringList out;
@@ -140,6 +141,15 @@ QStringList moveLogStatements(const QString& entry, const QString& from, const Q
         out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(QString()));
         out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")), QStringLiteral("k.MYNSYSID = %1").arg(entry));
     }
+    return out;
+}
+
+// Moves the logs of entry `entry` from category `from` to category `to`, one
+// statement an item.
+QStringList moveLogStatements(const QString& entry, const QString& from, const QString& to)
+{
+    QStringList out = takeLogsOutStatements(entry, from);
+    const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
     for (const int span : kSpans)
         out += addGrouped(span, 1, to, logs);
     return out;
@@ -250,6 +260,22 @@ QStringList logTotalsMoveEntryLogs()
     return out;
 }
 
+QStringList logTotalsTakeEntryLogsOut()
+{
+    QStringList out = takeLogsOutStatements(QStringLiteral("?1"), QStringLiteral("?2"));
+    for (QString& st : out)
+        st.chop(1);
+    return out;
+}
+
+QString dropLogTotalsDeleteTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogTotalsOnDelete"); }
+
+QString createLogTotalsDeleteTrigger()
+{
+    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN %2 END")
+        .arg(qualifiedTable(LogFileRecord::def()), removeLog());
+}
+
 QStringList logTotalsTriggers()
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
@@ -261,8 +287,7 @@ QStringList logTotalsTriggers()
     return {
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnInsert AFTER INSERT ON %1 WHEN new.Pending = 0 BEGIN %2 END")
             .arg(logs, addLog(QStringLiteral("new.SYSID"))),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN %2 END")
-            .arg(logs, removeLog()),
+        createLogTotalsDeleteTrigger(),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnUpdate AFTER UPDATE OF CATEGORYTYPE, MYNSYSID, BILLABLE, LogDate, "
                        "LOGTIME, ELAPSEDTIME, EXPENSE, Pending ON %1 WHEN (old.Pending = 0 OR new.Pending = 0) AND (%2) BEGIN %3 %4 END")
             .arg(logs, changed, removeLog(), addLog(QStringLiteral("new.SYSID"))),

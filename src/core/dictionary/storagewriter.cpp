@@ -46,6 +46,9 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
         attach->reset();
         if (!attached || !db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA")))
             return db.errorText();
+        // A page put out of this cache is read again from the system's file
+        // cache, which costs less than new memory for every page the write
+        // meets (a cache of 256 MB made the delete of 5,000 logs slower).
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
             db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
     }

@@ -604,6 +604,49 @@ TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHol
     EXPECT_LT(double(cost[1]), 1.5 * double(cost[0])) << cost[0] << " then " << cost[1];
 }
 
+// Deleting an entry sets the log file's own delete triggers aside while its
+// logs leave the totals and the name order together. Inside a caller's
+// transaction, on the storage's own connection, the triggers are back once
+// the delete is done, whether the transaction then commits or is rolled
+// back: a log deleted or added alone afterwards still moves the totals.
+TEST_F(KeptLogTotals, AnEntryDeletedInsideATransactionLeavesTheLogTriggersInPlace)
+{
+    const int day = dateFromParts(3, 1, 2024);
+    Storage& s = program.storage();
+    const auto addLog = [&](int32_t entry, int date, int32_t reading) {
+        m->logFile.rec() = LogFileRecord{0, entry, 3};
+        m->logFile.rec().logDate = date;
+        m->logFile.rec().logTime = reading;
+        m->logFile.rec().billable = 1;
+        m->logFile.rec().elapsedTime = 25;
+        EXPECT_EQ(m->logFile.insert(), DbOk);
+        return m->logFile.rec().sysId;
+    };
+    const int32_t victim = addEntry(1), other = addEntry(1);
+    for (int i = 0; i < 4; ++i)
+        addLog(victim, day + i % 2, 2000 + i);   // the day's highest readings
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const int32_t kept = addLog(other, day, 1500);
+        {
+            SqlTransaction tx(s.db());
+            m->notes.rec().sysId = victim;
+            ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
+            ASSERT_EQ(m->relations.deleteEntry(false), DbOk);
+            if (commit) {
+                ASSERT_TRUE(tx.commit());
+            }
+        }
+        ASSERT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = %1").arg(victim)), QLatin1String(commit ? "0" : "4"));
+        ASSERT_EQ(fetchLog(kept), DbOk);
+        ASSERT_EQ(m->logFile.remove(), DbOk);
+        addLog(other, day + 1, 1700);
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        EXPECT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")),
+                  rowsOf(s, QLatin1String(namesFromLogs) + QStringLiteral(" ORDER BY 1")));
+    }
+}
+
 // Every statement the kept totals' and name order's triggers run (and their
 // conditions), with the changed row's values as parameters, reads the kept
 // tables, the logs and the entries through an index: none walks a table or
