@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QUrl>
 
+#include <iterator>
+
 namespace kn {
 
 namespace {
@@ -185,7 +187,16 @@ bool IniFile::sync()
     // The changes reach QSettings only here: it makes the file's folder when
     // it writes, and a folder that went away (the data folder moved while
     // the program runs) is not made again to hold this file alone.
-    const QMap<QString, std::optional<QString>> changes = std::exchange(m_changes, {});
+    QMap<QString, std::optional<QString>> changes = std::exchange(m_changes, {});
+    // A value the file holds already is no change: a window closed where it
+    // was opened leaves the file as it is, unwritten and unsynced.
+    for (auto it = changes.begin(); it != changes.end();) {
+        const QVariant stored = m_settings->value(it.key());
+        const bool same = it.value() ? stored.isValid() && stored.toString() == *it.value() : !stored.isValid();
+        it = same ? changes.erase(it) : std::next(it);
+    }
+    if (changes.isEmpty())
+        return m_settings->status() == QSettings::NoError;
     if (!QFileInfo(QFileInfo(m_settings->fileName()).absolutePath()).isDir())
         return false;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {

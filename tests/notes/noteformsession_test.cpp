@@ -6,6 +6,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "support/commitfiles.h"
 #include "support/testsupport.h"
 #include "support/fakewindow.h"
 
@@ -315,6 +316,127 @@ TEST_F(NoteFormSessionTest, OkOnAnEntryDeletedMeanwhileAsksWhatToDoWithTheForm)
         s.cancel();
         s.close();
     }
+}
+
+// A change form saved with the entry's name and category as they were
+// commits the entries' file alone, logs or not: a commit of two files syncs
+// about three times as often. A new name or category reaches the log file's
+// name keys and totals in the same commit.
+TEST_F(NoteFormSessionTest, SavesThatKeepTheNameAndCategoryCommitTheEntriesFileAlone)
+{
+    for (int32_t id : {11, 12}) {
+        CategoryRecord c;
+        c.sysId = id;
+        c.categoryType = 1;
+        c.decription = QStringLiteral("Category %1").arg(id);
+        program.tables().categories.add(c);
+    }
+    SqlDatabase& db = program.storage().db();
+    Managers& m = managers(*ctx);
+    const auto addLog = [&](int32_t entry) {
+        ASSERT_EQ(m.primeLogFor(entry), DbOk);
+        m.logFile.rec().elapsedTime = 150;
+        ASSERT_EQ(m.logFile.insert(), DbOk);
+    };
+    const auto count = [&](const QString& sql) {
+        SqlStatement* st = db.prepare(sql);
+        st->bind({});
+        const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
+        st->reset();
+        return n;
+    };
+    // The kept name keys and day totals against the logs and their entries.
+    const auto keptExact = [&] {
+        EXPECT_EQ(count(q("SELECT count(*) FROM logfile.LogFile f JOIN logfile.LogNameKeys k USING (SYSID) LEFT JOIN notes.Notes n "
+                          "ON n.SysID = f.MYNSYSID WHERE k.NAMEKEY IS NOT CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END "
+                          "OR k.CATEGORY IS NOT n.Category")),
+                  0);
+        EXPECT_EQ(count(q("SELECT count(*) FROM logfile.LogFile WHERE Pending = 0")), count(q("SELECT count(*) FROM logfile.LogNameKeys")));
+        const QString days = q("SELECT f.CATEGORYTYPE, f.LogDate, coalesce(n.Category, 0), count(*) FROM logfile.LogFile f "
+                               "LEFT JOIN notes.Notes n ON n.SysID = f.MYNSYSID WHERE f.Pending = 0 GROUP BY 1, 2, 3");
+        const QString kept = q("SELECT CATEGORYTYPE, PERIOD, CATEGORY, LOGS FROM logfile.LogPeriodTotals WHERE SPAN = 0 AND LOGS <> 0");
+        EXPECT_EQ(count(q("SELECT count(*) FROM (%1 EXCEPT %2)").arg(days, kept)), 0);
+        EXPECT_EQ(count(q("SELECT count(*) FROM (%1 EXCEPT %2)").arg(kept, days)), 0);
+    };
+    using Commits = std::vector<QStringList>;
+    const QStringList alone{q("notes")}, both{q("logfile"), q("notes")};
+    const auto sorted = [](const ktest::CommitFiles& files) {
+        Commits out;
+        for (QStringList w : files.commits()) {
+            w.sort();
+            out.push_back(w);
+        }
+        return out;
+    };
+    const auto insertForm = [&](const QString& name, bool ok) {
+        ktest::CommitFiles files(db);
+        ctx->request = InsertRecord;
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        EXPECT_TRUE(s.open(window));
+        const int32_t id = s.rec().sysId;
+        s.rec().nName = name;
+        s.rec().category = 11;
+        if (ok)
+            EXPECT_TRUE(s.accept());
+        else
+            s.cancel();
+        s.close();
+        return std::pair{id, sorted(files)};
+    };
+    const auto changeForm = [&](int32_t id, const QString& name, int32_t category) {
+        m.notes.rec().sysId = id;
+        EXPECT_EQ(m.notes.tryFetch(SysIdKey), DbOk);
+        ktest::CommitFiles files(db);
+        ctx->request = ChangeRecord;
+        NoteFormSession s(*ctx, {{}, 3, 0});
+        EXPECT_TRUE(s.open(window));
+        s.rec().nName = name;
+        s.rec().category = category;
+        EXPECT_TRUE(s.accept());
+        s.close();
+        return sorted(files);
+    };
+
+    // The insert form: opened and left, opened and completed (a new entry
+    // is one the entries' triggers may have logs for).
+    EXPECT_EQ(insertForm(q("Left"), false).second, (Commits{both, both}));
+    const auto [plain, added] = insertForm(q("Plain"), true);
+    EXPECT_EQ(added, (Commits{both, both}));
+    const int32_t logged = insertForm(q("Logged"), true).first;
+    addLog(logged);
+    keptExact();
+
+    // The change form, each a commit of its own.
+    const struct {
+        const char* what;
+        int32_t entry;
+        const char* name;
+        int32_t category;
+        QStringList files;
+    } cases[] = {
+        {"no logs, nothing changed", plain, "Plain", 11, alone},
+        {"no logs, renamed", plain, "Plain renamed", 11, both},
+        {"no logs, recategorised", plain, "Plain renamed", 12, both},
+        {"no logs, nothing changed again", plain, "Plain renamed", 12, alone},
+        {"logs, nothing changed", logged, "Logged", 11, alone},
+        {"logs, renamed", logged, "Logged renamed", 11, both},
+        {"logs, recategorised", logged, "Logged renamed", 12, both},
+        {"logs, renamed and no category", logged, "Logged again", 0, both},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(changeForm(c.entry, q(c.name), c.category), Commits{c.files});
+        keptExact();
+    }
+
+    // A new entry given the number that logs of a gone entry still point to
+    // takes them over: its commits write both files.
+    const int32_t next = logged + 1;
+    addLog(next);
+    const auto [taken, takenCommits] = insertForm(q("Taken over"), true);
+    ASSERT_EQ(taken, next);
+    EXPECT_EQ(takenCommits, (Commits{both, both}));
+    keptExact();
 }
 
 } // namespace

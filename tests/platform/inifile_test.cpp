@@ -100,3 +100,35 @@ TEST(IniFile, IntegersFallBackAndKeysCanBeRemoved)
     EXPECT_TRUE(place->maximized);
     EXPECT_EQ(place->width, 0);
 }
+
+// Values the file holds already are not written again: a window closed where
+// it opened does not rewrite (and sync) the file. A changed one is written.
+TEST(IniFile, UnchangedValuesLeaveTheFileUnwritten)
+{
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("Kestrelon.ini"));
+    const QByteArray original = "; written by hand\n[MainWindow]\nXPos=10\nYPos=20\nWidth=300\nHeight=400\nMaximize=0\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    const auto content = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        IniFile ini(path);
+        ini.putWindowPlace(QStringLiteral("MainWindow"), {10, 20, 300, 400, false});
+        ini.remove(QStringLiteral("MainWindow"), QStringLiteral("Missing"));
+        EXPECT_TRUE(ini.sync());
+    }
+    EXPECT_EQ(content(), original);
+    {
+        IniFile ini(path);
+        ini.putWindowPlace(QStringLiteral("MainWindow"), {10, 21, 300, 400, false});
+        EXPECT_TRUE(ini.sync());
+    }
+    EXPECT_NE(content(), original);
+    EXPECT_EQ(IniFile(path).windowPlace(QStringLiteral("MainWindow"))->y, 21);
+}

@@ -191,10 +191,16 @@ public:
     {
         if (m_rowId == 0)
             return m_storage.fail(DbNoRecord, QStringLiteral("%1: no current record to change").arg(m_name));
+        // An entry whose name and category stay leaves them out: the
+        // triggers that hang on them (they write the log file) are then not
+        // part of the write, and its commit is one of the entries' file alone.
+        const bool keepNameAndCategory = isEntries() && nameAndCategoryUnchanged();
         QString sets;
         std::vector<SqlValue> args;
         for (size_t i = 0; i < m_def.fields.size(); ++i) {
-            sets += (i ? QStringLiteral(",") : QString()) + col(int(i)) + QStringLiteral("=?");
+            if (keepNameAndCategory && (int(i) == field("NName") || int(i) == field("Category")))
+                continue;
+            sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + col(int(i)) + QStringLiteral("=?");
             args.push_back(fieldValue(m_rec, m_def.fields[i]));
         }
         if (complete && m_def.autonumberField() >= 0)
@@ -237,6 +243,33 @@ public:
 
 private:
     QString col(int field) const { return QLatin1String(m_def.fields[size_t(field)].name); }
+
+    static constexpr bool isEntries() { return std::is_same_v<Rec, NotesRecord>; }
+
+    int field(const char* name) const
+    {
+        for (size_t i = 0; i < m_def.fields.size(); ++i)
+            if (qstrcmp(m_def.fields[i].name, name) == 0)
+                return int(i);
+        return -1;
+    }
+
+    // Whether the current entry's stored name and category are, to the
+    // byte, the buffer's.
+    bool nameAndCategoryUnchanged()
+    {
+        const int name = field("NName"), category = field("Category");
+        if (name < 0 || category < 0)
+            return false;
+        SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ")
+                                                  + qualifiedTable(m_def) + QStringLiteral(" WHERE rowid = ?3"));
+        if (!st)
+            return false;
+        st->bind({fieldValue(m_rec, m_def.fields[size_t(name)]), fieldValue(m_rec, m_def.fields[size_t(category)]), m_rowId});
+        const bool same = st->step() == 1 && st->columnInt(0) == 1;
+        st->reset();
+        return same;
+    }
 
     QString selectSql() const
     {
