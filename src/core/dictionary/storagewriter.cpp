@@ -14,6 +14,10 @@
 
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kn {
 
 namespace {
@@ -129,6 +133,12 @@ void Storage::finishWriteAway(bool runThen)
         return;
     if (job->thread.joinable())
         job->thread.join();
+#if defined(__GLIBC__)
+    // The heap grows in large steps and keeps what was freed for the next
+    // write (see the SQLite layer): the pages the write's cache used go back
+    // to the system now that it has ended.
+    malloc_trim(0);
+#endif
     m_db.releaseWrites();
     if (runThen && job->then)
         job->then();
