@@ -15,7 +15,9 @@
 // The program prints the three ratios at the end of the run.
 //
 // The import runs as the import window drives it: slices of kImportSliceMs,
-// each one transaction committed with a full sync, as the program stores.
+// each one transaction committed with a full sync, as the program stores,
+// each on the connection of a write away from the window's thread.
+#include "core/dictionary/slicedwrite.h"
 #include "core/dictionary/storage.h"
 #include "exchange/csv/contactexport.h"
 #include "exchange/csv/contactimport.h"
@@ -169,18 +171,28 @@ void BM_Sqlite3ShellSameTable100k(benchmark::State& state)
 }
 BENCHMARK(BM_Sqlite3ShellSameTable100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Each slice's time, commit included: what the import holds the window's
-// thread for at a time.
+// Each slice's time on its thread, commit included (the window's thread
+// paints meanwhile): how often the window sees the run move on.
 struct SliceTimes {
     std::vector<double> ms;
-    void run(ContactImportRun& run)
+    void run(Storage& storage, ContactImportRun& run)
     {
-        QElapsedTimer slice;
-        for (bool more = true; more;) {
-            slice.start();
-            more = run.step(std::numeric_limits<int>::max(), kImportSliceMs);
-            ms.push_back(double(slice.nsecsElapsed()) / 1e6);
-        }
+        SlicedWrite slices(storage, importingText());
+        slices.start(
+            [&](SqlDatabase& db) {
+                QElapsedTimer slice;
+                slice.start();
+                const bool more = run.stepOn(db, std::numeric_limits<int>::max(), kImportSliceMs);
+                ms.push_back(double(slice.nsecsElapsed()) / 1e6);
+                return more;
+            },
+            {}, [&](const QString& notOpened) {
+                if (!notOpened.isEmpty())
+                    run.stopWith(notOpened);
+            });
+        slices.runToEnd();
+        if (!run.stopError().isEmpty())
+            std::fprintf(stderr, "the import stopped: %s\n", qPrintable(run.stopError()));
     }
     void report(benchmark::State& state)
     {
@@ -219,7 +231,7 @@ void BM_ContactImport100k(benchmark::State& state)
             setup.setPicture(c, QString::fromLatin1(contactFieldList()[size_t(c)].defaultPicture));
         ContactImportRun run(storage, reader, setup, 82000);
         run.start();
-        slices.run(run);
+        slices.run(storage, run);
         totalMs += double(t.nsecsElapsed()) / 1e6;
         added = run.counts().added;
     }
@@ -263,7 +275,7 @@ void BM_ContactImport100kInto1MWorld(benchmark::State& state)
         setup.autoAssign();
         ContactImportRun run(storage, reader, setup, 82000);
         run.start();
-        slices.run(run);
+        slices.run(storage, run);
         state.counters["added"] = double(run.counts().added);
     }
     slices.report(state);

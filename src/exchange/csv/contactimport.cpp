@@ -2,6 +2,7 @@
 #include "exchange/csv/contactimport.h"
 
 #include "core/dictionary/bulkentries.h"
+#include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/recordrules.h"
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
@@ -321,8 +322,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
 // ---- The run ------------------------------------------------------------------
 
 ContactImportRun::ContactImportRun(Storage& storage, CsvReader& reader, const ImportSetup& setup, int today)
-    : m_storage(storage), m_reader(reader), m_setup(setup), m_today(today),
-      m_find(storage, NotesRecord::def(), QStringLiteral("Notes3"))
+    : m_storage(storage), m_reader(reader), m_setup(setup), m_today(today)
 {
 }
 
@@ -335,52 +335,59 @@ ContactImportRun::~ContactImportRun()
 
 bool ContactImportRun::prepareStatements()
 {
+    // Made on the slice's connection, which keeps them prepared (a
+    // connection of its own may be another one at each slice).
     const auto& def = NotesRecord::def();
-    if (!m_insert || m_generation != m_storage.generation()) {
-        m_generation = m_storage.generation();
-        const int autoField = def.autonumberField();
-        QString cols, marks;
-        int param = 0;
-        m_insertParam.fill(0);
-        for (size_t i = 0; i < def.fields.size(); ++i) {
-            if (int(i) == autoField)
-                continue;
-            cols += QLatin1String(def.fields[i].name) + QLatin1Char(',');
-            marks += QStringLiteral("?,");
-            ++param;
-            for (int t = 0; t < kContactFieldCount; ++t) {
-                const QLatin1String name(contactFieldList()[size_t(t)].name);
-                if (name.mid(name.indexOf(QLatin1Char(':')) + 1).compare(QLatin1String(def.fields[i].name), Qt::CaseInsensitive) == 0)
-                    m_insertParam[size_t(t)] = param;
-            }
+    SqlDatabase& db = *m_db;
+    const int autoField = def.autonumberField();
+    QString cols, marks;
+    int param = 0;
+    m_insertParam.fill(0);
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (int(i) == autoField)
+            continue;
+        cols += QLatin1String(def.fields[i].name) + QLatin1Char(',');
+        marks += QStringLiteral("?,");
+        ++param;
+        for (int t = 0; t < kContactFieldCount; ++t) {
+            const QLatin1String name(contactFieldList()[size_t(t)].name);
+            if (name.mid(name.indexOf(QLatin1Char(':')) + 1).compare(QLatin1String(def.fields[i].name), Qt::CaseInsensitive) == 0)
+                m_insertParam[size_t(t)] = param;
         }
-        const QString table = qualifiedTable(def);
-        m_insert = m_storage.db().prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + cols
-                                          + QStringLiteral("Pending) VALUES(") + marks + QStringLiteral("0)"));
-        // The batch: kBatchContacts rows of the same columns. Its parameters
-        // are plain ones in order (numbered ones shared between rows make
-        // SQLite's preparing grow with their square, and the statement is
-        // prepared again after every slice's change of the triggers). OR
-        // FAIL: its rows need no statement journal (no row can break a
-        // constraint, and a failed batch is looked into, see addWaiting).
-        m_batchColumns = param;
-        m_columnField.assign(size_t(param), -1);
-        for (int t = 0; t < kContactFieldCount; ++t)
-            if (m_insertParam[size_t(t)] > 0)
-                m_columnField[size_t(m_insertParam[size_t(t)] - 1)] = t;
-        QString row = QStringLiteral("(") + marks + QStringLiteral("0)");
-        QString rows = row;
-        for (int c = 1; c < kBatchContacts; ++c)
-            rows += QLatin1Char(',') + row;
-        m_batch = m_storage.db().prepare(QStringLiteral("INSERT OR FAIL INTO ") + table + QStringLiteral("(") + cols
-                                         + QStringLiteral("Pending) VALUES") + rows);
-        m_lastRow = m_storage.db().prepare(QStringLiteral("SELECT max(rowid) FROM ") + table);
-        m_duplicate = m_storage.db().prepare(QStringLiteral("SELECT SysID, NName FROM ") + table
-                                             + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=?"
-                                                              " ORDER BY NDate, NName, rowid"));
     }
-    if (!m_insert || !m_duplicate || !m_batch || !m_lastRow) {
-        m_insert = m_duplicate = m_batch = m_lastRow = nullptr;
+    const QString table = qualifiedTable(def);
+    m_insert = db.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral("(") + cols + QStringLiteral("Pending) VALUES(")
+                          + marks + QStringLiteral("0)"));
+    // The batch: kBatchContacts rows of the same columns. Its parameters
+    // are plain ones in order (numbered ones shared between rows make
+    // SQLite's preparing grow with their square, and the statement is
+    // prepared again after every slice's change of the triggers). OR
+    // FAIL: its rows need no statement journal (no row can break a
+    // constraint, and a failed batch is looked into, see addWaiting).
+    m_batchColumns = param;
+    m_columnField.assign(size_t(param), -1);
+    for (int t = 0; t < kContactFieldCount; ++t)
+        if (m_insertParam[size_t(t)] > 0)
+            m_columnField[size_t(m_insertParam[size_t(t)] - 1)] = t;
+    QString row = QStringLiteral("(") + marks + QStringLiteral("0)");
+    QString rows = row;
+    for (int c = 1; c < kBatchContacts; ++c)
+        rows += QLatin1Char(',') + row;
+    m_batch = db.prepare(QStringLiteral("INSERT OR FAIL INTO ") + table + QStringLiteral("(") + cols + QStringLiteral("Pending) VALUES")
+                         + rows);
+    m_lastRow = db.prepare(QStringLiteral("SELECT max(rowid) FROM ") + table);
+    m_duplicate = db.prepare(QStringLiteral("SELECT SysID, NName FROM ") + table
+                             + QStringLiteral(" WHERE Pending=0 AND NDate=2 AND NName=? AND Category=?"
+                                              " ORDER BY NDate, NName, rowid"));
+    QString all, sets;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        all += QLatin1Char(',') + QLatin1String(def.fields[i].name);
+        sets += (i ? QStringLiteral(",") : QString()) + QLatin1String(def.fields[i].name) + QStringLiteral("=?");
+    }
+    m_fetch = db.prepare(QStringLiteral("SELECT rowid") + all + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE rowid=?"));
+    m_update = db.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?"));
+    if (!m_insert || !m_duplicate || !m_batch || !m_lastRow || !m_fetch || !m_update) {
+        m_insert = m_duplicate = m_batch = m_lastRow = m_fetch = m_update = nullptr;
         return false;
     }
     // What a new contact holds besides its fields, bound once a slice: the
@@ -392,7 +399,6 @@ bool ContactImportRun::prepareStatements()
     base.createdOn = m_today;
     m_insert->reset();
     m_batch->reset();
-    const int autoField = def.autonumberField();
     m_shared.clear();
     for (size_t i = 0; i < def.fields.size(); ++i) {
         if (int(i) == autoField)
@@ -406,13 +412,13 @@ bool ContactImportRun::prepareStatements()
 bool ContactImportRun::setTriggersAside()
 {
     m_firstAdded = m_lastAdded = 0;
-    m_batching = setEntryInsertTriggersAside(m_storage.db());
+    m_batching = setEntryInsertTriggersAside(*m_db);
     return m_batching;
 }
 
 bool ContactImportRun::keepCountsAndRestoreTriggers()
 {
-    return catchUpEntryInsertTriggers(m_storage.db(), m_firstAdded, m_lastAdded);
+    return catchUpEntryInsertTriggers(*m_db, m_firstAdded, m_lastAdded);
 }
 
 void ContactImportRun::countBytes(qint64 bytes)
@@ -421,6 +427,7 @@ void ContactImportRun::countBytes(qint64 bytes)
     ++m_linesRead;
     if (m_percent < 100 && m_reader.size() > 0)
         m_percent = int(std::min<qint64>(100, m_bytesRead * 100 / m_reader.size()));
+    showPercent();
 }
 
 void ContactImportRun::start()
@@ -449,9 +456,11 @@ ContactImportRun::LineRead ContactImportRun::readLine(const std::function<bool()
 {
     for (;;) {
         // A record of megabytes is read in pieces, the time looked at between them.
-        while (!m_reader.readAhead(kImportReadPiece))
+        while (!m_reader.readAhead(kImportReadPiece)) {
+            showPercent();
             if (timeUp())
                 return LineRead::Paused;
+        }
         const qint64 bytes = m_reader.nextLine();
         // Too long lines the reader left out count as skipped.
         m_counts.skipped += m_reader.skippedLines();
@@ -479,16 +488,19 @@ int ContactImportRun::percent() const
     return m_percent;
 }
 
-bool ContactImportRun::step(int maxLines, int maxMs)
+bool ContactImportRun::step(int maxLines, int maxMs) { return stepOn(m_storage.db(), maxLines, maxMs); }
+
+bool ContactImportRun::stepOn(SqlDatabase& db, int maxLines, int maxMs)
 {
     if (m_done)
         return false;
+    m_db = &db;
     QElapsedTimer clock;
     clock.start();
     // The lines leave the slice the time the last one's catching up and
     // commit took, so the slice with its commit keeps to maxMs.
     const qint64 linesMs = std::max<qint64>(maxMs - m_closeMs, maxMs / 2);
-    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= linesMs; };
+    const auto timeUp = [&] { return (maxMs > 0 && clock.elapsed() >= linesMs) || (m_stopAsked && m_stopAsked()); };
     bool atEnd = false;
     // The line to store first is read before the slice's transaction opens.
     if (!m_haveLine) {
@@ -504,10 +516,10 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         return false;
     }
     const ImportCounts before = m_counts;
-    SqlTransaction tx(m_storage.db());
+    SqlTransaction tx(db);
     bool failed = !tx.ok() || !prepareStatements();
     const bool aside = !failed && setTriggersAside();
-    QString error = failed ? m_storage.db().errorText() : QString();
+    QString error = failed ? db.errorText() : QString();
     const qint64 startLines = m_linesRead;
     m_waiting.clear();
     m_waitingNames.clear();
@@ -515,10 +527,10 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     // A failure that undid the transaction ends the slice: nothing after it
     // may be stored outside the transaction.
     const auto sliceBroken = [&] {
-        if (m_storage.db().inTransaction() && !m_sliceFailed)
+        if (db.inTransaction() && !m_sliceFailed)
             return false;
         failed = true;
-        error = m_storage.lastErrorText();
+        error = m_writeError;
         return true;
     };
     while (!failed && m_haveLine && m_linesRead - startLines < maxLines && !timeUp()) {
@@ -539,7 +551,7 @@ bool ContactImportRun::step(int maxLines, int maxMs)
     const qint64 closing = clock.elapsed();
     if (!failed && aside && !keepCountsAndRestoreTriggers()) {
         failed = true;
-        error = m_storage.db().errorText();
+        error = db.errorText();
     }
     if (!failed && !tx.commit()) {
         failed = true;
@@ -560,7 +572,16 @@ bool ContactImportRun::step(int maxLines, int maxMs)
         m_done = true;
         m_percent = 100;
     }
+    showPercent();
     return !m_done;
+}
+
+void ContactImportRun::stopWith(const QString& error)
+{
+    m_stopError = error;
+    if (m_firstError.isEmpty())
+        m_firstError = error;
+    m_done = true;
 }
 
 bool ContactImportRun::findDuplicate(const QString& name)
@@ -578,10 +599,48 @@ bool ContactImportRun::findDuplicate(const QString& name)
         }
     }
     m_duplicate->reset();
-    if (id == 0)
-        return false;
-    m_find.rec().sysId = int32_t(id);
-    return m_find.fetch(SysIdKey) == DbOk;
+    return id != 0 && fetchFound(id);
+}
+
+bool ContactImportRun::fetchFound(int64_t row)
+{
+    const auto& def = NotesRecord::def();
+    m_fetch->reset();
+    m_fetch->bindInt(1, row);
+    const int rc = m_fetch->step();
+    if (rc == 1) {
+        m_found = NotesRecord();
+        m_foundRow = m_fetch->columnInt(0);
+        for (size_t i = 0; i < def.fields.size(); ++i)
+            setFieldFromColumn(m_found, def.fields[i], *m_fetch, int(i) + 1);
+    }
+    m_fetch->reset();
+    if (rc < 0)
+        failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+    return rc == 1;
+}
+
+int ContactImportRun::putFound()
+{
+    const auto& def = NotesRecord::def();
+    m_update->reset();
+    int param = 0;
+    for (const auto& f : def.fields)
+        m_update->bindValue(++param, fieldValue(m_found, f));
+    m_update->bindInt(++param, m_foundRow);
+    const int rc = m_update->step();
+    m_update->reset();
+    if (rc < 0)
+        return failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+    if (m_db->changes() == 0)
+        return failWrite(QStringLiteral("Notes3: the record was removed meanwhile"));
+    return DbOk;
+}
+
+int ContactImportRun::failWrite(const QString& text)
+{
+    m_writeError = text;
+    return DbFailed;
 }
 
 void ContactImportRun::addContact()
@@ -625,7 +684,7 @@ void ContactImportRun::addWaiting()
         // its contacts went in, each is added alone as below, so each is
         // counted as it goes; when some did, the slice is not stored.
         int64_t lastNow = -1;
-        if (m_storage.db().inTransaction() && m_lastRow->step() == 1)
+        if (m_db->inTransaction() && m_lastRow->step() == 1)
             lastNow = m_lastRow->columnInt(0);
         m_lastRow->reset();
         if (lastNow != lastBefore) {
@@ -637,7 +696,7 @@ void ContactImportRun::addWaiting()
     }
     for (const WaitingContact& c : m_waiting) {
         addOne(c);
-        if (!m_storage.db().inTransaction())
+        if (!m_db->inTransaction())
             break;
     }
     m_waiting.clear();
@@ -662,15 +721,14 @@ bool ContactImportRun::addBatch()
     }
     const int rc = m_batch->step();
     if (rc < 0) {
-        m_storage.fail(DbFailed, QStringLiteral("Notes3: ") + m_storage.db().errorText());
+        failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
         m_batch->reset();
         return false;
     }
     m_batch->reset();
-    m_lastAdded = m_storage.db().lastInsertRowId();
+    m_lastAdded = m_db->lastInsertRowId();
     if (m_firstAdded == 0)
         m_firstAdded = m_lastAdded - int64_t(m_waiting.size()) + 1;
-    m_storage.clearError();
     for (const WaitingContact& w : m_waiting)
         countWrite(DbOk, m_counts.added, w.wholeNote, w.keptPhones);
     return true;
@@ -688,16 +746,15 @@ void ContactImportRun::addOne(const WaitingContact& c)
     }
     const int rc = m_insert->step();
     if (rc < 0) {
-        const int code = m_storage.fail(DbFailed, QStringLiteral("Notes3: ") + m_storage.db().errorText());
+        const int code = failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
         m_insert->reset();
         countWrite(code, m_counts.added, c.wholeNote, c.keptPhones);
         return;
     }
     m_insert->reset();
-    m_lastAdded = m_storage.db().lastInsertRowId();
+    m_lastAdded = m_db->lastInsertRowId();
     if (m_firstAdded == 0)
         m_firstAdded = m_lastAdded;
-    m_storage.clearError();
     countWrite(DbOk, m_counts.added, c.wholeNote, c.keptPhones);
 }
 
@@ -708,7 +765,7 @@ void ContactImportRun::store()
     // A contact of this name waiting to be added is written before the look.
     if (m_waitingNames.contains(name)) {
         addWaiting();
-        if (m_sliceFailed || !m_storage.db().inTransaction())
+        if (m_sliceFailed || !m_db->inTransaction())
             return;
     }
     if (!findDuplicate(name)) {
@@ -721,9 +778,9 @@ void ContactImportRun::store()
     }
     // The contacts before this line are written before it changes one.
     addWaiting();
-    if (m_sliceFailed || !m_storage.db().inTransaction())
+    if (m_sliceFailed || !m_db->inTransaction())
         return;
-    NotesRecord& r = m_find.rec();
+    NotesRecord& r = m_found;
     bool changed = false;
     bool whole = true;
     for (int t = 0; t < kContactFieldCount; ++t) {
@@ -757,7 +814,7 @@ void ContactImportRun::store()
         ++m_counts.skipped;
         return;
     }
-    countWrite(m_find.put(), m_counts.updated, whole, !m_staged.keptPhones.isEmpty());
+    countWrite(putFound(), m_counts.updated, whole, !m_staged.keptPhones.isEmpty());
 }
 
 void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote, bool keptPhones)
@@ -765,7 +822,7 @@ void ContactImportRun::countWrite(int result, qint64& written, bool wholeNote, b
     if (result != DbOk) {
         ++m_counts.skipped;
         if (m_firstError.isEmpty())
-            m_firstError = m_storage.lastErrorText();
+            m_firstError = m_writeError;
         return;
     }
     ++written;
@@ -790,6 +847,11 @@ QString askDuplicatesText(bool noUpdate, const QString& categoryName)
         + QStringLiteral("     Yes - update duplicates, I changed my mind|")
         + QStringLiteral("     No  - skip duplicates if encountered|")
         + QStringLiteral("  Abort  - Cancel import and return to option choices");
+}
+
+QString importingText()
+{
+    return QStringLiteral("Contacts are being imported, and nothing else is saved until the import has ended. Try again then.");
 }
 
 QString importResultCaption(bool cancelled)

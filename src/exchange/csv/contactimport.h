@@ -6,14 +6,16 @@
 // run stores its lines in slices, each slice one transaction, so a window can
 // show progress and offer Cancel between slices; a slice ends after a number
 // of lines or of milliseconds, so its commit is paid a few times a second
-// however fast the lines go.
-#include "core/dictionary/cursor.h"
+// however fast the lines go. A slice can run on a connection of its own on
+// another thread (a window hands it over with SlicedWrite).
+#include "core/dictionary/storage.h"
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/csvfile.h"
 
 #include <QSet>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -80,13 +82,14 @@ private:
 // costs what is kept.
 qsizetype importFieldKeep(const ImportSetup& setup, int column);
 
-// How long a slice of an import in a window runs, its commit included,
-// before the window paints its progress and answers Cancel. Every commit
-// rewrites (and first journals) each page the slice changed, and the name
-// keys spread a slice's rows over most of their pages, so longer slices
-// write less; the slice and its commit stay within a tenth of a second, so
-// the window answers keys and clicks between them.
-inline constexpr int kImportSliceMs = 85;
+// How long a slice of an import in a window runs, its commit included. The
+// slices run on a thread of their own, so the window paints and answers
+// during them; the progress moves while they run, and Cancel ends the
+// running slice at its next line. Every commit rewrites (and first
+// journals) each page the slice changed, and the name keys spread a slice's
+// rows over most of their pages, so longer slices write less: at a second
+// the commits are a small part of the run, and a kill loses at most that.
+inline constexpr int kImportSliceMs = 1000;
 // How much of the file one look reads before the time is checked again.
 inline constexpr qint64 kImportReadPiece = 256 * 1024;
 
@@ -125,15 +128,26 @@ public:
     // counts take a slice's lines only when its commit succeeded. A record
     // of megabytes is read over as many slices as it takes.
     bool step(int maxLines, int maxMs = 0);
+    // The same on db, a connection to the same files (one of another
+    // thread: nothing of the storage's own connection is used meanwhile).
+    bool stepOn(SqlDatabase& db, int maxLines, int maxMs = 0);
+    // Asked between the lines of a slice: true ends the slice there, its
+    // lines stored (Cancel pressed while it runs).
+    void setStopAsked(std::function<bool()> asked) { m_stopAsked = std::move(asked); }
     bool finished() const { return m_done; }
 
     int percent() const;
+    // The percentage as the running slice last left it, for a window that
+    // shows the progress while the slice runs on another thread.
+    int percentSoFar() const { return m_percentSoFar.load(std::memory_order_relaxed); }
     qint64 bytesRead() const { return m_bytesRead; }
     qint64 linesRead() const { return m_linesRead; }
     const ImportCounts& counts() const { return m_counts; }
     const QString& firstError() const { return m_firstError; }
     // The storage's error when a slice could not be stored and the run stopped.
     const QString& stopError() const { return m_stopError; }
+    // Stops the run with that error (a slice that could not be started).
+    void stopWith(const QString& error);
 
 private:
     // A new contact as it is written, waiting to be added with the ones after it.
@@ -161,6 +175,12 @@ private:
     bool addBatch();
     void addOne(const WaitingContact& c);
     bool prepareStatements();
+    // The contact of that row into m_found; its rewrite from m_found.
+    bool fetchFound(int64_t row);
+    int putFound();
+    // A write that failed: its error, as the storage words it, for the counts.
+    int failWrite(const QString& text);
+    void showPercent() { m_percentSoFar.store(percent(), std::memory_order_relaxed); }
     // A slice writes its new contacts without the insert triggers of the
     // entries (each row then goes alone, with no statement journal) and
     // keeps their letter counts and log totals itself before it commits.
@@ -171,7 +191,14 @@ private:
     CsvReader& m_reader;
     const ImportSetup& m_setup;
     int m_today;
-    Cursor<NotesRecord> m_find;
+    SqlDatabase* m_db = nullptr;          // the connection the slice writes through
+    NotesRecord m_found;                  // the contact of the same name, to be updated
+    int64_t m_foundRow = 0;
+    QString m_writeError;                 // what the last refused write met
+    std::function<bool()> m_stopAsked;
+    std::atomic<int> m_percentSoFar = 0;
+    SqlStatement* m_fetch = nullptr;      // a contact by its row id
+    SqlStatement* m_update = nullptr;     // every column of a contact by its row id
     SqlStatement* m_insert = nullptr;     // every column of a new contact, bound per line
     SqlStatement* m_batch = nullptr;      // the same for kBatchContacts contacts at once
     SqlStatement* m_lastRow = nullptr;    // the highest row id of the entries
@@ -181,7 +208,6 @@ private:
     std::vector<int> m_columnField;       // contact field of each of them, -1 for none
     std::vector<SqlValue> m_shared;       // what every new contact holds in each of them
     NotesRecord m_template;               // what every new contact holds besides its fields
-    int m_generation = -1;
     QString m_cacheSize;                  // the entries file's page cache before the run
     int64_t m_firstAdded = 0, m_lastAdded = 0;   // row ids of the slice's new contacts
     qint64 m_closeMs = 30;                // what the last slice's catching up and commit took
@@ -209,6 +235,8 @@ private:
 
 // The duplicate question: its text for the option and the category's name (blank = none).
 QString askDuplicatesText(bool noUpdate, const QString& categoryName);
+// Why a write is refused while an import's slice runs.
+QString importingText();
 // The closing message: caption and text.
 QString importResultCaption(bool cancelled);
 // A run stopped by the storage is reported with its error (stopError).

@@ -1,6 +1,7 @@
 // The windows of CSV contact import and export.
 #include "exchange/csv/ui/csvwindows.h"
 
+#include "core/dictionary/slicedwrite.h"
 #include "core/look/message.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/look/ui/helpbutton.h"
@@ -69,6 +70,8 @@ const QString kImportProcedure = QStringLiteral("ImportData");
 // The pause between two slices of an import, in which the event loop runs.
 constexpr int kSliceGapMs = 10;
 constexpr int kFirstSliceMs = 100;
+// How often the progress of a run's slices is shown while they run.
+constexpr int kProgressMs = 100;
 // A first line and second line within this many bytes are read before the
 // assignment window opens; a larger one is read in slices.
 constexpr qint64 kReadAtOnceBytes = 1 << 20;
@@ -647,47 +650,70 @@ void ImportWindow::askDuplicates(const QString& categoryName)
 
 void ImportWindow::startRun()
 {
+    Storage& storage = m_ctx.program().storage();
     const int today = dayNumberFromDate(m_ctx.program().clock().today());
-    m_run = std::make_unique<ContactImportRun>(m_ctx.program().storage(), *m_reader, m_setup, today);
+    m_run = std::make_unique<ContactImportRun>(storage, *m_reader, m_setup, today);
+    m_slices = std::make_unique<SlicedWrite>(storage, importingText());
+    m_run->setStopAsked([slices = m_slices.get()] { return slices->stopAsked(); });
     m_progress = new CsvProgressWindow(this, QStringLiteral("Importing Records"));
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_progress, &CsvProgressWindow::cancelPressed, this, [this] { finishRun(true); });
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, &ImportWindow::cancelRun);
     prepareWindow(m_progress, m_ctx);
     m_progress->open();
     m_run->start();   // the first slice reads the first lines
-    // One slice per turn of the event loop: the timer is armed again only
-    // after a slice, with a delay, so the window system's events, the
-    // window's paint requests and Cancel are all handled between two slices.
-    // (A repeating zero-interval timer whose slot runs long is served before
-    // the other timers every turn, and the window never got painted.)
+    // The slices run on a thread of their own, one after the other: the
+    // window paints and answers while they run, and the progress is shown
+    // from what the running slice leaves a few times a second.
     m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(kSliceGapMs);
-    connect(m_timer, &QTimer::timeout, this, &ImportWindow::runSlice);
+    m_timer->setInterval(kProgressMs);
+    connect(m_timer, &QTimer::timeout, this, &ImportWindow::showProgress);
     // The first slice waits until the windows had time to be shown and drawn.
-    m_timer->start(kFirstSliceMs);
+    QTimer::singleShot(kFirstSliceMs, this, [this] {
+        if (m_finished || !m_slices)
+            return;
+        if (m_cancelAsked)
+            return finishRun(true);
+        m_timer->start();
+        ContactImportRun* run = m_run.get();
+        m_slices->start([run](SqlDatabase& db) { return run->stepOn(db, std::numeric_limits<int>::max(), kImportSliceMs); },
+                        [this] { showProgress(); }, [this](const QString& notOpened) { runEnded(notOpened); });
+    });
 }
 
-void ImportWindow::runSlice()
+void ImportWindow::showProgress()
 {
-    if (!m_run)
+    if (m_progress && m_run)
+        m_progress->setPercent(m_run->percentSoFar());
+}
+
+void ImportWindow::cancelRun()
+{
+    // A slice that is running ends at its next line, with its lines stored;
+    // no slice starts after it.
+    m_cancelAsked = true;
+    if (m_progress)
+        m_progress->cancelButton()->setEnabled(false);
+    if (m_slices && m_slices->running())
+        m_slices->stop();
+    else
+        finishRun(true);
+}
+
+void ImportWindow::runEnded(const QString& notOpened)
+{
+    // A slice whose connection could not be opened stored nothing: the run
+    // stops with the reason, as when a slice could not be stored.
+    if (!notOpened.isEmpty())
+        m_run->stopWith(notOpened);
+    if (m_cancelAsked && !m_run->finished()) {
+        finishRun(true);
         return;
-    // Each slice commits once: by time, so its sync is paid a few times a
-    // second however many lines that is.
-    const bool more = m_run->step(std::numeric_limits<int>::max(), kImportSliceMs);
-    if (m_progress) {
-        m_progress->setPercent(m_run->percent());
-        // Drawn now, whatever else the event loop has queued.
-        m_progress->repaint();
     }
-    if (!more) {
-        if (m_progress)
-            m_progress->setCompleted();
-        finishRun(false);
-        return;
-    }
-    if (m_timer && !m_finished)
-        m_timer->start(kSliceGapMs);
+    // Also when Cancel was asked as the last slice reached the end of the
+    // file: every line is stored, and the import completed.
+    if (m_progress)
+        m_progress->setCompleted();
+    finishRun(false);
 }
 
 void ImportWindow::finishRun(bool cancelled)

@@ -28,6 +28,7 @@ class QTreeWidget;
 
 namespace kn {
 
+class SlicedWrite;
 using CsvDone = std::function<void()>;
 // Brw:Categories in select mode: the chosen category in ctx.cat, response 1.
 using CsvCategoryLookup = std::function<void(Context&, QWidget* parent, std::function<void(int response)> done)>;
@@ -139,7 +140,9 @@ private:
     void takeOptions();
     void askDuplicates(const QString& categoryName);
     void startRun();
-    void runSlice();
+    void showProgress();
+    void cancelRun();
+    void runEnded(const QString& notOpened);
     void finishRun(bool cancelled);
     void finish();
 
@@ -149,6 +152,10 @@ private:
     CsvDone m_done;
     ImportSetup m_setup;
     std::unique_ptr<ContactImportRun> m_run;
+    // The run's slices, each away on a connection of its own; declared after
+    // what they use, so they end before it goes.
+    std::unique_ptr<SlicedWrite> m_slices;
+    bool m_cancelAsked = false;
     QPointer<CsvProgressWindow> m_progress;
     QTimer* m_timer = nullptr;
     bool m_cancelled = false;

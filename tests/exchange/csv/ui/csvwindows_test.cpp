@@ -10,6 +10,8 @@
 #include "drawers/ui/mainwindow.h"
 #include "support/storecheck.h"
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -28,10 +30,52 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace kn;
 using ktest::q;
+
+// The import's slices, on the connections of their writes away: how many
+// were opened, and a slice that stops once in its middle until the test lets it go.
+std::atomic<int> g_writers = 0;
+std::atomic<int> g_steps = 0;
+std::atomic<bool> g_holdAsked = false, g_holding = false, g_release = false;
+
+int holdOnceInTheMiddle(void*)
+{
+    // Some 30,000 steps in, the slice's first lines are written.
+    if (g_holdAsked && ++g_steps == 300) {
+        g_holdAsked = false;
+        g_holding = true;
+        QElapsedTimer t;
+        t.start();
+        while (!g_release && t.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_holding = false;
+    }
+    return 0;
+}
+
+struct WatchedWriters {
+    WatchedWriters()
+    {
+        g_writers = 0;
+        g_steps = 0;
+        g_holdAsked = g_holding = g_release = false;
+        Storage::setWriterOpened([](SqlDatabase& db) {
+            ++g_writers;
+            sqlite3_progress_handler(db.handle(), 100, &holdOnceInTheMiddle, nullptr);
+        });
+    }
+    ~WatchedWriters()
+    {
+        g_release = true;
+        Storage::setWriterOpened(nullptr);
+    }
+};
 
 class CsvWindows : public ktest::DrawerFixture {
 protected:
@@ -80,6 +124,26 @@ protected:
         return c.count();
     }
 
+    // Opens the import of the file with the display names in its first column.
+    ImportWindow* openImport(const QString& path, bool* done)
+    {
+        csvFileDialogs().chooseImport = [path](QWidget*) { return path; };
+        ImportWindow* w = nullptr;
+        importData(*ctx, nullptr, {}, [done] { *done = true; }, &w);
+        if (w) {
+            w->open();
+            w->setup().assign(CfNName, 0);
+        }
+        return w;
+    }
+    static QByteArray names(int count)
+    {
+        QByteArray file;
+        for (int i = 0; i < count; ++i)
+            file += "Name" + QByteArray::number(i) + "\r\n";
+        return file;
+    }
+
     QStringList messages;
     int answer = MessageButton::Yes;
     CsvFileDialogs saved;
@@ -124,6 +188,64 @@ TEST_F(CsvWindows, ImportThroughTheChooser)
     EXPECT_EQ(contactCount(), 2);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1], q("Import Completed/Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0|    Contacts skipped = 0"));
+}
+
+// The slices run away from the window's thread: while one runs the window
+// answers, and a write here is refused saying why. Cancel pressed then ends
+// the run when that slice ends: its lines are stored and counted, and no
+// slice starts after it.
+TEST_F(CsvWindows, CancelWhileASliceRunsStoresThatSliceAndNoOther)
+{
+    const WatchedWriters writers;
+    SqlDatabase& here = program.storage().db();
+    const int before = contactCount();
+    const int changesHere = sqlite3_total_changes(here.handle());
+    bool done = false;
+    ImportWindow* w = openImport(writeFile(QStringLiteral("many.csv"), names(20000)), &done);
+    ASSERT_TRUE(w);
+    g_holdAsked = true;
+    messages.clear();
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return g_holding.load(); }));
+    EXPECT_FALSE(here.exec(QStringLiteral("UPDATE notes.Notes SET NName = NName WHERE SysID = 0")));
+    EXPECT_EQ(here.errorText(), importingText());
+    ASSERT_TRUE(w->progress());
+    w->progress()->cancelButton()->click();
+    EXPECT_FALSE(w->progress()->cancelButton()->isEnabled());
+    EXPECT_FALSE(done) << "the run ends with the slice that is running";
+    g_release = true;
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(g_writers, 1) << "no slice after Cancel";
+    const int stored = contactCount() - before;
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 20000);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), q("Import Cancelled/Import was cancelled. Contacts stored before it:||    Contacts Added = %1|"
+                                 "    Contacts updated = 0|    Contacts skipped = 0")
+                                   .arg(stored));
+    EXPECT_EQ(sqlite3_total_changes(here.handle()), changesHere) << "nothing was written on the window's connection";
+}
+
+// A slice that cannot be stored on its connection stops the run: nothing of
+// it is stored, and the closing message says why.
+TEST_F(CsvWindows, SliceThatCannotBeStoredStopsTheImportAndSaysWhy)
+{
+    const int before = contactCount();
+    ASSERT_TRUE(program.storage().db().exec(
+        QStringLiteral("CREATE TRIGGER notes.refuse BEFORE INSERT ON NameGroups BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    bool done = false;
+    ImportWindow* w = openImport(writeFile(QStringLiteral("few.csv"), names(50)), &done);
+    ASSERT_TRUE(w);
+    messages.clear();
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(contactCount(), before);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith(q("Import Cancelled/No contacts were added or updated||The import stopped: contacts could not "
+                                             "be stored (")))
+        << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains(q("disk failure"))) << messages.last().toStdString();
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral("DROP TRIGGER notes.refuse")));
 }
 
 // The main window's contact list shows the imported contacts as soon as the
