@@ -92,7 +92,7 @@ int journalWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 of
     if (offset < kInMemory) {
         const sqlite3_int64 memoryEnd = std::min(end, kInMemory);
         if (memoryEnd > j->capacity) {
-            const sqlite3_int64 grown = std::min(kInMemory, std::max(memoryEnd, 2 * j->capacity));
+            const sqlite3_int64 grown = std::min(kInMemory, std::max({memoryEnd, 2 * j->capacity, sqlite3_int64(64 * 1024)}));
             char* memory = static_cast<char*>(std::realloc(j->memory, size_t(grown)));
             if (!memory)
                 return SQLITE_IOERR_NOMEM;
@@ -136,8 +136,9 @@ int journalTruncate(sqlite3_file* f, sqlite3_int64 size)
     JournalFile* j = journal(f);
     j->size = std::min(j->size, size);
     j->inMemory = std::min(j->inMemory, size);
-    if (j->fileOpen && size >= kInMemory)
-        return inner(f)->pMethods->xTruncate(inner(f), size);
+    // The file holds nothing below the part in memory.
+    if (j->fileOpen)
+        return inner(f)->pMethods->xTruncate(inner(f), std::max(size, kInMemory));
     return SQLITE_OK;
 }
 
