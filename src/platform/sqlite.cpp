@@ -1,5 +1,7 @@
 #include "platform/sqlite.h"
 
+#include "platform/statementjournal.h"
+
 #include <QFileInfo>
 #include <QStringEncoder>
 
@@ -7,7 +9,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,56 +20,33 @@ SqlDatabase::~SqlDatabase() { close(); }
 
 namespace {
 
-// A statement that fires triggers keeps a journal of its own so that it can be
-// undone alone. SQLite moves that journal to a temporary file once it grows
-// past a small size, and from then on every statement of the transaction
-// writes there: a log insert or an import slice then spends most of its time
-// writing a file that is thrown away at commit. Keep up to 127 KiB of it in
-// memory, in one piece (the size is also the piece SQLite allocates, so each
-// insert costs one allocation, not one per KiB); only a statement that changes
-// more than that still goes to a file.
-//
-// The size must stay under 128 KiB: when the journal moves to its file, each
-// piece is written in one call, and SQLite's own file layer writes at most
-// 128 KiB less one byte per call (it keeps only the low 17 bits of the
-// length). A larger piece is written short, and a short write is reported as
-// a full disk: a large statement in a transaction then failed with "database
-// or disk is full" on any disk. Must be set before SQLite starts.
-constexpr int kStatementJournalInMemory = 127 * 1024;
-static_assert(kStatementJournalInMemory < 128 * 1024);
+// SQLite is set up (the statement journal's file layer) at the program's
+// load, before anything can start it: a setting made once SQLite has started
+// is refused.
+[[maybe_unused]] const bool g_sqliteStarted = (startSqlite(), true);
 
-// How far the heap grows at each step (see configureSqliteOnce): the largest
-// heap of a thread's own is 64 MB.
+#if defined(__GLIBC__)
+// A page cache takes its pages one allocation at a time. On a thread of its
+// own (a long write away from the window) the heap then grew a page at a
+// time, each step a call that changes the process's memory map and makes
+// every processor drop what it cached of it: a write that reads 100 MB of
+// pages made some 20,000 of them, and took two to three times as long on a
+// busy machine as with the heap grown in steps of 64 MB, the largest heap of
+// a thread's own. The C library then keeps that much free memory for the
+// next write; the write away hands it back when it ends.
 constexpr int kHeapStep = 64 << 20;
+[[maybe_unused]] const bool g_heapInSteps = (mallopt(M_TOP_PAD, kHeapStep), true);
+#endif
 
 // How many connections hold their writes now (see holdWrites).
 std::atomic<int> g_connectionsHoldingWrites{0};
-
-void configureSqliteOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
-#if defined(__GLIBC__)
-        // A page cache takes its pages one allocation at a time. On a thread
-        // of its own (a long write away from the window) the heap then grew
-        // a page at a time, each step a call that changes the process's
-        // memory map and makes every processor drop what it cached of it: a
-        // write that reads 100 MB of pages made some 20,000 of them, and took
-        // two to three times as long on a busy machine as with the heap
-        // grown in large steps. The C library then also keeps this much
-        // free memory for the next write instead of handing it back at once.
-        mallopt(M_TOP_PAD, kHeapStep);
-#endif
-    });
-}
 
 } // namespace
 
 bool SqlDatabase::open(const QString& path)
 {
     close();
-    configureSqliteOnce();
+    startSqlite();
     const QByteArray p = path.toUtf8();
     const int rc = sqlite3_open_v2(p.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -52,6 +52,11 @@ inline int device(sqlite3_file* f) { return realFile(f)->pMethods->xDeviceCharac
 
 inline int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
+    // A statement's own journal is kept in memory by the program's layer
+    // below, and is thrown away at the transaction's end: its writes are no
+    // disk events.
+    if (flags & SQLITE_OPEN_SUBJOURNAL)
+        return g_system->xOpen(g_system, name, f, flags, outFlags);
     LayerFile* s = layerFile(f);
     s->path[0] = '\0';
     const int rc = g_system->xOpen(g_system, name, s->real(), flags, outFlags);

@@ -1,6 +1,7 @@
 // Opening a data directory: data of older versions, and the start-up clean-up
 // of pending records that must not read the whole table.
 #include "core/dictionary/cursor.h"
+#include "platform/statementjournal.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -197,15 +198,16 @@ TEST(StorageTest, TheRowIdKeyHasNoIndexOfItsOwn)
 }
 
 // A statement that changes more than the part of its own journal kept in
-// memory, inside a transaction, moves that journal to a temporary file and
-// succeeds: the move wrote its piece short and came back "database or disk
-// is full".
+// memory, inside a transaction, writes the rest to a temporary file and
+// succeeds: a piece written there at once was written short and came back
+// "database or disk is full".
 TEST(StorageTest, ALargeStatementInATransactionMovesItsJournalToAFile)
 {
     ktest::TempDataDir dir;
     Storage st;
     ASSERT_TRUE(st.open(dir.path()));
     const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) ");
+    const int fileWritesBefore = statementJournalFileWrites();
     SqlTransaction tx(st.db());
     ASSERT_TRUE(st.db().exec(numbers.arg(3999) + QStringLiteral("INSERT INTO notes.Notes(NDate, NName, NNote) SELECT 3, "
                                                                  "printf('Entry %d', i), zeroblob(300) FROM c")));
@@ -218,6 +220,39 @@ TEST(StorageTest, ALargeStatementInATransactionMovesItsJournalToAFile)
         << st.db().errorText().toStdString();
     ASSERT_TRUE(tx.commit()) << tx.errorText().toStdString();
     EXPECT_EQ(pragma(st, QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName LIKE '%(changed)'")), QStringLiteral("4000"));
+    EXPECT_GT(statementJournalFileWrites(), fileWritesBefore) << "the journal stayed in memory: its file was not tried";
+}
+
+// A statement undone alone, and a savepoint rolled back to, read their pages
+// back from both parts of their journal, the part in memory and the part on
+// file; the transaction then commits what came before them.
+TEST(StorageTest, AStatementUndoneAloneIsReadBackFromItsJournalInMemoryAndOnFile)
+{
+    ktest::TempDataDir dir;
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path()));
+    ASSERT_TRUE(st.db().exec(QStringLiteral("CREATE TABLE notes.Filler(id INTEGER PRIMARY KEY, v TEXT NOT NULL, pad BLOB)")));
+    const QString sum = QStringLiteral("SELECT count(*) || ' ' || sum(length(v)) || ' ' || sum(v LIKE '%+') FROM notes.Filler");
+    const int fileWritesBefore = statementJournalFileWrites();
+    SqlTransaction tx(st.db());
+    ASSERT_TRUE(st.db().exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 5000) "
+                                            "INSERT INTO notes.Filler SELECT i, printf('row %d', i), zeroblob(400) FROM c")));
+    const QString written = pragma(st, sum);
+    ASSERT_EQ(written, QStringLiteral("5000 38893 0"));
+    // Every row is changed (2 MB of pages journalled) before the last one fails.
+    EXPECT_FALSE(st.db().exec(QStringLiteral("UPDATE notes.Filler SET v = CASE WHEN id < 5000 THEN v || '+' END")));
+    EXPECT_EQ(pragma(st, sum), written);
+    {
+        SqlTransaction inner(st.db());
+        ASSERT_TRUE(st.db().exec(QStringLiteral("UPDATE notes.Filler SET v = v || '+', pad = zeroblob(300)")));
+        EXPECT_EQ(pragma(st, sum), QStringLiteral("5000 43893 5000"));
+        inner.rollback();
+    }
+    EXPECT_EQ(pragma(st, sum), written);
+    ASSERT_TRUE(tx.commit()) << tx.errorText().toStdString();
+    EXPECT_EQ(pragma(st, sum), written);
+    EXPECT_EQ(pragma(st, QStringLiteral("PRAGMA notes.integrity_check")), QStringLiteral("ok"));
+    EXPECT_GT(statementJournalFileWrites(), fileWritesBefore) << "the journals stayed in memory: their file was not read";
 }
 
 } // namespace

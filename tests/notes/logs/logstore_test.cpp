@@ -13,6 +13,7 @@
 #include "core/look/message.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "platform/statementjournal.h"
 #include "support/sqlwork.h"
 #include "support/testsupport.h"
 
@@ -687,6 +688,34 @@ TEST_F(KeptLogTotals, EveryStatementOfTheLogTriggersSeeksByAnIndex)
         }
     }
     EXPECT_GT(statements, 40);
+}
+
+// Logs added one by one in one transaction (the log window, the import's log
+// catch-up) each undo-journal up to 38 pages their triggers change again: a
+// statement whose journal went to a temporary file sent every later one of
+// the transaction there too, two writes a page, and the adds took three times
+// as long.
+TEST_F(KeptLogTotals, LogsAddedInOneTransactionKeepEachStatementsJournalInMemory)
+{
+    Storage& s = program.storage();
+    std::vector<int32_t> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(addEntry(i % 3));
+    const int fileWritesBefore = statementJournalFileWrites();
+    Cursor<LogFileRecord> logs(s, LogFileRecord::def(), QStringLiteral("LogFile"));
+    SqlTransaction tx(s.db());
+    for (int i = 0; i < 1500; ++i) {
+        logs.rec() = LogFileRecord{0, entries[size_t(i) % entries.size()], 3};
+        logs.rec().billable = uint8_t(i % 2);
+        logs.rec().logDate = 80000 + i % 700;
+        logs.rec().logTime = 1000 + i;
+        logs.rec().elapsedTime = 150;
+        logs.rec().description = QStringLiteral("Log %1").arg(i % 97);
+        ASSERT_EQ(logs.add(), DbOk) << i;
+    }
+    ASSERT_TRUE(tx.commit()) << tx.errorText().toStdString();
+    EXPECT_EQ(statementJournalFileWrites(), fileWritesBefore);
+    EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
 }
 
 TEST_F(KeptLogTotals, SumsTooLargeForTheirFieldsShowTheOverflowMarkAsTheLogsDo)
