@@ -74,7 +74,7 @@ bool noOtherTriggers(SqlDatabase& db, const char* event, const char* kept)
 }
 
 // The entries' delete triggers that write the log file, by name.
-const char* const kDeleteTriggers[] = {"kn_LogTotalsOnEntryDelete", "kn_LogNameKeysOnEntryDelete"};
+constexpr std::initializer_list<const char*> kDeleteTriggers = {"kn_LogTotalsOnEntryDelete", "kn_LogNameKeysOnEntryDelete"};
 
 QString triggerSql(const QStringList& statements, const char* name)
 {
@@ -98,14 +98,30 @@ int exists(SqlDatabase& db, const QString& sql, int64_t entry)
 
 } // namespace
 
-bool setEntryDeleteTriggersAside(SqlDatabase& db)
+bool setLogTriggersAside(SqlDatabase& db, std::initializer_list<const char*> names)
 {
     bool dropped = true;
-    for (const char* name : kDeleteTriggers)
+    for (const char* name : names)
         dropped = dropped && db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(name));
+    return dropped;
+}
+
+bool restoreLogTriggers(SqlDatabase& db, std::initializer_list<const char*> names)
+{
+    const QStringList statements = logTotalsTriggers() + logNameKeysTriggers();
+    bool ok = true;
+    for (const char* name : names) {
+        const QString sql = triggerSql(statements, name);
+        ok = !sql.isEmpty() && db.exec(sql) && ok;
+    }
+    return ok;
+}
+
+bool setEntryDeleteTriggersAside(SqlDatabase& db)
+{
     // The entries' own letter counts stay in the entries' file: their trigger
     // stays. Any other delete trigger on the entries is one this does not know of.
-    if (dropped && noOtherTriggers(db, "DELETE", "MYN_GroupsOnDelete"))
+    if (setLogTriggersAside(db, kDeleteTriggers) && noOtherTriggers(db, "DELETE", "MYN_GroupsOnDelete"))
         return true;
     restoreEntryDeleteTriggers(db);
     return false;
@@ -134,16 +150,7 @@ bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category)
     return true;
 }
 
-bool restoreEntryDeleteTriggers(SqlDatabase& db)
-{
-    const QStringList totals = logTotalsTriggers(), keys = logNameKeysTriggers();
-    bool ok = true;
-    for (const char* name : kDeleteTriggers) {
-        const QString sql = triggerSql(totals + keys, name);
-        ok = !sql.isEmpty() && db.exec(sql) && ok;
-    }
-    return ok;
-}
+bool restoreEntryDeleteTriggers(SqlDatabase& db) { return restoreLogTriggers(db, kDeleteTriggers); }
 
 bool setEntryInsertTriggersAside(SqlDatabase& db)
 {

@@ -9,6 +9,7 @@
 #include "platform/sqlite.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace kn {
 
@@ -34,5 +35,11 @@ bool setEntryDeleteTriggersAside(SqlDatabase& db);
 bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category);
 // Puts them back, inside the same transaction (a rollback puts them back too).
 bool restoreEntryDeleteTriggers(SqlDatabase& db);
+
+// The connection's temporary triggers that keep the logs' totals and name
+// order, by name: set aside inside the open transaction, and put back from
+// the statements that made them (a rollback puts them back too).
+bool setLogTriggersAside(SqlDatabase& db, std::initializer_list<const char*> names);
+bool restoreLogTriggers(SqlDatabase& db, std::initializer_list<const char*> names);
 
 } // namespace kn

@@ -1,5 +1,6 @@
 #include "core/dictionary/entrydelete.h"
 
+#include "core/dictionary/bulkentries.h"
 #include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/records.h"
@@ -27,13 +28,7 @@ bool runStatement(SqlDatabase& db, const QString& sql, const std::vector<SqlValu
 
 // The log file's triggers that follow each deleted log into the kept totals
 // and the name order, set aside while the entry's logs go together.
-QString nameKeysDeleteTrigger()
-{
-    for (const QString& sql : logNameKeysTriggers())
-        if (sql.contains(QLatin1String(" kn_LogNameKeysOnDelete ")))
-            return sql;
-    return QString();
-}
+constexpr std::initializer_list<const char*> kLogDeleteTriggers = {"kn_LogTotalsOnDelete", "kn_LogNameKeysOnDelete"};
 
 // The category the entry's logs count under in the kept totals; -1 on an error.
 int64_t categoryOfEntry(SqlDatabase& db, int64_t entry)
@@ -56,17 +51,16 @@ int64_t categoryOfEntry(SqlDatabase& db, int64_t entry)
 // aside for the delete, inside the transaction (a rollback puts them back too).
 bool deleteLogsOf(SqlDatabase& db, int64_t entry)
 {
-    const QString keysTrigger = nameKeysDeleteTrigger();
     const int64_t category = categoryOfEntry(db, entry);
-    if (keysTrigger.isEmpty() || category < 0)
+    if (category < 0)
         return false;
     for (const QString& sql : logTotalsTakeEntryLogsOut())
         if (!runStatement(db, sql, {entry, category}))
             return false;
-    return db.exec(dropLogTotalsDeleteTrigger()) && db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogNameKeysOnDelete"))
+    return setLogTriggersAside(db, kLogDeleteTriggers)
            && runStatement(db, QStringLiteral("DELETE FROM %1 WHERE MYNSYSID=?").arg(logNameKeysTable()), {entry})
            && runStatement(db, QStringLiteral("DELETE FROM %1 WHERE MYNSYSID=?").arg(qualifiedTable(LogFileRecord::def())), {entry})
-           && db.exec(createLogTotalsDeleteTrigger()) && db.exec(keysTrigger);
+           && restoreLogTriggers(db, kLogDeleteTriggers);
 }
 
 } // namespace

@@ -268,14 +268,6 @@ QStringList logTotalsTakeEntryLogsOut()
     return out;
 }
 
-QString dropLogTotalsDeleteTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogTotalsOnDelete"); }
-
-QString createLogTotalsDeleteTrigger()
-{
-    return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN %2 END")
-        .arg(qualifiedTable(LogFileRecord::def()), removeLog());
-}
-
 QStringList logTotalsTriggers()
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
@@ -287,7 +279,8 @@ QStringList logTotalsTriggers()
     return {
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnInsert AFTER INSERT ON %1 WHEN new.Pending = 0 BEGIN %2 END")
             .arg(logs, addLog(QStringLiteral("new.SYSID"))),
-        createLogTotalsDeleteTrigger(),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnDelete AFTER DELETE ON %1 WHEN old.Pending = 0 BEGIN %2 END")
+            .arg(logs, removeLog()),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnUpdate AFTER UPDATE OF CATEGORYTYPE, MYNSYSID, BILLABLE, LogDate, "
                        "LOGTIME, ELAPSEDTIME, EXPENSE, Pending ON %1 WHEN (old.Pending = 0 OR new.Pending = 0) AND (%2) BEGIN %3 %4 END")
             .arg(logs, changed, removeLog(), addLog(QStringLiteral("new.SYSID"))),

@@ -43,12 +43,9 @@ QString createLogTotalsEntryInsertTrigger();
 // to category ?3.
 QStringList logTotalsMoveEntryLogs();
 
-// The trigger that takes each deleted log out of its rows: dropping it,
-// creating it again. A delete of all the logs of one entry may set it aside
-// for its transaction and take them out together, before they go, with
-// these statements (entry ?1, its category ?2).
-QString dropLogTotalsDeleteTrigger();
-QString createLogTotalsDeleteTrigger();
+// A delete of all the logs of one entry may set the trigger that takes each
+// deleted log out of its rows aside for its transaction and take them out
+// together, before they go, with these statements (entry ?1, its category ?2).
 QStringList logTotalsTakeEntryLogsOut();
 
 // Rows of one span whose periods run from `first` to `last`.
