@@ -195,10 +195,11 @@ public:
         // triggers that hang on them (they write the log file) are then not
         // part of the write, and its commit is one of the entries' file alone.
         const bool keepNameAndCategory = isEntries() && nameAndCategoryUnchanged();
+        const int name = keepNameAndCategory ? field("NName") : -1, category = keepNameAndCategory ? field("Category") : -1;
         QString sets;
         std::vector<SqlValue> args;
         for (size_t i = 0; i < m_def.fields.size(); ++i) {
-            if (keepNameAndCategory && (int(i) == field("NName") || int(i) == field("Category")))
+            if (int(i) == name || int(i) == category)
                 continue;
             sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + col(int(i)) + QStringLiteral("=?");
             args.push_back(fieldValue(m_rec, m_def.fields[i]));
