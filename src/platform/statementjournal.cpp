@@ -1,7 +1,12 @@
 // A statement's own journal: a file layer over SQLite's own that keeps the
 // first part of each statement's journal in memory, for every statement of a
-// transaction, and only the rest in a temporary file.
+// transaction, and only the rest in a temporary file. The same layer opens
+// the table files and their rollback journals, whose appends it writes in
+// large pieces (rollbackjournal.cpp).
 #include "platform/statementjournal.h"
+
+#include "platform/pagememory.h"
+#include "platform/rollbackjournal.h"
 
 #include <sqlite3.h>
 
@@ -177,9 +182,12 @@ const sqlite3_io_methods kJournalMethods = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// A statement journal is ours; every other file is SQLite's own, opened in place.
+// A statement journal is ours, a database file and its rollback journal go
+// through the journal's gathering; every other file is SQLite's own, opened in place.
 int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
+    if (rollbackjournal::handles(flags))
+        return rollbackjournal::open(g_base, name, f, flags, outFlags);
     if (!(flags & SQLITE_OPEN_SUBJOURNAL))
         return g_base->xOpen(g_base, name, f, flags, outFlags);
     JournalFile* j = journal(f);
@@ -201,7 +209,7 @@ void makeLayer()
     g_layer = *g_base;
     g_layer.pNext = nullptr;
     g_layer.zName = kLayerName;
-    g_layer.szOsFile = g_base->szOsFile + kInnerOffset;
+    g_layer.szOsFile = g_base->szOsFile + std::max(kInnerOffset, rollbackjournal::headerSize());
     g_layer.xOpen = layerOpen;
     // The rest is SQLite's own, handed its own layer.
     g_layer.xDelete = [](sqlite3_vfs*, const char* name, int sync) { return g_base->xDelete(g_base, name, sync); };
@@ -240,6 +248,7 @@ void startSqlite()
     std::call_once(once, [] {
         // Before SQLite starts, which the layer's lookup does.
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSqliteInMemory);
+        usePageMemory();
         makeLayer();
     });
 }

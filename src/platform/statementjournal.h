@@ -6,7 +6,9 @@
 namespace kn {
 
 // Sets SQLite up: a statement's journal goes to a file layer of the
-// program's, the default for every connection, which keeps it. Must run
+// program's, the default for every connection, which keeps it; the rollback
+// journals are written in large pieces and the page caches take their memory
+// from the page memory (pagememory.h). Must run
 // before SQLite starts (before any connection is opened); the SQLite layer
 // runs it at the program's load.
 void startSqlite();

@@ -50,11 +50,16 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
         attach->reset();
         if (!attached || !db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".synchronous=EXTRA")))
             return db.errorText();
-        // A page put out of this cache is read again from the system's file
-        // cache, which costs less than new memory for every page the write
-        // meets (a cache of 256 MB made the delete of 5,000 logs slower).
+        // The pages a write changes stay in this cache until the commit
+        // whatever its size (nothing is spilled, below); past its size every
+        // page only read is dropped as soon as it is let go, and the next
+        // step of the write reads it again from the file: a delete of 5,000
+        // logs over 3,000 days, which changes some 22,000 pages and reads as
+        // many more, read 93,000 pages with 8 MB, 25,000 with this. The
+        // memory is taken only as pages come and goes back with the
+        // connection (the page memory of the SQLite layer).
         if (schema == QLatin1String("notes") || schema == QLatin1String("logfile"))
-            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-8000"));
+            db.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".cache_size=-200000"));
     }
     // The changed pages stay in memory until the commit: written out early,
     // they would lock the files against the window's reads for the rest of
