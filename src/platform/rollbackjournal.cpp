@@ -12,6 +12,10 @@
 // every original page in the journal before the page is overwritten). A kill
 // or a power cut that takes the piece in memory takes only writes that no
 // sync had made durable yet: the database file is untouched at that point.
+//
+// A journal's pieces, and the pages a commit then writes to the database
+// file, start on their way to the disk every few megabytes, so that the syncs
+// wait for the last of them only.
 #include "platform/rollbackjournal.h"
 
 #include <algorithm>
@@ -22,12 +26,18 @@
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace kn::rollbackjournal {
 
 namespace {
 
 // SQLite's own file layer writes at most 128 KiB less one byte per call.
 constexpr int kPiece = 127 * 1024;
+// How much of a database file is written before the system is asked to start
+// writing it out.
+constexpr sqlite3_int64 kStartWriteOut = 4 << 20;
 
 std::atomic<long long> g_journalWrites{0};
 
@@ -41,6 +51,10 @@ struct Gathered {
     sqlite3_file base;
     bool isJournal;
     sqlite3_filename name;  // the database's name as SQLite gave it
+    // The system's descriptor of the file (or -1), and what was written
+    // since its last write-out was started.
+    int descriptor;
+    sqlite3_int64 notStarted;
     // A database file: its journal while that is open.
     Gathered* journal;
     // A journal: its database file, and the appends not yet written.
@@ -58,6 +72,19 @@ Gathered* gathered(sqlite3_file* f) { return reinterpret_cast<Gathered*>(f); }
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHeader); }
 const sqlite3_io_methods* innerMethods(sqlite3_file* f) { return inner(f)->pMethods; }
 
+// A journal's pieces and a commit's pages are synced once all are written:
+// the system starts writing them out every few megabytes instead of at the
+// sync, while the rest are made and written. Nothing reaches the file earlier
+// than SQLite writes it; it is on the disk sooner.
+void startWriteOut(Gathered* g, int written)
+{
+    g->notStarted += written;
+    if (g->descriptor >= 0 && g->notStarted >= kStartWriteOut) {
+        g->notStarted = 0;
+        sync_file_range(g->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
 // Writes the journal's gathered appends to its file.
 int writePiece(Gathered* j)
 {
@@ -68,9 +95,11 @@ int writePiece(Gathered* j)
     sqlite3_file* file = inner(&j->base);
     ++g_journalWrites;
     const int rc = file->pMethods->xWrite(file, j->piece, j->pieceLength, j->pieceAt);
-    j->pieceLength = 0;
     if (rc != SQLITE_OK)
         j->failed = rc;
+    else
+        startWriteOut(j, j->pieceLength);
+    j->pieceLength = 0;
     return rc;
 }
 
@@ -138,11 +167,15 @@ int journalWrite(Gathered* j, const void* data, int amount, sqlite3_int64 offset
 
 int fileWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
-    if (gathered(f)->isJournal)
-        return journalWrite(gathered(f), data, amount, offset);
+    Gathered* g = gathered(f);
+    if (g->isJournal)
+        return journalWrite(g, data, amount, offset);
     if (const int rc = beforeDatabaseChange(f); rc != SQLITE_OK)
         return rc;
-    return innerMethods(f)->xWrite(inner(f), data, amount, offset);
+    const int rc = innerMethods(f)->xWrite(inner(f), data, amount, offset);
+    if (rc == SQLITE_OK)
+        startWriteOut(g, amount);
+    return rc;
 }
 
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size)
@@ -212,6 +245,23 @@ const sqlite3_io_methods kMethods = {
     fileUnfetch,
 };
 
+// The system's descriptor of a file SQLite's own layer opened, or
+// -1: os_unix.c's file keeps it right after three pointers (its methods, its
+// file layer, its record of the file's locks). It is used only when it names
+// this very file, and never closed here (a close would let go of the
+// process's locks on the file).
+int descriptorOf(sqlite3_file* file, const char* path)
+{
+    int fd = -1;
+    std::memcpy(&fd, reinterpret_cast<const char*>(file) + 3 * sizeof(void*), sizeof fd);
+    struct stat byDescriptor {};
+    struct stat byName {};
+    if (fd < 0 || !path || fstat(fd, &byDescriptor) != 0 || stat(path, &byName) != 0 || byDescriptor.st_dev != byName.st_dev
+        || byDescriptor.st_ino != byName.st_ino)
+        return -1;
+    return fd;
+}
+
 } // namespace
 
 bool handles(int flags) { return flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL); }
@@ -231,6 +281,7 @@ int open(sqlite3_vfs* base, sqlite3_filename name, sqlite3_file* f, int flags, i
         return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
     }
     g->isJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    g->descriptor = descriptorOf(file, name);
     g->name = g->isJournal && name ? sqlite3_filename_database(name) : name;
     if (g->name) {
         const std::lock_guard lock(g_openMutex);

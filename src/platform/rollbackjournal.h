@@ -5,6 +5,7 @@
 // appends are gathered in memory and reach the file before anything can
 // depend on them: before the journal is synced, read, sized, truncated or
 // closed, and before its database file is written, synced or truncated.
+// A database file's pages start on their way to the disk as they are written.
 #include <sqlite3.h>
 
 namespace kn::rollbackjournal {
