@@ -13,9 +13,13 @@
 // or a power cut that takes the piece in memory takes only writes that no
 // sync had made durable yet: the database file is untouched at that point.
 //
-// A journal's pieces, and the pages a commit then writes to the database
-// file, start on their way to the disk every few megabytes, so that the syncs
-// wait for the last of them only.
+// On a connection that asks for it (one that keeps every changed page in its
+// cache until the commit), a journal's pieces and the pages the commit then
+// writes to the database file start on their way to the disk every few
+// megabytes, so that the syncs wait for the last of them only. Not on the
+// others: a cache that spills writes the same pages again and again in one
+// transaction, and each start waited for the pages already on their way
+// (100,000 log inserts spent a second in them).
 #include "platform/rollbackjournal.h"
 
 #include <algorithm>
@@ -38,6 +42,8 @@ constexpr int kPiece = 127 * 1024;
 // How much of a database file is written before the system is asked to start
 // writing it out.
 constexpr sqlite3_int64 kStartWriteOut = 4 << 20;
+// The layer's own file control: early write-out for this database file.
+constexpr int kWriteOutEarlyControl = 0x4b4e5701;
 
 std::atomic<long long> g_journalWrites{0};
 
@@ -51,9 +57,11 @@ struct Gathered {
     sqlite3_file base;
     bool isJournal;
     sqlite3_filename name;  // the database's name as SQLite gave it
-    // The system's descriptor of the file (or -1), and what was written
-    // since its last write-out was started.
+    // The system's descriptor of the file (or -1), whether its connection
+    // asked for early write-out (a database file's flag serves its journal
+    // too), and what was written since the last write-out was started.
     int descriptor;
+    bool writeOutEarly;
     sqlite3_int64 notStarted;
     // A database file: its journal while that is open.
     Gathered* journal;
@@ -78,6 +86,9 @@ const sqlite3_io_methods* innerMethods(sqlite3_file* f) { return inner(f)->pMeth
 // than SQLite writes it; it is on the disk sooner.
 void startWriteOut(Gathered* g, int written)
 {
+    const Gathered* database = g->isJournal ? g->database : g;
+    if (!database || !database->writeOutEarly)
+        return;
     g->notStarted += written;
     if (g->descriptor >= 0 && g->notStarted >= kStartWriteOut) {
         g->notStarted = 0;
@@ -205,7 +216,14 @@ int fileSize(sqlite3_file* f, sqlite3_int64* size)
 int fileLock(sqlite3_file* f, int level) { return innerMethods(f)->xLock(inner(f), level); }
 int fileUnlock(sqlite3_file* f, int level) { return innerMethods(f)->xUnlock(inner(f), level); }
 int fileCheckReserved(sqlite3_file* f, int* out) { return innerMethods(f)->xCheckReservedLock(inner(f), out); }
-int fileControl(sqlite3_file* f, int op, void* arg) { return innerMethods(f)->xFileControl(inner(f), op, arg); }
+int fileControl(sqlite3_file* f, int op, void* arg)
+{
+    if (op == kWriteOutEarlyControl) {
+        gathered(f)->writeOutEarly = true;
+        return SQLITE_OK;
+    }
+    return innerMethods(f)->xFileControl(inner(f), op, arg);
+}
 int fileSectorSize(sqlite3_file* f) { return innerMethods(f)->xSectorSize(inner(f)); }
 int fileDevice(sqlite3_file* f) { return innerMethods(f)->xDeviceCharacteristics(inner(f)); }
 
@@ -307,5 +325,10 @@ int open(sqlite3_vfs* base, sqlite3_filename name, sqlite3_file* f, int flags, i
 namespace kn {
 
 long long rollbackJournalFileWrites() { return rollbackjournal::g_journalWrites; }
+
+bool writeOutEarly(sqlite3* db, const char* schema)
+{
+    return sqlite3_file_control(db, schema, rollbackjournal::kWriteOutEarlyControl, nullptr) == SQLITE_OK;
+}
 
 } // namespace kn

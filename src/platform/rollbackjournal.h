@@ -5,7 +5,6 @@
 // appends are gathered in memory and reach the file before anything can
 // depend on them: before the journal is synced, read, sized, truncated or
 // closed, and before its database file is written, synced or truncated.
-// A database file's pages start on their way to the disk as they are written.
 #include <sqlite3.h>
 
 namespace kn::rollbackjournal {
@@ -27,5 +26,12 @@ namespace kn {
 // How many writes have reached rollback journals' files since the program
 // started.
 long long rollbackJournalFileWrites();
+
+// Asks that the file of the schema ("main" or an attached one) and its
+// journal start on their way to the disk every few megabytes as they are
+// written, instead of all at their syncs: for a connection that keeps every
+// changed page in its cache until the commit (cache_spill off). False when
+// the file is not the layer's.
+bool writeOutEarly(sqlite3* db, const char* schema);
 
 } // namespace kn

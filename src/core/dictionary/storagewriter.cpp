@@ -6,6 +6,7 @@
 #include "core/dictionary/storage.h"
 
 #include "core/dictionary/storagefiles.h"
+#include "platform/rollbackjournal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -65,6 +66,11 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
     // they would lock the files against the window's reads for the rest of
     // the write (a paint that reads would wait), where now only the commit does.
     db.exec(QStringLiteral("PRAGMA cache_spill=OFF"));
+    // So its journals and its commit's pages go to the disk as they are
+    // written, and the commit's syncs wait for the last of them only.
+    writeOutEarly(db.handle(), "main");
+    for (const auto& [schema, path] : w.files)
+        writeOutEarly(db.handle(), schema.toUtf8().constData());
     for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
         if (statements)
             for (const QString& sql : statements())
