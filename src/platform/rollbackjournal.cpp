@@ -70,7 +70,7 @@ struct Gathered {
     char* piece;
     sqlite3_int64 pieceAt;  // the file offset of piece[0]
     int pieceLength;
-    int failed;             // the error a write of the piece met, kept until the journal is truncated or closed
+    int failed;             // the error a write of the piece met, kept until the journal is closed
 };
 
 constexpr int kHeader = int((sizeof(Gathered) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t)
