@@ -601,7 +601,7 @@ int EntryReader::positionOf(const NotesRecord& e)
 // ---- EntryListModel ------------------------------------------------------------
 
 EntryListModel::EntryListModel(Storage& storage, MemoryTables& tables, QObject* parent)
-    : QAbstractTableModel(parent), m_tables(tables), m_reader(storage)
+    : QAbstractTableModel(parent), m_storage(storage), m_tables(tables), m_reader(storage)
 {
 }
 
@@ -650,6 +650,21 @@ const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
     auto it = m_pages.find(p);
     if (it != m_pages.end())
         return it->second;
+    if (m_storage.filesLocked()) {
+        // A read now would wait for the write's commit: the rows stay blank
+        // until it has ended, and are read then.
+        static const std::vector<NotesRecord> none;
+        if (!m_repaintOwed) {
+            m_repaintOwed = true;
+            auto* self = const_cast<EntryListModel*>(this);
+            m_storage.afterWriteAway(self, [self] {
+                self->m_repaintOwed = false;
+                if (self->m_count > 0 && !self->m_columns.isEmpty())
+                    emit self->dataChanged(self->index(0, 0), self->index(self->m_count - 1, int(self->m_columns.size()) - 1));
+            });
+        }
+        return none;
+    }
     // The edges of the pages read so far are places to read from by key.
     std::vector<ListBoundary> near;
     for (const auto& [q, rows] : m_pages) {

@@ -491,7 +491,22 @@ void MainWindow::build()
     // Letters typed in the list find the entry by its name through the
     // list's key, never by reading the rows one by one.
     m_list->setTypeAhead([this](const QString& typed) {
-        const SqlReadScope reads(m_ctx.program().storage().db());
+        Storage& storage = m_ctx.program().storage();
+        if (storage.filesLocked()) {
+            // Found once the write away has ended (its commit holds the
+            // files): the last text typed until then is the one looked for.
+            const bool asked = !m_typedOwed.isEmpty();
+            m_typedOwed = typed;
+            if (!asked)
+                storage.afterWriteAway(this, [this] {
+                    const QString text = std::exchange(m_typedOwed, {});
+                    const SqlReadScope reads(m_ctx.program().storage().db());
+                    if (const int row = m_logic->typedLocate(text); row >= 0)
+                        selectRow(row);
+                });
+            return -1;
+        }
+        const SqlReadScope reads(storage.db());
         return m_logic->typedLocate(typed);
     });
     connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
@@ -1172,6 +1187,8 @@ void MainWindow::selectRow(int row)
     }
     const QModelIndex idx = m_logic->model().index(row, 0);
     if (m_list->currentIndex().row() == row) {
+        if (readsWaitForWrite())
+            return;
         m_logic->newSelection(row);
         updatePanel();
     } else {
@@ -1181,8 +1198,27 @@ void MainWindow::selectRow(int row)
     m_list->scrollTo(idx, QAbstractItemView::PositionAtCenter);
 }
 
+bool MainWindow::readsWaitForWrite()
+{
+    Storage& storage = m_ctx.program().storage();
+    if (!storage.filesLocked())
+        return false;
+    // The entry chosen is read once the write away has ended (its commit
+    // holds the files); the panel shows the one before until then.
+    if (!m_selectionOwed) {
+        m_selectionOwed = true;
+        storage.afterWriteAway(this, [this] {
+            m_selectionOwed = false;
+            onCurrentRowChanged();
+        });
+    }
+    return true;
+}
+
 void MainWindow::onCurrentRowChanged()
 {
+    if (readsWaitForWrite())
+        return;
     m_logic->newSelection(m_list->currentIndex().row());
     updatePanel();
     sendFollowers(m_ctx, followerMailbox(), m_logic->selected(), m_logic->workingDate);
