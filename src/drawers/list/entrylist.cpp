@@ -650,21 +650,6 @@ const std::vector<NotesRecord>& EntryListModel::pageOf(int p) const
     auto it = m_pages.find(p);
     if (it != m_pages.end())
         return it->second;
-    if (m_storage.filesLocked()) {
-        // A read now would wait for the write's commit: the rows stay blank
-        // until it has ended, and are read then.
-        static const std::vector<NotesRecord> none;
-        if (!m_repaintOwed) {
-            m_repaintOwed = true;
-            auto* self = const_cast<EntryListModel*>(this);
-            m_storage.afterWriteAway(self, [self] {
-                self->m_repaintOwed = false;
-                if (self->m_count > 0 && !self->m_columns.isEmpty())
-                    emit self->dataChanged(self->index(0, 0), self->index(self->m_count - 1, int(self->m_columns.size()) - 1));
-            });
-        }
-        return none;
-    }
     // The edges of the pages read so far are places to read from by key.
     std::vector<ListBoundary> near;
     for (const auto& [q, rows] : m_pages) {
@@ -744,6 +729,20 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.size())
         return {};
+    if (m_storage.filesLocked() && !m_pages.count(index.row() / kPageSize)) {
+        // A read now would wait for a write's commit: the row is painted
+        // blank, and again once the write has ended.
+        if (!m_repaintOwed) {
+            m_repaintOwed = true;
+            auto* self = const_cast<EntryListModel*>(this);
+            m_storage.afterWriteAway(self, [self] {
+                self->m_repaintOwed = false;
+                if (self->m_count > 0 && !self->m_columns.isEmpty())
+                    emit self->dataChanged(self->index(0, 0), self->index(self->m_count - 1, int(self->m_columns.size()) - 1));
+            });
+        }
+        return {};
+    }
     const ListColumn& c = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:

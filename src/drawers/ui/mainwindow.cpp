@@ -680,8 +680,16 @@ void MainWindow::build()
     root->addLayout(bottom);
 
     // Actions of the bottom row.
+    // An entry chosen while a write's commit held the files is read once the
+    // write has ended: an action asked for meanwhile waits for it, so that it
+    // acts on the entry the list shows chosen.
     auto on = [this](const char16_t* name, auto fn) {
-        connect(static_cast<QPushButton*>(control(QString::fromUtf16(name))), &QPushButton::clicked, this, fn);
+        connect(static_cast<QPushButton*>(control(QString::fromUtf16(name))), &QPushButton::clicked, this, [this, fn] {
+            if (m_selectionOwed)
+                m_ctx.program().storage().afterWriteAway(this, fn);
+            else
+                fn();
+        });
     };
     on(u"INSERT", [this] { runUpdate(InsertRecord); });
     on(u"CHANGE", [this] { runUpdate(ChangeRecord); });
@@ -1391,6 +1399,10 @@ void MainWindow::runUpdate(int request)
 {
     if (m_busy)
         return;
+    if (m_selectionOwed) {
+        m_ctx.program().storage().afterWriteAway(this, [this, request] { runUpdate(request); });
+        return;
+    }
     if (!m_logic->beforeUpdate(request)) {
         // Two or more tagged entries: they are deleted together.
         if (m_logic->multiTagDeletePending() && m_services.multiTagDelete) {
