@@ -814,6 +814,13 @@ TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
              s.clock.set(s.clock.now().addSecs(11 * 3600 + 7 * 60));
              s.window->tick();
          }},
+        {"the log browse scrolled to its end", [&] {
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (auto* logs = w->isVisible() ? w->findChild<QAbstractItemView*>(q("OLDBROWSELIST")) : nullptr) {
+                     logs->scrollToBottom();
+                     (void)w->grab();
+                 }
+         }},
         {"the tray menu opened", [&] {
              if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
                  emit menu->aboutToShow();
@@ -842,6 +849,13 @@ TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
     }
     g_hold.cv.notify_all();
     s.finish();
+    // The rows painted blank meanwhile are read again, not kept blank.
+    const QModelIndex top = list->indexAt(QPoint(2, 2));
+    ASSERT_TRUE(top.isValid());
+    bool shown = false;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        shown = shown || !list->model()->data(list->model()->index(top.row(), c)).toString().isEmpty();
+    EXPECT_TRUE(shown) << "a row painted during the commit stays blank";
     EXPECT_TRUE(waited.isEmpty()) << "reads on the window's thread waited for the write's commit:\n" << waited.join(u'\n').toStdString();
     EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE SysID = 1")), 0) << "the delete did not commit";
     // Nothing is shown as it was before the write.
