@@ -749,8 +749,18 @@ TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
     s.window->selectRow(0);
     ktest::settle();
     ASSERT_EQ(s.window->logic().model().entryAt(0).sysId, 1);
+    // The log browse opens on the month of today: one that holds the logs,
+    // more than a page of them.
+    const QDateTime today = s.clock.now();
+    s.clock.set(QDateTime(QDate(2023, 1, 20), QTime(9, 0)));
     s.button(q("LOGBUTTON"))->click();
     ktest::settle();
+    s.clock.set(today);
+    QAbstractItemView* logs = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = w->isVisible() ? w->findChild<QAbstractItemView*>(q("OLDBROWSELIST")) : nullptr)
+            logs = v;
+    ASSERT_TRUE(logs && logs->model()->canFetchMore({})) << "the log browse holds no more than a page";
     QApplication::setActiveWindow(s.window.get());
     s.window->selectRow(0);
     ktest::settle();
@@ -815,11 +825,8 @@ TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
              s.window->tick();
          }},
         {"the log browse scrolled to its end", [&] {
-             for (QWidget* w : QApplication::topLevelWidgets())
-                 if (auto* logs = w->isVisible() ? w->findChild<QAbstractItemView*>(q("OLDBROWSELIST")) : nullptr) {
-                     logs->scrollToBottom();
-                     (void)w->grab();
-                 }
+             logs->scrollToBottom();
+             (void)logs->window()->grab();
          }},
         {"the tray menu opened", [&] {
              if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
