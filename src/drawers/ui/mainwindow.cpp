@@ -1195,10 +1195,10 @@ void MainWindow::selectRow(int row)
     }
     const QModelIndex idx = m_logic->model().index(row, 0);
     if (m_list->currentIndex().row() == row) {
-        if (readsWaitForWrite())
-            return;
-        m_logic->newSelection(row);
-        updatePanel();
+        if (!readsWaitForWrite()) {
+            m_logic->newSelection(row);
+            updatePanel();
+        }
     } else {
         m_list->setCurrentIndex(idx);   // onCurrentRowChanged takes it
     }
