@@ -779,8 +779,13 @@ TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
         std::lock_guard lock(g_hold.m);
         return g_hold.held;
     };
-    while (!held() && storage.writeAwayRunning() && t.elapsed() < 120000)
+    // The delete may start from the event loop (the entry form's delete):
+    // waited for until its commit is held, or it has run and ended.
+    bool started = false;
+    while (!held() && !(started && !storage.writeAwayRunning()) && t.elapsed() < 120000) {
+        started = started || storage.writeAwayRunning();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     ASSERT_TRUE(held()) << "the delete did not reach its commit";
 
     // What the windows do while the commit holds the files.
