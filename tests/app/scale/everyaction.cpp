@@ -39,12 +39,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QKeyEvent>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using namespace kn;
 using ktest::q;
@@ -208,6 +214,118 @@ bool makeWorld(const QString& dir, int n)
                                                         "printf('Its log %d', i) FROM c"),
                           {int64_t(first), int64_t(kLogDays), int64_t(kNoteLogs)});
     return ok;
+}
+
+
+// ---- A write away held inside its commit --------------------------------------------
+
+// A file layer over the program's that holds a connection off the window's
+// thread inside its commit: once it holds a file's exclusive lock and is
+// about to let go of it (the commit's pages written), it waits until the
+// test lets it go on. Meanwhile every file the write changed is locked, as
+// it is for the length of a long commit.
+struct CommitHold {
+    std::mutex m;
+    std::condition_variable cv;
+    bool armed = false;
+    bool held = false;
+    bool release = false;
+    std::thread::id windowThread;
+};
+CommitHold g_hold;
+sqlite3_vfs* g_holdBase = nullptr;
+sqlite3_vfs g_holdVfs{};
+
+struct HoldFile {
+    sqlite3_file base;
+    int level;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+HoldFile* hf(sqlite3_file* f) { return reinterpret_cast<HoldFile*>(f); }
+sqlite3_file* rf(sqlite3_file* f) { return hf(f)->real(); }
+
+void holdInsideCommit()
+{
+    std::unique_lock lock(g_hold.m);
+    if (!g_hold.armed || std::this_thread::get_id() == g_hold.windowThread)
+        return;
+    g_hold.armed = false;
+    g_hold.held = true;
+    g_hold.cv.notify_all();
+    g_hold.cv.wait(lock, [] { return g_hold.release; });
+}
+
+const sqlite3_io_methods g_holdIo = {
+    3,
+    [](sqlite3_file* f) {
+        const int rc = rf(f)->pMethods ? rf(f)->pMethods->xClose(rf(f)) : SQLITE_OK;
+        f->pMethods = nullptr;
+        return rc;
+    },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return rf(f)->pMethods->xRead(rf(f), b, n, o); },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return rf(f)->pMethods->xWrite(rf(f), b, n, o); },
+    [](sqlite3_file* f, sqlite3_int64 n) { return rf(f)->pMethods->xTruncate(rf(f), n); },
+    [](sqlite3_file* f, int flags) { return rf(f)->pMethods->xSync(rf(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* n) { return rf(f)->pMethods->xFileSize(rf(f), n); },
+    [](sqlite3_file* f, int level) {
+        const int rc = rf(f)->pMethods->xLock(rf(f), level);
+        if (rc == SQLITE_OK)
+            hf(f)->level = level;
+        return rc;
+    },
+    [](sqlite3_file* f, int level) {
+        if (hf(f)->level == SQLITE_LOCK_EXCLUSIVE && level < SQLITE_LOCK_EXCLUSIVE)
+            holdInsideCommit();
+        hf(f)->level = level;
+        return rf(f)->pMethods->xUnlock(rf(f), level);
+    },
+    [](sqlite3_file* f, int* out) { return rf(f)->pMethods->xCheckReservedLock(rf(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return rf(f)->pMethods->xFileControl(rf(f), op, arg); },
+    [](sqlite3_file* f) { return rf(f)->pMethods->xSectorSize(rf(f)); },
+    [](sqlite3_file* f) { return rf(f)->pMethods->xDeviceCharacteristics(rf(f)); },
+    [](sqlite3_file* f, int pg, int sz, int ext, void volatile** out) {
+        return rf(f)->pMethods->iVersion >= 2 ? rf(f)->pMethods->xShmMap(rf(f), pg, sz, ext, out) : SQLITE_IOERR;
+    },
+    [](sqlite3_file* f, int o, int n, int flags) {
+        return rf(f)->pMethods->iVersion >= 2 ? rf(f)->pMethods->xShmLock(rf(f), o, n, flags) : SQLITE_IOERR;
+    },
+    [](sqlite3_file* f) {
+        if (rf(f)->pMethods->iVersion >= 2)
+            rf(f)->pMethods->xShmBarrier(rf(f));
+    },
+    [](sqlite3_file* f, int del) { return rf(f)->pMethods->iVersion >= 2 ? rf(f)->pMethods->xShmUnmap(rf(f), del) : SQLITE_OK; },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+        *out = nullptr;
+        return rf(f)->pMethods->iVersion >= 3 ? rf(f)->pMethods->xFetch(rf(f), o, n, out) : SQLITE_OK;
+    },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+        return rf(f)->pMethods->iVersion >= 3 ? rf(f)->pMethods->xUnfetch(rf(f), o, p) : SQLITE_OK;
+    },
+};
+
+// Puts the layer over the program's, for the connections opened from now on.
+void startCommitHold()
+{
+    if (g_holdBase)
+        return;
+    g_hold.windowThread = std::this_thread::get_id();
+    g_holdBase = sqlite3_vfs_find(nullptr);
+    g_holdVfs = *g_holdBase;
+    g_holdVfs.zName = "commithold";
+    g_holdVfs.szOsFile = int(sizeof(HoldFile)) + g_holdBase->szOsFile;
+    g_holdVfs.pNext = nullptr;
+    g_holdVfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+        HoldFile* h = hf(f);
+        h->base.pMethods = nullptr;
+        h->level = SQLITE_LOCK_NONE;
+        const int rc = g_holdBase->xOpen(g_holdBase, name, h->real(), flags, outFlags);
+        if (h->real()->pMethods)
+            h->base.pMethods = &g_holdIo;
+        return rc;
+    };
+    // Every other call goes to the program's layer as it is.
+    g_holdVfs.pAppData = g_holdBase->pAppData;
+    sqlite3_vfs_register(&g_holdVfs, 1);
 }
 
 // ---- The commands -------------------------------------------------------------------
@@ -599,6 +717,165 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
         EXPECT_FALSE(holdGrows) << c.name << ": the window is held for work that grows with the data (" << a.longest
                                 << " steps at " << kSmall << " entries, " << b.longest << " at " << 10 * kSmall << ")";
     }
+}
+
+// While a long write away (a delete) is inside its commit, every file it
+// changed is locked: a read on the window's thread then would sleep until
+// the commit is done (a quarter of a second at a million entries). The
+// windows that stay open do what they do meanwhile (paints, a scroll, keys
+// into the list, a row chosen, the timer's reminder check, the tray menu, the
+// day view and a desktop note painted): none may read the files, and once
+// the write has ended the list shows the entry gone.
+TEST_F(EveryAction, NoWindowReadWaitsForALongWritesCommit)
+{
+    startCommitHold();
+    World world{2000, {}};
+    ASSERT_TRUE(makeWorld(world.dir.path(), 2000));
+    Session s(world.dir.path());
+    ASSERT_TRUE(s.opened);
+    Storage& storage = s.program.storage();
+    // The windows that stay open: the day view, a desktop note of the entry
+    // the delete leaves, the log browse and the calculator.
+    s.window->selectDrawer(8);
+    ktest::settle();
+    s.button(q("DAYVIEW:BUTTON"))->click();
+    s.window->selectDrawer(3);
+    ktest::settle();
+    s.window->selectRow(1);
+    ktest::settle();
+    s.button(q("POSTIT"))->click();
+    s.button(q("COMPUTE"))->click();
+    ktest::settle();
+    s.window->selectRow(0);
+    ktest::settle();
+    ASSERT_EQ(s.window->logic().model().entryAt(0).sysId, 1);
+    // The log browse opens on the month of today: one that holds the logs,
+    // more than a page of them.
+    const QDateTime today = s.clock.now();
+    s.clock.set(QDateTime(QDate(2023, 1, 20), QTime(9, 0)));
+    s.button(q("LOGBUTTON"))->click();
+    ktest::settle();
+    s.clock.set(today);
+    QAbstractItemView* logs = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = w->isVisible() ? w->findChild<QAbstractItemView*>(q("OLDBROWSELIST")) : nullptr)
+            logs = v;
+    ASSERT_TRUE(logs && logs->model()->canFetchMore({})) << "the log browse holds no more than a page";
+    QApplication::setActiveWindow(s.window.get());
+    s.window->selectRow(0);
+    ktest::settle();
+    storage.takeLockWaits();
+
+    {
+        std::lock_guard lock(g_hold.m);
+        g_hold.armed = true;
+        g_hold.held = false;
+        g_hold.release = false;
+    }
+    s.button(q("DELETE"))->click();
+    QElapsedTimer t;
+    t.start();
+    const auto held = [] {
+        std::lock_guard lock(g_hold.m);
+        return g_hold.held;
+    };
+    // The delete may start from the event loop (the entry form's delete):
+    // waited for until its commit is held, or it has run and ended.
+    bool started = false;
+    while (!held() && !(started && !storage.writeAwayRunning()) && t.elapsed() < 120000) {
+        started = started || storage.writeAwayRunning();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_TRUE(held()) << "the delete did not reach its commit";
+
+    // What the windows do while the commit holds the files.
+    auto* list = qobject_cast<QAbstractItemView*>(s.window->control(q("BROWSELIST")));
+    ASSERT_TRUE(list);
+    const auto key = [](QWidget* w, int k, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &release);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> doings = {
+        {"the main window painted", [&] { (void)s.window->grab(); }},
+        {"the list scrolled a page down", [&] {
+             key(list, Qt::Key_PageDown, {});
+             (void)s.window->grab();
+         }},
+        {"the list scrolled far down", [&] {
+             if (QScrollBar* bar = list->verticalScrollBar())
+                 bar->setValue(bar->maximum() / 2);
+             (void)s.window->grab();
+         }},
+        {"a name typed into the list", [&] {
+             key(list, Qt::Key_C, q("C"));
+             key(list, Qt::Key_Space, q(" "));
+             (void)s.window->grab();
+         }},
+        {"a row chosen", [&] {
+             s.window->selectRow(3);
+             (void)s.window->grab();
+         }},
+        {"the window made taller", [&] {
+             s.window->resize(980, 900);
+             (void)s.window->grab();
+         }},
+        {"the reminder check", [&] {
+             s.clock.set(s.clock.now().addSecs(21));
+             s.window->tick();
+         }},
+        {"the reminders read again", [&] {
+             s.clock.set(s.clock.now().addSecs(11 * 3600 + 7 * 60));
+             s.window->tick();
+         }},
+        {"the log browse scrolled to its end", [&] {
+             logs->scrollToBottom();
+             (void)logs->window()->grab();
+         }},
+        {"the tray menu opened", [&] {
+             if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
+                 emit menu->aboutToShow();
+         }},
+        {"every window painted", [&] {
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->isVisible())
+                     (void)w->grab();
+         }},
+        {"the events of a second", [&] {
+             QElapsedTimer second;
+             second.start();
+             while (second.elapsed() < 1000)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+         }},
+    };
+    QStringList waited;
+    for (const auto& [what, doIt] : doings) {
+        doIt();
+        for (const Storage::LockWait& w : storage.takeLockWaits())
+            waited << q("%1: %2 ms on \"%3\"%4").arg(QLatin1String(what)).arg(w.sleptMs).arg(w.sql, w.stack.isEmpty() ? QString() : q("\n") + w.stack);
+    }
+    {
+        std::lock_guard lock(g_hold.m);
+        g_hold.release = true;
+    }
+    g_hold.cv.notify_all();
+    s.finish();
+    // The rows painted blank meanwhile are read again, not kept blank.
+    const QModelIndex top = list->indexAt(QPoint(2, 2));
+    ASSERT_TRUE(top.isValid());
+    bool shown = false;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        shown = shown || !list->model()->data(list->model()->index(top.row(), c)).toString().isEmpty();
+    EXPECT_TRUE(shown) << "a row painted during the commit stays blank";
+    EXPECT_TRUE(waited.isEmpty()) << "reads on the window's thread waited for the write's commit:\n" << waited.join(u'\n').toStdString();
+    EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE SysID = 1")), 0) << "the delete did not commit";
+    // Nothing is shown as it was before the write.
+    s.window->selectDrawer(3);
+    ktest::settle();
+    EXPECT_LT(s.window->logic().model().rowOfSysId(1), 0) << "the list still shows the deleted entry";
+    for (int row = 0; row < 5; ++row)
+        EXPECT_NE(s.window->logic().model().entryAt(row).sysId, 1) << "row " << row << " still shows the deleted entry";
 }
 
 // Every button of the main window and every item of its tray menu is in the list.
