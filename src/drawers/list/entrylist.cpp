@@ -113,6 +113,17 @@ QString groupStart(int group)
 
 // The list's category condition on a table's Category column, empty when
 // the list shows every category.
+// "?,?,…", one mark for each hidden category, whose ids go to args.
+QString hiddenCategoryMarks(const ListQuery& q, std::vector<SqlValue>& args)
+{
+    QString marks;
+    for (int32_t id : q.hiddenCategories) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        args.push_back(int64_t(id));
+    }
+    return marks;
+}
+
 QString categoryTerm(const ListQuery& q, std::vector<SqlValue>& args)
 {
     if (q.noCategory)
@@ -123,12 +134,7 @@ QString categoryTerm(const ListQuery& q, std::vector<SqlValue>& args)
     }
     if (q.hiddenCategories.empty())
         return {};
-    QString marks;
-    for (int32_t id : q.hiddenCategories) {
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-        args.push_back(int64_t(id));
-    }
-    return QStringLiteral("Category NOT IN (") + marks + QStringLiteral(")");
+    return QStringLiteral("Category NOT IN (") + hiddenCategoryMarks(q, args) + QStringLiteral(")");
 }
 
 } // namespace
@@ -156,7 +162,7 @@ void EntryReader::setQuery(ListQuery q)
     m_learned.clear();
 }
 
-EntryReader::Sql EntryReader::viewSql() const
+EntryReader::Sql EntryReader::viewSql(bool withCategory) const
 {
     Sql s;
     QStringList terms{QStringLiteral("Pending=0")};
@@ -168,7 +174,7 @@ EntryReader::Sql EntryReader::viewSql() const
         s.args.push_back(int64_t(m_query.firstDate));
         s.args.push_back(int64_t(m_query.endDate));
     }
-    if (const QString category = categoryTerm(m_query, s.args); !category.isEmpty())
+    if (const QString category = withCategory ? categoryTerm(m_query, s.args) : QString(); !category.isEmpty())
         terms << category;
     s.where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     return s;
@@ -182,13 +188,31 @@ QString EntryReader::orderSql() const
 
 int EntryReader::countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs)
 {
-    Sql s = viewSql();
-    for (const SqlValue& v : extraArgs)
-        s.args.push_back(v);
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()) + s.where + extra);
+    const QString table = qualifiedTable(NotesRecord::def());
+    QString sql;
+    std::vector<SqlValue> args;
+    if (m_query.noCategory || m_query.categoryFilter != 0 || m_query.hiddenCategories.empty()) {
+        const Sql s = viewSql();
+        sql = QStringLiteral("SELECT count(*) FROM ") + table + s.where + extra;
+        args = s.args;
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    } else {
+        // The entries of hidden categories are counted apart and taken off:
+        // both counts go through keys alone, where "not of a hidden category"
+        // read every counted entry's row for its category (the 38,000 names
+        // of one letter at 1,000,000 entries, a fifth of a second a letter typed).
+        const Sql s = viewSql(false);
+        std::vector<SqlValue> hidden;
+        const QString marks = hiddenCategoryMarks(m_query, hidden);
+        sql = QStringLiteral("SELECT (SELECT count(*) FROM ") + table + s.where + extra + QStringLiteral(") - (SELECT count(*) FROM ")
+              + table + s.where + QStringLiteral(" AND Category IN (") + marks + QStringLiteral(")") + extra + QStringLiteral(")");
+        for (const std::vector<SqlValue>* part : {&s.args, &extraArgs, &s.args, &std::as_const(hidden), &extraArgs})
+            args.insert(args.end(), part->begin(), part->end());
+    }
+    SqlStatement* st = m_storage.db().prepare(sql);
     if (!st)
         return 0;
-    st->bind(s.args);
+    st->bind(args);
     const int n = st->step() == 1 ? int(st->columnInt(0)) : 0;
     st->reset();
     return n;

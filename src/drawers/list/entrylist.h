@@ -177,7 +177,8 @@ private:
         int total = 0;
         std::array<int, 28> groupStart{};   // name order: where group 0..26 starts; [27] = total
     };
-    Sql viewSql() const;
+    // The view's terms; without its category term when withCategory is false.
+    Sql viewSql(bool withCategory = true) const;
     QString orderSql() const;
     int countWhere(const QString& extra, const std::vector<SqlValue>& extraArgs);
     // The entries of each name group from the kept counts; false when they cannot be read.

@@ -286,9 +286,10 @@ TEST_F(EntryListOrderTest, EveryReadKeepsTheOrderWithTiesCaseAndOddNames)
 
 TEST_F(EntryListOrderTest, DateOrderReadsTheSameFromEveryPlace)
 {
+    addCategory(72, 8, q("Hidden"), /*hidden=*/true);
     SqlTransaction t(program.storage().db());
     for (int i = 0; i < 700; ++i)
-        addEntry(day(2024, 3, 1) + i % 40, awkwardName(i), 0, (i % 3) * 360000 + 1);
+        addEntry(day(2024, 3, 1) + i % 40, awkwardName(i), i % 9 == 0 ? 72 : 0, (i % 3) * 360000 + 1);
     t.commit();
     ListQuery query;
     query.drawer = 8;
@@ -304,6 +305,8 @@ TEST_F(EntryListOrderTest, DateOrderReadsTheSameFromEveryPlace)
     EXPECT_EQ(m.entryAt(row).nDate, day(2024, 3, 20));
     EXPECT_EQ(m.entryAt(row - 1).nDate, day(2024, 3, 19));
     EXPECT_EQ(readInOrder(m, {row, row - 1, row + 150}), expected);
+    query.hiddenCategories = hiddenCategoryIds(program.tables(), 8);
+    expectSameListEveryWay(query, "a month, hidden category left out");
 }
 
 TEST_F(EntryListOrderTest, EmptyListsAndLettersPastTheEnd)
