@@ -5,6 +5,7 @@
 // the storage's connection writes nothing until the write has ended.
 #include "core/dictionary/storage.h"
 
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/storagefiles.h"
 
 #include <QCoreApplication>
@@ -60,11 +61,8 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
     // they would lock the files against the window's reads for the rest of
     // the write (a paint that reads would wait), where now only the commit does.
     db.exec(QStringLiteral("PRAGMA cache_spill=OFF"));
-    for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
-        if (statements)
-            for (const QString& sql : statements())
-                if (!db.exec(sql))
-                    return db.errorText();
+    if (!makeConnectionTriggers(db))
+        return db.errorText();
     if (!w.damaged.isEmpty())
         db.markDamaged(w.damaged, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
     return {};
