@@ -428,6 +428,17 @@ protected:
         const QStringList ids = rowsOf(program.storage(), sql).split(u';', Qt::SkipEmptyParts);
         return ids.isEmpty() ? 0 : ids.at(int(rng() % uint32_t(ids.size()))).toLongLong();
     }
+    // A billable log of 25 hundredths with a reading; its id.
+    int32_t addLog(int32_t entry, int date, int32_t reading)
+    {
+        m->logFile.rec() = LogFileRecord{0, entry, 3};
+        m->logFile.rec().logDate = date;
+        m->logFile.rec().logTime = reading;
+        m->logFile.rec().billable = 1;
+        m->logFile.rec().elapsedTime = 25;
+        EXPECT_EQ(m->logFile.insert(), DbOk);
+        return m->logFile.rec().sysId;
+    }
     int fetchLog(int64_t id)
     {
         m->logFile.rec().sysId = int32_t(id);
@@ -616,15 +627,6 @@ TEST_F(KeptLogTotals, AnEntryDeletedInsideATransactionLeavesTheLogTriggersInPlac
 {
     const int day = dateFromParts(3, 1, 2024);
     Storage& s = program.storage();
-    const auto addLog = [&](int32_t entry, int date, int32_t reading) {
-        m->logFile.rec() = LogFileRecord{0, entry, 3};
-        m->logFile.rec().logDate = date;
-        m->logFile.rec().logTime = reading;
-        m->logFile.rec().billable = 1;
-        m->logFile.rec().elapsedTime = 25;
-        EXPECT_EQ(m->logFile.insert(), DbOk);
-        return m->logFile.rec().sysId;
-    };
     const int32_t victim = addEntry(1), other = addEntry(1);
     for (int i = 0; i < 4; ++i)
         addLog(victim, day + i % 2, 2000 + i);   // the day's highest readings
@@ -660,14 +662,6 @@ TEST_F(KeptLogTotals, EntryChangesReachTheirLogsInTheSameTransaction)
 {
     const int day = dateFromParts(3, 1, 2024);
     Storage& s = program.storage();
-    const auto addLog = [&](int32_t entry, int date, int32_t reading) {
-        m->logFile.rec() = LogFileRecord{0, entry, 3};
-        m->logFile.rec().logDate = date;
-        m->logFile.rec().logTime = reading;
-        m->logFile.rec().billable = 1;
-        m->logFile.rec().elapsedTime = 30;
-        EXPECT_EQ(m->logFile.insert(), DbOk);
-    };
     const auto exact = [&](const char* when) {
         SCOPED_TRACE(when);
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
