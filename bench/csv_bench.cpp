@@ -17,6 +17,7 @@
 // The import runs as the import window drives it: slices of kImportSliceMs,
 // each one transaction committed with a full sync, as the program stores,
 // each on the connection of a write away from the window's thread.
+#include "worldslock.h"
 #include "core/dictionary/slicedwrite.h"
 #include "core/dictionary/storage.h"
 #include "exchange/csv/contactexport.h"
@@ -763,6 +764,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // The import into the world of 1,000,000 copies it while no scale_bench changes it.
+    if (!qEnvironmentVariable("KESTRELON_BENCH_DIR").isEmpty() && !bench::holdWorlds())
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

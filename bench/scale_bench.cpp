@@ -24,6 +24,7 @@
 // the folder to make it again. The folder holds the table files a world for
 // the real program needs (data/Brackenfold/Kestrelon).
 #include "benchwindow.h"
+#include "worldslock.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/storage.h"
 #include "core/startup/paths.h"
@@ -578,10 +579,14 @@ int main(int argc, char** argv)
 {
     bench::useOffscreenDesktop();
     QApplication app(argc, argv);
+    // The session of the peak memory figure runs in a process of its own,
+    // started by this one, which holds the worlds' lock for it.
     if (argc > 2 && qstrcmp(argv[1], "--session-peak") == 0) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         return sessionPeak(QByteArray(argv[2]).toInt());
     }
+    if (!bench::holdWorlds())
+        return 1;
     // --make-data N: makes (or finds) the data of N entries and ends.
     if (argc > 2 && qstrcmp(argv[1], "--make-data") == 0) {
         const int n = QByteArray(argv[2]).toInt();

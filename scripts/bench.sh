@@ -11,6 +11,8 @@
 #                                    # entries are made and kept (default /tmp)
 #
 # The first run makes the worlds (a few minutes); later runs find them ready.
+# The benchmarks change the worlds and put them back, so two runs on one
+# worlds folder take turns (the second waits for the first, and says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-bench

@@ -153,6 +153,9 @@ public:
     // Waits for that look to answer and meets what it found. The first write
     // does this itself; it is also run when the answer comes.
     void finishStartCheck();
+    // For tests: called on the look's thread before it reads each file, with
+    // the flag that says the look is asked to stop.
+    static void setStartCheckFileReached(void (*reached)(const std::atomic<bool>& stopAsked));
 
     // A long write that runs on a thread of its own, so that the window does
     // not wait for it: work gets a connection of its own to the same files,

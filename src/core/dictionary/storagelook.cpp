@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -226,40 +228,70 @@ struct Storage::StartCheck {
     struct File {
         QString schema;
         QString path;
-        QString problem;   // what quick_check said; empty when whole
+        QString problem;    // what quick_check said; empty when whole
+        bool read = false;  // quick_check ran to its end
     };
     std::vector<File> files;
     std::thread reader;
     std::mutex lock;
     sqlite3* reading = nullptr;   // the connection at work, for an interrupt
     bool stop = false;
+    std::atomic<bool> stopAsked = false;
+
+    // Reads the file at f.path; begin (when given) is told the connection
+    // first, and the read does not start when it answers false.
+    static void readFile(File& f, const std::function<bool(sqlite3*)>& begin)
+    {
+        SqlDatabase db;
+        db.setWording(&sqlFailureText);
+        const bool opened = db.open(f.path);
+        if (begin && !begin(opened ? db.handle() : nullptr))
+            return;
+        f.problem = opened ? quickCheckProblem(db) : db.errorText();
+    }
 
     void run()
     {
         takeASmallerShare();
         for (File& f : files) {
-            SqlDatabase db;
-            db.setWording(&sqlFailureText);
-            const bool opened = db.open(f.path);
-            {
+            if (g_startCheckFileReached)
+                g_startCheckFileReached(stopAsked);
+            readFile(f, [this](sqlite3* handle) {
                 const std::lock_guard<std::mutex> hold(lock);
-                if (stop)
-                    break;
-                reading = opened ? db.handle() : nullptr;
-            }
-            f.problem = opened ? quickCheckProblem(db) : db.errorText();
+                reading = stop ? nullptr : handle;
+                return !stop;
+            });
             const std::lock_guard<std::mutex> hold(lock);
             reading = nullptr;
-            if (stop)
-                break;
-        }
-        const std::lock_guard<std::mutex> hold(lock);
-        // A look broken off by the closing found nothing.
-        if (stop)
-            for (File& f : files)
+            // A read broken off says nothing of the file.
+            if (stop) {
                 f.problem.clear();
+                break;
+            }
+            f.read = true;
+        }
     }
+    // Stops the reading thread where it is and waits for it.
+    void stopReading()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+            stopAsked = true;
+            if (reading)
+                sqlite3_interrupt(reading);
+        }
+        if (reader.joinable())
+            reader.join();
+    }
+
+    static inline void (*g_startCheckFileReached)(const std::atomic<bool>& stopAsked) = nullptr;
 };
+
+void Storage::setStartCheckFileReached(void (*reached)(const std::atomic<bool>& stopAsked))
+{
+    StartCheck::g_startCheckFileReached = reached;
+}
 
 void Storage::lookForDamageBeside(std::vector<std::pair<QString, QString>> files)
 {
@@ -299,8 +331,14 @@ void Storage::finishStartCheck()
     const std::shared_ptr<StartCheck> check = takeStartCheck();
     if (!check)
         return;
-    if (check->reader.joinable())
-        check->reader.join();
+    // The reading thread has a smaller share of the processor: a write that
+    // waited for it would hold the window for as long as a busy machine lets
+    // it read. So this thread, which waits anyway, reads what is left at its
+    // full share (the file being read again from its start).
+    check->stopReading();
+    for (StartCheck::File& f : check->files)
+        if (!f.read)
+            StartCheck::readFile(f, {});
     for (const StartCheck::File& f : check->files) {
         if (f.problem.isEmpty())
             continue;
@@ -312,17 +350,8 @@ void Storage::finishStartCheck()
 
 void Storage::stopStartCheck()
 {
-    const std::shared_ptr<StartCheck> check = takeStartCheck();
-    if (!check)
-        return;
-    {
-        const std::lock_guard<std::mutex> hold(check->lock);
-        check->stop = true;
-        if (check->reading)
-            sqlite3_interrupt(check->reading);
-    }
-    if (check->reader.joinable())
-        check->reader.join();
+    if (const std::shared_ptr<StartCheck> check = takeStartCheck())
+        check->stopReading();
 }
 
 } // namespace kn

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -108,6 +109,45 @@ TEST_F(StartDamageTest, ADamagedPageIsMetBeforeAnythingIsWrittenAndAskedAboutAtT
         EXPECT_FALSE(QFileInfo::exists(entries() + QStringLiteral(".damaged"))) << "Quit leaves the file as it is";
         ASSERT_TRUE(QFile::remove(dir.file(Storage::damageMarkName(QStringLiteral("MyNotes.nkf")))));
     }
+}
+
+// The look reads at a smaller share of the processor, so that the start and
+// the window keep theirs. A write that waited for it would hold the window for
+// as long as a busy machine lets the look read: the write's thread reads what
+// is left itself instead, and damage there is met all the same.
+TEST_F(StartDamageTest, AFirstWriteReadsWhatTheLookHasNotReachedInsteadOfWaitingForIt)
+{
+    ASSERT_TRUE(ktest::spoilLeafPage(entries(), "Notes", 1));
+    const QByteArray damaged = hashOf(entries());
+    static std::atomic<int> reached;
+    static std::atomic<bool> stoppedWhileStanding;
+    reached = 0;
+    stoppedWhileStanding = false;
+    // The look's thread gets no time to read, as on a machine busy with other work.
+    Storage::setStartCheckFileReached([](const std::atomic<bool>& stopAsked) {
+        if (reached++ > 0)
+            return;
+        QDeadlineTimer cap(20000);
+        while (!stopAsked && !cap.hasExpired())
+            QThread::msleep(2);
+        stoppedWhileStanding = stopAsked.load();
+    });
+    {
+        Program program;
+        ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+        QDeadlineTimer cap(60000);
+        while (reached == 0 && !cap.hasExpired())
+            QThread::msleep(2);
+        EXPECT_EQ(changeAnEntry(program), -1);
+        EXPECT_TRUE(stoppedWhileStanding) << "the write waited for the look's thread";
+        EXPECT_TRUE(program.storage().db().errorText().contains(QStringLiteral("MyNotes.nkf is damaged")))
+            << program.storage().db().errorText().toStdString();
+        EXPECT_FALSE(program.storage().startCheckRunning());
+        waitForTheLook(program);
+        EXPECT_TRUE(toldDamaged()) << boxes.join(u'\n').toStdString();
+    }
+    Storage::setStartCheckFileReached(nullptr);
+    EXPECT_EQ(hashOf(entries()), damaged) << "nothing was written to the damaged file";
 }
 
 TEST_F(StartDamageTest, AWholeFileIsWrittenOnceTheLookHasAnswered)
