@@ -104,6 +104,38 @@ void BM_MonthOfAppointments(benchmark::State& state)
 }
 BENCHMARK(BM_MonthOfAppointments)->Unit(benchmark::kMicrosecond);
 
+// The insert form's pending entry and its removal when the form is left, as
+// the window writes them (each its own commit), on 10,000 entries of which
+// some have logs; syncs off, so the figure is the work of the statements and
+// their triggers alone.
+void BM_PendingEntryAndItsRemoval(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Storage s;
+    s.open(dir.path());
+    Fixture::fill(s, 10000);
+    Cursor<LogFileRecord> logs(s, LogFileRecord::def(), QStringLiteral("LogFile"));
+    for (int i = 1; i <= 1000; ++i) {
+        logs.clear();
+        logs.rec().mynSysId = i;
+        logs.rec().categoryType = 3;
+        logs.rec().logDate = kFirstDay + i % 30;
+        logs.add();
+    }
+    for (const char* schema : {"main", "notes", "logfile"})
+        s.db().exec(QStringLiteral("PRAGMA %1.synchronous=OFF").arg(QLatin1String(schema)));
+    Cursor<NotesRecord> notes(s, NotesRecord::def(), QStringLiteral("Notes"));
+    for (auto _ : state) {
+        notes.clear();
+        notes.rec().nDate = 3;
+        notes.add(true);
+        SqlTransaction tx(s.db());
+        notes.remove();
+        tx.commit();
+    }
+}
+BENCHMARK(BM_PendingEntryAndItsRemoval)->Unit(benchmark::kMicrosecond);
+
 // The clean-up at every start of the records a crash left pending, on tables
 // just opened as at start: arguments are the entries, the entries left pending
 // (each with a log) and whether the index of pending records is there (0: the

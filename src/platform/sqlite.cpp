@@ -94,16 +94,42 @@ bool SqlDatabase::exec(const QString& sql)
             passWriteGate();
     }
     const QByteArray s = sql.toUtf8();
-    if (sqlite3_exec(m_db, s.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
-    noteFailure(s.constData());
-    return false;
+    // Each statement in turn (as sqlite3_exec runs them), so that the work a
+    // statement leaves runs before the next.
+    m_workErrorCode = 0;
+    const char* at = s.constData();
+    const char* const end = at + s.size();
+    while (at < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = end;
+        if (sqlite3_prepare_v2(m_db, at, int(end - at), &st, &next) != SQLITE_OK) {
+            noteFailure(s.constData());
+            return false;
+        }
+        at = next;
+        if (!st)
+            continue;   // only a comment or space was left
+        m_statementChanges = -1;
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(st);
+        const bool worked = m_leftWork.empty() || runLeftWork(rc);
+        const int finished = sqlite3_finalize(st);
+        if (!worked)
+            return false;
+        if (finished != SQLITE_OK) {
+            noteFailure(s.constData());
+            return false;
+        }
+    }
+    return true;
 }
 
 SqlStatement* SqlDatabase::prepare(const QString& sql)
 {
     if (!m_db)
         return nullptr;
+    m_workErrorCode = 0;
     if (auto it = m_cache.constFind(sql); it != m_cache.constEnd()) {
         (*it)->reset();
         return it->get();
@@ -119,7 +145,23 @@ SqlStatement* SqlDatabase::prepare(const QString& sql)
     return stmt.get();
 }
 
-int SqlDatabase::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN; }
+bool SqlDatabase::run(const QString& sql, const std::vector<SqlValue>& values)
+{
+    SqlStatement* st = prepare(sql);
+    if (!st)
+        return false;
+    st->bind(values);
+    const bool ok = st->step() >= 0;
+    st->reset();
+    return ok;
+}
+
+int SqlDatabase::errorCode() const
+{
+    if (!m_db)
+        return SQLITE_CANTOPEN;
+    return m_workErrorCode ? m_workErrorCode : sqlite3_extended_errcode(m_db);
+}
 QString SqlDatabase::errorText() const
 {
     if (!m_db)
@@ -137,7 +179,7 @@ SqlFailure SqlDatabase::failure() const
         return f;
     f.code = errorCode();
     f.category = f.code & 0xff;
-    f.sqliteText = QString::fromUtf8(sqlite3_errmsg(m_db));
+    f.sqliteText = m_workErrorCode ? m_workErrorText : QString::fromUtf8(sqlite3_errmsg(m_db));
     f.mainPath = pathOf(QStringLiteral("main"));
     f.damage = m_lastFailureDamage && (f.category == SQLITE_AUTH || f.category == SQLITE_CORRUPT || f.category == SQLITE_NOTADB);
     if (f.damage) {
@@ -293,7 +335,57 @@ void SqlDatabase::passWriteGate()
 }
 
 int64_t SqlDatabase::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
-int SqlDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int SqlDatabase::changes() const
+{
+    if (!m_db)
+        return 0;
+    return m_statementChanges >= 0 ? m_statementChanges : sqlite3_changes(m_db);
+}
+
+bool SqlDatabase::leaveWork(std::function<bool(SqlDatabase&)> work)
+{
+    if (inTransaction()) {
+        m_leftWork.push_back(std::move(work));
+        return true;
+    }
+    // Outside a transaction the statement's commit comes as it ends: the
+    // work runs now, as a statement inside the running one, whose own
+    // transaction then commits (or undoes) both.
+    const int64_t rowId = sqlite3_last_insert_rowid(m_db);
+    const bool ok = work(*this);
+    sqlite3_set_last_insert_rowid(m_db, rowId);
+    return ok;
+}
+
+bool SqlDatabase::runLeftWork(int rc)
+{
+    std::vector<std::function<bool(SqlDatabase&)>> work;
+    work.swap(m_leftWork);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return true;   // SQLite undid the statement: its work goes with it
+    const int changed = sqlite3_changes(m_db);
+    const int64_t rowId = sqlite3_last_insert_rowid(m_db);
+    bool ok = true;
+    for (size_t i = 0; ok && i < work.size(); ++i)
+        ok = work[i](*this);
+    // Work left meanwhile by the work itself runs after it.
+    while (ok && !m_leftWork.empty()) {
+        work.clear();
+        work.swap(m_leftWork);
+        for (size_t i = 0; ok && i < work.size(); ++i)
+            ok = work[i](*this);
+    }
+    m_leftWork.clear();
+    sqlite3_set_last_insert_rowid(m_db, rowId);
+    m_statementChanges = changed;
+    if (!ok) {
+        m_workErrorCode = sqlite3_extended_errcode(m_db);
+        m_workErrorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (m_workErrorCode == SQLITE_OK)
+            m_workErrorCode = SQLITE_ERROR;
+    }
+    return ok;
+}
 bool SqlDatabase::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 bool SqlDatabase::isReadOnly(const QString& schema) const
 {
@@ -367,7 +459,13 @@ int SqlStatement::step()
         // new authorizer makes SQLite prepare it again under the refusal.
         m_db.passWriteGate();
     }
+    m_db.m_statementChanges = -1;
+    m_db.m_workErrorCode = 0;
     const int rc = sqlite3_step(m_stmt);
+    // A failure of the work the statement left was noted by the work's own
+    // statement, which names the file it failed in.
+    if (!m_db.m_leftWork.empty() && !m_db.runLeftWork(rc))
+        return -1;
     if (rc == SQLITE_ROW)
         return 1;
     if (rc == SQLITE_DONE)

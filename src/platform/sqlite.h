@@ -63,6 +63,9 @@ public:
     bool exec(const QString& sql);
     // Prepares (and caches) a statement; null on error.
     SqlStatement* prepare(const QString& sql);
+    // Runs a prepared (cached) statement once with the values bound to ?1..
+    // in order; false on error.
+    bool run(const QString& sql, const std::vector<SqlValue>& values);
 
     int errorCode() const;          // SQLite's extended code of the last failure
     int errorCategory() const;      // its primary code (SQLITE_CORRUPT, SQLITE_NOTADB, ...)
@@ -75,6 +78,7 @@ public:
     using Wording = QString (*)(const SqlFailure& failure);
     void setWording(Wording wording) { m_wording = wording; }
     int64_t lastInsertRowId() const;
+    // The rows the last statement changed (the work it left, below, not counted).
     int changes() const;
     bool inTransaction() const;
     // True when the attached file under this schema name was opened read-only.
@@ -112,6 +116,20 @@ public:
     // Whether any connection of the process holds its writes now.
     static bool writesHeldAnywhere();
 
+    // Work a statement's trigger leaves for once the statement has made its
+    // changes: a function of the program's that the trigger calls hands it
+    // here. So a trigger that only now and then has something to write in
+    // another file names no write to that file itself, and a statement that
+    // leaves nothing commits its own file alone (a trigger that writes a
+    // file takes it into every commit of the statement, whether it writes
+    // there or not). Inside a transaction the work runs right after the
+    // statement, before step() (or exec(), after each of its statements)
+    // returns, and a failure of the work is the statement's; the work of a
+    // statement that fails is dropped with it. Outside one it runs at once,
+    // inside the statement's own transaction, so that its commit holds both.
+    // False when the work ran at once and failed (the error is the connection's).
+    bool leaveWork(std::function<bool(SqlDatabase&)> work);
+
     // A read scope is open: no other connection can commit to the files it
     // has read until it ends, and a write here ends it. readScopeSerial()
     // tells one scope from the next.
@@ -126,6 +144,9 @@ private:
     // After a failure: marks the file a statement met damaged in.
     void noteFailure(const char* sql);
     void passWriteGate();
+    // After a statement's step: the work it left, run (rc SQLITE_ROW or
+    // SQLITE_DONE) or dropped (a failure); false when the work failed.
+    bool runLeftWork(int rc);
     static int authorize(void* self, int action, const char*, const char*, const char* schema, const char*);
 
     sqlite3* m_db = nullptr;
@@ -142,6 +163,12 @@ private:
     bool m_writesHeld = false;
     QString m_heldReason;
     bool m_lastFailureHeld = false;   // the last failure was a write refused by the hold
+    std::vector<std::function<bool(SqlDatabase&)>> m_leftWork;
+    int m_statementChanges = -1;      // the last statement's changes, when work after it changed rows since
+    // The failure of work left by a statement that itself succeeded: kept
+    // here, as resetting that statement tells SQLite all went well.
+    int m_workErrorCode = 0;
+    QString m_workErrorText;
 };
 
 class SqlStatement {

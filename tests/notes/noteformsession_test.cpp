@@ -318,11 +318,12 @@ TEST_F(NoteFormSessionTest, OkOnAnEntryDeletedMeanwhileAsksWhatToDoWithTheForm)
     }
 }
 
-// A change form saved with the entry's name and category as they were
-// commits the entries' file alone, logs or not: a commit of two files syncs
-// about three times as often. A new name or category reaches the log file's
+// The entry forms' writes of an entry without logs (the insert form's
+// pending entry, its removal or completion, a rename or new category) commit
+// the entries' file alone: a commit of two files syncs about three times as
+// often. An entry with logs takes its new name or category to the log file's
 // name keys and totals in the same commit.
-TEST_F(NoteFormSessionTest, SavesThatKeepTheNameAndCategoryCommitTheEntriesFileAlone)
+TEST_F(NoteFormSessionTest, EntryWritesCommitTheLogFileOnlyForAnEntryWithLogs)
 {
     for (int32_t id : {11, 12}) {
         CategoryRecord c;
@@ -397,11 +398,10 @@ TEST_F(NoteFormSessionTest, SavesThatKeepTheNameAndCategoryCommitTheEntriesFileA
         return sorted(files);
     };
 
-    // The insert form: opened and left, opened and completed (a new entry
-    // is one the entries' triggers may have logs for).
-    EXPECT_EQ(insertForm(q("Left"), false).second, (Commits{both, both}));
+    // The insert form: opened and left, opened and completed.
+    EXPECT_EQ(insertForm(q("Left"), false).second, (Commits{alone, alone}));
     const auto [plain, added] = insertForm(q("Plain"), true);
-    EXPECT_EQ(added, (Commits{both, both}));
+    EXPECT_EQ(added, (Commits{alone, alone}));
     const int32_t logged = insertForm(q("Logged"), true).first;
     addLog(logged);
     keptExact();
@@ -415,8 +415,8 @@ TEST_F(NoteFormSessionTest, SavesThatKeepTheNameAndCategoryCommitTheEntriesFileA
         QStringList files;
     } cases[] = {
         {"no logs, nothing changed", plain, "Plain", 11, alone},
-        {"no logs, renamed", plain, "Plain renamed", 11, both},
-        {"no logs, recategorised", plain, "Plain renamed", 12, both},
+        {"no logs, renamed", plain, "Plain renamed", 11, alone},
+        {"no logs, recategorised", plain, "Plain renamed", 12, alone},
         {"no logs, nothing changed again", plain, "Plain renamed", 12, alone},
         {"logs, nothing changed", logged, "Logged", 11, alone},
         {"logs, renamed", logged, "Logged renamed", 11, both},

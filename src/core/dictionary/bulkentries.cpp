@@ -43,18 +43,6 @@ bool restoreTriggers(SqlDatabase& db)
     return ok;
 }
 
-// Runs a statement with the given values; false when it fails.
-bool runWith(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& values)
-{
-    SqlStatement* st = db.prepare(sql);
-    if (!st)
-        return false;
-    st->bind(values);
-    const bool ok = st->step() >= 0;
-    st->reset();
-    return ok;
-}
-
 // Whether the entries have no trigger on this event (INSERT, DELETE) but the
 // one named `kept`; false also when that cannot be looked at.
 bool noOtherTriggers(SqlDatabase& db, const char* event, const char* kept)
@@ -135,7 +123,7 @@ bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category)
     const int named = exists(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE MYNSYSID = ?)").arg(logNameKeysTable()), entry);
     if (named < 0)
         return false;
-    if (named > 0 && !runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = '', CATEGORY = NULL WHERE MYNSYSID = ?").arg(logNameKeysTable()), {entry}))
+    if (named > 0 && !db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = '', CATEGORY = NULL WHERE MYNSYSID = ?").arg(logNameKeysTable()), {entry}))
         return false;
     if (category == 0)
         return true;
@@ -145,7 +133,7 @@ bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category)
         return false;
     if (logged > 0)
         for (const QString& sql : logTotalsMoveEntryLogs())
-            if (!runWith(db, sql, {entry, category, int64_t(0)}))
+            if (!db.run(sql, {entry, category, int64_t(0)}))
                 return false;
     return true;
 }
@@ -167,7 +155,7 @@ bool setEntryInsertTriggersAside(SqlDatabase& db)
 bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
 {
     if (first > 0) {
-        if (!runWith(db, nameGroupsAddRows(), {first, last}))
+        if (!db.run(nameGroupsAddRows(), {first, last}))
             return false;
         // Logs that still point at a new entry's id (their entry gone) take
         // its name and, when it has one, its category. Looked for first: an
@@ -185,7 +173,7 @@ bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
         if (found < 0)
             return false;
         if (found > 0
-            && !runWith(db, QStringLiteral("UPDATE %1 SET NAMEKEY = char(1) || n.NName, CATEGORY = n.Category FROM %2 n").arg(keys, notes) + match,
+            && !db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = char(1) || n.NName, CATEGORY = n.Category FROM %2 n").arg(keys, notes) + match,
                         {first, last}))
             return false;
         SqlStatement* find = db.prepare(QStringLiteral("SELECT n.SysID, n.Category FROM %1 n WHERE n.rowid BETWEEN ?1 AND ?2 "
@@ -204,7 +192,7 @@ bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
             return false;
         for (const auto& [entry, category] : withLogs)
             for (const QString& sql : logTotalsMoveEntryLogs())
-                if (!runWith(db, sql, {entry, int64_t(0), category}))
+                if (!db.run(sql, {entry, int64_t(0), category}))
                     return false;
     }
     return restoreTriggers(db);

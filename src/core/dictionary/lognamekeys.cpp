@@ -2,6 +2,7 @@
 // the logs and their entries, and its first filling.
 #include "core/dictionary/lognamekeys.h"
 
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/storage.h"
 
 namespace kn {
@@ -22,6 +23,9 @@ QString addNameKeyOf(const QString& r)
                           "FROM (SELECT 1) LEFT JOIN Notes n ON n.SysID = %1.MYNSYSID WHERE %1.Pending = 0;")
         .arg(r, entryNameKey(QStringLiteral("n")));
 }
+
+// Whether logs of `entry` have rows here.
+QString hasNameKeys(const QString& entry) { return QStringLiteral("EXISTS (SELECT 1 FROM LogNameKeys WHERE MYNSYSID = %1)").arg(entry); }
 
 } // namespace
 
@@ -78,17 +82,18 @@ QStringList logNameKeysTriggers()
                        "DELETE FROM LogNameKeys WHERE SYSID = old.SYSID; %2 END")
             .arg(logs, addNameKeyOf(QStringLiteral("new"))),
         // An entry's name or category reaches its logs; a gone entry's logs
-        // keep their place as logs of no entry.
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryInsert AFTER INSERT ON %1 BEGIN "
-                       "UPDATE LogNameKeys SET NAMEKEY = char(1) || new.NName, CATEGORY = new.Category WHERE MYNSYSID = new.SysID; END")
-            .arg(notes),
+        // keep their place as logs of no entry. Looked for first (one step
+        // of an index), and written after the entry's statement (entrylogs.h).
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryInsert AFTER INSERT ON %1 WHEN %2 BEGIN %3 END")
+            .arg(notes, hasNameKeys(QStringLiteral("new.SysID")),
+                 followEntryNameKey(QStringLiteral("new.SysID"), QStringLiteral("char(1) || new.NName"), QStringLiteral("new.Category"))),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryUpdate AFTER UPDATE OF NName, Category ON %1 "
-                       "WHEN old.NName IS NOT new.NName OR old.Category IS NOT new.Category BEGIN "
-                       "UPDATE LogNameKeys SET NAMEKEY = char(1) || new.NName, CATEGORY = new.Category WHERE MYNSYSID = new.SysID; END")
-            .arg(notes),
-        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryDelete AFTER DELETE ON %1 BEGIN "
-                       "UPDATE LogNameKeys SET NAMEKEY = '', CATEGORY = NULL WHERE MYNSYSID = old.SysID; END")
-            .arg(notes),
+                       "WHEN (old.NName IS NOT new.NName OR old.Category IS NOT new.Category) AND %2 BEGIN %3 END")
+            .arg(notes, hasNameKeys(QStringLiteral("new.SysID")),
+                 followEntryNameKey(QStringLiteral("new.SysID"), QStringLiteral("char(1) || new.NName"), QStringLiteral("new.Category"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryDelete AFTER DELETE ON %1 WHEN %2 BEGIN %3 END")
+            .arg(notes, hasNameKeys(QStringLiteral("old.SysID")),
+                 followEntryNameKey(QStringLiteral("old.SysID"), QStringLiteral("''"), QStringLiteral("NULL"))),
     };
 }
 

@@ -5,6 +5,7 @@
 // of the span below.
 #include "core/dictionary/logtotals.h"
 
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/storage.h"
 
@@ -155,13 +156,9 @@ QStringList moveLogStatements(const QString& entry, const QString& from, const Q
     return out;
 }
 
-QString moveLogs(const QString& entry, const QString& from, const QString& to)
-{
-    return moveLogStatements(entry, from, to).join(QString());
-}
-
-// An entry's change moves its logs only when it has any: an entry saved
-// alone then writes the entries' file alone.
+// An entry's change moves its logs only when it has any; the move is
+// written after the entry's statement (entrylogs.h), so that an entry saved
+// alone writes the entries' file alone.
 QString hasLogs(const char* entry)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM LogFile f WHERE f.MYNSYSID = %1 AND f.Pending = 0)").arg(QLatin1String(entry));
@@ -247,7 +244,7 @@ QString createLogTotalsEntryInsertTrigger()
     return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryInsert AFTER INSERT ON %1 "
                           "WHEN new.Category <> 0 AND %2 BEGIN %3 END")
         .arg(qualifiedTable(NotesRecord::def()), hasLogs("new.SysID"),
-             moveLogs(QStringLiteral("new.SysID"), QStringLiteral("0"), QStringLiteral("new.Category")));
+             followEntryCategory(QStringLiteral("new.SysID"), QStringLiteral("0"), QStringLiteral("new.Category")));
 }
 
 QString dropLogTotalsEntryInsertTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS temp.kn_LogTotalsOnEntryInsert"); }
@@ -287,11 +284,12 @@ QStringList logTotalsTriggers()
         createLogTotalsEntryInsertTrigger(),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryDelete AFTER DELETE ON %1 "
                        "WHEN old.Category <> 0 AND %2 BEGIN %3 END")
-            .arg(notes, hasLogs("old.SysID"), moveLogs(QStringLiteral("old.SysID"), QStringLiteral("old.Category"), QStringLiteral("0"))),
+            .arg(notes, hasLogs("old.SysID"),
+                 followEntryCategory(QStringLiteral("old.SysID"), QStringLiteral("old.Category"), QStringLiteral("0"))),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogTotalsOnEntryUpdate AFTER UPDATE OF Category ON %1 "
                        "WHEN old.Category IS NOT new.Category AND %2 BEGIN %3 END")
             .arg(notes, hasLogs("new.SysID"),
-                 moveLogs(QStringLiteral("new.SysID"), QStringLiteral("old.Category"), QStringLiteral("new.Category"))),
+                 followEntryCategory(QStringLiteral("new.SysID"), QStringLiteral("old.Category"), QStringLiteral("new.Category"))),
     };
 }
 

@@ -4,6 +4,7 @@
 // storagelook.cpp; the user's words for what failed, in storagemessages.cpp.
 #include "core/dictionary/storage.h"
 
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/storagefiles.h"
 #include "platform/durablefile.h"
@@ -368,12 +369,7 @@ bool Storage::connectTables()
 {
     // Temporary objects live with the connection, outside any file: made
     // after the files are up to date, on every opening.
-    for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
-        if (statements)
-            for (const QString& sql : statements())
-                if (!m_db.exec(sql))
-                    return false;
-    return true;
+    return makeConnectionTriggers(m_db);
 }
 
 bool Storage::ensureTables()

@@ -5,6 +5,7 @@
 // the storage's connection writes nothing until the write has ended.
 #include "core/dictionary/storage.h"
 
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/storagefiles.h"
 #include "platform/rollbackjournal.h"
 
@@ -74,11 +75,8 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
     writeOutEarly(db.handle(), "main");
     for (const auto& [schema, path] : w.files)
         writeOutEarly(db.handle(), schema.toUtf8().constData());
-    for (QStringList (*statements)() : {NotesRecord::def().connectionStatements, LogFileRecord::def().connectionStatements})
-        if (statements)
-            for (const QString& sql : statements())
-                if (!db.exec(sql))
-                    return db.errorText();
+    if (!makeConnectionTriggers(db))
+        return db.errorText();
     if (!w.damaged.isEmpty())
         db.markDamaged(w.damaged, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
     return {};

@@ -6,6 +6,7 @@
 #include "notes/logs/logstore.h"
 
 #include "core/dictionary/cursor.h"
+#include "core/dictionary/entrylogs.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/memorytables.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -426,6 +428,17 @@ protected:
         const QStringList ids = rowsOf(program.storage(), sql).split(u';', Qt::SkipEmptyParts);
         return ids.isEmpty() ? 0 : ids.at(int(rng() % uint32_t(ids.size()))).toLongLong();
     }
+    // A billable log of 25 hundredths with a reading; its id.
+    int32_t addLog(int32_t entry, int date, int32_t reading)
+    {
+        m->logFile.rec() = LogFileRecord{0, entry, 3};
+        m->logFile.rec().logDate = date;
+        m->logFile.rec().logTime = reading;
+        m->logFile.rec().billable = 1;
+        m->logFile.rec().elapsedTime = 25;
+        EXPECT_EQ(m->logFile.insert(), DbOk);
+        return m->logFile.rec().sysId;
+    }
     int fetchLog(int64_t id)
     {
         m->logFile.rec().sysId = int32_t(id);
@@ -614,15 +627,6 @@ TEST_F(KeptLogTotals, AnEntryDeletedInsideATransactionLeavesTheLogTriggersInPlac
 {
     const int day = dateFromParts(3, 1, 2024);
     Storage& s = program.storage();
-    const auto addLog = [&](int32_t entry, int date, int32_t reading) {
-        m->logFile.rec() = LogFileRecord{0, entry, 3};
-        m->logFile.rec().logDate = date;
-        m->logFile.rec().logTime = reading;
-        m->logFile.rec().billable = 1;
-        m->logFile.rec().elapsedTime = 25;
-        EXPECT_EQ(m->logFile.insert(), DbOk);
-        return m->logFile.rec().sysId;
-    };
     const int32_t victim = addEntry(1), other = addEntry(1);
     for (int i = 0; i < 4; ++i)
         addLog(victim, day + i % 2, 2000 + i);   // the day's highest readings
@@ -648,6 +652,67 @@ TEST_F(KeptLogTotals, AnEntryDeletedInsideATransactionLeavesTheLogTriggersInPlac
     }
 }
 
+// An entry's name and category reach its logs' name keys and kept totals
+// right after the statement that changed it, inside the transaction it runs
+// in: entries with logs renamed, moved between categories by one statement,
+// deleted, and an entry added under a number logs still point to, among log
+// writes of the same transaction. A statement that fails leaves nothing of
+// its entries' changes in the logs, inside a transaction or outside one.
+TEST_F(KeptLogTotals, EntryChangesReachTheirLogsInTheSameTransaction)
+{
+    const int day = dateFromParts(3, 1, 2024);
+    Storage& s = program.storage();
+    const auto exact = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        EXPECT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")),
+                  rowsOf(s, QLatin1String(namesFromLogs) + QStringLiteral(" ORDER BY 1")));
+    };
+    const int32_t renamed = addEntry(1), moved = addEntry(2), gone = addEntry(1), plain = addEntry(0);
+    for (int i = 0; i < 3; ++i)
+        for (const int32_t entry : {renamed, moved, gone})
+            addLog(entry, day + i, 1000 + 100 * entry + i);
+    addLog(9000, day, 1500);   // a gone entry's log, whose number comes back
+    exact("before");
+    {
+        SqlTransaction tx(s.db());
+        m->notes.rec().sysId = renamed;
+        ASSERT_EQ(m->notes.tryFetch(SysIdKey), DbOk);
+        m->notes.rec().nName = QStringLiteral("Renamed");
+        ASSERT_EQ(m->notes.update(), DbOk);
+        exact("renamed, inside the transaction");
+        addLog(renamed, day + 5, 700);
+        ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET Category = 3 - Category WHERE Category IN (1, 2); "
+                                               "DELETE FROM notes.Notes WHERE SysID = %1").arg(gone)));
+        exact("moved and deleted by one call of two statements");
+        ASSERT_TRUE(s.db().exec(QStringLiteral("INSERT INTO notes.Notes(SysID, NDate, Category, NName) VALUES(9000, 3, 1, 'Back')")));
+        addLog(plain, day, 1200);
+        ASSERT_TRUE(tx.commit());
+    }
+    exact("committed");
+
+    // A statement that fails half-way: its first entry's change is undone,
+    // and nothing of it reaches the logs.
+    ASSERT_TRUE(s.db().exec(QStringLiteral("CREATE TEMP TRIGGER refuse AFTER UPDATE ON notes.Notes WHEN new.SysID = %1 "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(gone + 1)));
+    const QString both = QStringLiteral("UPDATE notes.Notes SET Category = Category + 1, NName = NName || '+' WHERE SysID IN (%1, %2)")
+                             .arg(renamed).arg(gone + 1);
+    ASSERT_LT(renamed, gone + 1);
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        const std::string names = rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")).toStdString();
+        std::optional<SqlTransaction> tx;
+        if (inTransaction)
+            tx.emplace(s.db());
+        EXPECT_FALSE(s.db().exec(both));
+        EXPECT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")).toStdString(), names);
+        if (tx) {
+            ASSERT_TRUE(tx->commit());
+        }
+        exact("after the refused statement");
+    }
+}
+
 // Every statement the kept totals' and name order's triggers run (and their
 // conditions), with the changed row's values as parameters, reads the kept
 // tables, the logs and the entries through an index: none walks a table or
@@ -662,7 +727,10 @@ TEST_F(KeptLogTotals, EveryStatementOfTheLogTriggersSeeksByAnIndex)
         all.emplace_back(triggers->columnText(0), triggers->columnText(1));
     triggers->reset();
     ASSERT_GE(all.size(), size_t(12));
-    const QRegularExpression rowValue(QStringLiteral("\\b(old|new)\\.\\w+"));
+    // What the entries' triggers hand over is written by statements of their own.
+    for (const QString& sql : followEntryStatements())
+        all.emplace_back(QStringLiteral("an entry's logs following it"), QStringLiteral(" BEGIN ") + sql + QStringLiteral(" END"));
+    const QRegularExpression rowValue(QStringLiteral("\\b(old|new)\\.\\w+|\\?\\d"));
     int statements = 0;
     for (const auto& [name, sql] : all) {
         QStringList parts;
