@@ -18,10 +18,6 @@
 
 #include <sqlite3.h>
 
-#if defined(__GLIBC__)
-#include <execinfo.h>
-#endif
-
 namespace kn {
 
 namespace {
@@ -567,77 +563,9 @@ bool Storage::open(const QString& dataDir)
     return true;
 }
 
-void Storage::afterWriteAway(QObject* receiver, std::function<void()> f)
-{
-    if (!m_away) {
-        f();
-        return;
-    }
-    m_afterWriteAway.emplace_back(receiver, std::move(f));
-}
-
-int Storage::onBusy(void* self, int count)
-{
-    // SQLite's own steps for a busy timeout of five seconds.
-    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-    static constexpr int kSteps = int(std::size(kDelays));
-    static constexpr int kTimeoutMs = 5000;
-    auto* s = static_cast<Storage*>(self);
-    int delay = count < kSteps ? kDelays[count] : kDelays[kSteps - 1];
-    const int prior = count < kSteps ? kTotals[count] : kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
-    if (prior + delay > kTimeoutMs) {
-        delay = kTimeoutMs - prior;
-        if (delay <= 0)
-            return 0;
-    }
-    if (count == 0) {
-        if (s->m_lockWaits.size() >= kKeptLockWaits)
-            s->m_lockWaits.erase(s->m_lockWaits.begin());
-        LockWait w;
-        // The statement begun last, when it is still one of the connection's
-        // (a prepare that reads the schema waits before any step).
-        for (sqlite3_stmt* st = sqlite3_next_stmt(s->m_db.handle(), nullptr); st; st = sqlite3_next_stmt(s->m_db.handle(), st))
-            if (st == s->m_lastStatement && sqlite3_stmt_busy(st))
-                w.sql = QString::fromUtf8(sqlite3_sql(st));
-        w.duringWriteAway = s->m_away != nullptr;
-#if defined(__GLIBC__)
-        static const bool stacks = qEnvironmentVariableIsSet("KESTRELON_LOCK_WAIT_STACKS");
-        if (stacks) {
-            void* frames[40];
-            const int n = backtrace(frames, int(std::size(frames)));
-            if (char** names = backtrace_symbols(frames, n)) {
-                for (int i = 1; i < n; ++i)
-                    w.stack += QString::fromUtf8(names[i]) + QLatin1Char('\n');
-                free(names);
-            }
-        }
-#endif
-        writeTrace(QStringLiteral("Storage"), QStringLiteral("a read waits for the files%1: %2")
-                                                  .arg(w.duringWriteAway ? QStringLiteral(" (a write away is running)") : QString(), w.sql));
-        s->m_lockWaits.push_back(std::move(w));
-    }
-    if (!s->m_lockWaits.empty())
-        s->m_lockWaits.back().sleptMs += delay;
-    sqlite3_sleep(delay);
-    return 1;
-}
-
 void Storage::startSession()
 {
     removeOrphanSuperJournals();
-    // A read that meets the files locked sleeps in the busy handler: each
-    // wait is kept, with the statement that waited (the last one begun).
-    m_lockWaits.clear();
-    m_lastStatement = nullptr;
-    sqlite3_busy_handler(m_db.handle(), &Storage::onBusy, this);
-    sqlite3_trace_v2(
-        m_db.handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* self, void* stmt, void*) {
-            static_cast<Storage*>(self)->m_lastStatement = stmt;
-            return 0;
-        },
-        this);
     // From here on a read that meets damage refuses every write to the file,
     // marks it to be read whole at the next opening, and is told.
     m_db.setDamageHandler([this](const QString&, const QString& path, const QString& reason) {

@@ -8,7 +8,6 @@
 #include "core/dictionary/storagemessages.h"
 #include "platform/sqlite.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -174,34 +173,6 @@ public:
     // Told of each connection writeAway opens, on its thread, before work
     // uses it (tests count the work done there).
     static void setWriterOpened(void (*told)(SqlDatabase& db));
-    // A write away's commit locks every file it changed for as long as
-    // writing and syncing its pages takes; a read of this connection then
-    // would sleep until the commit is done, holding the window. So the
-    // writer asks before it commits, and goes on once this thread has
-    // answered from its event loop (not inside a read); from then until the
-    // write away has ended, filesLocked() is true and the window reads
-    // nothing: it shows what it has read, and leaves what must be read for
-    // afterWriteAway. A writer that has no answer in kCommitAskMs commits
-    // anyway (a read meanwhile waits, as any read on a lock does).
-    bool filesLocked() const { return m_filesLocked; }
-    static constexpr int kCommitAskMs = 5000;
-    // Runs f on this thread once the write away has ended, after its then
-    // (whose notifications have refreshed what it changed); at once when no
-    // write is away. Dropped when receiver is gone by then.
-    void afterWriteAway(QObject* receiver, std::function<void()> f);
-
-    // A read of this connection (the window's) that met the files locked by
-    // another connection, mostly the commit of a write away, and slept in
-    // the busy handler until they were free or the wait gave up.
-    struct LockWait {
-        QString sql;          // the statement that waited
-        int sleptMs = 0;      // how long it slept, in all
-        bool duringWriteAway = false;
-        QString stack;        // where it was read from, with KESTRELON_LOCK_WAIT_STACKS set
-    };
-    // The waits met since the last call (at most the last kKeptLockWaits).
-    std::vector<LockWait> takeLockWaits() { return std::exchange(m_lockWaits, {}); }
-    static constexpr size_t kKeptLockWaits = 64;
 
     // Removes what a crash left behind: records that were numbered for a new
     // entry or log but never completed, with the logs of such entries.
@@ -244,13 +215,8 @@ private:
     // Takes the look at the files out of the storage and lets writes go without it.
     std::shared_ptr<StartCheck> takeStartCheck();
     void removeOrphanSuperJournals();
-    // SQLite's busy handler of this connection: sleeps as a busy timeout of
-    // five seconds does, and keeps each wait (LockWait).
-    static int onBusy(void* self, int count);
     struct AwayWrite;
     void finishWriteAway(bool runThen);
-    // The writer may commit: this thread reads nothing until the write has ended.
-    void letWriterCommit(AwayWrite& job);
     template <class Rec>
     bool ensureTable(const TableDef<Rec>& def);
     template <class Rec>
@@ -279,12 +245,8 @@ private:
     bool m_cancelled = false;
     std::shared_ptr<StartCheck> m_startCheck;
     std::shared_ptr<AwayWrite> m_away;
-    bool m_filesLocked = false;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_afterWriteAway;
     QStringList m_keysRebuilt;    // schemas whose keys the opening took out
     QStringList m_marksToClear;   // damage marks that go once the keys are whole
-    std::vector<LockWait> m_lockWaits;
-    void* m_lastStatement = nullptr;   // the statement this connection began last (sqlite3_stmt)
 };
 
 // SQL helpers shared by the cursors.

@@ -14,9 +14,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -87,21 +84,7 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
 struct Storage::AwayWrite {
     std::thread thread;
     std::function<void()> then;
-    // The storage's thread has let the writer commit (see filesLocked()).
-    std::mutex commitMutex;
-    std::condition_variable commitLet;
-    bool commitAllowed = false;
 };
-
-void Storage::letWriterCommit(AwayWrite& job)
-{
-    m_filesLocked = true;
-    {
-        std::lock_guard lock(job.commitMutex);
-        job.commitAllowed = true;
-    }
-    job.commitLet.notify_all();
-}
 
 void Storage::setWriterOpened(void (*told)(SqlDatabase& db)) { g_writerOpened = told; }
 
@@ -119,30 +102,12 @@ bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOp
         if (m_db.isDamaged(schema))
             files.damaged << schema;
     }
-    // SQLite's commit hook of the writer's connection, before each commit
-    // takes the files' locks: this thread is asked, and answers from its
-    // event loop (letWriterCommit).
-    struct CommitAsk {
-        AwayWrite* job;
-        std::function<void()> ask;
-    };
-    static constexpr auto askBeforeCommit = [](void* p) {
-        auto* c = static_cast<CommitAsk*>(p);
-        std::unique_lock lock(c->job->commitMutex);
-        if (!c->job->commitAllowed) {
-            lock.unlock();
-            c->ask();
-            lock.lock();
-            c->job->commitLet.wait_for(lock, std::chrono::milliseconds(kCommitAskMs), [c] { return c->job->commitAllowed; });
-        }
-        return 0;
-    };
     auto job = std::make_shared<AwayWrite>();
     job->then = std::move(then);
     m_db.holdWrites(heldText);
     m_away = job;
     const std::weak_ptr<AwayWrite> answer = job;
-    job->thread = std::thread([this, files = std::move(files), work = std::move(work), answer, job = job.get()] {
+    job->thread = std::thread([this, files = std::move(files), work = std::move(work), answer] {
         {
             SqlDatabase db;
             const QString problem = openWriter(files, db);
@@ -150,17 +115,6 @@ bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOp
                 g_writerOpened(db);
             if (!problem.isEmpty())
                 db.close();
-            CommitAsk ask{job, [this, answer] {
-                              QMetaObject::invokeMethod(
-                                  QCoreApplication::instance(),
-                                  [this, answer] {
-                                      if (const auto j = answer.lock(); j && j == m_away)
-                                          letWriterCommit(*j);
-                                  },
-                                  Qt::QueuedConnection);
-                          }};
-            if (db.isOpen() && QCoreApplication::instance())
-                sqlite3_commit_hook(db.handle(), +askBeforeCommit, &ask);
             work(db, problem);
         }
         // Met on the storage's thread as soon as it can. A storage closed
@@ -186,11 +140,8 @@ void Storage::finishWriteAway(bool runThen)
     m_away.reset();
     if (!job)
         return;
-    // This thread reads nothing while it waits: the writer need not ask.
-    letWriterCommit(*job);
     if (job->thread.joinable())
         job->thread.join();
-    m_filesLocked = false;
 #if defined(__GLIBC__)
     // The heap grows in large steps and keeps what was freed for the next
     // write (see the SQLite layer): the pages the write's cache used go back
@@ -198,13 +149,8 @@ void Storage::finishWriteAway(bool runThen)
     malloc_trim(0);
 #endif
     m_db.releaseWrites();
-    auto after = std::exchange(m_afterWriteAway, {});
     if (runThen && job->then)
         job->then();
-    if (runThen)
-        for (auto& [receiver, f] : after)
-            if (receiver)
-                f();
 }
 
 } // namespace kn

@@ -625,7 +625,7 @@ int EntryReader::positionOf(const NotesRecord& e)
 // ---- EntryListModel ------------------------------------------------------------
 
 EntryListModel::EntryListModel(Storage& storage, MemoryTables& tables, QObject* parent)
-    : QAbstractTableModel(parent), m_storage(storage), m_tables(tables), m_reader(storage)
+    : QAbstractTableModel(parent), m_tables(tables), m_reader(storage)
 {
 }
 
@@ -753,20 +753,6 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_count || index.column() >= m_columns.size())
         return {};
-    if (m_storage.filesLocked() && !m_pages.count(index.row() / kPageSize)) {
-        // A read now would wait for a write's commit: the row is painted
-        // blank, and again once the write has ended.
-        if (!m_repaintOwed) {
-            m_repaintOwed = true;
-            auto* self = const_cast<EntryListModel*>(this);
-            m_storage.afterWriteAway(self, [self] {
-                self->m_repaintOwed = false;
-                if (self->m_count > 0 && !self->m_columns.isEmpty())
-                    emit self->dataChanged(self->index(0, 0), self->index(self->m_count - 1, int(self->m_columns.size()) - 1));
-            });
-        }
-        return {};
-    }
     const ListColumn& c = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:

@@ -273,12 +273,8 @@ private:
     const CategoryRecord* categoryOf(int32_t id) const;
     void loadCategories();
 
-    Storage& m_storage;
     MemoryTables& m_tables;
     mutable EntryReader m_reader;
-    // Rows asked for while a write away's commit held the files were shown
-    // blank: the list is painted again once the write has ended.
-    mutable bool m_repaintOwed = false;
     QList<ListColumn> m_columns;
     Context m_ctx;
     int m_count = 0;

@@ -491,22 +491,7 @@ void MainWindow::build()
     // Letters typed in the list find the entry by its name through the
     // list's key, never by reading the rows one by one.
     m_list->setTypeAhead([this](const QString& typed) {
-        Storage& storage = m_ctx.program().storage();
-        if (storage.filesLocked()) {
-            // Found once the write away has ended (its commit holds the
-            // files): the last text typed until then is the one looked for.
-            const bool asked = !m_typedOwed.isEmpty();
-            m_typedOwed = typed;
-            if (!asked)
-                storage.afterWriteAway(this, [this] {
-                    const QString text = std::exchange(m_typedOwed, {});
-                    const SqlReadScope reads(m_ctx.program().storage().db());
-                    if (const int row = m_logic->typedLocate(text); row >= 0)
-                        selectRow(row);
-                });
-            return -1;
-        }
-        const SqlReadScope reads(storage.db());
+        const SqlReadScope reads(m_ctx.program().storage().db());
         return m_logic->typedLocate(typed);
     });
     connect(m_logic, &MainWindowLogic::modelChanged, this, &MainWindow::useListModel);
@@ -680,16 +665,8 @@ void MainWindow::build()
     root->addLayout(bottom);
 
     // Actions of the bottom row.
-    // An entry chosen while a write's commit held the files is read once the
-    // write has ended: an action asked for meanwhile waits for it, so that it
-    // acts on the entry the list shows chosen.
     auto on = [this](const char16_t* name, auto fn) {
-        connect(static_cast<QPushButton*>(control(QString::fromUtf16(name))), &QPushButton::clicked, this, [this, fn] {
-            if (m_selectionOwed)
-                m_ctx.program().storage().afterWriteAway(this, fn);
-            else
-                fn();
-        });
+        connect(static_cast<QPushButton*>(control(QString::fromUtf16(name))), &QPushButton::clicked, this, fn);
     };
     on(u"INSERT", [this] { runUpdate(InsertRecord); });
     on(u"CHANGE", [this] { runUpdate(ChangeRecord); });
@@ -1195,10 +1172,8 @@ void MainWindow::selectRow(int row)
     }
     const QModelIndex idx = m_logic->model().index(row, 0);
     if (m_list->currentIndex().row() == row) {
-        if (!readsWaitForWrite()) {
-            m_logic->newSelection(row);
-            updatePanel();
-        }
+        m_logic->newSelection(row);
+        updatePanel();
     } else {
         m_list->setCurrentIndex(idx);   // onCurrentRowChanged takes it
     }
@@ -1206,27 +1181,8 @@ void MainWindow::selectRow(int row)
     m_list->scrollTo(idx, QAbstractItemView::PositionAtCenter);
 }
 
-bool MainWindow::readsWaitForWrite()
-{
-    Storage& storage = m_ctx.program().storage();
-    if (!storage.filesLocked())
-        return false;
-    // The entry chosen is read once the write away has ended (its commit
-    // holds the files); the panel shows the one before until then.
-    if (!m_selectionOwed) {
-        m_selectionOwed = true;
-        storage.afterWriteAway(this, [this] {
-            m_selectionOwed = false;
-            onCurrentRowChanged();
-        });
-    }
-    return true;
-}
-
 void MainWindow::onCurrentRowChanged()
 {
-    if (readsWaitForWrite())
-        return;
     m_logic->newSelection(m_list->currentIndex().row());
     updatePanel();
     sendFollowers(m_ctx, followerMailbox(), m_logic->selected(), m_logic->workingDate);
@@ -1399,10 +1355,6 @@ void MainWindow::runUpdate(int request)
 {
     if (m_busy)
         return;
-    if (m_selectionOwed) {
-        m_ctx.program().storage().afterWriteAway(this, [this, request] { runUpdate(request); });
-        return;
-    }
     if (!m_logic->beforeUpdate(request)) {
         // Two or more tagged entries: they are deleted together.
         if (m_logic->multiTagDeletePending() && m_services.multiTagDelete) {

@@ -167,9 +167,6 @@ private:
     // Shows the logic's list model of the current drawer.
     void useListModel();
     void onCurrentRowChanged();
-    // True while a write away's commit holds the files: the entry chosen is
-    // read once it has ended.
-    bool readsWaitForWrite();
     void updatePanel();
     void runUpdate(int request);
     void callLookup();
@@ -196,8 +193,6 @@ private:
     bool m_firstFront = true;
     bool m_started = false;
     bool m_busy = false;
-    bool m_selectionOwed = false;
-    QString m_typedOwed;   // letters typed into the list while the files were held
     int m_pendingSplit = 0;   // the stored list pane height, kept until the user moves the bar
     Reminders* m_reminders = nullptr;
     std::unique_ptr<MainTimer> m_mainTimer;

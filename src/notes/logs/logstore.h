@@ -38,7 +38,6 @@ struct LogBrowseFilter {
 class LogStore {
 public:
     LogStore(Storage& storage, MemoryTables& tables) : m_storage(storage), m_tables(tables) {}
-    Storage& storage() { return m_storage; }
 
     // An entry's logs by date (then time), within begin..end (both 0 = all).
     std::vector<LogRow> entryLogs(int32_t entryId, int begin, int end);

@@ -74,18 +74,6 @@ public:
     {
         if (parent.isValid())
             return;
-        // A read now would wait for a write's commit: the rows come once it has ended.
-        if (Storage& storage = m_store.storage(); storage.filesLocked()) {
-            if (!m_moreOwed) {
-                m_moreOwed = true;
-                storage.afterWriteAway(this, [this] {
-                    m_moreOwed = false;
-                    if (m_more)
-                        fetchMore({});
-                });
-            }
-            return;
-        }
         std::vector<LogRow> more = m_store.browsePage(m_filter, int(m_rows.size()), kPageRows);
         m_more = more.size() == size_t(kPageRows);
         if (more.empty())
@@ -142,7 +130,6 @@ private:
     std::vector<LogColumn> m_columns;
     std::vector<LogRow> m_rows;
     bool m_more = false;   // the last page read was full
-    bool m_moreOwed = false;   // asked for while a write's commit held the files
 };
 
 LogBrowse* startLogBrowse(Program& program, const QString& drawer, const QString& date)
