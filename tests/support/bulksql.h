@@ -11,13 +11,7 @@ namespace ktest {
 
 inline bool runSql(kn::SqlDatabase& db, const QString& sql, const std::vector<kn::SqlValue>& args = {})
 {
-    kn::SqlStatement* st = db.prepare(sql);
-    if (!st)
-        return false;
-    st->bind(args);
-    const bool ok = st->step() >= 0;
-    st->reset();
-    return ok;
+    return db.run(sql, args);
 }
 
 } // namespace ktest
