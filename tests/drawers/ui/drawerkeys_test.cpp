@@ -65,6 +65,52 @@ TEST_F(DrawerKeysTest, KeysSwitchTheDrawerAtOnce)
     EXPECT_EQ(window->logic().selected().nName, q("in notes 2"));
 }
 
+// What the window holds after a round of switches through the drawers: its
+// objects, and the connections to the list's model (each drawer keeps its
+// model, so the list is given the same models again and again).
+struct Held {
+    int objects;
+    int toModel;
+    bool operator==(const Held&) const = default;
+};
+
+Held held(MainWindow& w)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    struct Peek : QObject {
+        using QObject::receivers;
+    };
+    auto* model = static_cast<Peek*>(static_cast<QObject*>(w.list()->model()));
+    return {int(w.findChildren<QObject*>().size()),
+            model->receivers(SIGNAL(modelReset())) + model->receivers(SIGNAL(rowsAboutToBeRemoved(QModelIndex, int, int))) +
+                model->receivers(SIGNAL(destroyed(QObject*)))};
+}
+
+TEST_F(DrawerKeysTest, SwitchingBackAndForthLeavesNothingBehind)
+{
+    // Each switch back to a drawer once gave its model one more selection
+    // model and one more set of the list's own connections: a drawer switch
+    // and every change of the list got slower with each switch made.
+    addEntry(3, q("in notes 2"));
+    addEntry(2, q("a contact"));
+    open();
+    const auto round = [&] {
+        for (const auto& [key, mods] : {std::pair{Qt::Key_2, Qt::AltModifier}, std::pair{Qt::Key_F9, Qt::NoModifier},
+                                        std::pair{Qt::Key_1, Qt::AltModifier}, std::pair{Qt::Key_2, Qt::AltModifier}})
+            press(key, mods);
+        QCoreApplication::processEvents();
+        return held(*window);
+    };
+    round();
+    const Held first = round();
+    for (int i = 0; i < 30; ++i)
+        round();
+    const Held later = round();
+    EXPECT_EQ(later.objects, first.objects);
+    EXPECT_EQ(later.toModel, first.toModel);
+    EXPECT_EQ(ctx->currentDrawer, 3);
+}
+
 TEST_F(DrawerKeysTest, InsertAndDeleteKeysOnTheListActAsItsButtons)
 {
     addEntry(3, q("in notes 2"));

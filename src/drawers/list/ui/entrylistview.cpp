@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace kn {
 
@@ -40,14 +42,28 @@ void EntryListView::setModel(QAbstractItemModel* model)
     if (model == this->model())
         return;
     QAbstractItemView::setModel(model);
+    // The header makes a selection model of its own for each model it is
+    // given and keeps the one before as its child, still connected to that
+    // model: as each drawer keeps its model, every switch back to a drawer
+    // would add one, and every change of that drawer's rows would reach them
+    // all. The caller drops the view's old one; the header's goes here.
+    QItemSelectionModel* headerSelection = m_header->selectionModel();
     m_header->setModel(model);
+    if (headerSelection && headerSelection != m_header->selectionModel() && headerSelection->parent() == m_header)
+        headerSelection->deleteLater();
+    // A model shown before (each drawer keeps its own) and shown again gets
+    // its connections once: left connected, every switch back would add a
+    // set, and each change of the rows would lay the list out once per switch
+    // made in the session.
+    for (const QMetaObject::Connection& c : std::exchange(m_modelRows, {}))
+        disconnect(c);
     if (model) {
         // The rows' count moves the bar's range; nothing is kept per row.
         const auto rows = [this] { updateGeometries(); };
-        connect(model, &QAbstractItemModel::modelReset, this, rows);
-        connect(model, &QAbstractItemModel::rowsInserted, this, rows);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, rows);
-        connect(model, &QAbstractItemModel::layoutChanged, this, rows);
+        m_modelRows = {connect(model, &QAbstractItemModel::modelReset, this, rows),
+                       connect(model, &QAbstractItemModel::rowsInserted, this, rows),
+                       connect(model, &QAbstractItemModel::rowsRemoved, this, rows),
+                       connect(model, &QAbstractItemModel::layoutChanged, this, rows)};
     }
     updateGeometries();
     viewport()->update();

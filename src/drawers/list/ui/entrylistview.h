@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -70,6 +71,7 @@ private:
     int m_rowHeight;
     bool m_inGeometries = false;
     std::function<int(const QString&)> m_typeAhead;
+    QList<QMetaObject::Connection> m_modelRows;   // to the model shown, dropped when another is shown
     QString m_typed;          // the letters typed in quick succession
     QElapsedTimer m_typedAt;
     // What the header height was measured for.
