@@ -7,7 +7,9 @@
 //   the main window offscreen, from the key or the letter's click to the end
 //   of the list's own paint (not the last repaint of the window on a real
 //   screen; scripts/bench.sh and the README give those). A first visit goes
-//   to a drawer that window has not shown yet: a new window each round.
+//   to a drawer that window has not shown yet: a new window each round. A
+//   few milliseconds each, so five repetitions of the rounds: scripts/bench.sh
+//   takes their median, which one late wake-up of the machine does not move.
 // - LogTotals: the log browse's totals, by the logic.
 // - SessionPeakMemory: the peak resident memory of a session that opens the
 //   note drawer and sorts its logs once, in a process of its own.
@@ -55,6 +57,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -130,9 +133,16 @@ bool makeData(int n)
     storage.close();
     if (!ok)
         return false;
+    // The world was written without syncs: it is on the disk before it is
+    // marked ready (a crash leaves no half-written world marked ready), and
+    // the measures that follow do not share the machine with its write-out.
+    ::sync();
     QFile f(ready);
-    if (f.open(QIODevice::WriteOnly))
+    if (f.open(QIODevice::WriteOnly)) {
         f.write(kDataVersion);
+        f.flush();
+        ::fsync(f.handle());
+    }
     std::fprintf(stderr, "made %s in %.1f s\n", qPrintable(dir), t.elapsed() / 1000.0);
     return true;
 }
@@ -234,7 +244,7 @@ void BM_RepeatVisitListPainted(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_RepeatVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // Alt+2 into the note drawer, which this window has not shown yet (a new
 // window each round, on the drawer of Alt+1): the list painted.
@@ -255,7 +265,7 @@ void BM_FirstVisitListPainted(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_FirstVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The letter tab "M" chosen just after a switch into the note drawer (the
 // entries changed in between, so nothing counted before stands): the list
@@ -282,7 +292,7 @@ void BM_LetterAfterSwitchListPainted(benchmark::State& state)
     if (!s->window->logic().selected().nName.startsWith(u'M'))
         state.SkipWithError("the locate did not reach the entries under M");
 }
-BENCHMARK(BM_LetterAfterSwitchListPainted)->Arg(k100k)->Arg(k1M)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterAfterSwitchListPainted)->Arg(k100k)->Arg(k1M)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The totals of the log browse's first page over the drawer's 5 N logs
 // (second argument 0: every date up to the last, as the "Any" page opens), over

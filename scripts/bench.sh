@@ -29,7 +29,7 @@ run() {
   QT_QPA_PLATFORM=offscreen "$build/bench/$name" --benchmark_filter="$filter" \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 }
-run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
+run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000'
 
@@ -38,16 +38,22 @@ import json, os, re, statistics, sys
 
 out, bounds_file = sys.argv[1], sys.argv[2]
 runs = []
+medians = {}
 for f in sorted(os.listdir(out)):
     with open(os.path.join(out, f)) as fh:
-        runs += [b for b in json.load(fh)['benchmarks'] if b.get('run_type', 'iteration') == 'iteration']
+        for b in json.load(fh)['benchmarks']:
+            if b.get('run_type', 'iteration') == 'iteration':
+                runs.append(b)
+            elif b.get('aggregate_name') == 'median':
+                medians[b['run_name']] = b
 
 
 def find(pattern):
-    """The first run whose name matches, or None."""
+    """The median of the repetitions of the first run whose name matches (a
+    benchmark run once is its own median), or None."""
     for b in runs:
         if re.fullmatch(pattern, b['name']) and not b.get('error_occurred'):
-            return b
+            return medians.get(b.get('run_name', b['name']), b)
     return None
 
 
@@ -77,7 +83,7 @@ def ratio(a, b):
     return None if a is None or b is None or b == 0 else a / b
 
 
-s = 'BM_%s/%s/iterations:\\d+'
+s = 'BM_%s/%s/iterations:\\d+(?:/repeats:\\d+)?'
 fig = {
     'import_vs_sqlite3_same_table': counter(r'BM_ContactImport100k/iterations:\d+', 'vs_sqlite3_same_table'),
     'export_vs_floor': export_floor(),
