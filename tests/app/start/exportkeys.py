@@ -74,7 +74,26 @@ def focus_name():
     focus = d.get_input_focus().focus
     fid = getattr(focus, 'id', focus)
     names = [name for w, name in program_windows() if w.id == fid]
-    return 'the keys are with %s' % (repr(names[0].strip()) if names else 'window 0x%x, not one of the program\'s' % fid)
+    if names:
+        return 'the keys are with %s' % repr(names[0].strip())
+    return 'the keys are with window 0x%x, not one of the program\'s shown windows: %s' % (fid, describe(focus))
+
+
+def describe(w):
+    """Class, name and state of a window and of its ancestors, for a failure's message."""
+    if isinstance(w, int):
+        return {X.PointerRoot: 'the pointer\'s window', X.NONE: 'no window'}.get(w, 'window %d' % w)
+    parts = []
+    try:
+        while w and w.id != root.id:
+            cls = w.get_wm_class()
+            state = {X.IsViewable: 'shown', X.IsUnmapped: 'unmapped', X.IsUnviewable: 'unviewable'}.get(
+                w.get_attributes().map_state, '?')
+            parts.append('0x%x %s %r %s' % (w.id, cls[0] if cls else '-', w.get_wm_name() or '', state))
+            w = w.query_tree().parent
+    except Exception as e:
+        parts.append('(%s)' % e.__class__.__name__)
+    return ' < '.join(parts) or 'none'
 
 
 def export_then_f4(n):
