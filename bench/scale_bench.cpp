@@ -59,7 +59,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kn;
 using ktest::runSql;
@@ -175,6 +177,12 @@ struct Session {
         appPaths().dataPath = dataDir(n);
         program.openData(dataDir(n));
         newWindow();
+        // The opening's look at the smaller files reads on a thread of its
+        // own in the session's first moments: the measures start after it.
+        QElapsedTimer t;
+        t.start();
+        while (program.storage().startCheckRunning() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     // A main window that has shown no drawer but its first.
     void newWindow()
@@ -226,6 +234,12 @@ Session* session(benchmark::State& state, int n)
     return g_session.get();
 }
 
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 // Alt+2 into the note drawer from the drawer of Alt+1, which the window showed
 // just before: the list painted.
 void BM_RepeatVisitListPainted(benchmark::State& state)
@@ -246,24 +260,71 @@ void BM_RepeatVisitListPainted(benchmark::State& state)
 }
 BENCHMARK(BM_RepeatVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
+// The repeat visit at 1,000,000 against the one at 100,000, the two worlds
+// opened by turns (five times each, 20 visits each time): vs_100k is the
+// median of the visits at 1,000,000 over the median at 100,000. Taken side by
+// side, it does not move with how the machine differed between two
+// benchmarks, nor with a session's first moments. Its time is not a figure.
+void BM_RepeatVisit1MVs100k(benchmark::State& state)
+{
+    std::vector<double> at[2];
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 5; ++turn)
+            for (int i = 0; i < 2; ++i) {
+                Session* s = session(state, i ? k1M : k100k);
+                if (!s)
+                    return;
+                s->press(Qt::Key_2, Qt::AltModifier, 3);
+                for (int k = 0; k < 20; ++k) {
+                    const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
+                    t.start();
+                    if (!away || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
+                        state.SkipWithError("the drawer did not switch");
+                        return;
+                    }
+                    at[i].push_back(t.nsecsElapsed() / 1e6);
+                }
+            }
+    }
+    state.counters["vs_100k"] = median(at[1]) / median(at[0]);
+}
+BENCHMARK(BM_RepeatVisit1MVs100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Alt+2 into the note drawer, which this window has not shown yet (a new
-// window each round, on the drawer of Alt+1): the list painted.
+// window each round, on the drawer of Alt+1): the list painted. Each round
+// then goes back and visits the drawer again in the same window, untimed by
+// the benchmark: vs_repeat is the first visits' median over the repeat
+// visits' of the same windows, taken side by side, so that it shows what a
+// first visit adds and not how the machine differed between two benchmarks.
 void BM_FirstVisitListPainted(benchmark::State& state)
 {
     Session* s = session(state, int(state.range(0)));
     if (!s)
         return;
+    std::vector<double> first, repeat;
+    QElapsedTimer t;
     for (auto _ : state) {
         state.PauseTiming();
         s->newWindow();
         const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
         s->touchEntries();
         state.ResumeTiming();
-        if (!away || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
+        t.start();
+        const bool visited = away && s->press(Qt::Key_2, Qt::AltModifier, 3);
+        first.push_back(t.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        const bool again = visited && s->press(Qt::Key_1, Qt::AltModifier, 7);
+        t.start();
+        if (!again || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
             state.SkipWithError("the drawer did not switch");
             break;
         }
+        repeat.push_back(t.nsecsElapsed() / 1e6);
+        state.ResumeTiming();
     }
+    if (!first.empty() && first.size() == repeat.size())
+        state.counters["vs_repeat"] = median(first) / median(repeat);
 }
 BENCHMARK(BM_FirstVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
