@@ -67,6 +67,20 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text = {}
     return l;
 }
 
+// The picture made smaller to fit `box`, keeping its proportions, never
+// larger, at the screen's pixel ratio (as an icon gives it).
+QPixmap fittedPicture(const QImage& image, const QSize& box, qreal ratio)
+{
+    if (image.isNull() || box.isEmpty())
+        return {};
+    const QSize room = box * ratio;
+    QPixmap fitted = QPixmap::fromImage(image.width() > room.width() || image.height() > room.height()
+                                            ? image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                            : image);
+    fitted.setDevicePixelRatio(ratio);
+    return fitted;
+}
+
 } // namespace
 
 MainWindow::MainWindow(Context& ctx, MainWindowServices services, QWidget* parent)
@@ -1300,7 +1314,11 @@ void MainWindow::showPicture()
         return;
     }
     m_imageSize = m_image->size();
-    m_image->setPixmap(iconFor(m_imageName).pixmap(m_imageSize));
+    // Fitted here, not through an icon: an icon puts the pixmap it gives into
+    // Qt's shared picture cache under its own key, and each show makes a new
+    // icon, so every show added an entry that is never asked for again (up to
+    // the cache's bound, pushing out the pictures the style keeps there).
+    m_image->setPixmap(fittedPicture(pictureFor(m_imageName), m_imageSize, m_image->devicePixelRatioF()));
 }
 
 void MainWindow::refreshDisplay()

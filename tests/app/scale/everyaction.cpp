@@ -17,6 +17,7 @@
 #include "drawers/tags/tagsets.h"
 #include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
+#include "drawers/viewers/viewerstarts.h"
 #include "platform/clock.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
@@ -32,7 +33,9 @@
 #include <QImage>
 #include <QLocale>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QTabBar>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTableWidget>
 #include <QUrl>
@@ -44,7 +47,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// QtCore's hooks for tools that follow every object (a debugger's helpers):
+// the entries at 3 and 4 are called as each QObject is made and as it goes.
+extern quintptr qtHookData[];
 
 using namespace kn;
 using ktest::q;
@@ -54,8 +65,10 @@ namespace {
 
 // ---- The work counted ----------------------------------------------------------
 
-// SQLite calls the handler every kStepUnit steps of its machine.
-constexpr int kStepUnit = 100;
+// SQLite calls the handler every g_stepUnit steps of its machine (each
+// statement's steps run on from its last run: a count of statements shorter
+// than the unit is exact only to a unit a statement).
+int g_stepUnit = 100;
 // Past this many steps in one command the statement under way is stopped:
 // a command that grew this far has failed already, and CI need not wait for it.
 constexpr int64_t kStepCap = 40'000'000;
@@ -75,7 +88,7 @@ std::atomic<bool> g_awayCapped{false};
 
 int countSteps(void*)
 {
-    g_work.steps += kStepUnit;
+    g_work.steps += g_stepUnit;
     if (g_work.steps + g_awaySteps > kStepCap) {
         g_work.capped = true;
         return 1;
@@ -85,14 +98,14 @@ int countSteps(void*)
 
 int countAwaySteps(void*)
 {
-    if ((g_awaySteps += kStepUnit) + g_work.steps > kStepCap) {
+    if ((g_awaySteps += g_stepUnit) + g_work.steps > kStepCap) {
         g_awayCapped = true;
         return 1;
     }
     return 0;
 }
 
-void countAwayWriter(SqlDatabase& db) { sqlite3_progress_handler(db.handle(), kStepUnit, &countAwaySteps, nullptr); }
+void countAwayWriter(SqlDatabase& db) { sqlite3_progress_handler(db.handle(), g_stepUnit, &countAwaySteps, nullptr); }
 
 void endStretch()
 {
@@ -125,6 +138,123 @@ public:
     bool startProgram(const QString&, const QStringList&) override { return true; }
     bool openUrl(const QUrl&) override { return true; }
 };
+
+// ---- What the program holds ----------------------------------------------------
+
+// Every QObject alive, followed through QtCore's hooks from the start of main:
+// those without a parent (each drawer's list model) count too.
+struct LiveObjects {
+    std::recursive_mutex mutex;
+    std::unordered_set<QObject*> objects;
+};
+// Never destroyed: objects go after main returns too.
+LiveObjects& liveObjects()
+{
+    static auto* live = new LiveObjects;
+    return *live;
+}
+void objectMade(QObject* o)
+{
+    std::lock_guard lock(liveObjects().mutex);
+    liveObjects().objects.insert(o);
+}
+void objectGone(QObject* o)
+{
+    std::lock_guard lock(liveObjects().mutex);
+    liveObjects().objects.erase(o);
+}
+enum HookIndex { HookDataSize = 1, HookQtVersion = 2, HookAddQObject = 3, HookRemoveQObject = 4 };
+bool g_followed = false;
+// Where the hooks are not as this build of QtCore has them, the objects under
+// the application and under every top-level window are counted instead.
+void followObjects()
+{
+    if (qtHookData[HookDataSize] <= HookRemoveQObject || qtHookData[HookQtVersion] >> 16 != QT_VERSION_MAJOR
+        || qtHookData[HookAddQObject] || qtHookData[HookRemoveQObject])
+        return;
+    qtHookData[HookAddQObject] = reinterpret_cast<quintptr>(&objectMade);
+    qtHookData[HookRemoveQObject] = reinterpret_cast<quintptr>(&objectGone);
+    g_followed = true;
+}
+
+// What the program holds between two uses of a command, once the deletes it
+// asked for are done: its objects by class, their connections by the sending
+// class and signal, its top-level windows, the statements prepared on the
+// window's connection (kept by their text: one with a value in its text
+// would add one a use) and its open files.
+struct Held {
+    std::map<std::string, int> objects;
+    std::map<std::string, int> connections;
+    int topLevels = 0;
+    int statements = 0;
+    int files = 0;
+};
+
+Held held(SqlDatabase& db)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    struct Peek : QObject {
+        using QObject::isSignalConnected;
+        using QObject::receivers;
+    };
+    Held h;
+    h.topLevels = int(QApplication::topLevelWidgets().size());
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db.handle(), nullptr); st; st = sqlite3_next_stmt(db.handle(), st))
+        ++h.statements;
+    h.files = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    // Held while they are counted: an object going on another thread waits.
+    std::lock_guard lock(liveObjects().mutex);
+    std::vector<QObject*> all;
+    if (g_followed) {
+        all.assign(liveObjects().objects.begin(), liveObjects().objects.end());
+    } else {
+        all = {qApp};
+        for (QObject* o : qApp->findChildren<QObject*>())
+            all.push_back(o);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            all.push_back(w);
+            for (QObject* o : w->findChildren<QObject*>())
+                all.push_back(o);
+        }
+    }
+    for (QObject* o : all) {
+        const QMetaObject* mo = o->metaObject();
+        ++h.objects[mo->className()];
+        auto* peek = static_cast<Peek*>(o);
+        for (int i = 0; i < mo->methodCount(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            // A signal's shorter forms (destroyed() of destroyed(QObject*)) share its connections.
+            if (m.methodType() != QMetaMethod::Signal || (m.attributes() & QMetaMethod::Cloned) || !peek->isSignalConnected(m))
+                continue;
+            h.connections[std::string(mo->className()) + "::" + m.name().toStdString()] +=
+                peek->receivers(QByteArray("2" + m.methodSignature()).constData());
+        }
+    }
+    return h;
+}
+
+int total(const std::map<std::string, int>& counts)
+{
+    int n = 0;
+    for (const auto& [name, count] : counts)
+        n += count;
+    return n;
+}
+
+// The names whose counts differ from a to b, as "QItemSelectionModel +10".
+std::string differing(const std::map<std::string, int>& a, const std::map<std::string, int>& b)
+{
+    std::map<std::string, int> change;
+    for (const auto& [name, count] : b)
+        change[name] += count;
+    for (const auto& [name, count] : a)
+        change[name] -= count;
+    std::string out;
+    for (const auto& [name, d] : change)
+        if (d != 0)
+            out += (out.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
+    return out;
+}
 
 // ---- The worlds -------------------------------------------------------------------
 
@@ -261,7 +391,7 @@ struct Session {
         window->show();
         QApplication::setActiveWindow(window.get());
         ktest::settle();
-        sqlite3_progress_handler(program.storage().db().handle(), kStepUnit, &countSteps, nullptr);
+        sqlite3_progress_handler(program.storage().db().handle(), g_stepUnit, &countSteps, nullptr);
         Storage::setWriterOpened(&countAwayWriter);
     }
     ~Session()
@@ -314,12 +444,14 @@ struct Session {
         tagManager().freeTags(kMainTagTable);
         tagManager().setTags(kMainTagTable, ids);
     }
-    // Lets the command's slices and queued work run until none is left.
+    // Lets the command's slices and queued work run until none is left (the
+    // viewers of the flagged entries open one after the other).
     void finish()
     {
         QElapsedTimer t;
         t.start();
-        while ((listTagRunGoing(window.get()) || program.storage().writeAwayRunning()) && t.elapsed() < 600000)
+        while ((listTagRunGoing(window.get()) || program.storage().writeAwayRunning() || viewerRunActive(*ctx))
+               && t.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ktest::settle();
     }
@@ -601,6 +733,80 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
     }
 }
 
+// Every command run again and again on one small world, as a user uses the
+// same button all day: what a use leaves behind must not grow with the uses.
+// After its second use (the first may make what is kept for good: a window
+// hidden to be shown again, a drawer's list model, a statement prepared) and
+// after a later one the program must hold as much: its objects alive and
+// their connections, its top-level windows, the statements prepared on the
+// window's connection and the open files; and that use's SQLite steps must
+// be as many. Each use ends with the windows it opened closed again. A
+// command that makes data each time (a log, a saved tag list, an entry
+// deleted) changes what the next use reads, not what the program holds: its
+// windows' objects and connections stay as they were, and its steps may move
+// by what reading a few rows more or less costs (the line below), not by a
+// use. Not counted: memory held outside objects (Qt's caches of pictures and
+// glyphs fill over many uses up to their bounds, so the heap's size is no
+// measure of a use).
+TEST_F(EveryAction, NoCommandLeavesBehindWhatGrowsWithItsUse)
+{
+    constexpr int kUses = 10;
+    constexpr int kEntries = 50;
+    // Every step counted: a statement of a few steps run once more shows.
+    g_stepUnit = 1;
+    const auto restoreUnit = qScopeGuard([] { g_stepUnit = 100; });
+    World world{kEntries, {}};
+    ASSERT_TRUE(makeWorld(world.dir.path(), kEntries));
+    Session s(world.dir.path());
+    ASSERT_TRUE(s.opened);
+    addTagSet(*s.ctx, 2, q("Saved flags"), dayNumberFromDate(QDate(2024, 3, 13)));
+    SqlDatabase& db = s.program.storage().db();
+    // Steps that grow by more than a tenth and a few statements' worth from
+    // one use to a later one grow with the uses.
+    const auto grows = [](int64_t a, int64_t b) { return b > a + a / 10 + 100; };
+    const std::string uses = " from its use 2 to its use " + std::to_string(kUses);
+    for (const Command& c : commands()) {
+        Measured second, last;
+        Held afterSecond, afterLast;
+        QStringList leftOpen;
+        for (int use = 1; use <= kUses; ++use) {
+            const Measured m = s.measure(c);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != s.window.get() && w->isVisible() && !leftOpen.contains(w->objectName()))
+                    leftOpen << w->objectName();
+            if (use == 2) {
+                second = m;
+                afterSecond = held(db);
+            } else if (use == kUses) {
+                last = m;
+                afterLast = held(db);
+            }
+        }
+        std::printf("%s%-22s steps %6lld -> %6lld, objects %4d -> %4d, connections %4d -> %4d, windows %d -> %d, "
+                    "statements %d -> %d, files %d -> %d\n",
+                    g_followed ? "" : "(walked) ", c.name, (long long)second.steps, (long long)last.steps,
+                    total(afterSecond.objects), total(afterLast.objects), total(afterSecond.connections),
+                    total(afterLast.connections), afterSecond.topLevels, afterLast.topLevels, afterSecond.statements,
+                    afterLast.statements, afterSecond.files, afterLast.files);
+        EXPECT_TRUE(leftOpen.isEmpty()) << c.name << ": windows left open after a use: " << leftOpen.join(u", ").toStdString();
+        EXPECT_LE(total(afterLast.objects), total(afterSecond.objects))
+            << c.name << ": the objects alive grow with its uses" << uses << ": " << differing(afterSecond.objects, afterLast.objects);
+        EXPECT_LE(total(afterLast.connections), total(afterSecond.connections))
+            << c.name << ": the connections grow with its uses" << uses << ": "
+            << differing(afterSecond.connections, afterLast.connections);
+        EXPECT_LE(afterLast.topLevels, afterSecond.topLevels)
+            << c.name << ": the top-level windows grow with its uses" << uses << ": " << afterSecond.topLevels << " -> "
+            << afterLast.topLevels;
+        EXPECT_LE(afterLast.statements, afterSecond.statements)
+            << c.name << ": the statements prepared grow with its uses" << uses << ": " << afterSecond.statements << " -> "
+            << afterLast.statements;
+        EXPECT_LE(afterLast.files, afterSecond.files)
+            << c.name << ": the open files grow with its uses" << uses << ": " << afterSecond.files << " -> " << afterLast.files;
+        EXPECT_FALSE(grows(second.steps, last.steps) || last.capped)
+            << c.name << ": its work grows with its uses" << uses << ": " << second.steps << " -> " << last.steps << " steps";
+    }
+}
+
 // Every button of the main window and every item of its tray menu is in the list.
 TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
 {
@@ -631,6 +837,7 @@ TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
 
 int main(int argc, char** argv)
 {
+    followObjects();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     CountingApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPixmapCache>
 
 using namespace kn;
 using ktest::q;
@@ -120,6 +121,49 @@ TEST_F(EntryPictureTest, ThePanelPictureFollowsTheSizeOfItsBox)
         EXPECT_TRUE(drawn.width() == box->width() || drawn.height() == box->height())
             << drawn.width() << "x" << drawn.height() << " in " << box->width() << "x" << box->height();
     }
+    main.shutdown();
+    ktest::settle();
+}
+
+// Showing the entries' pictures again and again leaves nothing in Qt's shared
+// picture cache: each show once put the fitted picture there under a key
+// never asked for again, so moving through the list filled the cache to its
+// bound and pushed out what the style keeps there.
+TEST_F(EntryPictureTest, ThePanelPictureShownAgainFillsNoSharedCache)
+{
+    for (const char* name : {"one.png", "two.png"}) {
+        QImage picture(32, 32, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString png = dir.file(QString::fromLatin1(name));
+        ASSERT_TRUE(picture.save(png));
+        NotesRecord e;
+        e.nDate = 3;
+        e.nName = QString::fromLatin1(name);
+        e.imageName = png;
+        addEntry(e);
+    }
+    MainWindow main(*ctx, MainWindowServices{});
+    main.start();
+    main.selectDrawer(3);
+    ktest::settle();
+    // A kept picture of 16 KB in a cache of 24 KB: 8 KB of other pictures
+    // (eight of these 32 x 32 ones) push it out.
+    const int limit = QPixmapCache::cacheLimit();
+    QPixmapCache::clear();
+    QPixmapCache::setCacheLimit(24);
+    QPixmap kept(64, 64);
+    kept.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(kept);
+    for (int i = 0; i < 20; ++i) {
+        main.selectRow(i % 2);
+        ktest::settle();
+    }
+    auto* box = main.findChild<QLabel*>(q("NOTE:IMAGE"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+    QPixmap found;
+    EXPECT_TRUE(QPixmapCache::find(key, &found));
+    QPixmapCache::setCacheLimit(limit);
     main.shutdown();
     ktest::settle();
 }

@@ -483,20 +483,26 @@ QIcon builtinIcon(const QString& name)
     return QIcon(QPixmap::fromImage(img));
 }
 
-QIcon iconFor(const QString& name)
+QImage pictureFor(const QString& name)
 {
     const QString n = name.trimmed();
     if (n.isEmpty())
         return {};
     if (n.startsWith(u'~'))
-        return builtinIcon(n);
+        return builtinPicture(n);
     const LoadedPicture p = loadPicture(n);
     if (p.ok())
-        return QIcon(QPixmap::fromImage(p.image));
+        return p.image;
     // A bare name ("OK.ICO") that is no file on disk is one of the program's own.
     if (!n.contains(u'/'))
-        return builtinIcon(u'~' + n);
+        return builtinPicture(u'~' + n);
     return {};
+}
+
+QIcon iconFor(const QString& name)
+{
+    const QImage img = pictureFor(name);
+    return img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img));
 }
 
 QIcon desktopThemeIcon(const QString& themeName, const QColor& tint)

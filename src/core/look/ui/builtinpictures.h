@@ -20,8 +20,11 @@ QImage builtinPicture(const QString& name);
 // A built-in icon by name; a null icon for a name that is not built in.
 QIcon builtinIcon(const QString& name);
 
-// The icon for any icon name a control may carry: a built-in one for "~..."
-// names, else the picture file read through loadPicture().
+// The picture any icon name a control may carry stands for: a built-in one
+// for "~..." names, else the picture file read through loadPicture(). Null
+// when there is none.
+QImage pictureFor(const QString& name);
+// The icon of that picture; a null icon when there is none.
 QIcon iconFor(const QString& name);
 
 // The theme icon or own picture a built-in icon name stands for, and the
