@@ -179,10 +179,7 @@ struct Session {
         newWindow();
         // The opening's look at the smaller files reads on a thread of its
         // own in the session's first moments: the measures start after it.
-        QElapsedTimer t;
-        t.start();
-        while (program.storage().startCheckRunning() && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        program.storage().finishStartCheck();
     }
     // A main window that has shown no drawer but its first.
     void newWindow()
