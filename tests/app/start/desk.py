@@ -42,10 +42,34 @@ def wait_for(pred, limit=LIMIT):
     return None
 
 
-def click(w):
+def place(w):
+    """The middle of `w` on the screen."""
     g = w.get_geometry()
     c = root.translate_coords(w, g.width // 2, g.height // 2)
-    xtest.fake_input(d, X.MotionNotify, x=c.x, y=c.y)
+    return c.x, c.y
+
+
+def settled_place(w, still=0.05, limit=LIMIT):
+    """Where `w` is once it has stayed there for `still` seconds. The tray
+    places an icon it has just docked more than once: in its first
+    milliseconds the icon may move away and back, and a press then goes to the
+    tray instead of the program. A person clicks what has come to rest."""
+    end = time.monotonic() + limit
+    at = place(w)
+    since = time.monotonic()
+    while time.monotonic() - since < still and time.monotonic() < end:
+        time.sleep(0.001)
+        now = place(w)
+        if now != at:
+            at, since = now, time.monotonic()
+    return at
+
+
+def click(w):
+    """A left click in the middle of `w`, once it is at rest; where it clicked."""
+    x, y = settled_place(w)
+    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
     xtest.fake_input(d, X.ButtonPress, 1)
     xtest.fake_input(d, X.ButtonRelease, 1)
     d.sync()
+    return x, y

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # Starts the real program again and again on the desktop it is given (an X
 # server with a window manager and a tray), clicks its tray icon as soon as the
-# icon is docked, and waits until the main window is shown; then ends the
-# program with SIGTERM and waits for its end, so the next start finds the
-# single-copy lock free. Every wait is on a condition, capped at a minute.
+# icon is docked and at rest (desk.settled_place), and waits until the main
+# window is shown; then ends the program with SIGTERM and waits for its end, so
+# the next start finds the single-copy lock free. Every wait is on a
+# condition, capped at a minute.
 # usage: trayclick.py PROGRAM FOLDER [starts=N | seconds=S] [log=1]
 #   starts=N    exactly N starts (the closing figure)
 #   seconds=S   as many starts as begin within S seconds (at least 3)
@@ -120,9 +121,8 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
         what = 'no tray icon within a minute'
     else:
         t_icon = time.monotonic()
-        g = icon.get_geometry()
-        clicked_at = root.translate_coords(icon, g.width // 2, g.height // 2)
-        click(icon)
+        clicked_at = click(icon)
+        t_click = time.monotonic()
         shown = wait_for(lambda: p.poll() is not None or main_window())
         t_shown = time.monotonic()
         if p.poll() is not None:
@@ -135,7 +135,7 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
                 g = icon.get_geometry()
                 c = root.translate_coords(icon, 0, 0)
                 print('--- start %d: clicked at %d,%d; the icon is now %dx%d+%d+%d'
-                      % (done, clicked_at.x, clicked_at.y, g.width, g.height, c.x, c.y), flush=True)
+                      % (done, clicked_at[0], clicked_at[1], g.width, g.height, c.x, c.y), flush=True)
             except Exception as e:
                 print('--- start %d: the icon is gone (%s)' % (done, e), flush=True)
         diagnose(p, done)
@@ -154,6 +154,6 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
         print('start %d: %s' % (done, what), flush=True)
     else:
         print('start %d: shown %.0f ms after the click (icon %.0f ms after the start)'
-              % (done, 1000 * (t_shown - t_icon), 1000 * (t_icon - t0)), flush=True)
+              % (done, 1000 * (t_shown - t_click), 1000 * (t_icon - t0)), flush=True)
 print('trayclick: %d of %d starts showed the main window' % (done - failed, done))
 sys.exit(1 if failed else 0)
