@@ -9,6 +9,22 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs="$(nproc)"
 
+# The tests run on their own screens (offscreen, or an Xvfb desktop of their
+# own), never on the session this command is typed in, and so do the test
+# programs the build runs to list their tests. What a desktop session sets for
+# the programs started in it -- its platform theme (GNOME's gtk3 with GTK's
+# file dialogs, qt6ct, KDE's), a widget style, a scale factor or font size, an
+# input method, its session bus (a tray of its own, its notifications) and its
+# display -- would change what the windows under test look like and how they
+# answer.
+for v in QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+         QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_FONT_DPI \
+         QT_IM_MODULE XMODIFIERS GTK_IM_MODULE GTK_THEME \
+         XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION \
+         DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY; do
+  unset "$v"
+done
+
 build=build-ci
 # Unity batches parse the shared Qt and standard headers once per batch instead
 # of once per file, which is most of the compile time.
@@ -40,20 +56,6 @@ costs="$build/Testing/Temporary/CTestCostData.txt"
 if [ ! -s "$costs" ]; then
   mkdir -p "$(dirname "$costs")" && cp tests/ctest-costs.txt "$costs"
 fi
-# The tests run on their own screens (offscreen, or an Xvfb desktop of their
-# own), never on the session this command is typed in: what a desktop session
-# sets for the programs started in it -- its platform theme (GNOME's gtk3 with
-# GTK's own file dialogs, qt6ct, KDE's), a widget style, a scale factor or
-# font size, an input method, its session bus (a tray of its own, its
-# notifications) and its display -- would change what the windows under test
-# look like and how they answer.
-for v in QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
-         QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_SCALE_FACTOR_ROUNDING_POLICY QT_FONT_DPI \
-         QT_IM_MODULE XMODIFIERS GTK_IM_MODULE GTK_THEME \
-         XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION \
-         DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY; do
-  unset "$v"
-done
 status=0
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
 if compgen -G "$reports/*" >/dev/null; then
