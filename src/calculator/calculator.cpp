@@ -48,6 +48,13 @@ int calculatorDrawer(const QString& parameter)
 
 QString formulaLimitCaption() { return s("Formula too long"); }
 
+bool equalsKeyWorksOut(const QString& formula, qsizetype caret)
+{
+    if (caret != formula.size())
+        return false;
+    return caret == 0 || (formula[caret - 1] != u'<' && formula[caret - 1] != u'>');
+}
+
 FormulaLimit limitFormula(const QString& formula)
 {
     if (formula.size() <= kFormulaMax)

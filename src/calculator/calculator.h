@@ -22,6 +22,12 @@ inline constexpr int kMemory2Max = 30;       // characters of Memory 2
 // that is 0 (blank or not a number).
 int calculatorDrawer(const QString& parameter);
 
+// Whether the = key pressed with the caret here works the formula out: at the
+// end of the formula it does, except right after "<" or ">", where it
+// completes that comparison ("<=", ">="; no formula ends in "<" or ">").
+// Anywhere else "=" is typed.
+bool equalsKeyWorksOut(const QString& formula, qsizetype caret);
+
 // A formula longer than the calculator holds, cut to its limit, and the
 // message that says so (empty when nothing was cut).
 struct FormulaLimit {

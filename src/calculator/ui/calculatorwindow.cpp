@@ -339,7 +339,8 @@ void CalculatorWindow::typeToken(const QString& buffer, int leftArrow)
 bool CalculatorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // "=" typed at the end of the formula evaluates it, as on a desk
-    // calculator; elsewhere it is a comparison and is typed.
+    // calculator, unless it completes a "<=" or ">="; elsewhere it is a
+    // comparison and is typed.
     // Shift+Delete is the Clear button's key; the formula would take it as
     // its own Cut (which, with nothing selected, does nothing).
     if (watched == m_formula && event->type() == QEvent::ShortcutOverride) {
@@ -352,7 +353,7 @@ bool CalculatorWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_formula && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         const QTextCursor c = m_formula->textCursor();
-        if (k->text() == u"=" && !c.hasSelection() && c.atEnd()) {
+        if (k->text() == u"=" && !c.hasSelection() && equalsKeyWorksOut(m_formula->toPlainText(), c.position())) {
             evaluate();
             return true;
         }

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,38 @@ TEST_F(CalculatorWindowTest, TypedFormulaEqualsMemoriesAndDateView)
     ktest::settle();
     EXPECT_FALSE(program.contexts().find(thread));
     EXPECT_FALSE(program.tables().threadQ.find([&](const ThreadQRecord& r) { return r.threadId == thread; }));
+}
+
+// Typed on the keyboard, shortcuts and all: "=" after "<" or ">" completes
+// the comparison and stays in the formula; "=" at the end of any other
+// formula works it out and is not typed.
+TEST_F(CalculatorWindowTest, AnEqualsTypedAfterALessOrGreaterSignCompletesTheComparison)
+{
+    CalculatorWindow* c = startCalculator(program, QString());
+    QApplication::setActiveWindow(c);
+    ktest::settle();
+    ASSERT_EQ(QApplication::focusWidget(), c->formula());
+    const struct {
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"5 >= 5", "1"},
+        {"2 <= 1", "0"},
+        {"4 >= 5 OR 1 <= 2", "1"},
+        {"3 > 2 AND NOT (1 <> 1)", "1"},
+        {"12.5 * 8 + 20", "120"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        QTest::keyClick(c->formula(), Qt::Key_Delete, Qt::ShiftModifier);   // Clear
+        ASSERT_TRUE(c->formula()->toPlainText().isEmpty());
+        QTest::keyClicks(c->formula(), q(k.typed));
+        EXPECT_EQ(c->formula()->toPlainText(), q(k.typed));
+        EXPECT_EQ(text(c, "RESULT"), QString());   // nothing worked out while typing
+        QTest::keyClicks(c->formula(), q("="));
+        EXPECT_EQ(c->formula()->toPlainText(), q(k.typed));
+        EXPECT_EQ(text(c, "RESULT"), q(k.result));
+    }
 }
 
 TEST_F(CalculatorWindowTest, AStoredPlacePartlyOffTheScreenComesBackOntoIt)

@@ -20,21 +20,9 @@
 
 namespace {
 
+using ktest::documentText;
 using ktest::readAll;
 using ktest::sourceRoot;
-
-// The text of a help document as a reader reads it: tags and comments left
-// out, entities decoded, runs of blanks made one.
-QString documentText(const QString& html)
-{
-    static const QRegularExpression comment(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QString t = html;
-    t.remove(comment).remove(tag);
-    t.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return t.simplified();
-}
 
 QString helpPage(const char* name)
 {
@@ -70,6 +58,9 @@ TEST(HelpStatements, TheCalculatorsExamplesGiveTheResultsTheDocumentShows)
         kn::CalculatorSession calc(clock);
         calc.evaluateFormula(formula);
         EXPECT_EQ(calc.result().toStdString(), shown.toStdString()) << formula.toStdString();
+        // Typed as written, no "=" of it works the formula out before its end.
+        for (qsizetype at = formula.indexOf(u'='); at >= 0; at = formula.indexOf(u'=', at + 1))
+            EXPECT_FALSE(kn::equalsKeyWorksOut(formula.left(at), at)) << formula.toStdString() << " cannot be typed as written";
     }
     const auto money = examples(html, QStringLiteral("money"));
     ASSERT_EQ(money.size(), 1u);
