@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -138,6 +139,19 @@ void paginate(QTextDocument& doc)
 
 } // namespace
 
+// Draws every letter as it is typed, without ligatures: "fi", "fl" and "ff"
+// would each be one glyph, and a search of the PDF for "file" or "flag"
+// would pass them by. Set on every run of text, as the page's own styles
+// (bold, code, headings) each make a font of their own.
+void setLettersAsTyped(QTextDocument& doc)
+{
+    QTextCharFormat plain;
+    plain.setFontStyleStrategy(QFont::PreferNoShaping);
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(plain);
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -170,6 +184,7 @@ int main(int argc, char** argv)
         font.setPointSize(10);
         doc.setDefaultFont(font);
         doc.setHtml(QString::fromUtf8(f.readAll()));
+        setLettersAsTyped(doc);
         const QString pdfName = out.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
         const QString tmpName = pdfName + QStringLiteral(".part");
         {

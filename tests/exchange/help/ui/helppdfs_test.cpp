@@ -1,12 +1,15 @@
 // The built help documents and a sheet of mailing labels read back with
 // pdftotext, as search, copy and screen readers read them: no line of a help
-// document stands twice at a page break, and a label's words are found as
-// typed ("Springfield", not "Spring" and an "fi" ligature).
+// document stands twice at a page break, and the words of the help documents
+// and of a label are found as typed ("Springfield", not "Spring" and an "fi"
+// ligature).
+#include "exchange/help/helpsources.h"
 #include "exchange/printhelp/ui/helpfixture.h"
 #include "exchange/printhelp/ui/labelprint.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 
@@ -55,6 +58,25 @@ TEST(HelpPdfs, NoLineStandsTwiceAtAPageBreak)
         }
     }
     EXPECT_GE(breaks, 10) << "the documents run over several pages";
+}
+
+// Every "fi", "fl" and "ff" of a document's text stands in its PDF as two
+// letters, so a search for "file" or "flag" finds each use.
+TEST(HelpPdfs, HelpWordsAreFoundAsTyped)
+{
+    const QString folder = ktest::builtProgramFolder();
+    ASSERT_FALSE(folder.isEmpty()) << "the help documents were not built";
+    const QStringList pages = QDir(ktest::sourceRoot() + QStringLiteral("/docs/help")).entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 6);
+    for (const QString& page : pages) {
+        const QString source = ktest::documentText(ktest::readAll(ktest::sourceRoot() + QStringLiteral("/docs/help/") + page));
+        const QString pdf = pdfText(QDir(folder).filePath(QFileInfo(page).completeBaseName() + QStringLiteral(".pdf")));
+        for (const char* pair : {"fi", "fl", "ff", "file", "flag"}) {
+            const QString letters = QLatin1String(pair);
+            EXPECT_EQ(pdf.count(letters, Qt::CaseInsensitive), source.count(letters, Qt::CaseInsensitive))
+                << page.toStdString() << ": \"" << pair << "\"";
+        }
+    }
 }
 
 TEST(HelpPdfs, LabelWordsAreFoundAsTyped)
