@@ -78,7 +78,7 @@ MainWindowServices wireProgram(Program& program, ReminderSoundPlayer& sound)
     // Moving and deleting tagged entries ("Move", "Delete multiple records?").
     kn::wireMultiTag(services);
     // E-mail: the send window, the bulk sender and mail links (after the tags).
-    kn::wireEmail(program, services, kn::viewerServices());
+    kn::wireEmail(program, services, kn::viewerServices(), kn::viewerStartServices().taggedIds);
     // The entry form's e-mail (the send window on its own context), link and image-view buttons.
     kn::noteFormServices().sendEmail = kn::viewerServices().sendEmail;
     kn::noteFormServices().mailSubject = kn::viewerServices().mailSubject;

@@ -3,6 +3,7 @@
 #include "core/look/message.h"
 #include "core/startup/program.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace kn {
@@ -55,6 +56,37 @@ SmtpSettings smtpSettingsOf(const Context& ctx)
     if (smtpSettingsAdjuster())
         smtpSettingsAdjuster()(s);
     return s;
+}
+
+ContactRecipient contactRecipient(const NotesRecord& e)
+{
+    const QString mail = e.eMail.trimmed();
+    const Recipient r = recipientOf(e.firstName, e.lastName, e.eMail);
+    if (!mail.isEmpty() && parseMailbox(r.toText))
+        return {r.toText.left(kBodyLimit), true};
+    const QString who = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed()).trimmed();
+    const QString name = who.isEmpty() ? e.nName.trimmed() : who;
+    if (mail.isEmpty())
+        return {name + QStringLiteral(": no e-mail address"), false};
+    return {name + QStringLiteral(": not a valid e-mail address (") + mail + QLatin1Char(')'), false};
+}
+
+QString sendWindowTo(Context& ctx, const EmailTags& tags, const QString& recipient)
+{
+    const int tagged = tags.count ? tags.count() : 0;
+    if (tagged >= 2 || (tagged == 1 && !tags.ids))
+        return QStringLiteral("Tagged list of ") + QString::number(tagged) + QStringLiteral(" EMail Addresses");
+    if (tagged == 1) {
+        // The mail goes to the tagged contact, not to the entry handed over.
+        if (const std::vector<int32_t> ids = tags.ids(); ids.size() == 1) {
+            Cursor<NotesRecord> c(ctx.program().storage(), NotesRecord::def(), QStringLiteral("Notes"));
+            c.rec().sysId = ids.front();
+            if (c.fetch(SysIdKey) == DbOk)
+                return visibleText(contactRecipient(c.rec()).line);
+        }
+        return QStringLiteral("Tagged list of 1 EMail Addresses");
+    }
+    return recipient.trimmed().left(500);
 }
 
 BulkEmailRun::BulkEmailRun(Context& ctx, EmailTags tags, std::optional<QString> handedOver, QObject* parent)
@@ -171,6 +203,7 @@ BulkEmailRun::Start BulkEmailRun::prepare()
         m_addressesTagged = tagCount;
         m_leftToQueue = tagCount;
     }
+    m_runSize = m_single ? 1 : tagCount;
     m_timer.start(m_interval);
     emit changed();
     return Start::Sending;
@@ -184,6 +217,13 @@ void BulkEmailRun::noteTime()
 void BulkEmailRun::tick()
 {
     m_timer.stop();
+    if (m_listingRest) {
+        listRest();
+        emit changed();
+        if (m_listingRest)
+            m_timer.start(0);
+        return;
+    }
     if (!m_finished)
         noteTime();
     if (!m_paused && !m_finished && m_sender && m_sender->queued() < kMaxQueued)
@@ -225,6 +265,7 @@ void BulkEmailRun::nextTagged()
 {
     for (;;) {
         if (m_view.next() != DbOk) {
+            m_viewDone = true;
             markListDone();
             checkAllDone();
             return;
@@ -234,16 +275,12 @@ void BulkEmailRun::nextTagged()
             continue;
         const Built b = buildFor(e.firstName, e.lastName, e.eMail);
         if (!b.to) {
-            const QString who = QString(e.firstName.trimmed() + QLatin1Char(' ') + e.lastName.trimmed()).trimmed();
-            const QString name = who.isEmpty() ? e.nName.trimmed() : who;
-            if (e.eMail.trimmed().isEmpty())
-                addNotSent(name + QStringLiteral(": no e-mail address"));
-            else
-                addNotSent(name + QStringLiteral(": not a valid e-mail address (") + e.eMail.trimmed() + QLatin1Char(')'));
+            addNotSent(contactRecipient(e).line);
             // Off the window's counters, but not sent all the same.
             --m_leftToQueue;
             --m_addressesTagged;
             ++m_skipped;
+            ++m_dealt;
             continue;
         }
         m_currentTo = b.shownTo;
@@ -258,6 +295,7 @@ bool BulkEmailRun::sendStep(const Built& built)
     if (!built.to) {
         addNotSent(built.shownTo + QStringLiteral(": not a valid e-mail address"));
         ++m_failedCount;
+        ++m_dealt;
         m_leftToQueue = std::max(0, m_leftToQueue - 1);
         return false;
     }
@@ -274,6 +312,7 @@ bool BulkEmailRun::sendStep(const Built& built)
         myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
         addNotSent(built.shownTo + QStringLiteral(": ") + error);
         ++m_failedCount;
+        ++m_dealt;
         --m_leftToQueue;
         return false;
     }
@@ -299,6 +338,7 @@ void BulkEmailRun::onSent(int number)
         m_tags.clearTag(id);
     m_inFlight.erase(number);
     ++m_completed;
+    ++m_dealt;
     checkAllDone();
     if (m_stopped)
         showStopped();
@@ -317,6 +357,7 @@ void BulkEmailRun::onRefused(int number, const QString& error)
     addNotSent(m_inFlight[number].shownTo + QStringLiteral(": ") + error);
     m_inFlight.erase(number);
     ++m_failedCount;
+    ++m_dealt;
     checkAllDone();
     emit changed();
 }
@@ -327,9 +368,14 @@ void BulkEmailRun::onFailed(int number, const QString& error)
     addNotSent(m_inFlight[number].shownTo + QStringLiteral(": not sent"));
     m_inFlight.erase(number);
     ++m_failedCount;
-    // Nothing more is built: the rest of the list is left unsent.
+    // Nothing more is built: the rest of the list is left unsent, and named
+    // under Not sent after the messages still queued.
     if (!m_finished)
         markListDone();
+    if (!m_single && !m_viewDone) {
+        m_listingRest = true;
+        m_timer.start(0);
+    }
     m_stopped = true;
     showStopped();
     emit changed();
@@ -450,11 +496,36 @@ void BulkEmailRun::stop()
         m_sender->stop();
 }
 
+void BulkEmailRun::listRest()
+{
+    constexpr int kPage = 256;
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        const std::vector<NotesRecord> page = m_view.nextPage(kPage);
+        for (const NotesRecord& e : page) {
+            if (!m_tags.isTagged || !m_tags.isTagged(e.sysId))
+                continue;
+            const ContactRecipient r = contactRecipient(e);
+            addNotSent(r.usable ? r.line + QStringLiteral(": not sent") : r.line);
+        }
+        if (int(page.size()) < kPage) {
+            m_listingRest = false;
+            m_viewDone = true;
+            return;
+        }
+    } while (slice.elapsed() < 20);   // the window stays responsive however long the list
+}
+
 int BulkEmailRun::progressPercent() const
 {
-    if (!m_sender || m_sender->bytesQueued() == 0)
-        return 0;   // nothing went to the server
-    return int(m_sender->bytesDone() * 100 / m_sender->bytesQueued());
+    if (m_runSize <= 0)
+        return 0;
+    const double share = m_sender && m_dealt < m_runSize ? m_sender->currentShare() : 0;
+    const int now = std::min(100, int((m_dealt + share) * 100 / m_runSize));
+    // A message reported sent after the next one began does not take the bar back.
+    m_progressShown = std::max(m_progressShown, now);
+    return m_progressShown;
 }
 
 } // namespace kn

@@ -10,9 +10,15 @@
 // counted as sent; the closing summary's sent and not-sent numbers add up to
 // the contacts tagged at the start. A tagged contact whose message the server
 // accepted loses its tag at once, so after a stopped run the tags left are
-// the contacts that did not get the mail, and sending again reaches only them. The progress is the share of the queued
-// bytes dealt with: sent, or refused by the server, so a run that ended with
-// refusals still ends at 100%.
+// the contacts that did not get the mail, and sending again reaches only them.
+// A run that stops on a failed connection lists every contact it did not
+// mail, those it had not reached yet among them.
+//
+// The progress is the share of the run's messages (one per contact tagged at
+// the start, or the single one) dealt with: sent, refused by the server, or
+// not sendable for its address; the message going out counts by its bytes
+// sent. So the bar only moves forward, however the queue fills, and a run
+// that ended with refusals still ends at 100%.
 #include "core/registry/context.h"
 #include "exchange/email/mailmessage.h"
 #include "exchange/email/smtpsender.h"
@@ -26,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kn {
 
@@ -37,7 +44,24 @@ struct EmailTags {
     // One contact's tag goes (the server accepted its message); empty: the
     // tags stay until the send window closes.
     std::function<void(int32_t)> clearTag;
+    // The tagged ids, ascending; empty: the send window cannot name the one
+    // tagged contact.
+    std::function<std::vector<int32_t>()> ids;
 };
+
+// A contact as the mail windows name it: its address line ("Ann Lee
+// <ann@example.com>") when it has a usable address, otherwise the reason its
+// message is not sent ("Ann Lee: no e-mail address").
+struct ContactRecipient {
+    QString line;
+    bool usable = false;
+};
+ContactRecipient contactRecipient(const NotesRecord& e);
+
+// The send window's To field: "Tagged list of <n> EMail Addresses" with two
+// or more contacts tagged; with one, that contact (the mail goes to it,
+// whichever entry the caller handed over); with none, the recipient handed over.
+QString sendWindowTo(Context& ctx, const EmailTags& tags, const QString& recipient);
 
 // Lets tests shorten the time-out; empty in the program.
 std::function<void(SmtpSettings&)>& smtpSettingsAdjuster();
@@ -106,6 +130,8 @@ public:
     QStringList notSent() const { return m_notSent; }
     // The error that stopped sending (connection, log-on, encryption).
     QString fatalError() const { return m_fatal; }
+    // After that error, the contacts not reached are still being listed.
+    bool listingNotSent() const { return m_listingRest; }
     // The user trusted the server's certificate after this run stopped on it.
     bool certificateTrusted() const { return m_certificateTrusted; }
 
@@ -137,6 +163,9 @@ private:
     void askToTrust(const QString& error, const ServerCertificate& cert);
     void markListDone();
     void noteTime();
+    // After a failed connection: the tagged contacts the run had not reached
+    // go on the not-sent list, a slice of the view per timer step.
+    void listRest();
 
     Context& m_ctx;
     EmailTags m_tags;
@@ -165,6 +194,11 @@ private:
     int m_completed = 0;
     int m_failedCount = 0;
     int m_skipped = 0;          // tagged contacts without a usable address
+    int m_runSize = 0;          // the messages of the run: the contacts tagged at the start
+    int m_dealt = 0;            // of them sent, refused or not sendable
+    mutable int m_progressShown = 0;
+    bool m_viewDone = false;    // the view was read to its end
+    bool m_listingRest = false;
     int m_nextNumber = 1;
     QDateTime m_begin, m_end;
     qint64 m_elapsed = 0;

@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kn {
@@ -353,7 +354,6 @@ SmtpSender::~SmtpSender()
 void SmtpSender::send(SmtpMessage message)
 {
     ++m_queued;
-    m_bytesQueued += message.data.size();
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_waiting.push_back(std::move(message));
@@ -361,10 +361,12 @@ void SmtpSender::send(SmtpMessage message)
     m_wake.notify_one();
 }
 
-qint64 SmtpSender::bytesDone() const
+double SmtpSender::currentShare() const
 {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_bytesFinished + m_currentSent;
+    if (m_currentSize <= 0)
+        return 0;
+    return std::min(0.999, double(m_currentSent) / double(m_currentSize));
 }
 
 void SmtpSender::stop()
@@ -382,17 +384,10 @@ void SmtpSender::stop()
     }
 }
 
-void SmtpSender::finished(int number, qint64 size, const SmtpOutcome& outcome)
+void SmtpSender::finished(int number, const SmtpOutcome& outcome)
 {
     // Runs on the sender's own thread (the windows' thread).
     --m_queued;
-    {
-        // The progress bar shows what was dealt with: sent, or refused by the server.
-        std::lock_guard<std::mutex> g(m_lock);
-        if (outcome.kind != SmtpOutcome::Fatal)
-            m_bytesFinished += size;
-        m_currentSent = 0;
-    }
     switch (outcome.kind) {
     case SmtpOutcome::Sent: emit messageSent(number); break;
     case SmtpOutcome::Refused: emit messageRefused(number, outcome.error); break;
@@ -433,6 +428,7 @@ void SmtpSender::run()
             m = std::move(m_waiting.front());
             m_waiting.pop_front();
             m_currentSent = 0;
+            m_currentSize = m.data.size();
         }
         SmtpOutcome outcome;
         if (!curl) {
@@ -445,16 +441,15 @@ void SmtpSender::run()
             std::lock_guard<std::mutex> g(m_lock);
             if (m_stop)
                 break;   // closing: nobody waits for the answer
-        }
-        const int number = m.number;
-        const qint64 size = m.data.size();
-        if (outcome.kind == SmtpOutcome::Fatal) {
+            m_currentSent = 0;
+            m_currentSize = 0;
             // A failed connection or log-on is not tried again for every
             // message: finished() drops the rest on the windows' side.
-            std::lock_guard<std::mutex> g(m_lock);
-            m_halted = true;
+            if (outcome.kind == SmtpOutcome::Fatal)
+                m_halted = true;
         }
-        QMetaObject::invokeMethod(this, [this, number, size, outcome] { finished(number, size, outcome); }, Qt::QueuedConnection);
+        const int number = m.number;
+        QMetaObject::invokeMethod(this, [this, number, outcome] { finished(number, outcome); }, Qt::QueuedConnection);
     }
     if (curl)
         curl_easy_cleanup(curl);

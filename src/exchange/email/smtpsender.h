@@ -93,9 +93,9 @@ public:
     void send(SmtpMessage message);
     // Messages queued and not yet reported sent, refused or dropped.
     int queued() const { return m_queued; }
-    // Bytes of the queued messages and the share of them already sent.
-    qint64 bytesQueued() const { return m_bytesQueued; }
-    qint64 bytesDone() const;
+    // The share of the message going out now that has been sent, 0 to just
+    // under 1; 0 when none is going out.
+    double currentShare() const;
     // The certificate that stopped the sending, when one did; set before `failed`.
     std::optional<ServerCertificate> untrustedCertificate() const { return m_certificate; }
     // Drops what is still queued and breaks off a transfer under way; the
@@ -115,12 +115,10 @@ private:
     void run();
     // tls: the certificate check, which lives as long as the connection.
     SmtpOutcome transfer(void* curl, const SmtpMessage& m, void* tls);
-    void finished(int number, qint64 size, const SmtpOutcome& outcome);
+    void finished(int number, const SmtpOutcome& outcome);
 
     const SmtpSettings m_settings;
     int m_queued = 0;
-    qint64 m_bytesQueued = 0;
-    qint64 m_bytesFinished = 0;
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -128,6 +126,7 @@ private:
     bool m_stop = false;
     bool m_halted = false;      // a fatal failure waits for finished() to drop the rest
     qint64 m_currentSent = 0;   // bytes of the transfer under way (under m_lock)
+    qint64 m_currentSize = 0;   // and its size
     std::optional<ServerCertificate> m_certificate;
     std::thread m_thread;
 };

@@ -10,6 +10,9 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 
+#include <algorithm>
+#include <set>
+
 using namespace ktest;
 
 namespace {
@@ -541,7 +544,52 @@ TEST_F(BulkEmail, ASingleMessageThatCannotGoIsNotCountedQueued)
     ASSERT_TRUE(waitFor([&] { return run->allSent(); }));
     EXPECT_EQ(run->totalQueued(), 0);
     EXPECT_EQ(run->transmissionsCompleted(), 0);
-    EXPECT_EQ(run->progressPercent(), 0);
+    EXPECT_EQ(run->progressPercent(), 100);   // the run is done with its one message
     EXPECT_EQ(run->currentTo(), q("Finished: 0 sent, 1 not sent"));
     EXPECT_TRUE(server.messages().isEmpty());
+}
+
+// A slow server: the queue fills while the first messages go out. The bar,
+// measured against every message of the run, never moves back and ends full.
+TEST_F(BulkEmail, TheProgressOnlyMovesForwardWhileTheQueueFills)
+{
+    serve({q("--data-delay"), q("0.02")});
+    for (int i = 1; i <= 30; ++i)
+        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+    auto run = startRun(*ctx, emailTags());
+    std::vector<int> shown;
+    QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] { shown.push_back(run->progressPercent()); });
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }));
+    EXPECT_EQ(server.messages().size(), 30);
+    EXPECT_EQ(run->progressPercent(), 100);
+    const auto back = std::is_sorted_until(shown.begin(), shown.end());
+    EXPECT_EQ(back, shown.end()) << "the bar went back from " << back[-1] << "% to " << *back << "% at change " << back - shown.begin();
+    EXPECT_GE(std::set<int>(shown.begin(), shown.end()).size(), 10u) << "the bar moves in steps";
+}
+
+// The server drops the line at the third message of 31: every contact not
+// mailed is named under Not sent, those still queued and those the run had
+// not reached (one without an address among them) too.
+TEST_F(BulkEmail, AStoppedRunListsEveryContactNotSent)
+{
+    serve({q("--drop-at-data"), q("3"), q("--data-delay"), q("0.02")});
+    QStringList expected;
+    for (int i = 1; i <= 30; ++i) {
+        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+        if (i > 2)
+            expected << QStringLiteral("C%1 X <c%1@example.com>: not sent").arg(i);
+    }
+    contact(q("No"), q("Mail"), QString());
+    expected << q("No Mail: no e-mail address");
+    contact(q("Not"), q("Tagged"), q("not@example.com"), false);
+    auto run = startRun(*ctx, emailTags());
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && !run->fatalError().isEmpty() && !run->listingNotSent(); }));
+    EXPECT_EQ(server.messages().size(), 2);
+    EXPECT_EQ(run->currentTo(), q("Sending stopped: 2 sent, 29 not sent"));
+    QStringList notSent = run->notSent();
+    notSent.sort();
+    expected.sort();
+    EXPECT_EQ(notSent, expected);
 }

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace ktest {
 
@@ -164,7 +165,7 @@ protected:
     kn::EmailTags emailTags()
     {
         return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); },
-                [this](int32_t id) { tags.erase(id); }};
+                [this](int32_t id) { tags.erase(id); }, [this] { return std::vector<int32_t>(tags.begin(), tags.end()); }};
     }
 
     // Runs the queued events until `done` holds (or a generous limit passes,

@@ -3,12 +3,14 @@
 
 Usage: smtpserver.py OUTDIR [--starttls CERT KEY] [--implicit-tls CERT KEY]
                             [--auth USER PASSWORD] [--auth-in-clear] [--refuse WORD]
-                            [--drop-at-data N]
+                            [--drop-at-data N] [--data-delay SECONDS]
 Prints "READY <port>" once it listens on 127.0.0.1. Every message it takes is
 written to OUTDIR/NNNN.json (envelope, headers decoded, text, attachments);
 every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
 --drop-at-data N closes the connection, without an answer, at the Nth DATA
 command the server is given (counted over all connections).
+--data-delay SECONDS waits that long before it answers each message's data,
+as a slow server does, so that messages queue up behind the one going out.
 """
 import asyncio, base64, email, email.header, email.policy, json, os, ssl, sys
 
@@ -22,6 +24,7 @@ auth = None
 auth_in_clear = False
 refuse = None
 drop_at_data = 0
+data_delay = 0.0
 while args:
     a = args.pop(0)
     if a in ("--starttls", "--implicit-tls"):
@@ -35,6 +38,8 @@ while args:
         refuse = args.pop(0)
     elif a == "--drop-at-data":
         drop_at_data = int(args.pop(0))
+    elif a == "--data-delay":
+        data_delay = float(args.pop(0))
 
 counter = [0]
 data_commands = [0]
@@ -53,6 +58,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if data_delay:
+            await asyncio.sleep(data_delay)
         counter[0] += 1
         raw = envelope.original_content or envelope.content
         msg = email.message_from_bytes(raw, policy=email.policy.default)

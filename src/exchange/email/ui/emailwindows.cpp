@@ -91,12 +91,6 @@ QString clockText(const QDateTime& t)
     return t.isValid() ? QLocale::c().toString(t.time(), QStringLiteral("h:mm:ss AP")) : QString();
 }
 
-// The To field while two or more contacts are tagged.
-QString taggedListText(int tagged)
-{
-    return QStringLiteral("Tagged list of ") + QString::number(tagged) + QStringLiteral(" EMail Addresses");
-}
-
 } // namespace
 
 EmailServices& emailServices()
@@ -199,12 +193,10 @@ SendEmailWindow::SendEmailWindow(Context& ctx, QWidget* parent, const QString& d
     loadSettings(m_ctx);
     m_ctx.currentDrawer = drawer.trimmed().toInt();
     getNSettings(m_ctx.settings, m_ctx.currentDrawer);
-    // 2. The To field.
-    const int tagged = emailServices().tags.count ? emailServices().tags.count() : 0;
-    if (tagged >= 2)
-        m_ctx.email.to = taggedListText(tagged);
-    else
-        m_ctx.email.to = recipient.trimmed().left(500);
+    // 2. The To field: who the mail goes to. With one contact tagged that is
+    // the tagged contact, whichever entry the caller handed over.
+    m_ctx.email.to = sendWindowTo(m_ctx, emailServices().tags, recipient);
+    m_toFromTags = emailServices().tags.count && emailServices().tags.count() > 0;
     // 3. The user mail folder.
     m_userFolder = findUserMailFolder();
 
@@ -485,13 +477,10 @@ void SendEmailWindow::pressSend()
             w->close();
             return;
         }
-        // The contacts mailed have lost their tags: the To field counts the
+        // The contacts mailed have lost their tags: the To field names the
         // ones another Send would mail.
-        if (w->m_to->text().startsWith(QLatin1String("Tagged list of ")) && emailServices().tags.count) {
-            const int left = emailServices().tags.count();
-            if (left >= 1)
-                w->m_to->setText(taggedListText(left));
-        }
+        if (w->m_toFromTags && emailServices().tags.count && emailServices().tags.count() >= 1)
+            w->m_to->setText(sendWindowTo(w->m_ctx, emailServices().tags, QString()));
     });
     if (!m_handedOver)
         m_bulk->run().setCurrentEntry(m_openingEntry);
@@ -665,11 +654,12 @@ void BulkEmailWindow::refresh()
     m_pause->setEnabled(r.pauseEnabled());
     m_pause->setVisible(r.pauseVisible());
     m_cancel->setText(r.cancelText());
+    // The list only grows: the lines not shown yet are added.
     const QStringList lines = r.notSent();
-    if (m_notSent->count() != lines.size()) {
+    if (m_notSent->count() > lines.size())
         m_notSent->clear();
-        m_notSent->addItems(lines);
-    }
+    if (m_notSent->count() < lines.size())
+        m_notSent->addItems(lines.mid(m_notSent->count()));
 }
 
 bool BulkEmailWindow::mayClose()

@@ -100,6 +100,7 @@ private:
     Program* m_program;
     std::optional<QString> m_handedOver;
     NotesRecord m_openingEntry;   // the caller's entry when the window opened
+    bool m_toFromTags = false;    // the To field names the tagged contacts
     QString m_userFolder;
     bool m_closing = false;
     QPointer<BulkEmailWindow> m_bulk;

@@ -2,12 +2,13 @@
 // Connects the e-mail windows to the windows above them. The program's main
 // code calls it once, after the main window's tags are wired:
 //
-//   kn::wireEmail(program, services, kn::viewerServices());
+//   kn::wireEmail(program, services, kn::viewerServices(), taggedIds);
 //
 // It fills the main window's sendEmail (the send window on the main window's
-// context) and mailSubject (the mail link), the tags the send window counts
-// and clears, and the viewers' sendEmail, which opens the send window on a
-// context of its own with the recipient handed over. Any object with the
+// context) and mailSubject (the mail link), the tags the send window counts,
+// names (taggedIds: the main list's tagged ids, ascending) and clears, and
+// the viewers' sendEmail, which opens the send window on a context of its own
+// with the recipient handed over. Any object with the
 // same members can be passed, so this layer needs none of the windows above.
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/ui/optionswindows.h"
@@ -15,7 +16,7 @@
 namespace kn {
 
 template <class MainServices, class ViewerServices>
-void wireEmail(Program& program, MainServices& main, ViewerServices& viewers)
+void wireEmail(Program& program, MainServices& main, ViewerServices& viewers, std::function<std::vector<int32_t>()> taggedIds)
 {
     // A contact the mail reached loses its tag at once, and the main window's
     // list shows it.
@@ -25,7 +26,7 @@ void wireEmail(Program& program, MainServices& main, ViewerServices& viewers)
         if (program.mainThread != 0)
             program.contexts().notify(program.mainThread, Notify::TagsChanged, 0, 0);
     };
-    emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags, clearTag};
+    emailServices().tags = {main.tags.count, main.tags.isTagged, main.tags.freeTags, clearTag, std::move(taggedIds)};
     emailServices().options = [](Context& ctx, QWidget* parent, std::function<void()> done) { openOptionsWindow(ctx, parent, 1, std::move(done)); };
     main.sendEmail = [](Context& ctx, QWidget* parent, const QString& drawer, const QString& recipient) {
         sendTheEMail(ctx, parent, drawer, recipient);

@@ -50,6 +50,17 @@ protected:
         kn::emailServices().tags = emailTags();
         program.mainThread = ctx->threadNumber();
     }
+    // Presses Send, waits until every message is sent and closes the sending window.
+    void sendAll(kn::SendEmailWindow* w)
+    {
+        w->pressSend();
+        kn::BulkEmailWindow* bulk = w->bulkWindow();
+        ASSERT_NE(bulk, nullptr);
+        bulk->run().setTickInterval(1);
+        ASSERT_TRUE(waitFor([&] { return bulk->run().allSent(); }));
+        bulk->close();
+        settle();
+    }
     void TearDown() override
     {
         if (auto* w = kn::openSendEmailWindow())
@@ -234,17 +245,44 @@ TEST_F(EmailWindows, ASingleMessageGoesToTheEntryTheWindowOpenedFor)
     w->show();
     w->subject()->setText(q("Hello"));
     w->message()->setPlainText(q("Just you."));
-    w->pressSend();
-    ASSERT_NE(w->bulkWindow(), nullptr);
-    kn::BulkEmailWindow* bulk = w->bulkWindow();
-    bulk->run().setTickInterval(1);
-    ASSERT_TRUE(waitFor([&] { return bulk->run().allSent(); }));
-    bulk->close();
-    settle();
+    sendAll(w);
     const auto mails = server.messages();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0][QLatin1String("rcpt_tos")].toArray().at(0).toString(), q("ann@example.com"));
     EXPECT_EQ(mails[0][QLatin1String("text")].toString(), q("Ann Lee,\n\nJust you.\n"));
+}
+
+// With one contact flagged the mail goes to it, not to the entry the caller
+// handed over (the list's selection moved on when the flag was set): the To
+// field names the flagged contact, or says that it has no address.
+TEST_F(EmailWindows, WithOneContactFlaggedTheToFieldNamesThatContact)
+{
+    serve({});
+    contact(q("Cy"), q("Dee"), q("cy@example.com"), false);   // the selected entry
+    const int32_t bob = contact(q("Bob"), q("Ray"), q("bob@example.com"));
+    auto* w = kn::sendTheEMail(*ctx, nullptr, q("02"), q("Cy Dee <cy@example.com>"));
+    EXPECT_EQ(w->to()->text(), q("Bob Ray <bob@example.com>"));
+    w->show();
+    w->subject()->setText(q("To Bob"));
+    sendAll(w);
+    const auto mails = server.messages();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0][QLatin1String("rcpt_tos")].toArray().at(0).toString(), q("bob@example.com"));
+    EXPECT_TRUE(tags.empty());
+
+    // Flagged without an address: the window says so, as Not sent will.
+    contact(q("Dot"), q("Fay"), QString());
+    w = kn::sendTheEMail(*ctx, nullptr, q("02"), q("Cy Dee <cy@example.com>"));
+    EXPECT_EQ(w->to()->text(), q("Dot Fay: no e-mail address"));
+    w->reject();
+    settle();
+    // From a window of its own (desktop note, entry form) the same.
+    contact(q("Eve"), q("Gil"), q("eve@example.com"));
+    w = kn::sendTheEMailOnOwnContext(program, q("02"), q("Desk Note <desk@example.com>"));
+    EXPECT_EQ(w->to()->text(), q("Eve Gil <eve@example.com>"));
+    w->close();
+    settle();
+    (void)bob;
 }
 
 // A server that drops the line at the second message: the contact mailed
