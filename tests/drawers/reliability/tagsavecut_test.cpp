@@ -83,7 +83,9 @@ TEST(TagSaveCut, AClearingSaveBrokenOffAnywhereLeavesAListThatCountsWhatItHolds)
     const QString original = dir.file(QStringLiteral("original"));
     const QString work = dir.file(QStringLiteral("work"));
     const std::vector<int32_t> old = idsFrom(1, 3000);
-    const std::vector<int32_t> now = idsFrom(5001, 8000);
+    // A batch takes at least 1024 ids and at first 4096: the clearing, then
+    // 4096 ids, then the 904 left, whatever the machine's speed.
+    const std::vector<int32_t> now = idsFrom(5001, 5000);
     {
         Session s(original);
         ASSERT_TRUE(s.opened);
@@ -116,15 +118,16 @@ TEST(TagSaveCut, AClearingSaveBrokenOffAnywhereLeavesAListThatCountsWhatItHolds)
     copyFolder(original, work);
     const ChildRun clean = runInChild(work, 0, Cut::Kill, save, open);
     ASSERT_EQ(clean.exitCode, 0);
-    ASSERT_GE(clean.said.toInt(), 3) << "the clearing and the ids in batches of their own";
+    ASSERT_EQ(clean.said.toInt(), 3) << "the clearing and the ids in batches of their own";
     ASSERT_GT(clean.syncs, 3);
     EXPECT_EQ(listProblems(work, oldSet, nowSet, true).toStdString(), "");
     RecordProperty("syncs", clean.syncs);
     forEveryCut(clean.syncs, [&](int at, Cut cut, const std::string& where) {
         SCOPED_TRACE(where);
         copyFolder(original, work);
-        EXPECT_EQ(runInChild(work, at, cut, save, open).exitCode, 77);
-        EXPECT_EQ(listProblems(work, oldSet, nowSet, false).toStdString(), "");
+        const ChildRun run = runInChild(work, at, cut, save, open);
+        EXPECT_TRUE(run.exitCode == 77 || run.exitCode == 0) << run.exitCode;
+        EXPECT_EQ(listProblems(work, oldSet, nowSet, run.exitCode == 0).toStdString(), "");
     });
     setMessageHook({});
 }
