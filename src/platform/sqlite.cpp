@@ -578,13 +578,18 @@ void SqlTransaction::rollback()
 {
     if (!m_open)
         return;
+    m_open = false;
+    // A full disk or an I/O error may have made SQLite roll the whole
+    // transaction back already: a ROLLBACK then fails ("no transaction is
+    // active") and its error would take the place of what happened.
+    if (!m_db.inTransaction())
+        return;
     if (m_nested) {
         m_db.exec(QStringLiteral("ROLLBACK TO ") + m_name);
         m_db.exec(QStringLiteral("RELEASE ") + m_name);
     } else {
         m_db.exec(QStringLiteral("ROLLBACK"));
     }
-    m_open = false;
 }
 
 } // namespace kn

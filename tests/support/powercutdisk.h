@@ -19,9 +19,12 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ktest::powercut {
@@ -297,6 +300,83 @@ inline void installFileLayer()
     };
 }
 
+
+// ---- A child process on the layers ------------------------------------------
+
+// What a child run made: its exit code (77: the power went), the syncs it
+// made while the disk was armed, and what its work said to the parent.
+struct ChildRun {
+    int exitCode = -1;
+    int syncs = 0;
+    QByteArray said;
+};
+
+// Runs work in a child process whose files go through both layers, in the
+// data folder root. prepare (when given) runs first, on a disk not yet
+// armed (opening the data, say); then the disk is armed and work runs, the
+// power going at its sync cutAt (0: never) in the way cut, or right after
+// work when cutAt is one more than the syncs it made. work's answer is the
+// child's exit code, and what it puts in said reaches the parent.
+inline ChildRun runInChild(const QString& root, int cutAt, Cut cut, const std::function<int(QByteArray& said)>& work,
+                           const std::function<void()>& prepare = {})
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        g_fd = fds[1];
+        installSqliteLayer();
+        installFileLayer();
+        if (prepare)
+            prepare();
+        g_disk.cutAt = cutAt;
+        g_disk.cut = cut;
+        g_disk.root = QDir(root).absolutePath();
+        g_disk.arm();
+        QByteArray said;
+        const int rc = work(said);
+        if (cutAt == g_disk.syncs + 1)
+            g_disk.powerCut();
+        // After every sync's 's', and a line feed that ends them.
+        said.prepend('\n');
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], said.constData(), size_t(said.size()));
+        ::_exit(rc);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    QByteArray out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (run.syncs < out.size() && out[run.syncs] == 's')
+        ++run.syncs;
+    run.said = out.mid(run.syncs + 1);
+    return run;
+}
+
+// Every point and way a run of `syncs` syncs can be cut at: each sync in
+// each way, and once after the last (but by a kill: that is the whole run),
+// each with the words a test's trace names it by.
+inline void forEveryCut(int syncs, const std::function<void(int at, Cut cut, const std::string& where)>& cutThere)
+{
+    for (int at = 1; at <= syncs + 1; ++at)
+        for (Cut cut : {Cut::Kill, Cut::Lose, Cut::Reorder}) {
+            if (at > syncs && cut == Cut::Kill)
+                continue;
+            cutThere(at, cut,
+                     QStringLiteral("%1 at sync %2 of %3")
+                         .arg(QLatin1String(cut == Cut::Kill ? "kill" : cut == Cut::Lose ? "power cut, unsynced lost" : "power cut, reordered"))
+                         .arg(at)
+                         .arg(syncs)
+                         .toStdString());
+        }
+}
 
 // Copies the files of a folder, and of the folders in it, to `to`, made anew.
 inline void copyFolder(const QString& from, const QString& to)

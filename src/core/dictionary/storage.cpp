@@ -384,12 +384,11 @@ bool Storage::ensureTables()
     };
     if (tx.ok()) {
         forEachTableDef(ensure);
-        if (failedFile.isEmpty() && tx.commit() && runLongSteps() && connectTables())
-            return true;
+        // The long steps say themselves what stopped them.
+        if (failedFile.isEmpty() && tx.commit())
+            return runLongSteps() && (connectTables() || notPrepared(m_db.errorCategory(), m_db.errorText()));
     }
     m_longSteps.clear();
-    if (m_cancelled)
-        return stopOpening(OpenFailure::Cancelled, m_dataDir);
     const int category = m_db.errorCategory();
     const QString reason = m_db.errorText();
     tx.rollback();
@@ -397,7 +396,15 @@ bool Storage::ensureTables()
         return failOpen(TableProblem::Damaged, failedFile, QStringLiteral("it holds no %1 table").arg(missingTable));
     if (!failedFile.isEmpty() && (category == SQLITE_NOTADB || category == SQLITE_CORRUPT))
         return failOpen(TableProblem::Damaged, failedFile, QString::fromUtf8(sqlite3_errstr(category)));
-    return stopOpening(OpenFailure::NotPrepared, m_dataDir, reason);
+    return notPrepared(category, reason);
+}
+
+bool Storage::notPrepared(int category, const QString& reason)
+{
+    stopOpening(OpenFailure::NotPrepared, m_dataDir, reason);
+    // A full disk leaves the files as they were: a start with room goes on.
+    m_failure.diskFull = category == SQLITE_FULL;
+    return false;
 }
 
 bool Storage::runLongSteps()
@@ -414,6 +421,10 @@ bool Storage::runLongSteps()
         m_db.handle(), 1000, [](void* cancel) { return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0; }, &m_cancel);
     bool ok = true;
     int done = 0;
+    // What stopped a step, taken before its rollback: a rollback that works
+    // leaves no error behind.
+    int category = 0;
+    QString reason;
     for (const LongStep& step : steps) {
         SqlTransaction tx(m_db);
         ok = tx.ok();
@@ -429,15 +440,21 @@ bool Storage::runLongSteps()
             && m_db.exec(QStringLiteral("PRAGMA ") + step.schema + QStringLiteral(".user_version=") + QString::number(step.versionAfter))
             && tx.commit();
         if (!ok) {
+            category = m_db.errorCategory();
+            reason = tx.errorText().isEmpty() ? m_db.errorText() : tx.errorText();
             tx.rollback();
             break;
         }
     }
     sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
     m_cancelled = !ok && m_cancel;
-    if (ok && m_upgradeProgress)
+    if (m_cancelled)
+        return stopOpening(OpenFailure::Cancelled, m_dataDir);
+    if (!ok)
+        return notPrepared(category, reason);
+    if (m_upgradeProgress)
         m_upgradeProgress(total, total);
-    return ok;
+    return true;
 }
 
 bool Storage::longStepsAhead(const QString& dataDir)
@@ -469,7 +486,7 @@ bool Storage::longStepsAhead(const QString& dataDir)
     return ahead;
 }
 
-bool Storage::makeMissingKeys()
+bool Storage::makeMissingKeys(SqlFailure* failed)
 {
     std::vector<const SchemaObject*> missing;
     for (const AttachedFile& a : kAttachedFiles) {
@@ -494,16 +511,25 @@ bool Storage::makeMissingKeys()
                                          QRegularExpression::CaseInsensitiveOption);
     SqlTransaction tx(m_db);
     bool ok = tx.ok();
+    QString schema;
     for (const SchemaObject* o : missing) {
         if (!ok)
             break;
         QString sql = o->sql;
         sql.replace(head, QStringLiteral("\\1") + o->schema + QLatin1Char('.'));
+        schema = o->schema;
         ok = m_db.exec(sql);
         writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2 %3").arg(o->schema, o->name,
                                                                           ok ? QStringLiteral("was made again") : m_db.errorText()));
     }
-    return ok && tx.commit();
+    if (ok && tx.commit())
+        return true;
+    // Taken before the rollback, which leaves no error behind.
+    if (failed) {
+        *failed = m_db.failure();
+        failed->mainPath = m_db.pathOf(schema);
+    }
+    return false;
 }
 
 

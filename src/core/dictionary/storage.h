@@ -198,13 +198,19 @@ private:
     // keys of a file whose keys alone are damaged.
     bool lookForDamage(bool upgrade, std::vector<std::pair<QString, QString>>& later);
     bool ensureTables();
+    // Each long step in a transaction of its own; stops the opening itself.
     bool runLongSteps();
+    // The tables could not be brought up to date: what stopped it.
+    bool notPrepared(int category, const QString& reason);
     bool connectTables();
     // The keys made, the rebuilt files read whole and their marks removed.
     bool finishKeys();
     // Makes every key and trigger this version's files hold that a file
-    // lacks (a key rebuild broken off, an older program's drop).
-    bool makeMissingKeys();
+    // lacks (a key rebuild broken off, an older program's drop). False
+    // with what stopped it (the file it was making keys of as mainPath).
+    bool makeMissingKeys(SqlFailure* failed = nullptr);
+    // The keys of a table file whose rows are whole could not be made again.
+    bool keysNotMade(const QString& fileName, int category, const QString& reason);
     // The session's watch for damage, once the files are open.
     void startSession();
     // Reads the files left for later on a thread of its own (StartCheck),

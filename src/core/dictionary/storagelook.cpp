@@ -46,25 +46,36 @@ QString quickCheckProblem(SqlDatabase& db, bool whole = false, const QString& sc
     q->reset();
     return lines == QStringList{QStringLiteral("ok")} ? QString() : lines.value(0, QStringLiteral("unknown damage"));
 }
+// What taking the keys out of a file came to.
+struct KeysDropped {
+    enum { Dropped, NotWhole, NotWritten } outcome = Dropped;
+    int category = 0;   // NotWritten: SQLite's primary code
+    QString reason;     // NotWritten: the user's words for it
+};
+
 // Takes the keys out of the file at path when its tables read whole and only
 // its keys (or its free pages) are damaged: the keys leave the schema and the
 // file is written anew without them. The opening then makes every key the
 // schema asks for again from the rows (see makeMissingKeys), so a rebuild
 // broken off at any step is finished by the next start. (A key whose pages
 // cannot be read cannot be rebuilt in place: REINDEX and DROP INDEX must walk
-// its pages to free them.) False when the tables do not read whole.
-bool dropKeys(const QString& path)
+// its pages to free them.) NotWhole when the tables do not read whole;
+// NotWritten when the file could not be written (a full disk), which leaves
+// it for the next start.
+KeysDropped dropKeys(const QString& path)
 {
     SqlDatabase db;
+    db.setWording(&sqlFailureText);
     // Each commit also syncs the folder, as every connection of the storage's:
     // a journal a power cut brings back would undo the VACUUM's truncation.
     const auto open = [&db, &path] { return db.open(path) && db.exec(QStringLiteral("PRAGMA synchronous=EXTRA")); };
+    const KeysDropped notWhole{KeysDropped::NotWhole};
     if (!open())
-        return false;
+        return notWhole;
     QStringList tables;
     SqlStatement* q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'"));
     if (!q)
-        return false;
+        return notWhole;
     q->bind({});
     while (q->step() == 1)
         tables << q->columnText(0);
@@ -72,20 +83,33 @@ bool dropKeys(const QString& path)
     for (const QString& t : tables) {
         SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM \"") + t + QStringLiteral("\" NOT INDEXED"));
         if (!count)
-            return false;
+            return notWhole;
         count->bind({});
         const bool whole = count->step() == 1;
         count->reset();
         if (!whole)
-            return false;
+            return notWhole;
     }
+    // A write refused says why; damage met on the way is damage.
+    const auto notWritten = [&db]() -> KeysDropped {
+        const int category = db.errorCategory();
+        if (category == SQLITE_CORRUPT || category == SQLITE_NOTADB)
+            return {KeysDropped::NotWhole};
+        return {KeysDropped::NotWritten, category, db.errorText()};
+    };
     if (!db.exec(QStringLiteral("PRAGMA writable_schema=ON")))
-        return false;
-    const bool ok = db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+        return notWhole;
+    if (!db.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"))) {
+        const KeysDropped failed = notWritten();
+        db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+        return failed;
+    }
     db.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
     // A new connection reads the schema without the keys.
     db.close();
-    return ok && open() && db.exec(QStringLiteral("VACUUM"));
+    if (!open() || !db.exec(QStringLiteral("VACUUM")))
+        return notWritten();
+    return {};
 }
 // What the header of the table file at path says is wrong with it, read
 // without SQLite: a file shorter than the pages its header counts was cut
@@ -190,8 +214,13 @@ bool Storage::lookForDamage(bool upgrade, std::vector<std::pair<QString, QString
         }
         if (!problem.isEmpty()) {
             writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: %2").arg(file, problem));
-            if (!dropKeys(path))
+            const KeysDropped dropped = dropKeys(path);
+            if (dropped.outcome == KeysDropped::NotWhole)
                 return failOpen(TableProblem::Damaged, file, problem);
+            // The rows are whole: a disk that is full is said as such, and
+            // the next start, with room, takes the keys out and makes them.
+            if (dropped.outcome == KeysDropped::NotWritten)
+                return keysNotMade(file, dropped.category, dropped.reason);
             writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys were taken out, to be made again").arg(file));
             m_keysRebuilt << QLatin1String(a.schema);
         }
@@ -202,11 +231,24 @@ bool Storage::lookForDamage(bool upgrade, std::vector<std::pair<QString, QString
     return true;
 }
 
+bool Storage::keysNotMade(const QString& fileName, int category, const QString& reason)
+{
+    writeTrace(QStringLiteral("Storage"), QStringLiteral("%1: the keys cannot be made again: %2").arg(fileName, reason));
+    stopOpening(OpenFailure::KeysNotMade, QDir(m_dataDir).filePath(fileName), reason);
+    m_failure.diskFull = category == SQLITE_FULL;
+    return false;
+}
+
 bool Storage::finishKeys()
 {
     // A file that cannot be written (a read-only folder the user chose to
-    // look at) keeps its mark, and the next start makes the keys.
-    if (!makeMissingKeys()) {
+    // look at) keeps its mark, and the next start makes the keys. A disk
+    // that is full stops the start: a session without keys would be slow,
+    // and would not hold its unique keys.
+    SqlFailure failure;
+    if (!makeMissingKeys(&failure)) {
+        if (failure.category == SQLITE_FULL)
+            return keysNotMade(QFileInfo(failure.mainPath).fileName(), failure.category, sqlFailureText(failure));
         m_keysRebuilt.clear();
         m_marksToClear.clear();
         return true;

@@ -56,6 +56,8 @@ QString openFailureText(const OpenFailure& f)
         return QStringLiteral("%1 cannot be written: %2").arg(f.path, f.reason);
     case OpenFailure::MissingEntries:
         return QStringLiteral("%1 cannot be used while the other table files are there: %2").arg(f.path, f.reason);
+    case OpenFailure::KeysNotMade:
+        return QStringLiteral("The keys of %1 cannot be made again: %2").arg(f.path, f.reason);
     }
     return f.reason;
 }

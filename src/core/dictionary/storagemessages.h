@@ -29,10 +29,14 @@ struct OpenFailure {
         Unreadable,        // a table file cannot be read or written (path)
         ReadOnly,          // a table file cannot be written (path)
         MissingEntries,    // the entries file is missing or empty beside the others (path)
+        KeysNotMade,       // the keys of a table file could not be made again from its rows (path)
     };
     What what = None;
     QString path;     // the data folder, or the table file
     QString reason;   // SQLite's or the system's words
+    // A disk was full: nothing was changed that a start with room on the
+    // disk does not finish (NotPrepared, KeysNotMade).
+    bool diskFull = false;
 };
 
 // The storage's error text for a failed opening.

@@ -35,15 +35,23 @@ bool Program::openData(const QString& dataDir, const LongOpening& longOpening)
     m_openError.clear();
     if (!offerReadOnlyFolder(dataDir))
         return false;
+    // A log or saved-tags file missing is made anew, empty; it is said once the tables are open.
+    const std::vector<LostTableFile> lost = lostTableFiles(dataDir);
     // Each problem file is asked about in turn; every answer but "Start empty" ends the program.
     for (qsizetype round = 0; round <= Storage::fileNames().size(); ++round) {
         const auto open = [this, &dataDir] { return m_storage.open(dataDir); };
         if (longOpening && Storage::longStepsAhead(dataDir) ? longOpening(open) : open()) {
             m_storage.removePendingRecords();
+            tellLostTableFiles(m_storage, lost);
             return true;
         }
         if (m_storage.upgradeCancelled())
             return false;
+        // A full disk sets nothing aside: the files wait for room.
+        if (m_storage.openFailure().diskFull) {
+            tellDiskFull(m_storage.openFailure());
+            return false;
+        }
         if (m_storage.problem().kind == TableProblem::None)
             break;
         if (!offerEmptyTable(m_storage.problem()))

@@ -48,6 +48,12 @@ QString namesListed(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+// "1 entry", "40 entries".
+QString counted(int64_t n, const QString& one, const QString& many)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 } // namespace
 
 QString setAsideName(const QString& path, const QString& ending)
@@ -246,6 +252,85 @@ bool offerReadOnlyFolder(const QString& dataDir)
     return myMessage(text, QStringLiteral("Data folder cannot be written"), QStringLiteral("Exclamation"),
                      QStringLiteral("&Go on|&Quit"), QuitNow)
         == GoOn;
+}
+
+void tellDiskFull(const OpenFailure& failure)
+{
+    QString text;
+    if (failure.what == OpenFailure::KeysNotMade)
+        text = QStringLiteral("The keys of the table file %1 could not be made again: %2.||"
+                              "The file has been left as it is, with all its rows. Make room on the disk "
+                              "and start Kestrelon again: the start then makes the keys.")
+                   .arg(QFileInfo(failure.path).fileName(), failure.reason);
+    else
+        text = QStringLiteral("The table files could not be brought up to date for this version: %1.||"
+                              "The files have been left as they are, with all they hold. Make room on the disk "
+                              "and start Kestrelon again: the start then brings them up to date.")
+                   .arg(failure.reason);
+    writeTrace(QStringLiteral("Storage"), QStringLiteral("Disk full: ") + failure.path);
+    myMessage(text, QStringLiteral("Disk full"), QStringLiteral("Exclamation"), QStringLiteral("&Quit"), 1);
+}
+
+std::vector<LostTableFile> lostTableFiles(const QString& dataDir)
+{
+    std::vector<LostTableFile> out;
+    for (const char* name : {LogFileRecord::def().fileName, TagFileRecord::def().fileName}) {
+        const QFileInfo info(QDir(dataDir).filePath(QLatin1String(name)));
+        if (!info.exists() || (info.isFile() && info.size() == 0))
+            out.push_back({QLatin1String(name), info.exists()});
+    }
+    return out;
+}
+
+void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost)
+{
+    const auto number = [&storage](const QString& sql) {
+        SqlStatement* q = storage.db().prepare(sql);
+        if (!q)
+            return int64_t(0);
+        q->bind({});
+        const int64_t n = q->step() == 1 ? q->columnInt(0) : 0;
+        q->reset();
+        return n;
+    };
+    const QString folder = QStringLiteral(".|Folder: ") + storage.dataDir() + QStringLiteral("||");
+    QStringList said, captions;
+    for (const LostTableFile& f : lost) {
+        const QString how = f.emptyFile ? QStringLiteral("was empty (it held 0 bytes)") : QStringLiteral("was missing");
+        if (f.fileName == QLatin1String(LogFileRecord::def().fileName)) {
+            const int64_t entries = number(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
+            if (entries == 0)
+                continue;
+            captions << QStringLiteral("Log file missing");
+            said << QStringLiteral("The log file %1 %2 when Kestrelon started, while the entries file %3 holds %4%5"
+                                   "A new, empty %1 has been made: your entries are all there, but none of them has its logs now. "
+                                   "To get the logs back, quit Kestrelon before you add any, put a copy of %1 from your backup "
+                                   "in its place and start Kestrelon again.")
+                        .arg(f.fileName, how, QLatin1String(NotesRecord::def().fileName))
+                        .arg(counted(entries, QStringLiteral("entry"), QStringLiteral("entries")), folder);
+        } else {
+            const QString withIds = QStringLiteral(" FROM ") + qualifiedTable(TagSetRecord::def()) + QStringLiteral(" WHERE COUNT>0");
+            const int64_t lists = number(QStringLiteral("SELECT count(*)") + withIds);
+            if (lists == 0)
+                continue;
+            captions << QStringLiteral("Saved tags missing");
+            said << QStringLiteral("The file of saved tags %1 %2 when Kestrelon started, while %3 holds %4 "
+                                   "that %5 %6%7A new, empty %1 has been made: the lists are still there with their "
+                                   "counts, but the ids they held are gone, so loading one flags nothing. To get the ids back, "
+                                   "quit Kestrelon before you save any tags, put a copy of %1 from your backup in its place "
+                                   "and start Kestrelon again.")
+                        .arg(f.fileName, how, QLatin1String(TagSetRecord::def().fileName),
+                             counted(lists, QStringLiteral("saved tag list"), QStringLiteral("saved tag lists")),
+                             lists == 1 ? QStringLiteral("counts") : QStringLiteral("count"),
+                             counted(number(QStringLiteral("SELECT total(COUNT)") + withIds), QStringLiteral("id"), QStringLiteral("ids")),
+                             folder);
+        }
+    }
+    if (said.isEmpty())
+        return;
+    writeTrace(QStringLiteral("Storage"), captions.join(QStringLiteral(", ")) + QStringLiteral(": ") + storage.dataDir());
+    myMessage(said.join(QStringLiteral("||")),
+              captions.size() == 1 ? captions[0] : QStringLiteral("Table files missing"), QStringLiteral("Exclamation"));
 }
 
 void tellDamageMet(const TableProblem& problem)

@@ -51,6 +51,25 @@ bool offerEmptyTable(const TableProblem& problem);
 // the folder can be written, or the user chose to go on and save nothing.
 bool offerReadOnlyFolder(const QString& dataDir);
 
+// Says that a disk is full and the start cannot go on (the opening's
+// failure has diskFull): what could not be done, that the files were left
+// as they are, and that a start with room on the disk finishes it. The box
+// offers Quit alone: a full disk is no reason to set any file aside.
+void tellDiskFull(const OpenFailure& failure);
+
+// A table file whose rows hang on another file's rows (the logs on the
+// entries, the saved ids on the saved tag lists) that is missing, or holds
+// no bytes, before the opening makes it anew, empty.
+struct LostTableFile {
+    QString fileName;
+    bool emptyFile = false;   // there, but of no bytes
+};
+std::vector<LostTableFile> lostTableFiles(const QString& dataDir);
+// Once the tables are open: says which of those files was missing or empty
+// and what that means, when the rows they hung on are there (entries; saved
+// tag lists that count ids). A first start, with none, is not told anything.
+void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost);
+
 // Says that a read in the session met a damaged table file: what could not be
 // read is not shown and nothing is written to the file until the next start,
 // which reads the file whole and asks about it.

@@ -286,9 +286,11 @@ bool TagListSave::batch(int budgetMs)
         m_chunk = int(std::clamp<qint64>(qint64(m_chunk) * 8 / took, 1024, 65536));
     }
     const bool done = !clear && next >= m_ids.size();
-    // The list's count and date with its last ids: only the last commit
-    // writes two files, which costs several more syncs than one.
-    if (done && !writeCount(count))
+    // The list's count and date in every batch's commit: a save broken off
+    // by a kill leaves a list that counts the ids it holds (commits that
+    // write two files cost several more syncs, which the batch's budget
+    // takes into account).
+    if (!writeCount(count))
         return false;
     const qint64 committing = timer.elapsed();
     if (!tx.commit())

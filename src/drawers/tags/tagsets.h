@@ -57,12 +57,12 @@ int loadTagSet(Context& ctx, int16_t list, bool clearFirst);
 // Saves tag table 1 (as it is when the save starts) into the list a batch at
 // a time, each batch one transaction of at most some tens of milliseconds,
 // its commit included: its saved ids are removed first when clearFirst (else
-// the present tags are added to them, an id saved once). The batches write
-// the saved ids' file alone; the last one also sets TS_:COUNT to the ids the
-// list then holds and TS_:DATE to today, in the same transaction. A save cut
-// short by a failure still counts what the list holds; one cut short by a
-// kill keeps the ids it saved, whole, and the count of the list's last save.
-// A list that is gone takes no batch.
+// the present tags are added to them, an id saved once). Each batch also
+// sets TS_:COUNT to the ids the list then holds and TS_:DATE to today, in
+// the same transaction, so a save cut short at any point (a failure, a
+// kill, a power cut) leaves a list whose count is the ids it holds: the old
+// list, the new one, or the old ids less those cleared so far and the new
+// ones saved so far. A list that is gone takes no batch.
 class TagListSave {
 public:
     TagListSave(Context& ctx, int16_t list, bool clearFirst, int today);

@@ -144,8 +144,8 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
 }
 
 // A long save goes in batches, each one transaction that leaves the list
-// whole; the last one counts it and dates it. Loading it back goes in steps
-// that tag what they read.
+// whole and counting the ids it holds; the last one holds them all. Loading
+// it back goes in steps that tag what they read.
 TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
 {
     const int16_t list = addTagSet(*ctx, 3, QStringLiteral("long"), day(2024, 1, 1));
@@ -164,7 +164,7 @@ TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
     };
     for (bool more = true; more; ++steps) {
         more = save.step(0);
-        EXPECT_EQ(setRecord(list).count, more ? 0 : 12000);
+        EXPECT_EQ(setRecord(list).count, rows());
         EXPECT_EQ(save.written(), rows());
     }
     EXPECT_FALSE(save.failed());

@@ -15,8 +15,6 @@
 #include <functional>
 #include <iterator>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kn;
 using namespace ktest::powercut;
@@ -41,51 +39,16 @@ std::set<QString> keysIn(Storage& st)
     return out;
 }
 
-// Runs work in a child process whose files go through the power-cut layer:
-// the power goes at sync cutAt (0: never, and no sync reaches the disk, which
-// keeps the test fast). Returns the syncs made and what work wrote.
-struct ChildRun {
-    int syncs = 0;
-    QString said;
-};
-
+// Runs a start in a child process whose files go through the power-cut
+// layers: the power goes at sync cutAt (0: never, and no sync reaches the
+// disk, which keeps the test fast). Answers the syncs made and what work said.
 ChildRun inChild(const QString& folder, int cutAt, Cut cut, const std::function<QString()>& work)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        g_fd = fds[1];
-        installSqliteLayer();
-        installFileLayer();
-        g_disk.cutAt = cutAt;
-        g_disk.cut = cut;
-        g_disk.root = QDir(folder).absolutePath();
-        g_disk.arm();
-        const QByteArray said = work().toUtf8();
-        if (cutAt == g_disk.syncs + 1)
-            g_disk.powerCut();
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], said.constData(), size_t(said.size()));
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildRun run;
-    QByteArray out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77)) << status;
-    // The syncs come first, one 's' each.
-    while (out.startsWith('s')) {
-        ++run.syncs;
-        out.remove(0, 1);
-    }
-    run.said = QString::fromUtf8(out);
+    ChildRun run = runInChild(folder, cutAt, cut, [&work](QByteArray& said) {
+        said = work().toUtf8();
+        return 0;
+    });
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 77) << run.exitCode;
     return run;
 }
 
@@ -146,23 +109,15 @@ TEST(KeyRebuild, BrokenOffAtAnyStepItEndsWithEveryKeyAndRow)
 
     copyFolder(original, work);
     const ChildRun clean = inChild(work, 0, Cut::Kill, start);
-    ASSERT_EQ(clean.said, QString());
+    ASSERT_EQ(clean.said, QByteArray());
     ASSERT_GT(clean.syncs, 4);
     RecordProperty("syncs", clean.syncs);
-    for (int at = 1; at <= clean.syncs + 1; ++at) {
-        for (Cut cut : {Cut::Kill, Cut::Lose, Cut::Reorder}) {
-            if (at > clean.syncs && cut == Cut::Kill)
-                continue;
-            SCOPED_TRACE(QStringLiteral("%1 at sync %2 of %3")
-                             .arg(QLatin1String(cut == Cut::Kill ? "kill" : cut == Cut::Lose ? "power cut, unsynced lost" : "power cut, reordered"))
-                             .arg(at)
-                             .arg(clean.syncs)
-                             .toStdString());
-            copyFolder(original, work);
-            inChild(work, at, cut, start);
-            EXPECT_EQ(inChild(work, 0, Cut::Kill, check).said.toStdString(), "");
-        }
-    }
+    forEveryCut(clean.syncs, [&](int at, Cut cut, const std::string& where) {
+        SCOPED_TRACE(where);
+        copyFolder(original, work);
+        inChild(work, at, cut, start);
+        EXPECT_EQ(inChild(work, 0, Cut::Kill, check).said.toStdString(), "");
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
+#include "core/startup/reliability/keyedrows.h"
 #include "support/storecheck.h"
 #include "support/testsupport.h"
 
@@ -70,38 +71,7 @@ int64_t countIn(const QString& file, const char* table)
     return n;
 }
 
-// 40 entries with 3 logs and a saved tag each.
-void makeEntriesWithLogsAndTags(const QString& folder)
-{
-    {
-        // Enough entries that a page of them is lost with half the file.
-        Storage st;
-        ASSERT_TRUE(st.open(folder));
-        SqlTransaction tx(st.db());
-        Cursor<NotesRecord> notes(st, NotesRecord::def(), QStringLiteral("Notes"));
-        Cursor<LogFileRecord> logs(st, LogFileRecord::def(), QStringLiteral("LogFile"));
-        Cursor<TagFileRecord> tags(st, TagFileRecord::def(), QStringLiteral("TagFile_"));
-        for (int i = 0; i < 40; ++i) {
-            notes.rec() = NotesRecord{};
-            notes.rec().nDate = 3;
-            notes.rec().nName = QStringLiteral("Note %1").arg(i);
-            notes.rec().nNote = QByteArray(2000, 'x');
-            ASSERT_EQ(notes.add(), DbOk);
-            for (int l = 0; l < 3; ++l) {
-                logs.rec() = LogFileRecord{};
-                logs.rec().mynSysId = notes.rec().sysId;
-                logs.rec().categoryType = 3;
-                logs.rec().description = QStringLiteral("Log %1 of note %2").arg(l).arg(i);
-                ASSERT_EQ(logs.add(), DbOk);
-            }
-            tags.rec() = TagFileRecord{};
-            tags.rec().tbl = -1;
-            tags.rec().ptr = notes.rec().sysId;
-            ASSERT_EQ(tags.add(), DbOk);
-        }
-        ASSERT_TRUE(tx.commit());
-    }
-}
+using ktest::makeEntriesWithLogsAndTags;
 
 TEST_P(LostEntriesTest, StartingEmptySetsTheirLogsAndTagSetsAsideWithThem)
 {
