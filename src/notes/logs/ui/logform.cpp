@@ -293,8 +293,7 @@ void LogForm::build()
         // them cannot be taken, it says so and the box stays as it was, and
         // nothing typed is replaced.
         if (!typedFieldsTaken(this) || !takeFields()) {
-            const QSignalBlocker block(m_billable);
-            m_billable->setChecked(!on);
+            m_billable->setChecked(m_session->log().billable == 1);   // not clicked: its look follows
             return;
         }
         m_session->billableTicked(on);

@@ -836,6 +836,7 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                     continue;   // a field shown on every page is tried once
                 first->setProperty("ktest_typed", true);
                 ++fieldsTried;
+                // KTEST_TYPED_TRACE=1 lists the fields tried.
                 if (qEnvironmentVariableIsSet("KTEST_TYPED_TRACE"))
                     std::fprintf(stderr, "typed field: %s / %s / %s\n", wc.name, qPrintable(pageName), qPrintable(describe(first)));
                 const TypedKind kind = *typedKind(first);

@@ -240,7 +240,7 @@ TEST_F(DrawerPages, SpinsKeepANumberOutsideTheirRangesWithTheirMessage)
         EXPECT_EQ(edit->text(), QLatin1String(c.typed));
         log.clear();
         press(w, "OKBUTTON");
-        EXPECT_FALSE(closed);
+        ASSERT_FALSE(closed);
         EXPECT_EQ(edit->text(), QLatin1String(c.typed));
         ASSERT_EQ(log.messages().size(), 1);
         EXPECT_TRUE(log.messages()[0].startsWith(QStringLiteral("Invalid data/\"") + QLatin1String(c.typed) + u'"'))

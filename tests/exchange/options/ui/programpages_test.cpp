@@ -251,7 +251,7 @@ TEST_F(ProgramPagesTest, NumbersOutsideTheirRangesStayWithTheirMessageAndStoredB
         EXPECT_EQ(editor->text(), QLatin1String(c.typed));
         w->pressOk();
         ktest::settle();
-        EXPECT_FALSE(closed) << c.typed;
+        ASSERT_FALSE(closed) << c.typed;
         EXPECT_EQ(editor->text(), QLatin1String(c.typed));
         EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Invalid data/") + QLatin1String(c.said)});
         editor->setText(was);

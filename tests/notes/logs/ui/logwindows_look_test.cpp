@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -239,7 +240,7 @@ TEST_F(LogWindowsLookTest, AnAmountItCannotTakeLeavesTheRateTypedBesideIt)
     ctx->cursors().notes.rec().sysId = entry;
     ctx->cursors().notes.fetch(SysIdKey);
     ctx->request = InsertRecord;
-    LogForm* form = openLogForm(*ctx, nullptr, {});
+    QPointer<LogForm> form = openLogForm(*ctx, nullptr, {});
     ASSERT_NE(form, nullptr);
     settle();
     auto* amount = form->findChild<QLineEdit*>(QStringLiteral("LOG:ELAPSEDTIME"));
@@ -262,8 +263,8 @@ TEST_F(LogWindowsLookTest, AnAmountItCannotTakeLeavesTheRateTypedBesideIt)
     EXPECT_FALSE(billable->isChecked());
     form->pressOk();
     settle();
-    EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0).empty());
+    ASSERT_TRUE(form && form->isVisible()) << "OK stored an amount the form cannot take";
     amount->setText(QStringLiteral("2"));
     form->pressOk();
     settle();
