@@ -716,23 +716,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
 // until date too).
 TEST_F(AllWindows, WhatIsTypedIsWhatIsKept)
 {
-    NotesRecord choir;
-    choir.nDate = day(2024, 3, 20);
-    choir.nName = q("Choir");
-    choir.repeatThisDate = 1;
-    choir.specialGroup = RepeatEveryDay;
-    choir.dayGroup = 1 << 3;   // Wednesdays
-    choir.weekGroup = 31;
-    choir.monthGroup = 4095;
-    choir.repeatUntil = day(2024, 5, 29);
-    const int32_t repeating = addEntry(choir);
     std::vector<WindowCase> windows = windowList();
-    windows.push_back({"repeating appointment's form", [this, repeating] {
-                           ctx->cursors().notes.rec().sysId = repeating;
-                           ctx->cursors().notes.fetch(SysIdKey);
-                           ctx->request = ChangeRecord;
-                           openNoteForm(*ctx, &host, QString(), 8, 0);
-                       }});
+    windows.push_back(repeatingAppointmentForm());
     for (const WindowCase& wc : windows) {
         SCOPED_TRACE(wc.name);
         QPointer<QWidget> w = opened(wc.open);
@@ -757,29 +742,8 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
 {
     setMessageHook({});   // the boxes are read back from the real message log
     ktest::MessageLogFile log{dir.file(q("messages.log"))};
-    NotesRecord choir;
-    choir.nDate = day(2024, 3, 20);
-    choir.nName = q("Choir");
-    choir.time = 19 * 360000 + 1;
-    choir.timeUntil = 21 * 360000 + 1;
-    choir.reminder = 1;
-    choir.minutesPrior = 30;
-    choir.daysPrior = 1;
-    choir.remindAt = 8 * 360000 + 1;
-    choir.repeatThisDate = 1;
-    choir.specialGroup = RepeatEveryDay;
-    choir.dayGroup = 1 << 3;
-    choir.weekGroup = 31;
-    choir.monthGroup = 4095;
-    choir.repeatUntil = day(2024, 5, 29);
-    const int32_t repeating = addEntry(choir);
     std::vector<WindowCase> windows = windowList();
-    windows.push_back({"repeating appointment's form", [this, repeating] {
-                           ctx->cursors().notes.rec().sysId = repeating;
-                           ctx->cursors().notes.fetch(SysIdKey);
-                           ctx->request = ChangeRecord;
-                           openNoteForm(*ctx, &host, QString(), 8, 0);
-                       }});
+    windows.push_back(repeatingAppointmentForm());
     const auto options = [this](int drawer) {
         return [this, drawer] {
             auto* w = static_cast<OptionsWindow*>(openOptionsWindow(*ctx, &host, drawer == 0 ? 1 : 0, {}));
