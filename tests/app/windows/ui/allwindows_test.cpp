@@ -763,6 +763,7 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
             ADD_FAILURE() << wc.name << " did not open";
             continue;
         }
+        QSet<QString> tried;
         // Every page of the window's tabs: the tab widget's place among the
         // window's, and the tab (-1, -1: the window as it opens).
         QList<std::pair<qsizetype, int>> pages{{-1, -1}};
@@ -787,18 +788,18 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                 ktest::settle();
             };
             showPage();
-            const qsizetype count = typedFields(w).size();
-            for (qsizetype i = 0; i < count; ++i) {
-                if (!w) {
-                    w = opened(wc.open);   // OK closed it: open it again on the page
-                    if (!w)
-                        break;
+            // The window open on the page, opened again when OK closed it.
+            const auto reopened = [&] {
+                if (!w && (w = opened(wc.open)))
                     showPage();
-                }
+                return bool(w);
+            };
+            const qsizetype count = typedFields(w).size();
+            for (qsizetype i = 0; i < count && reopened(); ++i) {
                 QWidget* first = typedFields(w).value(i);
-                if (!first || first->property("ktest_typed").toBool())
+                if (!first || tried.contains(describe(first)))
                     continue;   // a field shown on every page is tried once
-                first->setProperty("ktest_typed", true);
+                tried << describe(first);
                 ++fieldsTried;
                 // KTEST_TYPED_TRACE=1 lists the fields tried.
                 if (qEnvironmentVariableIsSet("KTEST_TYPED_TRACE"))
@@ -806,16 +807,9 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                 const TypedKind kind = *typedKind(first);
                 for (const Leave leave : {Leave::Click, Leave::Tab, Leave::Ok}) {
                     for (const QString& value : cannotTake(first, kind)) {
-                        if (!w) {
-                            w = opened(wc.open);   // OK closed it: open it again on the page
-                            if (!w)
-                                break;
-                            showPage();
-                        }
-                        QWidget* field = typedFields(w).value(i);
+                        QWidget* field = reopened() ? typedFields(w).value(i) : nullptr;
                         if (!field)
                             break;
-                        field->setProperty("ktest_typed", true);
                         QLineEdit* editor = editorOf(field);
                         if (!editor)
                             break;
