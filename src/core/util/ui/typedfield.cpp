@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -142,8 +143,8 @@ void showItsTab(QWidget* field)
 }
 
 // The field whose message was shown as it was left, with the text it was
-// shown for, until the next key or button press: the button whose press left
-// the field is not clicked by the release.
+// shown for, until the next key press or the release of the mouse button:
+// the button whose press left the field is not clicked by the release.
 QPointer<QWidget> g_refused;
 QString g_refusedText;
 bool g_showing = false;
@@ -175,10 +176,6 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            g_refused = nullptr;
-            return false;
         case QEvent::KeyPress: {
             g_refused = nullptr;
             const int key = static_cast<QKeyEvent*>(e)->key();
@@ -199,10 +196,27 @@ public:
             // The press moved the focus off a field that refused its text
             // and took it back: the button is not clicked.
             auto* button = qobject_cast<QAbstractButton*>(o);
-            if (!button || !g_refused || g_refused->window() != button->window() || !button->isDown())
+            const bool refused = button && g_refused && g_refused->window() == button->window() && button->isDown();
+            g_refused = nullptr;
+            if (refused)
+                button->setDown(false);
+            return refused;
+        }
+        case QEvent::Shortcut: {
+            // A button's key (or its prompt's) while the field that has the
+            // focus holds a text it cannot take: the field says so first,
+            // as a click on the button would have it.
+            auto* button = qobject_cast<QAbstractButton*>(o);
+            if (auto* prompt = qobject_cast<QLabel*>(o); prompt && !button)
+                button = qobject_cast<QAbstractButton*>(prompt->buddy());
+            QWidget* field = fieldOf(QApplication::focusWidget());
+            if (!button || !field || g_showing || field->window() != button->window() || leavesWithoutTaking(button))
                 return false;
-            button->setDown(false);
-            return true;
+            if (const auto message = typedFieldRefusal(field)) {
+                refuse(field, *message, false);
+                return true;
+            }
+            return false;
         }
         case QEvent::Show: {
             // A spin shown again (its tab chosen) writes its value into its

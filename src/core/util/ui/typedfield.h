@@ -1,10 +1,11 @@
 #pragma once
 // Fields of typed values (a date, a time of day, a number in a range): what
 // such a field cannot take is never replaced in silence. Left by a click, by
-// Tab, by Enter or by a button of its window, a text the field cannot take
-// stays on screen with the field's message, and the focus goes back to it
-// with the text selected for correction; nothing of it is taken. The window's
-// Close or Cancel button leaves it without a word.
+// Tab, by Enter or by a button of its window (clicked or by its key), a text
+// the field cannot take stays on screen with the field's message, and the
+// focus goes back to it with the text selected for correction; the button is
+// not pressed and nothing of the text is taken. A click on the window's Close
+// or Cancel button leaves it without a word.
 //
 // Every spin box (numbers, dates, times) and every field with a validator of
 // a window the kit sets up is such a field. A field whose text is read
