@@ -235,7 +235,12 @@ TEST_F(DrawerPages, SpinsKeepANumberOutsideTheirRangesWithTheirMessage)
         QLineEdit* edit = c.spin->findChild<QLineEdit*>();
         ASSERT_TRUE(edit);
         const QString was = edit->text();
-        edit->setText(QLatin1String(c.typed));
+        if (c.spin == size) {   // typed key by key; the others as the right-click menu's paste puts them
+            edit->selectAll();
+            typeInto(size, QLatin1String(c.typed));
+        } else {
+            edit->setText(QLatin1String(c.typed));
+        }
         w->takeFields();
         EXPECT_EQ(edit->text(), QLatin1String(c.typed));
         log.clear();
