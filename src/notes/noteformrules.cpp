@@ -2,6 +2,7 @@
 
 #include "core/util/storedtext.h"
 #include "core/util/texthelpers.h"
+#include "core/util/typedvalues.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 
@@ -187,13 +188,7 @@ void acceptTimes(NotesRecord& rec)
         rec.timeUntil = rec.time;
 }
 
-std::optional<QString> timeFieldRefusal(QStringView text)
-{
-    const QStringView typed = text.trimmed();
-    if (typed.isEmpty() || deformatTime(typed, u"T7B"))
-        return std::nullopt;
-    return u'"' + typed.toString() + QStringLiteral("\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM.");
-}
+std::optional<QString> timeFieldRefusal(QStringView text) { return timeRefusal(text); }
 
 QString timeFieldRefusalCaption() { return QStringLiteral("Invalid data"); }
 

@@ -12,6 +12,7 @@
 #include "core/startup/program.h"
 #include "core/util/datehelpers.h"
 #include "core/util/mailrecipient.h"
+#include "core/util/ui/typedfield.h"
 #include "dates/suntimes.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/timepickwindow.h"
@@ -88,7 +89,10 @@ void DayViewWindow::build()
     m_dateEdit = new QLineEdit(this);
     m_dateEdit->setObjectName(QStringLiteral("WORKINGDATE:2"));
     m_dateEdit->setMaximumWidth(110);
+    checkDateField(m_dateEdit, QStringLiteral("D17"), [this] { return m_ctx.program().clock().today(); }, false);
     connect(m_dateEdit, &QLineEdit::editingFinished, this, [this] {
+        if (typedFieldRefusal(m_dateEdit))
+            return;   // said as it was left; the text stays for correction
         const auto d = deformatDate(m_dateEdit->text(), u"D17", m_ctx.program().clock().today().year());
         if (d && *d > 10)
             setWorkingDate(*d);

@@ -1,6 +1,7 @@
 #include "dates/ui/repeattab.h"
 
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
 
@@ -95,6 +96,7 @@ void RepeatTab::build()
     m_until->setMinimumWidth(m_until->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
     m_until->setMaximumWidth(m_until->minimumWidth() + 20);
     untilLabel->setBuddy(m_until);
+    checkDateField(m_until, QStringLiteral("D17b"), [this] { return m_ctx.program().clock().today(); }, true);
     m_calendar = new QPushButton(QStringLiteral("..."));
     m_calendar->setObjectName(QStringLiteral("CALLCALENDAR:UNTIL"));
     m_calendar->setToolTip(QStringLiteral("Pick the until date"));
@@ -237,6 +239,10 @@ int RepeatTab::groupBits(const QList<QCheckBox*>& boxes) const
 
 void RepeatTab::readUntil()
 {
+    // A text that is no date leaves the date as it was: the field says so and
+    // keeps the text, and OK refuses it.
+    if (typedFieldRefusal(m_until))
+        return;
     const QString text = m_until->text().trimmed();
     m_rec.repeatUntil = text.isEmpty() ? 0 : deformatDate(text, u"D17b", m_ctx.program().clock().today().year()).value_or(m_rec.repeatUntil);
     m_until->setModified(false);
@@ -260,7 +266,9 @@ void RepeatTab::showRule()
     const RepeatTabState s = applyRepeatTab(m_rec, m_ctx.settings.registry.futureDays);
     const bool on = m_rec.repeatThisDate == 1;
     m_repeat->setChecked(on);
-    m_until->setText(m_rec.repeatUntil ? formatDate(m_rec.repeatUntil, u"D17b") : QString());
+    // An until date it cannot take stays as typed, for correction, while the rule can be edited.
+    if (!(on && !m_viewOnly && typedFieldRefusal(m_until)))
+        m_until->setText(m_rec.repeatUntil ? formatDate(m_rec.repeatUntil, u"D17b") : QString());
     for (QRadioButton* r : m_kinds)
         r->setChecked(r->property("kn_kind").toInt() == m_rec.specialGroup);
     const int w = m_weekends->findData(m_rec.noWeekends.trimmed().isEmpty() ? QStringLiteral("1") : m_rec.noWeekends.trimmed());

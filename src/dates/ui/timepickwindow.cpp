@@ -5,6 +5,7 @@
 #include "core/startup/program.h"
 #include "core/look/ui/builtinpictures.h"
 #include "core/util/datehelpers.h"
+#include "core/util/ui/typedfield.h"
 #include "dates/ui/calendarwindow.h"
 #include "platform/clockvalue.h"
 #include "platform/daynumber.h"
@@ -158,6 +159,8 @@ TimePickWindow::TimePickWindow(Context& ctx, QWidget* parent, TimePickValues val
     m_date = new QLineEdit(formatDate(values.date, u"D2B"), this);
     m_date->setObjectName(QStringLiteral("THEDATE"));
     m_date->setMaximumWidth(110);
+    // A blank date keeps the date the picker was opened with.
+    checkDateField(m_date, QStringLiteral("D2B"), [this] { return m_ctx.program().clock().today(); }, true);
     connect(m_date, &QLineEdit::editingFinished, this, [this] { refresh(); });
     auto* cal = new QToolButton(this);
     cal->setObjectName(QStringLiteral("CALLCALENDAR"));
@@ -187,8 +190,10 @@ TimePickWindow::TimePickWindow(Context& ctx, QWidget* parent, TimePickValues val
     m_end->setObjectName(QStringLiteral("ENDTIME"));
     m_duration = new QLabel(this);
     m_duration->setObjectName(QStringLiteral("DURATION"));
-    for (QLineEdit* e : {m_begin, m_end})
+    for (QLineEdit* e : {m_begin, m_end}) {
         e->setMaximumWidth(90);
+        checkTimeField(e);
+    }
     connect(m_begin, &QLineEdit::editingFinished, this, [this] {
         if (auto t = deformatTime(m_begin->text(), u"T7B"))
             m_range.typedBegin(*t);
@@ -276,6 +281,8 @@ TimePickValues TimePickWindow::result() const
 
 void TimePickWindow::pressOk()
 {
+    if (!typedFieldsTaken(this))
+        return;
     emit accepted(result());
     accept();
 }
@@ -293,9 +300,10 @@ void TimePickWindow::showTimes()
     const bool cleared = b == 1 && e == 0;
     const QString begin = b > 0 && !cleared ? formatTime(b, u"T7B") : QString();
     const QString end = e > 0 ? formatTime(e, u"T7B") : QString();
-    if (m_begin->text() != begin)
+    // A time it cannot take stays as typed, for correction.
+    if (m_begin->text() != begin && !typedFieldRefusal(m_begin))
         m_begin->setText(begin);
-    if (m_end->text() != end)
+    if (m_end->text() != end && !typedFieldRefusal(m_end))
         m_end->setText(end);
     m_duration->setText(m_range.duration() > 0 ? formatTime(m_range.duration(), u"T1B") : QString());
 }

@@ -12,6 +12,8 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/util/storedtext.h"
+#include "core/util/typedvalues.h"
+#include "core/util/ui/typedfield.h"
 #include "core/util/ui/storedtextedit.h"
 #include "dates/ui/repeattab.h"
 #include "platform/daynumber.h"
@@ -40,6 +42,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace kn {
 
 namespace {
@@ -50,6 +54,15 @@ const QString kPhonePicture = QStringLiteral("P(###) ###-####Pb");
 bool isPhone(NoteField f)
 {
     return f == NoteField::Phone || f == NoteField::Phone2 || f == NoteField::Cell || f == NoteField::Fax;
+}
+
+// A whole number typed into a number field, when it is one from min to max; else `was`.
+qint64 numberIn(const QString& text, qint64 min, qint64 max, qint64 was)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const std::optional<qint64> v = wholeNumberOf(text);
+    return v && *v >= min && *v <= max ? *v : was;
 }
 
 bool isTime(NoteField f) { return f == NoteField::Time || f == NoteField::TimeUntil || f == NoteField::RemindAt; }
@@ -144,8 +157,21 @@ QLineEdit* NoteForm::addEdit(NoteField f, int maxLength)
             editMenuAction(f, a->text());
     });
     connect(e, &QLineEdit::editingFinished, this, [this, f] { acceptField(f); });
-    if (isTime(f))
+    // What a date, time or number field cannot take stays for correction
+    // with its message (the window kit's typed fields).
+    switch (f) {
+    case NoteField::Date:
+        checkDateField(e, QStringLiteral("D17b"), [this] { return m_ctx.program().clock().today(); }, true);
+        break;
+    case NoteField::Category: checkNumberField(e, 0, std::numeric_limits<int32_t>::max(), true); break;
+    case NoteField::MinutesPrior: checkNumberField(e, 0, 99999999, true); break;
+    case NoteField::DaysPrior: checkNumberField(e, 0, 14, true); break;
+    default: break;
+    }
+    if (isTime(f)) {
+        checkTimeField(e);
         e->installEventFilter(this);
+    }
     m_edits[f] = e;
     return e;
 }
@@ -647,7 +673,7 @@ void NoteForm::showRecord()
     m_loading = true;
     const NotesRecord& r = m_session->rec();
     for (auto& [f, e] : m_edits)
-        if (!isTime(f) || !timeFieldRefusal(e->text()))   // a mistyped time stays for correction
+        if (!typedFieldRefusal(e))   // a mistyped date, time or number stays for correction
             e->setText(displayText(f));
     if (!r.encrypt)
         m_note->setPlainText(decodeStoredText(r.nNote));
@@ -678,9 +704,10 @@ void NoteForm::saveFields()
         case NoteField::Time: r.time = deformatTime(text.trimmed(), u"T7B").value_or(r.time); break;
         case NoteField::TimeUntil: r.timeUntil = deformatTime(text.trimmed(), u"T7B").value_or(r.timeUntil); break;
         case NoteField::RemindAt: r.remindAt = deformatTime(text.trimmed(), u"T7B").value_or(r.remindAt); break;
-        case NoteField::Category: r.category = text.trimmed().toInt(); break;
-        case NoteField::MinutesPrior: r.minutesPrior = text.trimmed().toInt(); break;
-        case NoteField::DaysPrior: r.daysPrior = int16_t(text.trimmed().toInt()); break;
+        // A number the field cannot take leaves the value as it was; OK refuses it.
+        case NoteField::Category: r.category = int32_t(numberIn(text, 0, std::numeric_limits<int32_t>::max(), r.category)); break;
+        case NoteField::MinutesPrior: r.minutesPrior = int32_t(numberIn(text, 0, 99999999, r.minutesPrior)); break;
+        case NoteField::DaysPrior: r.daysPrior = int16_t(numberIn(text, 0, 14, r.daysPrior)); break;
         default:
             if (isPhone(f))
                 *textField(f, r) = pastedPhone(text);
@@ -703,15 +730,18 @@ void NoteForm::acceptField(NoteField f)
         return;
     QLineEdit* e = field(f);
     NotesRecord& r = m_session->rec();
-    if (isTime(f) && !checkTimeField(f))
-        return;
+    if (typedFieldRefusal(e))
+        return;   // said as the field was left; it keeps the text for correction
     switch (f) {
     case NoteField::Time:
     case NoteField::TimeUntil:
         saveFields();
         acceptTimes(r);
-        field(NoteField::Time)->setText(displayText(NoteField::Time));
-        field(NoteField::TimeUntil)->setText(displayText(NoteField::TimeUntil));
+        // The other time is shown again, unless it holds a text it cannot
+        // take: that stays for correction.
+        for (NoteField t : {NoteField::Time, NoteField::TimeUntil})
+            if (!typedFieldRefusal(field(t)))
+                field(t)->setText(displayText(t));
         refreshView();
         return;
     case NoteField::Address1:
@@ -753,24 +783,6 @@ void NoteForm::acceptField(NoteField f)
             refreshView();
         return;
     }
-}
-
-bool NoteForm::checkTimeField(NoteField f)
-{
-    QLineEdit* e = field(f);
-    const std::optional<QString> refusal = timeFieldRefusal(e->text());
-    if (!refusal || m_refusing)
-        return !refusal;
-    // The message box takes the focus from the field; that is no second acceptance.
-    m_refusing = true;
-    for (int t = 0; t < m_tabs->count(); ++t)
-        if (m_tabs->widget(t)->isAncestorOf(e))
-            m_tabs->setCurrentIndex(t);
-    myMessage(*refusal, timeFieldRefusalCaption(), QStringLiteral("Exclamation"));
-    m_refusing = false;
-    e->setFocus();
-    e->selectAll();
-    return false;
 }
 
 void NoteForm::lookupCategory(bool fromIdField)
@@ -952,11 +964,8 @@ void NoteForm::refreshView()
 
 void NoteForm::pressOk()
 {
-    if (m_finished || m_refusing)
+    if (m_finished || !typedFieldsTaken(this))
         return;
-    for (NoteField f : {NoteField::Time, NoteField::TimeUntil, NoteField::RemindAt})
-        if (field(f) && !checkTimeField(f))
-            return;
     saveFields();
     if (!m_session->accept()) {
         const NoteField f = m_session->failedField();

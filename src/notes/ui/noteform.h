@@ -163,9 +163,6 @@ private:
     QLineEdit* addEdit(NoteField f, int maxLength);
     void applyPlan();
     void acceptField(NoteField f);
-    // A time field holding no time of day: says so and puts the focus back in
-    // it with its text selected; false then.
-    bool checkTimeField(NoteField f);
     void lookupCategory(bool fromIdField);
     void spinTime(NoteField f, int direction);
     void launchChosen(uint8_t value);
@@ -182,7 +179,6 @@ private:
     bool m_finished = false;
     std::unique_ptr<InputHold> m_deleteHold;
     bool m_loading = false;
-    bool m_refusing = false;   // a time field's message is open
 
     std::map<NoteField, QLineEdit*> m_edits;
     QLabel* m_drawerName = nullptr;

@@ -7,6 +7,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/ui/selectcolor.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
+#include "dates/repeatdates.h"
 #include "dates/ui/calendarwindow.h"
 #include "dates/ui/dayviewwindow.h"
 #include "dates/ui/timepickwindow.h"
@@ -121,6 +122,32 @@ QWidget* AllWindows::opened(const std::function<void()>& open)
     if (!found)
         found = QApplication::activeModalWidget();
     return found;
+}
+
+WindowCase AllWindows::repeatingAppointmentForm()
+{
+    NotesRecord choir;
+    choir.nDate = day(2024, 3, 20);
+    choir.nName = q("Choir");
+    choir.time = 19 * 360000 + 1;
+    choir.timeUntil = 21 * 360000 + 1;
+    choir.reminder = 1;
+    choir.minutesPrior = 30;
+    choir.daysPrior = 1;
+    choir.remindAt = 8 * 360000 + 1;
+    choir.repeatThisDate = 1;
+    choir.specialGroup = RepeatEveryDay;
+    choir.dayGroup = 1 << 3;   // Wednesdays
+    choir.weekGroup = 31;
+    choir.monthGroup = 4095;
+    choir.repeatUntil = day(2024, 5, 29);
+    const int32_t repeating = addEntry(choir);
+    return {"repeating appointment's form", [this, repeating] {
+                ctx->cursors().notes.rec().sysId = repeating;
+                ctx->cursors().notes.fetch(SysIdKey);
+                ctx->request = ChangeRecord;
+                openNoteForm(*ctx, &host, QString(), 8, 0);
+            }};
 }
 
 std::vector<WindowCase> AllWindows::windowList()

@@ -39,6 +39,9 @@ protected:
     QWidget* opened(const std::function<void()>& open);
 
     std::vector<WindowCase> windowList();
+    // The form of a repeating appointment with its times and a reminder:
+    // the form that shows every date, time and number field of an entry.
+    WindowCase repeatingAppointmentForm();
 
     QString csvFile;
     kn::CsvFileDialogs savedDialogs = kn::csvFileDialogs();

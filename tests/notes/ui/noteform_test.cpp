@@ -7,6 +7,7 @@
 #include "core/registry/registry.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "dates/ui/repeattab.h"
 #include "drawers/categories/ui/categorieswiring.h"
 #include "drawers/quicknote/quicknote.h"
 #include "drawers/viewers/ui/desktopnote.h"
@@ -656,6 +657,84 @@ TEST_F(NoteFormUiTest, AMistypedTimeIsKeptAndSaid)
     EXPECT_EQ(form(), nullptr);
     const int32_t id = main->logic().selected().sysId;
     EXPECT_EQ(stored(id).timeUntil, clockFromParts(10, 30));
+}
+
+// What the entry form cannot take stays on screen with its message, left by
+// Tab or by a click, and OK stores none of it: an until date it cannot read,
+// a time past 23:59 typed into an empty start, a number of minutes below 0.
+TEST_F(NoteFormUiTest, AValueTheFormCannotTakeStaysWithItsMessageAndOkStoresNone)
+{
+    main->selectDrawer(8);
+    press("INSERT");
+    NoteForm* f = form();
+    ASSERT_NE(f, nullptr);
+    set(f, NoteField::Name, "Choir");
+    f->repeatTab()->repeatBox()->click();
+    f->reminderBox()->setChecked(true);
+    set(f, NoteField::MinutesPrior, "15");
+    f->pressOk();
+    settle();
+    ASSERT_EQ(form(), nullptr);
+    const int32_t id = main->logic().selected().sysId;
+    const NotesRecord saved = stored(id);
+    ASSERT_GT(saved.repeatUntil, 0);
+    ASSERT_EQ(saved.time, 0);
+    ASSERT_EQ(saved.minutesPrior, 15);
+
+    press("CHANGE");
+    f = form();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {f->repeatTab()->untilEdit(), "31.02.2027", "\"31.02.2027\" is not a date.|Type a date like 3/1/2024."},
+        {f->repeatTab()->untilEdit(), "abc", "\"abc\" is not a date.|Type a date like 3/1/2024."},
+        {f->repeatTab()->untilEdit(), "30 Feb 2027", "\"30 Feb 2027\" is not a date.|Type a date like 3/1/2024."},
+        {f->repeatTab()->untilEdit(), "1 Mar 1700", "\"1 Mar 1700\" is not a date.|Type a date like 3/1/2024."},
+        {f->field(NoteField::Time), "25:61", "\"25:61\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM."},
+        {f->field(NoteField::MinutesPrior), "-5", "\"-5\" is not a whole number from 0 to 99999999."},
+    };
+    for (const auto& c : cases) {
+        for (const bool byTab : {true, false}) {
+            SCOPED_TRACE(std::string(c.typed) + (byTab ? " left by Tab" : " left by a click"));
+            for (int t = 0; t < f->tabs()->count(); ++t)
+                if (f->tabs()->widget(t)->isAncestorOf(c.field))
+                    f->tabs()->setCurrentIndex(t);
+            const QString was = c.field->text();
+            clearMessages();
+            ktest::typeInto(c.field, q(c.typed));
+            if (byTab) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(c.field, &tab);
+            } else {
+                QLineEdit* name = f->field(NoteField::Name);
+                name->setFocus(Qt::MouseFocusReason);
+                ktest::clickOn(name);
+            }
+            settle();
+            EXPECT_EQ(c.field->text(), q(c.typed));
+            EXPECT_EQ(messages(), QStringList{q("Invalid data/") + q(c.said)});
+            EXPECT_TRUE(c.field->hasFocus());
+            f->pressOk();
+            settle();
+            ASSERT_EQ(form(), f) << "OK refuses what the field cannot take";
+            EXPECT_EQ(c.field->text(), q(c.typed));
+            EXPECT_EQ(messages().size(), 2);
+            c.field->setText(was);
+        }
+    }
+    // Letters never make minutes: they are refused as they are typed.
+    ktest::typeInto(f->field(NoteField::MinutesPrior), q("abc"));
+    EXPECT_EQ(f->field(NoteField::MinutesPrior)->text(), q("15"));
+    f->pressOk();
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    const NotesRecord after = stored(id);
+    EXPECT_EQ(after.repeatUntil, saved.repeatUntil);
+    EXPECT_EQ(after.time, 0);
+    EXPECT_EQ(after.minutesPrior, 15);
 }
 
 // The date row keeps its places while the length is blank (a mistyped or

@@ -4,6 +4,7 @@
 #include "core/registry/ui/focusreturn.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/startup/paths.h"
+#include "core/util/ui/typedfield.h"
 #include "platform/inifile.h"
 #include "platform/ui/clickatonce.h"
 
@@ -316,6 +317,7 @@ void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location
     filterOnce<AltChordsTypeNothing>();
     returnFocusAfterChains();
     filterOnce<FramesLearnt>();
+    keepTypedValues();   // what a date, time or number field cannot take stays for correction
     if (!setup.place.isEmpty())
         restoreWindowPlace(window, setup.place, setup.near, setup.keepsSize, setup.centreWhenNone);   // kept on the work area
     else if (setup.near)

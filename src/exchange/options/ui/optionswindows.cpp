@@ -13,6 +13,7 @@
 #include "core/settings/drawerlook.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "exchange/options/drawerpagerules.h"
 #include "exchange/options/themefile.h"
 #include "exchange/options/ui/drawerpages.h"
@@ -87,9 +88,10 @@ void optionsEditMenuAction(QWidget* field, const QString& item)
     auto* edit = spin ? spin->findChild<QLineEdit*>() : qobject_cast<QLineEdit*>(field);
     if (!edit)
         return;
-    // A spin takes a pasted or emptied text as typed: into its range.
+    // A spin takes a pasted or emptied text as typed; one it cannot take
+    // stays as pasted, and the spin says so when it is left.
     auto settle = [spin] {
-        if (spin)
+        if (spin && !typedFieldRefusal(spin))
             spin->interpretText();
     };
     if (item == QLatin1String("Paste")) {
@@ -334,9 +336,11 @@ bool OptionsWindow::onEmailPage() const { return m_pages->currentIndex() == 1; }
 void OptionsWindow::takeFields()
 {
     Settings& s = m_ctx.settings;
-    // A value typed into a spin is taken (and brought into its range) first.
+    // A value typed into a spin is taken first; one it cannot take stays as
+    // typed (the spin keeps its value) until OK or a switch refuses it.
     for (QAbstractSpinBox* spin : findChildren<QAbstractSpinBox*>())
-        spin->interpretText();
+        if (!typedFieldRefusal(spin))
+            spin->interpretText();
     for (const auto& page : m_builders)
         page->take(s);
     if (ProgramPages* p = programPagesOf(this))
@@ -345,6 +349,8 @@ void OptionsWindow::takeFields()
 
 void OptionsWindow::showDrawer(int drawer)
 {
+    if (!typedFieldsTaken(this))
+        return;
     takeFields();
     m_snapshot = switchEditedDrawer(m_ctx.settings, m_snapshot, drawer);
     m_pages->setCurrentIndex(0);
@@ -353,6 +359,8 @@ void OptionsWindow::showDrawer(int drawer)
 
 void OptionsWindow::showEmailPage()
 {
+    if (!typedFieldsTaken(this))
+        return;
     takeFields();
     m_snapshot = switchEditedDrawer(m_ctx.settings, m_snapshot, kDrawerCount);
     loadDrawerPage();
@@ -437,6 +445,8 @@ void OptionsWindow::editColours(int tab)
 
 void OptionsWindow::pressOk()
 {
+    if (!typedFieldsTaken(this))
+        return;
     takeFields();
     const SaveResult saved = acceptOptions(m_ctx.settings, m_snapshot, settingsEnvironment());
     if (!saved.ok)

@@ -42,17 +42,14 @@ void attachOptionsEditMenu(QWidget* field);
 // What the menu's item does to the field.
 void optionsEditMenuAction(QWidget* field, const QString& item);
 
-// Spins of the options window: a number typed outside the range may be typed,
-// and is brought to the nearest bound, visibly, when the spin takes its text
-// (focus out, Enter, or the window's update step).
+// Spins of the options window: a number outside the range may be typed, and
+// stays on screen with the spin's message when the spin is left (the window
+// kit's typed fields), rather than being refused key by key or brought into
+// the range in silence.
 template <class Base>
 class BoundSpin : public Base {
 public:
-    using Value = decltype(std::declval<Base>().value());
-    explicit BoundSpin(QWidget* parent = nullptr) : Base(parent)
-    {
-        this->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    }
+    explicit BoundSpin(QWidget* parent = nullptr) : Base(parent) {}
     QValidator::State validate(QString& text, int& pos) const override
     {
         const QValidator::State state = Base::validate(text, pos);
@@ -61,18 +58,6 @@ public:
         bool ok = false;
         this->locale().toDouble(number(text), &ok);
         return ok ? QValidator::Intermediate : state;
-    }
-    void fixup(QString& text) const override
-    {
-        bool ok = false;
-        const double v = this->locale().toDouble(number(text), &ok);
-        if (!ok) {
-            Base::fixup(text);
-            return;
-        }
-        const double bounded = std::clamp(v, double(this->minimum()), double(this->maximum()));
-        text = this->prefix() + this->textFromValue(Value(std::is_integral_v<Value> ? std::round(bounded) : bounded))
-            + this->suffix();
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "core/startup/ui/selectcolor.h"
+#include "core/util/ui/typedfield.h"
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/colourgroup.h"
 #include "exchange/options/drawerpagerules.h"
@@ -31,7 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -56,6 +56,14 @@ QAbstractSpinBox* makeSpin(ProgramNumber n, QWidget* parent)
         box = b;
     }
     box->setObjectName(QLatin1String(s.control));
+    // Days to keep and days to repeat: a value not above 0 stands for 120
+    // and 1 days; the spin shows it as soon as it is left.
+    if (n == ProgramNumber::DaysToPurge || n == ProgramNumber::FutureDays) {
+        RegistrySettings none;
+        none.daysToPurge = 0;
+        none.futureDays = 0;
+        showWhenNotPositive(box, int(programNumberShown(n, none)));
+    }
     box->setMinimumWidth(s.decimals > 0 ? 120 : 80);
     box->setMaximumWidth(s.decimals > 0 ? 130 : 90);
     // The sun graphic adjustment has no edit menu.
@@ -67,7 +75,8 @@ QAbstractSpinBox* makeSpin(ProgramNumber n, QWidget* parent)
 
 double spinValue(QAbstractSpinBox* box)
 {
-    box->interpretText();
+    if (!typedFieldRefusal(box))   // a text it cannot take leaves the value as it was
+        box->interpretText();
     if (auto* d = qobject_cast<QDoubleSpinBox*>(box))
         return d->value();
     return static_cast<QSpinBox*>(box)->value();
@@ -489,10 +498,13 @@ void ProgramPages::buildEmail(QWidget* page)
     m_helo->setMaxLength(80);
     m_user->setMaxLength(35);
     m_port->setMaxLength(6);
-    m_port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_port));
+    // A port outside 1 to 65535 stays for correction with its message; a blank is the default 25.
+    checkNumberField(m_port, 1, 65535, true);
     m_port->setMaximumWidth(90);
-    connect(m_port, &QLineEdit::editingFinished, this,
-            [this] { m_port->setText(QString::number(smtpPortFromText(m_port->text()))); });
+    connect(m_port, &QLineEdit::editingFinished, this, [this] {
+        if (m_port->text().trimmed().isEmpty())
+            m_port->setText(QString::number(smtpPortFromText(QString())));
+    });
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(m_port);
     portRow->addWidget(new QLabel(QStringLiteral("(default = 25)"), smtp));
@@ -580,9 +592,11 @@ void ProgramPages::take()
     }
     if (m_mailApp[0]) {
         r.useDefaultMail = m_mailApp[1]->isChecked() ? 1 : 0;
-        const int port = smtpPortFromText(m_port->text());
-        m_port->setText(QString::number(port));
-        r.myEmailPort = uint16_t(port);
+        if (!typedFieldRefusal(m_port)) {   // a port it cannot take leaves the setting as it was
+            const int port = smtpPortFromText(m_port->text());
+            m_port->setText(QString::number(port));
+            r.myEmailPort = uint16_t(port);
+        }
         r.myServer = m_server->text().trimmed();
         r.myFrom = m_from->text().trimmed();
         r.myHelo = m_helo->text().trimmed();

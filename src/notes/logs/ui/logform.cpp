@@ -9,6 +9,7 @@
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
 #include "core/util/pathhelpers.h"
+#include "core/util/ui/typedfield.h"
 #include "notes/logs/logformsession.h"
 #include "notes/logs/logrules.h"
 #include "notes/logs/ui/logservices.h"
@@ -44,6 +45,13 @@ const QString kProcedure = QStringLiteral("Frm:LogFile");
 QString money(int64_t units, int places = 2)
 {
     return Decimal::fromUnits(units, 18, places)->toString();
+}
+
+// A money field's text as its amount: blank is 0, group separators are left out.
+std::optional<Decimal> readMoney(QString text, int digits)
+{
+    text.remove(u',');
+    return text.trimmed().isEmpty() ? Decimal::fromUnits(0, digits, 2) : Decimal::parse(text, digits, 2);
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets)
@@ -182,6 +190,13 @@ void LogForm::build()
     m_amount = new LogNumberField(QStringLiteral("LOG:ELAPSEDTIME"), QStringLiteral("N_7.2"));
     m_rate = new LogNumberField(QStringLiteral("LOG:RATE"), QStringLiteral("N-12.2"));
     m_expense = new LogNumberField(QStringLiteral("LOG:EXPENSE"), QStringLiteral("N-12.2"));
+    // What a number field cannot take stays for correction with its message
+    // when it is left (the window kit's typed fields); OK takes none of it.
+    checkNumberField(m_reading, 0, 9999999, false);
+    for (const MoneyRule& m : moneyRules())
+        checkTypedField(this->*m.field, TypedKind::Number, [digits = m.digits, problem = m.problem](const QString& text) {
+            return readMoney(text, digits) ? std::nullopt : std::optional(QString::fromLatin1(problem));
+        });
     m_compute = new QPushButton(QStringLiteral("Compute"));
     m_compute->setObjectName(QStringLiteral("COMPUTEEXPENSE"));
     m_moneyBox = new QWidget;
@@ -274,7 +289,13 @@ void LogForm::build()
     connect(m_lscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
     connect(m_uscroll, &QPushButton::toggled, this, [this] { showNoteLook(); });
     connect(m_billable, &QCheckBox::clicked, this, [this](bool on) {
-        takeFields();
+        // The default rate comes in with the fields as typed; while one of
+        // them cannot be taken, it says so and the box stays as it was, and
+        // nothing typed is replaced.
+        if (!typedFieldsTaken(this) || !takeFields()) {
+            m_billable->setChecked(m_session->log().billable == 1);   // not clicked: its look follows
+            return;
+        }
         m_session->billableTicked(on);
         showRecord();
     });
@@ -511,6 +532,16 @@ bool LogForm::fieldProblem(QWidget* field, const QString& text)
     return false;
 }
 
+const std::array<LogForm::MoneyRule, 3>& LogForm::moneyRules()
+{
+    static const std::array<MoneyRule, 3> rules{{
+        {&LogForm::m_amount, 7, "The amount must be a number from -99,999.99 to 99,999.99."},
+        {&LogForm::m_rate, 9, "The rate must be a number from -9,999,999.99 to 9,999,999.99."},
+        {&LogForm::m_expense, 9, "The expense must be a number from -9,999,999.99 to 9,999,999.99."},
+    }};
+    return rules;
+}
+
 bool LogForm::takeFields()
 {
     LogFileRecord& r = m_session->log();
@@ -527,26 +558,17 @@ bool LogForm::takeFields()
     } else if (m_time->isVisibleTo(this)) {
         r.logTime = clockFromTime(m_time->time());
     }
-    struct Money {
-        QLineEdit* field;
-        int64_t* value;
-        int digits;
-        const char* problem;
-    };
-    const Money money[] = {
-        {m_amount, &r.elapsedTime, 7, "The amount must be a number from -99,999.99 to 99,999.99."},
-        {m_rate, &r.rate, 9, "The rate must be a number from -9,999,999.99 to 9,999,999.99."},
-        {m_expense, &r.expense, 9, "The expense must be a number from -9,999,999.99 to 9,999,999.99."},
-    };
-    for (const Money& m : money) {
-        if (!m.field->isVisibleTo(this))
+    int64_t* const values[] = {&r.elapsedTime, &r.rate, &r.expense};
+    int i = 0;
+    for (const MoneyRule& m : moneyRules()) {
+        int64_t* value = values[i++];
+        QLineEdit* field = this->*m.field;
+        if (!field->isVisibleTo(this))
             continue;
-        QString text = m.field->text();
-        text.remove(u',');
-        const auto v = text.trimmed().isEmpty() ? Decimal::fromUnits(0, m.digits, 2) : Decimal::parse(text, m.digits, 2);
+        const auto v = readMoney(field->text(), m.digits);
         if (!v)
-            return fieldProblem(m.field, QString::fromLatin1(m.problem));
-        *m.value = v->units();
+            return fieldProblem(field, QString::fromLatin1(m.problem));
+        *value = v->units();
     }
     r.billable = m_billable->isChecked() ? 1 : 0;
     r.documentName = m_document->text();
@@ -560,7 +582,7 @@ bool LogForm::takeFields()
 
 void LogForm::pressCompute()
 {
-    if (!takeFields())
+    if (!typedFieldsTaken(this) || !takeFields())
         return;
     if (!m_session->computeExpense()) {
         fieldProblem(m_expense, QStringLiteral("Amount times rate does not fit the expense field (at most 9,999,999.99)."));
@@ -577,7 +599,7 @@ void LogForm::pressOk()
         pressCancel();
         return;
     }
-    if (!takeFields())
+    if (!typedFieldsTaken(this) || !takeFields())
         return;
     if (!m_session->accept())
         return;

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,13 @@ private:
     void showNoteLook();
     bool takeFields();
     bool fieldProblem(QWidget* field, const QString& text);
+    // The money fields (amount, rate, expense) with their digits and what each must be.
+    struct MoneyRule {
+        QLineEdit* LogForm::*field;
+        int digits;
+        const char* problem;
+    };
+    static const std::array<MoneyRule, 3>& moneyRules();
     void finish(int response);
 
     Context& m_ctx;

@@ -4,6 +4,8 @@
 #include "core/dictionary/records.h"
 #include "core/look/message.h"
 #include "core/startup/program.h"
+#include "core/util/typedvalues.h"
+#include "core/util/ui/typedfield.h"
 #include "core/look/ui/lookcontrols.h"
 #include "core/look/ui/windowlook.h"
 #include "core/settings/settings.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 
@@ -233,6 +236,8 @@ LogDateField::LogDateField(Context& ctx, const QString& name, bool blankAllowed)
     setMaxLength(40);
     // Room for the widest date the picture shows.
     setMinimumWidth(fontMetrics().horizontalAdvance(formatDate(dayNumberFromDate(QDate(2088, 12, 28)), kDatePicture)) + 16);
+    // Text that is no date stays for correction with its message when the field is left.
+    checkDateField(this, kDatePicture, [this] { return m_ctx.program().clock().today(); }, m_blankAllowed);
     connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
 }
 
@@ -260,17 +265,12 @@ void LogDateField::take(int day)
 
 void LogDateField::refuse(const QString& text)
 {
-    m_refusing = true;
-    QString shown = text.simplified();
-    if (shown.size() > 40)
-        shown = shown.left(40) + QStringLiteral("...");
-    const QString example = formatDate(dayNumberFromDate(m_ctx.program().clock().today()), kDatePicture);
-    myMessage(shown.isEmpty() ? QStringLiteral("A date is needed here.|Type a date like %1.").arg(example)
-                              : QStringLiteral("\"%1\" is not a date.|Type a date like %2.").arg(shown, example),
-              QStringLiteral("Warning"), QStringLiteral("Information"), MessageButton::Ok);
+    const QScopedValueRollback<bool> refusing(m_refusing, true);
+    myMessage(dateRefusal(text, kDatePicture, m_ctx.program().clock().today(), m_blankAllowed)
+                  .value_or(QStringLiteral("\"%1\" is not a date.").arg(text.simplified())),
+              typedFieldCaption(), QStringLiteral("Exclamation"));
     setFocus(Qt::OtherFocusReason);
     selectAll();
-    m_refusing = false;
 }
 
 bool LogDateField::commit()
@@ -280,13 +280,12 @@ bool LogDateField::commit()
     const QString typed = text();
     if (typed == formatDate(m_day, kDatePicture))
         return true;
-    const auto d = read(typed);
-    if (!d) {
-        setDay(m_day);
+    // A text it cannot take stays in the field for correction.
+    if (!read(typed)) {
         refuse(typed);
         return false;
     }
-    take(*d);
+    take(*read(typed));
     return true;
 }
 
@@ -373,8 +372,7 @@ void LogNumberField::editMenuAction(const QString& item)
             QString shown = pasted.simplified();
             if (shown.size() > 40)
                 shown = shown.left(40) + QStringLiteral("...");
-            myMessage(QStringLiteral("\"%1\" is not a number.").arg(shown), QStringLiteral("Warning"),
-                      QStringLiteral("Information"), MessageButton::Ok);
+            myMessage(QStringLiteral("\"%1\" is not a number.").arg(shown), typedFieldCaption(), QStringLiteral("Exclamation"));
             setFocus(Qt::OtherFocusReason);
             return;
         }

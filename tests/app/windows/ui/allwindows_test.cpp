@@ -12,6 +12,7 @@
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/paths.h"
 #include "core/startup/ui/selectcolor.h"
+#include "core/util/ui/typedfield.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/repeatdates.h"
 #include "dates/ui/calendarwindow.h"
@@ -51,13 +52,16 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
@@ -65,6 +69,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QScrollArea>
@@ -433,6 +438,133 @@ QStringList datesNotKept(QWidget* window)
     return out;
 }
 
+
+// ---- Values a field cannot take ---------------------------------------------
+
+// How the test leaves a field it has typed into.
+enum class Leave { Click, Tab, Ok };
+const char* leaveName(Leave l) { return l == Leave::Click ? "a click elsewhere" : l == Leave::Tab ? "Tab" : "OK"; }
+
+// Fields that open blank in the windows of the list, known by their names:
+// their text says nothing of what they take.
+const std::map<QString, TypedKind> kBlankTypedFields = {
+    {q("MYN:TIME"), TypedKind::Time},          {q("MYN:TIMEUNTIL"), TypedKind::Time},
+    {q("MYN:REMINDAT"), TypedKind::Time},      {q("MYN:MINUTESPRIOR"), TypedKind::Number},
+    {q("MYN:CATEGORY"), TypedKind::Number},    {q("MYN:REPEATUNTIL"), TypedKind::Date},
+};
+
+// What a field of typed values is: the window kit's word for it, a spin, or
+// for a plain field the text it shows as the window opens (a date, a time of
+// day, a number), or its name when it opens blank.
+std::optional<TypedKind> typedKind(QWidget* w)
+{
+    if (const auto kind = typedKindOf(w))
+        return kind;
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (!line || line->isReadOnly() || qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+        return std::nullopt;
+    if (const auto it = kBlankTypedFields.find(line->objectName()); it != kBlankTypedFields.end())
+        return it->second;
+    const QString t = line->text().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (const auto d = deformatDate(t, u"D17b", 2024); d && *d > 0 && t.size() >= 6)
+        return TypedKind::Date;
+    if (t.contains(u':') && deformatTime(t, u"T7B"))
+        return TypedKind::Time;
+    if (QRegularExpression(q("^-?[0-9,]*\\.?[0-9]+$")).match(t).hasMatch())
+        return TypedKind::Number;
+    return std::nullopt;
+}
+
+// Values no field of the kind can take: a date that does not exist or is out
+// of the calendar, a time of day past 23:59, letters, a number longer than
+// any field's, and a number below or above the field's range where the field
+// says its range.
+QStringList cannotTake(QWidget* w, TypedKind kind)
+{
+    if (kind == TypedKind::Date)
+        return {q("31.02.2027"), q("abc"), q("30 Feb 2027"), q("1 Mar 1700")};
+    if (kind == TypedKind::Time)
+        return {q("25:61"), q("abc")};
+    QStringList out{q("abc"), q("99999999999")};
+    const auto outside = [&out](double min, double max, int decimals) {
+        const auto text = [decimals](double v) { return QString::number(v, 'f', decimals); };
+        if (min > -1e15)
+            out << text(min - 1);
+        if (max < 1e15)
+            out << text(max + 1);
+    };
+    if (auto* s = qobject_cast<QSpinBox*>(w))
+        outside(s->minimum(), s->maximum(), 0);
+    else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+        outside(d->minimum(), d->maximum(), d->decimals());
+    else if (w->property("kn_min").isValid())
+        outside(w->property("kn_min").toDouble(), w->property("kn_max").toDouble(), 0);
+    else if (auto* line = qobject_cast<QLineEdit*>(w); line && qobject_cast<const QIntValidator*>(line->validator())) {
+        auto* v = static_cast<const QIntValidator*>(line->validator());
+        outside(v->bottom(), v->top(), 0);
+    }
+    return out;
+}
+
+QLineEdit* editorOf(QWidget* field)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        return spin->findChild<QLineEdit*>();
+    return qobject_cast<QLineEdit*>(field);
+}
+
+// The fields of typed values on the window's current page, in the order of
+// the window's controls.
+QList<QWidget*> typedFields(QWidget* window)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && w->window() == window && typedKind(w)
+            && !(qobject_cast<QAbstractSpinBox*>(w) && static_cast<QAbstractSpinBox*>(w)->isReadOnly()))
+            out << w;
+    return out;
+}
+
+// The window's OK button, shown and enabled.
+QAbstractButton* okButton(QWidget* window)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && b->window() == window
+            && (b->text().remove(u'&') == u"OK" || b->objectName() == u"OK" || b->objectName() == u"OKBUTTON"))
+            return b;
+    return nullptr;
+}
+
+// A control to click away to: the next field, list or text after the field
+// that a click gives the focus (buttons and boxes are passed: their click is
+// a command of its own).
+QWidget* clickTarget(QWidget* field)
+{
+    QWidget* window = field->window();
+    for (QWidget* n = field->nextInFocusChain(); n && n != field; n = n->nextInFocusChain()) {
+        if (!n->isVisible() || !n->isEnabled() || n->window() != window || !(n->focusPolicy() & Qt::ClickFocus)
+            || n == editorOf(field) || qobject_cast<QAbstractButton*>(n) || qobject_cast<QTabBar*>(n))
+            continue;
+        if (qobject_cast<QLineEdit*>(n) || qobject_cast<QAbstractScrollArea*>(n) || qobject_cast<QAbstractSpinBox*>(n))
+            return n;
+    }
+    return nullptr;
+}
+
+void click(QWidget* target)
+{
+    // A press gives the focus as the window system's click does.
+    if (target->focusPolicy() & Qt::ClickFocus)
+        target->setFocus(Qt::MouseFocusReason);
+    const QPointF inside(target->width() / 2.0, target->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, inside, target->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, inside, target->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+}
+
 void pressEscape(QWidget* window)
 {
     window->activateWindow();
@@ -584,23 +716,8 @@ TEST_F(AllWindows, FitTheScreenAnswerTheirKeysAndKeepTheirPlaces)
 // until date too).
 TEST_F(AllWindows, WhatIsTypedIsWhatIsKept)
 {
-    NotesRecord choir;
-    choir.nDate = day(2024, 3, 20);
-    choir.nName = q("Choir");
-    choir.repeatThisDate = 1;
-    choir.specialGroup = RepeatEveryDay;
-    choir.dayGroup = 1 << 3;   // Wednesdays
-    choir.weekGroup = 31;
-    choir.monthGroup = 4095;
-    choir.repeatUntil = day(2024, 5, 29);
-    const int32_t repeating = addEntry(choir);
     std::vector<WindowCase> windows = windowList();
-    windows.push_back({"repeating appointment's form", [this, repeating] {
-                           ctx->cursors().notes.rec().sysId = repeating;
-                           ctx->cursors().notes.fetch(SysIdKey);
-                           ctx->request = ChangeRecord;
-                           openNoteForm(*ctx, &host, QString(), 8, 0);
-                       }});
+    windows.push_back(repeatingAppointmentForm());
     for (const WindowCase& wc : windows) {
         SCOPED_TRACE(wc.name);
         QPointer<QWidget> w = opened(wc.open);
@@ -614,6 +731,131 @@ TEST_F(AllWindows, WhatIsTypedIsWhatIsKept)
         }
         closeAll();
     }
+}
+
+// A value a date, time or number field cannot take is never changed or
+// dropped in silence, in any window: typed into every such field of every
+// page and left by a click elsewhere, by Tab and by OK, it stays on screen
+// with the field's message (the window stays open: nothing is stored), or
+// its keystrokes were refused as they were typed.
+TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
+{
+    setMessageHook({});   // the boxes are read back from the real message log
+    ktest::MessageLogFile log{dir.file(q("messages.log"))};
+    std::vector<WindowCase> windows = windowList();
+    windows.push_back(repeatingAppointmentForm());
+    const auto options = [this](int drawer) {
+        return [this, drawer] {
+            auto* w = static_cast<OptionsWindow*>(openOptionsWindow(*ctx, &host, drawer == 0 ? 1 : 0, {}));
+            if (drawer != 0)
+                w->showDrawer(drawer);
+        };
+    };
+    windows.push_back({"options, appointments", options(8)});
+    windows.push_back({"options, system defaults", options(9)});
+    windows.push_back({"options, e-mail page", options(0)});
+    QStringList found;
+    int fieldsTried = 0;
+    for (const WindowCase& wc : windows) {
+        SCOPED_TRACE(wc.name);
+        QPointer<QWidget> w = opened(wc.open);
+        if (!w) {
+            ADD_FAILURE() << wc.name << " did not open";
+            continue;
+        }
+        QSet<QString> tried;
+        // Every page of the window's tabs: the tab widget's place among the
+        // window's, and the tab (-1, -1: the window as it opens).
+        QList<std::pair<qsizetype, int>> pages{{-1, -1}};
+        const QList<QTabWidget*> sheets = w->findChildren<QTabWidget*>();
+        for (qsizetype t = 0; t < sheets.size(); ++t)
+            if (sheets[t]->isVisible() && sheets[t]->window() == w)
+                for (int i = 0; i < sheets[t]->count(); ++i)
+                    if (sheets[t]->isTabVisible(i) && sheets[t]->isTabEnabled(i))
+                        pages.append({t, i});
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            if (!w)
+                w = opened(wc.open);
+            if (!w)
+                break;
+            QString pageName;
+            const auto showPage = [&] {
+                if (pages[page].first >= 0)
+                    if (QTabWidget* tabs = w->findChildren<QTabWidget*>().value(pages[page].first)) {
+                        tabs->setCurrentIndex(pages[page].second);
+                        pageName = tabs->tabText(pages[page].second);
+                    }
+                ktest::settle();
+            };
+            showPage();
+            // The window open on the page, opened again when OK closed it.
+            const auto reopened = [&] {
+                if (!w && (w = opened(wc.open)))
+                    showPage();
+                return bool(w);
+            };
+            const qsizetype count = typedFields(w).size();
+            for (qsizetype i = 0; i < count && reopened(); ++i) {
+                QWidget* first = typedFields(w).value(i);
+                if (!first || tried.contains(describe(first)))
+                    continue;   // a field shown on every page is tried once
+                tried << describe(first);
+                ++fieldsTried;
+                // KTEST_TYPED_TRACE=1 lists the fields tried.
+                if (qEnvironmentVariableIsSet("KTEST_TYPED_TRACE"))
+                    std::fprintf(stderr, "typed field: %s / %s / %s\n", wc.name, qPrintable(pageName), qPrintable(describe(first)));
+                const TypedKind kind = *typedKind(first);
+                for (const Leave leave : {Leave::Click, Leave::Tab, Leave::Ok}) {
+                    for (const QString& value : cannotTake(first, kind)) {
+                        QWidget* field = reopened() ? typedFields(w).value(i) : nullptr;
+                        if (!field)
+                            break;
+                        QLineEdit* editor = editorOf(field);
+                        if (!editor)
+                            break;
+                        QWidget* target = leave == Leave::Click ? clickTarget(field) : leave == Leave::Ok ? okButton(w) : field;
+                        if (!target)
+                            continue;
+                        const QString was = editor->text();
+                        const QString where = u"\"" + w->windowTitle() + u"\" " + (pageName.isEmpty() ? QString() : u"page \"" + pageName + u"\" ")
+                            + describe(field);
+                        w->activateWindow();
+                        focusAsTab(field);
+                        editor->selectAll();
+                        for (const QChar c : value)
+                            press(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+                        const QString typed = editor->text();
+                        const qsizetype before = log.messages().size();
+                        if (leave == Leave::Tab) {
+                            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+                        } else {
+                            click(target);
+                        }
+                        ktest::settle();
+                        const bool refused = typed != value;   // keystrokes refused as typed
+                        const QString said = log.messages().mid(before).join(q(" / "));
+                        if (!w || !w->isVisible() || !editor) {
+                            if (!refused)
+                                found << where + u": typed \"" + value + u"\", OK closed the window";
+                            closeAll();
+                            w = nullptr;
+                            continue;
+                        }
+                        if (editor->text() != typed)
+                            found << where + u": typed \"" + value + u"\" (shown \"" + typed + u"\"), left by " + QString::fromLatin1(leaveName(leave))
+                                    + u", shows \"" + editor->text() + u"\"" + (said.isEmpty() ? q(" without a word") : u" (" + said + u")");
+                        else if (!refused && said.isEmpty())
+                            found << where + u": typed \"" + value + u"\", left by " + QString::fromLatin1(leaveName(leave)) + u", kept without a word";
+                        editor->setText(was);
+                    }
+                }
+            }
+        }
+        closeAll();
+    }
+    EXPECT_EQ(listed(found), "");
+    EXPECT_GE(fieldsTried, 20) << "too few fields of typed values were found";
 }
 
 // Windows of one kind open at one place (centred, or the place the kind was

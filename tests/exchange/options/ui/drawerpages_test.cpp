@@ -1,10 +1,11 @@
 // The options window's Notes and Log tabs offscreen: every drawer setting
 // goes through OK into the settings file and comes back on the page; the
-// spins keep their ranges; the picture type and time-unit messages; Cancel
+// a number outside a spin's range stays with its message; the picture type and time-unit messages; Cancel
 // forgets; the colour window hands back one page.
 #include "drawers/drawerfixture.h"
 
 #include "core/registry/context.h"
+#include "core/util/ui/typedfield.h"
 #include "core/settings/drawerlook.h"
 #include "exchange/options/drawerpagerules.h"
 #include "platform/colour.h"
@@ -206,37 +207,60 @@ TEST_F(DrawerPages, EverySettingGoesThroughOkIntoTheFileAndBack)
     press(again, "CANCELBUTTON");
 }
 
-TEST_F(DrawerPages, SpinsKeepTheirRangesVisiblyBeforeOk)
+// A number typed outside a spin's range stays as typed, through the update
+// step, and OK says so and stores none of it; corrected, it is stored.
+TEST_F(DrawerPages, SpinsKeepANumberOutsideTheirRangesWithTheirMessage)
 {
+    const kn::DrawerSettings before = stored(1);
     kn::OptionsWindow* w = open(1);
     auto* size = child<QSpinBox>(w, "NS:FONTSIZE");
     auto* fixed = child<QSpinBox>(w, "NS:FFONTSIZE");
+    auto* rate = child<QDoubleSpinBox>(w, "NS:RATE");
     EXPECT_EQ(size->minimum(), kn::kFontSizeMin);
     EXPECT_EQ(size->maximum(), kn::kFontSizeMax);
-    // Typed below the range: brought to the lower bound on the page.
-    size->selectAll();
-    typeInto(size, QStringLiteral("3"));
-    // Pasted above the range through the right-click menu's way in.
-    QLineEdit* edit = fixed->findChild<QLineEdit*>();
-    ASSERT_TRUE(edit);
-    edit->setText(QStringLiteral("40"));
-    w->takeFields();
-    EXPECT_EQ(size->value(), kn::kFontSizeMin);
-    EXPECT_EQ(size->text(), QStringLiteral("6"));
-    EXPECT_EQ(fixed->value(), kn::kFontSizeMax);
-    EXPECT_EQ(fixed->text(), QStringLiteral("16"));
-    auto* rate = child<QDoubleSpinBox>(w, "NS:RATE");
     if (child<QCheckBox>(w, "NS:LOGEXPENSE")->isChecked())
         child<QCheckBox>(w, "NS:LOGEXPENSE")->click();
     ASSERT_TRUE(rate->isEnabled());
-    rate->findChild<QLineEdit*>()->setText(QStringLiteral("99999999999999"));
-    w->takeFields();
-    EXPECT_DOUBLE_EQ(rate->value(), double(kn::kRateLimit) / 100.0);
+    const struct {
+        QAbstractSpinBox* spin;
+        const char* typed;
+        const char* good;
+    } cases[] = {
+        {size, "3", "6"},                       // typed below the range
+        {fixed, "40", "16"},                    // pasted above it through the right-click menu's way in
+        {rate, "99999999999999", "12.50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* edit = c.spin->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        const QString was = edit->text();
+        if (c.spin == size) {   // typed key by key; the others as the right-click menu's paste puts them
+            edit->selectAll();
+            typeInto(size, QLatin1String(c.typed));
+        } else {
+            edit->setText(QLatin1String(c.typed));
+        }
+        w->takeFields();
+        EXPECT_EQ(edit->text(), QLatin1String(c.typed));
+        log.clear();
+        press(w, "OKBUTTON");
+        ASSERT_FALSE(closed);
+        EXPECT_EQ(edit->text(), QLatin1String(c.typed));
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith(QStringLiteral("Invalid data/\"") + QLatin1String(c.typed) + u'"'))
+            << log.messages()[0].toStdString();
+        EXPECT_EQ(stored(1).fontSize, before.fontSize);
+        edit->setText(was);
+    }
+    for (const auto& c : cases)
+        c.spin->findChild<QLineEdit*>()->setText(QLatin1String(c.good));
     press(w, "OKBUTTON");
+    EXPECT_TRUE(closed);
     const kn::DrawerSettings d = stored(1);
     EXPECT_EQ(d.fontSize, 6);
     EXPECT_EQ(d.fFontSize, 16);
-    EXPECT_EQ(d.rate, kn::kRateLimit);
+    EXPECT_EQ(d.rate, 1250);
 }
 
 TEST_F(DrawerPages, RightClickMenuItemsActOnTheWholeValue)
@@ -252,12 +276,18 @@ TEST_F(DrawerPages, RightClickMenuItemsActOnTheWholeValue)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Visit"));
     kn::optionsEditMenuAction(desc, QStringLiteral("Paste"));
     EXPECT_EQ(desc->text(), QStringLiteral("Visit"));
-    // A pasted number outside the spin's range lands on its nearest bound.
+    // A pasted number outside the spin's range stays as pasted, and the
+    // spin says so before the window takes it.
+    const int was = size->value();
     QApplication::clipboard()->setText(QStringLiteral("72"));
     kn::optionsEditMenuAction(size, QStringLiteral("Paste"));
-    EXPECT_EQ(size->value(), kn::kFontSizeMax);
+    EXPECT_EQ(size->text(), QStringLiteral("72"));
+    EXPECT_EQ(size->value(), was);
     kn::optionsEditMenuAction(size, QStringLiteral("Copy"));
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("16"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("72"));
+    log.clear();
+    EXPECT_FALSE(kn::typedFieldsTaken(w));
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Invalid data/\"72\" is not a number from 6 to 16.")});
     kn::optionsEditMenuAction(desc, QStringLiteral("Delete"));
     EXPECT_TRUE(desc->text().isEmpty());
     press(w, "CANCELBUTTON");

@@ -3,6 +3,7 @@
 // test, Cancel, the day-colour reset and the main window's sun tip after OK.
 #include "drawers/drawerfixture.h"
 
+#include "core/look/message.h"
 #include "core/registry/context.h"
 #include "core/settings/drawerlook.h"
 #include "dates/suntimes.h"
@@ -11,6 +12,7 @@
 #include "exchange/options/ui/programpages.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -18,11 +20,13 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 using namespace kn;
@@ -183,8 +187,14 @@ TEST_F(ProgramPagesTest, EverySettingRoundTripsThroughOkIntoTheFileAndBack)
     ktest::settle();
 }
 
-TEST_F(ProgramPagesTest, NumbersStayInTheirRangesAndStoredBadValuesTakeTheLoadRules)
+// Stored bad values take the load rules. A number typed outside its field's
+// range stays as typed with the field's message, through the update step,
+// and OK stores none of it; a blank or a value not above 0 of the days to
+// keep and the days to repeat shows 120 and 1 as soon as the field is left.
+TEST_F(ProgramPagesTest, NumbersOutsideTheirRangesStayWithTheirMessageAndStoredBadValuesTakeTheLoadRules)
 {
+    setMessageHook({});
+    ktest::MessageLogFile log{dir.file(QStringLiteral("messages.log"))};
     RegistrySettings& reg = ctx->settings.registry;
     reg.daysToPurge = -4;
     reg.futureDays = 0;
@@ -195,43 +205,92 @@ TEST_F(ProgramPagesTest, NumbersStayInTheirRangesAndStoredBadValuesTakeTheLoadRu
     EXPECT_EQ(shown(w, "FUTUREDAYS"), QStringLiteral("1"));
     EXPECT_EQ(shown(w, "MOUSEWHEEL"), QStringLiteral("1"));
     EXPECT_EQ(find<QLineEdit>(w, "MYEMAILPORT")->text(), QStringLiteral("25"));
+    w->pressOk();
+    ktest::settle();
+    ASSERT_TRUE(closed);
+    const RegistrySettings before = fileGroup();
 
-    // A typed value outside the range shows as the nearest bound before OK.
+    w = open(9);
     struct Case {
-        const char* spin;
+        const char* field;
         const char* typed;
-        const char* shown;
+        const char* said;
     };
     const Case cases[] = {
-        {"DAYSTOPURGE", "1500", "999"},     {"FUTUREDAYS", "99999", "32767"}, {"TIMESTEP", "0", "1"},
-        {"TIMESTEP", "75", "60"},           {"LNOTEFONTSIZE", "40", "14"},    {"LNOTEFONTSIZE", "2", "6"},
-        {"MOUSEWHEEL", "25", "20"},         {"EXTRALINEHEIGHT", "10", "9"},   {"SUNLONG", "190", "180.000000"},
-        {"SUNLAT", "-75", "-60.000000"},    {"UTC", "30", "24.00"},           {"SUNOFFSET:2", "4", "0"},
-        {"SUNOFFSET:2", "-25", "-20"},
+        {"DAYSTOPURGE", "1500", "\"1500\" is not a number from 0 to 999."},
+        {"FUTUREDAYS", "99999", "\"99999\" is not a number from 0 to 32767."},
+        {"TIMESTEP", "0", "\"0\" is not a number from 1 to 60."},
+        {"TIMESTEP", "75", "\"75\" is not a number from 1 to 60."},
+        {"LNOTEFONTSIZE", "40", "\"40\" is not a number from 6 to 14."},
+        {"MOUSEWHEEL", "25", "\"25\" is not a number from 1 to 20."},
+        {"EXTRALINEHEIGHT", "10", "\"10\" is not a number from 0 to 9."},
+        {"SUNLONG", "190", "\"190\" is not a number from -180.000000 to 180.000000."},
+        {"SUNLAT", "-75", "\"-75\" is not a number from -60.000000 to 60.000000."},
+        {"UTC", "30", "\"30\" is not a number from -24.00 to 24.00."},
+        {"SUNOFFSET:2", "-25", "\"-25\" is not a number from -20 to 0."},
+        {"MYEMAILPORT", "999999", "\"999999\" is not a whole number from 1 to 65535."},
+        {"MYEMAILPORT", "0", "\"0\" is not a whole number from 1 to 65535."},
+        {"MYEMAILPORT", "-5", "\"-5\" is not a whole number from 1 to 65535."},
     };
     for (const Case& c : cases) {
-        type(w, c.spin, QLatin1String(c.typed));
-        pages->take();
-        EXPECT_EQ(shown(w, c.spin), QLatin1String(c.shown)) << c.spin << " " << c.typed;
+        SCOPED_TRACE(c.field);
+        // The page that shows the field: the calendar tab of drawer 8, the e-mail page, drawer 9's tabs.
+        const QString name = QLatin1String(c.field);
+        if (name == u"MYEMAILPORT")
+            w->showEmailPage();
+        else
+            w->showDrawer(name == u"DAYSTOPURGE" || name == u"FUTUREDAYS" || name == u"TIMESTEP" ? 8 : 9);
+        QWidget* field = w->findChild<QWidget*>(QLatin1String(c.field));
+        ASSERT_NE(field, nullptr);
+        auto* spin = qobject_cast<QAbstractSpinBox*>(field);
+        QLineEdit* editor = spin ? spin->findChild<QLineEdit*>() : static_cast<QLineEdit*>(field);
+        const QString was = editor->text();
+        log.clear();
+        editor->setText(QLatin1String(c.typed));
+        pages->take();   // the update step of a switch or a button
+        EXPECT_EQ(editor->text(), QLatin1String(c.typed));
+        w->pressOk();
+        ktest::settle();
+        ASSERT_FALSE(closed) << c.typed;
+        EXPECT_EQ(editor->text(), QLatin1String(c.typed));
+        EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Invalid data/") + QLatin1String(c.said)});
+        editor->setText(was);
     }
-    auto* port = find<QLineEdit>(w, "MYEMAILPORT");
-    port->setText(QStringLiteral("999999"));
-    pages->take();
-    EXPECT_EQ(port->text(), QStringLiteral("65535"));
-    port->setText(QStringLiteral("0"));
-    pages->take();
-    EXPECT_EQ(port->text(), QStringLiteral("1"));
-    port->setText(QString());
-    type(w, "DAYSTOPURGE", QStringLiteral("1500"));
+    EXPECT_EQ(fileGroup().myEmailPort, before.myEmailPort);
+
+    // Left blank, the days show what a blank stands for; a blank port is the default 25.
+    for (const char* name : {"DAYSTOPURGE", "FUTUREDAYS", "MYEMAILPORT"}) {
+        if (QLatin1String(name) == u"MYEMAILPORT")
+            w->showEmailPage();
+        else
+            w->showDrawer(8);
+        QWidget* field = w->findChild<QWidget*>(QLatin1String(name));
+        QLineEdit* editor = qobject_cast<QAbstractSpinBox*>(field) ? field->findChild<QLineEdit*>() : static_cast<QLineEdit*>(field);
+        for (QWidget* p = field; p && p != w; p = p->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(p);
+        w->activateWindow();
+        field->setFocus();
+        editor->setText(QString());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        ktest::settle();
+    }
+    EXPECT_EQ(shown(w, "DAYSTOPURGE"), QStringLiteral("120"));
+    EXPECT_EQ(shown(w, "FUTUREDAYS"), QStringLiteral("1"));
+    EXPECT_EQ(find<QLineEdit>(w, "MYEMAILPORT")->text(), QStringLiteral("25"));
+    log.clear();
     w->pressOk();
-    EXPECT_EQ(port->text(), QStringLiteral("25"));
-    EXPECT_EQ(shown(w, "DAYSTOPURGE"), QStringLiteral("999"));
     ktest::settle();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(u'\n').toStdString();
     const RegistrySettings r = fileGroup();
     EXPECT_EQ(r.myEmailPort, 25);
-    EXPECT_EQ(r.daysToPurge, 999);
-    EXPECT_EQ(r.sunOffset, -20);
-    EXPECT_EQ(r.utc, 24);
+    EXPECT_EQ(r.daysToPurge, 120);
+    EXPECT_EQ(r.futureDays, 1);
+    EXPECT_EQ(r.timeStep, before.timeStep);
+    EXPECT_EQ(r.sunOffset, before.sunOffset);
 }
 
 TEST_F(ProgramPagesTest, OnlyAWavFileBecomesTheSoundAndTheTestPlaysItTwice)

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -146,7 +147,7 @@ TEST_F(LogWindowsLookTest, PastedAndTypedDatesGoThroughTheDatePicture)
             EXPECT_EQ(field.day(), before);
             EXPECT_EQ(told, 0);
             ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Warning: "))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Invalid data: "))) << shown[0].toStdString();
             EXPECT_TRUE(shown[0].contains(QStringLiteral("Type a date like 3/15/2024."))) << shown[0].toStdString();
         }
         // Typing the same text and leaving the field gives the same answer.
@@ -155,10 +156,11 @@ TEST_F(LogWindowsLookTest, PastedAndTypedDatesGoThroughTheDatePicture)
         field.setText(QString::fromLatin1(c.text));
         EXPECT_EQ(field.commit(), c.day != 0);
         EXPECT_EQ(field.day(), c.day != 0 ? c.day : before);
-        EXPECT_EQ(field.text(), formatDate(field.day(), u"D17"));   // a refused text gives way to the date
+        // A refused text stays for correction; a date taken shows as the field shows dates.
+        EXPECT_EQ(field.text(), c.day != 0 ? formatDate(field.day(), u"D17") : QString::fromLatin1(c.text));
         EXPECT_EQ(shown.size(), c.day != 0 ? 0 : 1);
     }
-    EXPECT_EQ(shown.last(), QStringLiteral("Warning: A date is needed here.|Type a date like 3/15/2024."));
+    EXPECT_EQ(shown.last(), QStringLiteral("Invalid data: A date is needed here.|Type a date like 3/15/2024."));
 
     // Ctrl+V over a part of the date replaces that part when the result is a date.
     field.setDay(today);
@@ -216,7 +218,7 @@ TEST_F(LogWindowsLookTest, LogFormTakesAPastedDateAndRefusesAWrongOne)
     shown.clear();
     QApplication::clipboard()->setText(QStringLiteral("ten"));
     amount->editMenuAction(QStringLiteral("Paste"));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Warning: \"ten\" is not a number.")});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Invalid data: \"ten\" is not a number.")});
     EXPECT_EQ(amount->text(), QStringLiteral("1234.50"));
     amount->editMenuAction(QStringLiteral("Copy"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1234.50"));
@@ -227,6 +229,49 @@ TEST_F(LogWindowsLookTest, LogFormTakesAPastedDateAndRefusesAWrongOne)
     EXPECT_EQ(stored[0].log.sysId, id);
     EXPECT_EQ(stored[0].log.logDate, dateFromParts(4, 2, 2024));
     EXPECT_EQ(stored[0].log.elapsedTime, 123450);
+}
+
+// A rate typed and not yet left stays as typed when the billable box finds an
+// amount the form cannot take: the amount says so, every typed text stays,
+// the box stays as it was, and OK stores nothing until the amount is right.
+TEST_F(LogWindowsLookTest, AnAmountItCannotTakeLeavesTheRateTypedBesideIt)
+{
+    const int32_t entry = addEntry(QStringLiteral("Boat"));
+    ctx->cursors().notes.rec().sysId = entry;
+    ctx->cursors().notes.fetch(SysIdKey);
+    ctx->request = InsertRecord;
+    QPointer<LogForm> form = openLogForm(*ctx, nullptr, {});
+    ASSERT_NE(form, nullptr);
+    settle();
+    auto* amount = form->findChild<QLineEdit*>(QStringLiteral("LOG:ELAPSEDTIME"));
+    auto* rate = form->findChild<QLineEdit*>(QStringLiteral("LOG:RATE"));
+    auto* billable = form->findChild<QCheckBox*>(QStringLiteral("LOG:BILLABLE"));
+    ASSERT_TRUE(amount && rate && billable);
+    amount->setText(QStringLiteral("123456"));
+    rate->setFocus();
+    rate->selectAll();
+    for (const QChar c : QStringLiteral("12.50")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(rate, &key);
+    }
+    shown.clear();
+    billable->click();
+    settle();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Invalid data: The amount must be a number from -99,999.99 to 99,999.99.")});
+    EXPECT_EQ(rate->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(amount->text(), QStringLiteral("123456"));
+    EXPECT_FALSE(billable->isChecked());
+    form->pressOk();
+    settle();
+    EXPECT_TRUE(LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0).empty());
+    ASSERT_TRUE(form && form->isVisible()) << "OK stored an amount the form cannot take";
+    amount->setText(QStringLiteral("2"));
+    form->pressOk();
+    settle();
+    const std::vector<LogRow> stored = LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].log.elapsedTime, 200);
+    EXPECT_EQ(stored[0].log.rate, 1250);
 }
 
 TEST_F(LogWindowsLookTest, BrowseDateFieldsTakePastedDates)
