@@ -138,6 +138,18 @@ bool isWholeUtf16(const char* p, qint64 len, bool littleEndian)
     return true;
 }
 
+// The bytes of the UTF-8 byte-order marks that start `len` bytes. A file
+// written with its mark twice (a program that adds one to a text that had
+// it) starts its text after the last: U+FEFF at the very start of the text
+// is never part of the first value.
+qint64 byteOrderMarks(const char* p, qint64 len)
+{
+    qint64 k = 0;
+    while (k + 3 <= len && std::memcmp(p + k, "\xEF\xBB\xBF", 3) == 0)
+        k += 3;
+    return k;
+}
+
 } // namespace
 
 bool CsvReader::open(const QString& path)
@@ -178,7 +190,18 @@ bool CsvReader::checkFile()
         m_buf.clear();
         return takeBytes(std::move(bytes));
     }
-    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_bodyStart = 0;
+    for (;;) {
+        // The marks at the start, read a few thousand at a time.
+        const qint64 len = std::min<qint64>(total - m_bodyStart, 3 * 4096);
+        m_buf.resize(len);
+        if (!m_file.seek(m_bodyStart) || m_file.read(m_buf.data(), len) != len)
+            return false;
+        const qint64 marks = byteOrderMarks(m_buf.constData(), len);
+        m_bodyStart += marks;
+        if (marks < 3 || marks < len - len % 3)
+            break;
+    }
     // The end of the text: the run of line breaks and end-of-file marks that
     // ends the file, however long, tells where an end-of-file mark ends it.
     m_size = total;
@@ -221,6 +244,7 @@ bool CsvReader::checkFile()
     }
     m_buf.clear();
     m_bufStart = 0;
+    m_bodyStart = std::min(m_bodyStart, m_size);
     return true;
 }
 
@@ -246,7 +270,7 @@ bool CsvReader::takeBytes(QByteArray bytes)
     }
     m_buf = std::move(bytes);
     m_size = textEnd(m_buf.constData(), m_buf.size());
-    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_bodyStart = byteOrderMarks(m_buf.constData(), m_size);
     m_utf8 = isValidUtf8(QByteArray::fromRawData(m_buf.constData(), m_size));
     return true;
 }

@@ -5,9 +5,10 @@
 // takes what other programs write too: a file of valid UTF-8 (with or without
 // a byte-order mark) is read as UTF-8, UTF-16 with its byte-order mark as
 // UTF-16, any other as Windows-1252; a file holding a zero byte is refused as
-// binary. A quoted field may hold line breaks, so one record may span lines,
-// as many as it takes when its closing quote follows; a quote that no proper
-// closing quote follows takes the rest of its line.
+// binary. The text starts after its byte-order marks, however many times the
+// mark was written. A quoted field may hold line breaks, so one record may
+// span lines, as many as it takes when its closing quote follows; a quote
+// that no proper closing quote follows takes the rest of its line.
 // A line holds at most 16,000 characters: a longer one is skipped and noted.
 // An end-of-file mark (Ctrl-Z) ends the text only where nothing but line
 // breaks follows it; inside the file it is an ordinary character, and one
@@ -181,7 +182,7 @@ private:
     bool m_utf8 = true;
     int m_errorNumber = 0;
     QString m_errorText;
-    qint64 m_bodyStart = 0;      // after a byte-order mark
+    qint64 m_bodyStart = 0;      // after the byte-order marks
     qint64 m_next = 0;           // where the next record starts
     qint64 m_recStart = 0, m_recEnd = 0;   // the current record, without its line break
     qint64 m_pos = -1;           // next field's start; -1 = the record is used up
