@@ -66,6 +66,11 @@ public:
     bool isUtf8() const { return m_utf8; }
     // The window's size for files opened after this (tests step it down to a few bytes).
     void setWindowBytes(qint64 bytes) { m_windowBytes = bytes < 8 ? 8 : bytes; }
+    // The bytes read from the file since it was opened, its check included:
+    // the reader's work, which grows as the file does however its records
+    // are shaped (through a window of a few bytes, every byte looked at
+    // again beyond the window is read again).
+    qint64 bytesRead() const { return m_bytesRead; }
 
     // Reads the next record; returns its bytes (line breaks included, and
     // those of any too long line skipped before it), 0 at the end.
@@ -163,6 +168,8 @@ private:
     qint64 skipLine(qint64 from);
     // Holds the whole content in memory (UTF-16 becomes UTF-8); false when refused.
     bool takeBytes(QByteArray bytes);
+    // Reads `len` bytes of the file at `at` into `to`: the bytes read, -1 when it cannot.
+    qint64 readFile(qint64 at, char* to, qint64 len);
     // Makes the window hold the file from `from` on, at least `bytes` of it
     // (less at the end of the file).
     void ensureWindow(qint64 from, qint64 bytes);
@@ -175,6 +182,7 @@ private:
     QFile m_file;                // open while a file is read (none for openBytes)
     QByteArray m_buf;            // the window: the file's bytes from m_bufStart on
     qint64 m_bufStart = 0;
+    qint64 m_bytesRead = 0;
     qint64 m_size = 0;           // the text's bytes (up to an end-of-file mark)
     qint64 m_windowBytes = kWindowBytes;
     QString m_fileName;
