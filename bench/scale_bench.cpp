@@ -257,49 +257,66 @@ void BM_RepeatVisitListPainted(benchmark::State& state)
 }
 BENCHMARK(BM_RepeatVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(20)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// The repeat visit at 1,000,000 against the one at 100,000, the two worlds
-// opened by turns (five times each, 20 visits each time): vs_100k is the
-// median of the visits at 1,000,000 over the median at 100,000. Taken side by
-// side, it does not move with how the machine differed between two
-// benchmarks, nor with a session's first moments. Its time is not a figure.
-void BM_RepeatVisit1MVs100k(benchmark::State& state)
+// A visit at 1,000,000 against the same at 100,000, the two worlds opened by
+// turns (five times each, `visits` visits each time): vs_100k is the median
+// of the visits at 1,000,000 over the median at 100,000. Taken side by side,
+// it does not move with how the machine differed between two benchmarks, nor
+// with a session's first moments. Its time is not a figure. `visit` times one
+// visit in ms, negative when the drawer did not switch.
+void visitsByTurns(benchmark::State& state, int visits, double (*visit)(Session*))
 {
     std::vector<double> at[2];
-    QElapsedTimer t;
     for (auto _ : state) {
         for (int turn = 0; turn < 5; ++turn)
             for (int i = 0; i < 2; ++i) {
                 Session* s = session(state, i ? k1M : k100k);
                 if (!s)
                     return;
-                s->press(Qt::Key_2, Qt::AltModifier, 3);
-                for (int k = 0; k < 20; ++k) {
-                    const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
-                    t.start();
-                    if (!away || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
+                for (int k = 0; k < visits; ++k) {
+                    const double ms = visit(s);
+                    if (ms < 0) {
                         state.SkipWithError("the drawer did not switch");
                         return;
                     }
-                    at[i].push_back(t.nsecsElapsed() / 1e6);
+                    at[i].push_back(ms);
                 }
             }
     }
     state.counters["vs_100k"] = median(at[1]) / median(at[0]);
 }
+
+// The repeat visit (of BM_RepeatVisitListPainted), 20 each turn.
+void BM_RepeatVisit1MVs100k(benchmark::State& state)
+{
+    visitsByTurns(state, 20, [](Session* s) {
+        if (s->ctx->currentDrawer != 3)
+            s->press(Qt::Key_2, Qt::AltModifier, 3);
+        QElapsedTimer t;
+        const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
+        t.start();
+        return away && s->press(Qt::Key_2, Qt::AltModifier, 3) ? t.nsecsElapsed() / 1e6 : -1.0;
+    });
+}
 BENCHMARK(BM_RepeatVisit1MVs100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Alt+2 into the note drawer, which this window has not shown yet (a new
-// window each round, on the drawer of Alt+1): the list painted. Each round
-// then goes back and visits the drawer again in the same window, untimed by
-// the benchmark: vs_repeat is the first visits' median over the repeat
-// visits' of the same windows, taken side by side, so that it shows what a
-// first visit adds and not how the machine differed between two benchmarks.
+// window each round, on the drawer of Alt+1, the entries changed just
+// before so that nothing counted before stands): the list painted. Each
+// round then goes back and visits the drawer again in the same window,
+// untimed by the benchmark, after the same change: vs_repeat is the median
+// of the rounds' first visit over their repeat visit. Each pair is taken
+// side by side after the same change, so that the ratio shows what a first
+// visit adds, not what follows a write and its sync (about a fifth of a
+// repeat visit, and as much as the machine's disk makes it) nor how the
+// machine differed between two moments: with only the first visit after a
+// change and the first visits' median over the repeat visits', the figure
+// moved between 0.62 and 1.26 from run to run on a host of load 7-10.
 void BM_FirstVisitListPainted(benchmark::State& state)
 {
     Session* s = session(state, int(state.range(0)));
     if (!s)
         return;
-    std::vector<double> first, repeat;
+    std::vector<double> ratios;
     QElapsedTimer t;
     for (auto _ : state) {
         state.PauseTiming();
@@ -309,21 +326,39 @@ void BM_FirstVisitListPainted(benchmark::State& state)
         state.ResumeTiming();
         t.start();
         const bool visited = away && s->press(Qt::Key_2, Qt::AltModifier, 3);
-        first.push_back(t.nsecsElapsed() / 1e6);
+        const double first = t.nsecsElapsed() / 1e6;
         state.PauseTiming();
         const bool again = visited && s->press(Qt::Key_1, Qt::AltModifier, 7);
+        s->touchEntries();
         t.start();
         if (!again || !s->press(Qt::Key_2, Qt::AltModifier, 3)) {
             state.SkipWithError("the drawer did not switch");
             break;
         }
-        repeat.push_back(t.nsecsElapsed() / 1e6);
+        ratios.push_back(first / (t.nsecsElapsed() / 1e6));
         state.ResumeTiming();
     }
-    if (!first.empty() && first.size() == repeat.size())
-        state.counters["vs_repeat"] = median(first) / median(repeat);
+    if (!ratios.empty())
+        state.counters["vs_repeat"] = median(ratios);
 }
 BENCHMARK(BM_FirstVisitListPainted)->Arg(kEmpty)->Arg(k100k)->Arg(k1M)->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+// The first visit (of BM_FirstVisitListPainted) at 1,000,000 against the one
+// at 100,000, by turns, 20 each turn: taken from the two benchmarks' times,
+// run seconds apart, the ratio moved between 0.78 and 1.35 from run to run
+// on a host of load 7-10.
+void BM_FirstVisit1MVs100k(benchmark::State& state)
+{
+    visitsByTurns(state, 20, [](Session* s) {
+        s->newWindow();
+        const bool away = s->press(Qt::Key_1, Qt::AltModifier, 7);
+        s->touchEntries();
+        QElapsedTimer t;
+        t.start();
+        return away && s->press(Qt::Key_2, Qt::AltModifier, 3) ? t.nsecsElapsed() / 1e6 : -1.0;
+    });
+}
+BENCHMARK(BM_FirstVisit1MVs100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The letter tab "M" chosen just after a switch into the note drawer (the
 // entries changed in between, so nothing counted before stands): the list

@@ -92,7 +92,7 @@ fig = {
     'repeat_visit_1M_vs_100k': counter(r'BM_RepeatVisit1MVs100k/iterations:\d+', 'vs_100k'),
     'first_visit_100k_ms': ms(s % ('FirstVisitListPainted', 100000)),
     'first_visit_100k_vs_repeat': counter(s % ('FirstVisitListPainted', 100000), 'vs_repeat'),
-    'first_visit_1M_vs_100k': ratio(ms(s % ('FirstVisitListPainted', 1000000)), ms(s % ('FirstVisitListPainted', 100000))),
+    'first_visit_1M_vs_100k': counter(r'BM_FirstVisit1MVs100k/iterations:\d+', 'vs_100k'),
     'letter_100k_ms': ms(s % ('LetterAfterSwitchListPainted', 100000)),
     'letter_1M_vs_100k': ratio(ms(s % ('LetterAfterSwitchListPainted', 1000000)), ms(s % ('LetterAfterSwitchListPainted', 100000))),
     'log_totals_1M_ms': ms(r'BM_LogTotals/1000000/0/iterations:\d+'),

@@ -138,6 +138,18 @@ bool isWholeUtf16(const char* p, qint64 len, bool littleEndian)
     return true;
 }
 
+// The bytes of the UTF-8 byte-order marks that start `len` bytes. A file
+// written with its mark twice (a program that adds one to a text that had
+// it) starts its text after the last: U+FEFF at the very start of the text
+// is never part of the first value.
+qint64 byteOrderMarks(const char* p, qint64 len)
+{
+    qint64 k = 0;
+    while (k + 3 <= len && std::memcmp(p + k, "\xEF\xBB\xBF", 3) == 0)
+        k += 3;
+    return k;
+}
+
 } // namespace
 
 bool CsvReader::open(const QString& path)
@@ -168,24 +180,36 @@ bool CsvReader::checkFile()
     const qint64 total = m_file.size();
     m_utf8 = true;
     m_buf.resize(std::min<qint64>(total, 3));
-    if (m_file.read(m_buf.data(), m_buf.size()) != m_buf.size())
+    if (readFile(0, m_buf.data(), m_buf.size()) != m_buf.size())
         return false;
     if (m_buf.startsWith("\xFF\xFE") || m_buf.startsWith("\xFE\xFF")) {
         QByteArray bytes = m_file.seek(0) ? m_file.readAll() : QByteArray();
+        m_bytesRead += bytes.size();
         if (bytes.size() != total)
             return false;
         m_file.close();
         m_buf.clear();
         return takeBytes(std::move(bytes));
     }
-    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_bodyStart = 0;
+    for (;;) {
+        // The marks at the start, read a few thousand at a time.
+        const qint64 len = std::min<qint64>(total - m_bodyStart, 3 * 4096);
+        m_buf.resize(len);
+        if (readFile(m_bodyStart, m_buf.data(), len) != len)
+            return false;
+        const qint64 marks = byteOrderMarks(m_buf.constData(), len);
+        m_bodyStart += marks;
+        if (marks < 3 || marks < len - len % 3)
+            break;
+    }
     // The end of the text: the run of line breaks and end-of-file marks that
     // ends the file, however long, tells where an end-of-file mark ends it.
     m_size = total;
     for (qint64 pos = total; pos > 0;) {
         const qint64 len = std::min<qint64>(pos, 1 << 16);
         m_buf.resize(len);
-        if (!m_file.seek(pos - len) || m_file.read(m_buf.data(), len) != len)
+        if (readFile(pos - len, m_buf.data(), len) != len)
             return false;
         pos -= len;
         const qint64 end = textEnd(m_buf.constData(), len);
@@ -198,7 +222,7 @@ bool CsvReader::checkFile()
     while (offset < m_size) {
         const qint64 want = std::min(window, m_size - offset);
         m_buf.resize(want);
-        if (!m_file.seek(offset) || m_file.read(m_buf.data(), want) != want)
+        if (readFile(offset, m_buf.data(), want) != want)
             return false;
         const char* p = m_buf.constData();
         if (std::memchr(p, '\0', size_t(want))) {
@@ -221,6 +245,7 @@ bool CsvReader::checkFile()
     }
     m_buf.clear();
     m_bufStart = 0;
+    m_bodyStart = std::min(m_bodyStart, m_size);
     return true;
 }
 
@@ -246,7 +271,7 @@ bool CsvReader::takeBytes(QByteArray bytes)
     }
     m_buf = std::move(bytes);
     m_size = textEnd(m_buf.constData(), m_buf.size());
-    m_bodyStart = m_buf.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    m_bodyStart = byteOrderMarks(m_buf.constData(), m_size);
     m_utf8 = isValidUtf8(QByteArray::fromRawData(m_buf.constData(), m_size));
     return true;
 }
@@ -270,6 +295,7 @@ void CsvReader::close()
     m_file.close();
     m_buf.clear();
     m_bufStart = 0;
+    m_bytesRead = 0;
     m_size = 0;
     m_open = false;
     m_errorNumber = 0;
@@ -303,6 +329,15 @@ void CsvReader::rewind()
     m_farCloses.clear();
 }
 
+qint64 CsvReader::readFile(qint64 at, char* to, qint64 len)
+{
+    if (!m_file.seek(at))
+        return -1;
+    const qint64 got = m_file.read(to, len);
+    m_bytesRead += std::max<qint64>(got, 0);
+    return got;
+}
+
 void CsvReader::ensureWindow(qint64 from, qint64 bytes)
 {
     const qint64 want = std::min(m_size, from + bytes);
@@ -310,7 +345,7 @@ void CsvReader::ensureWindow(qint64 from, qint64 bytes)
         return;
     const qint64 len = std::min(m_size - from, std::max(bytes, m_windowBytes));
     m_buf.resize(len);
-    const qint64 got = m_file.seek(from) ? m_file.read(m_buf.data(), len) : -1;
+    const qint64 got = readFile(from, m_buf.data(), len);
     m_bufStart = from;
     if (got < len) {
         // The file shrank or failed while being read: its text ends here.
@@ -572,7 +607,7 @@ bool CsvReader::loneQuoteFrom(qint64 from, qint64& budget, LoneQuote& found)
             len = std::min(std::max<qint64>(m_lookChunk, 2), m_size - p);
             m_lookChunk = std::min(2 * m_lookChunk, std::max<qint64>(m_windowBytes, 2));
             m_lookBuf.resize(len);
-            if (!m_file.seek(p) || m_file.read(m_lookBuf.data(), len) != len)
+            if (readFile(p, m_lookBuf.data(), len) != len)
                 break;
             d = m_lookBuf.constData();
         } else {

@@ -5,9 +5,10 @@
 // takes what other programs write too: a file of valid UTF-8 (with or without
 // a byte-order mark) is read as UTF-8, UTF-16 with its byte-order mark as
 // UTF-16, any other as Windows-1252; a file holding a zero byte is refused as
-// binary. A quoted field may hold line breaks, so one record may span lines,
-// as many as it takes when its closing quote follows; a quote that no proper
-// closing quote follows takes the rest of its line.
+// binary. The text starts after its byte-order marks, however many times the
+// mark was written. A quoted field may hold line breaks, so one record may
+// span lines, as many as it takes when its closing quote follows; a quote
+// that no proper closing quote follows takes the rest of its line.
 // A line holds at most 16,000 characters: a longer one is skipped and noted.
 // An end-of-file mark (Ctrl-Z) ends the text only where nothing but line
 // breaks follows it; inside the file it is an ordinary character, and one
@@ -65,6 +66,11 @@ public:
     bool isUtf8() const { return m_utf8; }
     // The window's size for files opened after this (tests step it down to a few bytes).
     void setWindowBytes(qint64 bytes) { m_windowBytes = bytes < 8 ? 8 : bytes; }
+    // The bytes read from the file since it was opened, its check included:
+    // the reader's work, which grows as the file does however its records
+    // are shaped (through a window of a few bytes, every byte looked at
+    // again beyond the window is read again).
+    qint64 bytesRead() const { return m_bytesRead; }
 
     // Reads the next record; returns its bytes (line breaks included, and
     // those of any too long line skipped before it), 0 at the end.
@@ -162,6 +168,8 @@ private:
     qint64 skipLine(qint64 from);
     // Holds the whole content in memory (UTF-16 becomes UTF-8); false when refused.
     bool takeBytes(QByteArray bytes);
+    // Reads `len` bytes of the file at `at` into `to`: the bytes read, -1 when it cannot.
+    qint64 readFile(qint64 at, char* to, qint64 len);
     // Makes the window hold the file from `from` on, at least `bytes` of it
     // (less at the end of the file).
     void ensureWindow(qint64 from, qint64 bytes);
@@ -174,6 +182,7 @@ private:
     QFile m_file;                // open while a file is read (none for openBytes)
     QByteArray m_buf;            // the window: the file's bytes from m_bufStart on
     qint64 m_bufStart = 0;
+    qint64 m_bytesRead = 0;
     qint64 m_size = 0;           // the text's bytes (up to an end-of-file mark)
     qint64 m_windowBytes = kWindowBytes;
     QString m_fileName;
@@ -181,7 +190,7 @@ private:
     bool m_utf8 = true;
     int m_errorNumber = 0;
     QString m_errorText;
-    qint64 m_bodyStart = 0;      // after a byte-order mark
+    qint64 m_bodyStart = 0;      // after the byte-order marks
     qint64 m_next = 0;           // where the next record starts
     qint64 m_recStart = 0, m_recEnd = 0;   // the current record, without its line break
     qint64 m_pos = -1;           // next field's start; -1 = the record is used up

@@ -255,4 +255,37 @@ TEST(StorageTest, AStatementUndoneAloneIsReadBackFromItsJournalInMemoryAndOnFile
     EXPECT_GT(statementJournalFileWrites(), fileWritesBefore) << "the journals stayed in memory: their file was not read";
 }
 
+// A temporary table's journal (the program keeps log orders and category
+// lists in temporary tables) is SQLite's own: past the part SQLite keeps in
+// memory it is moved to a file in pieces of that part's size, each written
+// in one call. A large statement on a temporary table that was filled
+// before, committed and rolled back, reads back what it changed: a piece
+// too large for one write came back "database or disk is full".
+TEST(StorageTest, ALargeStatementOnATemporaryTableMovesItsJournalToAFile)
+{
+    ktest::TempDataDir dir;
+    Storage st;
+    ASSERT_TRUE(st.open(dir.path()));
+    ASSERT_TRUE(st.db().exec(QStringLiteral("CREATE TEMP TABLE kn_filler(id INTEGER PRIMARY KEY, v TEXT NOT NULL, pad BLOB)")));
+    ASSERT_TRUE(st.db().exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i < 5000) "
+                                            "INSERT INTO temp.kn_filler SELECT i, printf('row %d', i), zeroblob(400) FROM c")));
+    const QString sum = QStringLiteral("SELECT count(*) || ' ' || sum(length(v)) || ' ' || sum(v LIKE '%+') FROM temp.kn_filler");
+    const QString written = pragma(st, sum);
+    ASSERT_EQ(written, QStringLiteral("5000 38893 0"));
+    // Every page of the table (2 MB) is journalled, in one statement and in a
+    // transaction of several.
+    ASSERT_TRUE(st.db().exec(QStringLiteral("UPDATE temp.kn_filler SET v = v || '+'"))) << st.db().errorText().toStdString();
+    EXPECT_EQ(pragma(st, sum), QStringLiteral("5000 43893 5000"));
+    {
+        SqlTransaction tx(st.db());
+        ASSERT_TRUE(st.db().exec(QStringLiteral("UPDATE temp.kn_filler SET v = v || '+', pad = zeroblob(300)")))
+            << st.db().errorText().toStdString();
+        ASSERT_TRUE(st.db().exec(QStringLiteral("UPDATE temp.kn_filler SET v = v || '+'"))) << st.db().errorText().toStdString();
+        EXPECT_EQ(pragma(st, sum), QStringLiteral("5000 53893 5000"));
+        tx.rollback();
+    }
+    EXPECT_EQ(pragma(st, sum), QStringLiteral("5000 43893 5000"));
+    EXPECT_EQ(pragma(st, QStringLiteral("PRAGMA temp.integrity_check")), QStringLiteral("ok"));
+}
+
 } // namespace

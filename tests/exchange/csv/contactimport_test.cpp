@@ -10,6 +10,7 @@
 #include "support/commitfiles.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <limits>
 #include <map>
@@ -326,6 +327,35 @@ TEST_F(ContactImport, SpreadsheetExportWithLineBreaks)
     EXPECT_EQ(contactNoteText(all[0]), q("first line\r\nsecond \"quoted\" line"));
     EXPECT_EQ(all[1].nName, q("José"));
     EXPECT_TRUE(all[1].firstName.isEmpty());
+}
+
+// A file whose byte-order mark was written more than once (a program that
+// adds its own to a text that had one), in UTF-8 or in UTF-16: the first
+// value starts after every mark, and its names are stored clean and
+// capitalized as with one mark.
+TEST_F(ContactImport, ByteOrderMarksBeforeTheFirstValueAreNotStored)
+{
+    const QString lines = q("john,mcdonald\r\nann,lee\r\n");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"one mark", mark + lines.toUtf8()},
+        {"two marks", mark.repeated(2) + lines.toUtf8()},
+        {"three marks", mark.repeated(3) + lines.toUtf8()},
+        {"UTF-16, three marks", utf16(QString(2, QChar(0xFEFF)) + lines)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(program.storage().db().exec(q("DELETE FROM notes.Notes WHERE NDate = 2")));
+        const ImportCounts n = run(bytes, [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}}); });
+        EXPECT_EQ(n.added, 2);
+        const auto all = contacts();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].nName, q("Lee, Ann"));
+        EXPECT_EQ(all[1].nName, q("McDonald, John"));
+        EXPECT_EQ(all[1].firstName, q("John"));
+        EXPECT_EQ(all[1].lastName, q("McDonald"));
+    }
 }
 
 TEST_F(ContactImport, Windows1252File)

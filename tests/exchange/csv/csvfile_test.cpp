@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -512,6 +513,70 @@ TEST(CsvReader, FieldKeepsItsStartWhenALimitIsGiven)
             r.nextField(field);
             EXPECT_EQ(field, u("next"));
         }
+    }
+}
+
+// The reader's work grows as the file does, whatever shape its records
+// have: plain rows, a quote opened on every line and never closed, and one
+// closed field of many short lines. Through a window of a few hundred bytes,
+// every byte the reader looks at again further back than that is read from
+// the file again, so the bytes it reads count its work; read in the
+// import's pieces, four times the lines may cost at most a little more
+// than four times the bytes.
+TEST(CsvReader, WorkGrowsAsTheFileDoes)
+{
+    struct Shape {
+        const char* name;
+        std::function<QByteArray(int)> make;   // of n lines
+    } shapes[] = {
+        {"plain rows", [](int n) {
+             QByteArray b;
+             for (int i = 0; i < n; ++i)
+                 b += "Lee " + QByteArray::number(100000 + i) + ",Ann,12 High St\r\n";
+             return b;
+         }},
+        {"unclosed quotes", [](int n) {
+             QByteArray b;
+             for (int i = 0; i < n; ++i)
+                 b += "\"Lee " + QByteArray::number(100000 + i) + ",Ann,12 High St\r\n";
+             return b;
+         }},
+        {"a field of many line breaks", [](int n) -> QByteArray {
+             return "\"Lee, Ann\",\"" + QByteArray("line 0001\n").repeated(n) + "\",x\r\n\"Ray, Bob\",\"short\",y\r\n";
+         }},
+    };
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("shape.csv"));
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        double perByte[2] = {};
+        for (int size : {0, 1}) {
+            const QByteArray bytes = shape.make(size ? 20000 : 5000);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.close();
+            CsvReader r;
+            r.setWindowBytes(256);
+            ASSERT_TRUE(r.open(path));
+            // A reader gone quadratic is stopped well before it takes minutes.
+            const qint64 enough = 100 * bytes.size();
+            qint64 fields = 0;
+            QString field;
+            for (;;) {
+                while (!r.readAhead(4096) && r.bytesRead() < enough) {
+                }
+                if (r.bytesRead() >= enough || r.nextLine() == 0)
+                    break;
+                while (r.nextField(field) != CsvNoField && r.bytesRead() < enough)
+                    ++fields;
+            }
+            ASSERT_LT(r.bytesRead(), enough) << "past 100 bytes read for each byte of " << bytes.size();
+            EXPECT_GT(fields, 0);
+            perByte[size] = double(r.bytesRead()) / double(bytes.size());
+        }
+        EXPECT_LT(perByte[1], 1.25 * perByte[0]) << "bytes read for each byte of the file: " << perByte[0] << " at 5,000 lines, "
+                                                 << perByte[1] << " at 20,000";
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -312,17 +313,31 @@ TEST_F(CsvWindows, TheFileDialogsOpenInTheDocumentsFolderThenWhereTheLastFileWas
     ASSERT_TRUE(QDir().mkpath(docs));
     const QString elsewhere = dir.file(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(elsewhere));
-    // Answers the dialog that opens: notes its folder and chooses the file.
+    // Answers the dialog that opens as a user does: notes the folder it
+    // opened in, types the file into its name field and presses Save or
+    // Open, again on each tick until the dialog has closed. (selectFile()
+    // leaves the name field alone while it has the focus, which it has as
+    // soon as the dialog's window is active: answered that way, a dialog
+    // first polled after that never closed.)
     QStringList openedIn;
     auto answerWith = [&](const QString& file) {
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [&openedIn, poll, file] {
+        QObject::connect(poll, &QTimer::timeout, poll, [&openedIn, poll, file, seen = QPointer<QFileDialog>()]() mutable {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                    openedIn << d->directory().absolutePath();
-                    d->selectFile(file);
+                    if (seen != d) {
+                        seen = d;
+                        openedIn << d->directory().absolutePath();
+                    }
+                    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (!name) {
+                        d->reject();   // no name field to type into: the test fails rather than waits
+                        return;
+                    }
+                    name->setText(file);
                     static_cast<QDialog*>(d)->accept();
-                    poll->deleteLater();
+                    if (!d->isVisible())
+                        poll->deleteLater();
                     return;
                 }
         });
