@@ -55,6 +55,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QThread>
 #include <QAbstractItemView>

@@ -13,6 +13,7 @@
 #include "platform/sqlite.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace kn {
 
@@ -207,6 +208,7 @@ void MultiTagRun::start(std::function<void()> ended)
 
 void MultiTagRun::runToEnd()
 {
+    m_sync = true;
     if (!m_slices)
         start({});
     if (m_slices->running())
@@ -222,7 +224,7 @@ void MultiTagRun::cancel()
 
 bool MultiTagRun::running() const
 {
-    return m_slices && m_slices->running();
+    return !m_finished && m_slices;
 }
 
 // The next ids for the connection of the write away, on the window's thread.
@@ -371,19 +373,6 @@ void MultiTagRun::meetSlice()
     m_sliceReached = 0;
     if (!s.stopText.isEmpty() && m_out.stopText.isEmpty())
         m_out.stopText = s.stopText;
-    Managers& m = managers(m_ctx);
-    {
-        detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
-        NotificationHold hold(m_ctx);
-        for (NotesRecord& e : s.written) {
-            if (m_multi)
-                tagManager().clearTag(kMainTagTable, e.sysId);
-            const auto& hook = m_action == Action::Delete ? m.notes.hooks.beforeDelete : m.notes.hooks.beforeUpdate;
-            if (hook)
-                hook(e);
-        }
-        hold.release();
-    }
     m_out.done += int(s.written.size());
     m_out.missing += s.missing;
     m_out.failedCount += s.failedCount;
@@ -392,21 +381,81 @@ void MultiTagRun::meetSlice()
             m_out.failed << f;
     m_reached += int(s.reached);
     m_next += s.reached;
-    if (m_progress)
-        m_progress(m_reached, total());
+    m_pending.insert(m_pending.end(), std::make_move_iterator(s.written.begin()), std::make_move_iterator(s.written.end()));
     if (s.stopText.isEmpty())
         prepareSlice();
+    if (m_sync)
+        runHooks(m_pending.size());
+    else
+        hooksLater();
+    if (m_progress)
+        m_progress(m_reached, total());
+}
+
+// The stored entries leave the tags and pass the entries' hook, at most n of
+// them now; the other windows hear of them once for all n.
+void MultiTagRun::runHooks(size_t n)
+{
+    Managers& m = managers(m_ctx);
+    const auto& hook = m_action == Action::Delete ? m.notes.hooks.beforeDelete : m.notes.hooks.beforeUpdate;
+    const size_t end = std::min(m_pending.size(), m_hooked + n);
+    {
+        detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
+        NotificationHold hold(m_ctx);
+        for (; m_hooked < end; ++m_hooked) {
+            NotesRecord& e = m_pending[m_hooked];
+            if (m_multi)
+                tagManager().clearTag(kMainTagTable, e.sysId);
+            if (hook)
+                hook(e);
+        }
+        hold.release();
+    }
+    if (m_hooked == m_pending.size()) {
+        m_pending.clear();
+        m_hooked = 0;
+    }
+}
+
+// The hooks of a slice run a few thousand entries a turn of the window's
+// events, while the next slice runs on its connection.
+void MultiTagRun::hooksLater()
+{
+    if (m_hooksQueued || m_pending.empty())
+        return;
+    m_hooksQueued = true;
+    QTimer::singleShot(0, &m_turns, [this] {
+        m_hooksQueued = false;
+        runHooks(kMultiTagHooksPerTurn);
+        if (!m_pending.empty())
+            hooksLater();
+        else if (m_slicesEnded)
+            complete();
+    });
 }
 
 void MultiTagRun::finish()
 {
-    if (m_finished)
+    if (m_slicesEnded)
         return;
-    m_finished = true;
+    m_slicesEnded = true;
     m_out.left = m_out.total - m_out.done - m_out.missing - m_out.failedCount;
     m_out.ok = m_out.failedCount == 0 && m_out.stopText.isEmpty();
     if (m_out.left == 0)
         m_out.cancelled = false;   // Cancel came as the last slice ended: everything was done
+    if (m_sync)
+        runHooks(m_pending.size());
+    if (m_pending.empty())
+        complete();
+    else
+        hooksLater();
+}
+
+void MultiTagRun::complete()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
     Managers& m = managers(m_ctx);
     if (m_action == Action::Delete) {
         m.notes.cursor().resetPosition();

@@ -20,6 +20,9 @@
 // when changing and skipped silently when deleting. Deleting tagged entries
 // leaves their log entries in the drawer's logs, where the log browse still
 // lists them.
+#include "core/dictionary/records.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -56,10 +59,14 @@ enum class MultiTagChange { Category, Move };
 // (a full disk fails every entry after it).
 inline constexpr int kMultiTagNamedFailures = 20;
 // A slice ends after this long on its connection, or after this many
-// entries: the window's thread then runs their hooks, a few microseconds an
-// entry, well inside a tenth of a second.
-inline constexpr int kMultiTagSliceMs = 250;
-inline constexpr int kMultiTagSliceEntries = 8000;
+// entries. Its commit and the opening of its connection are then a small
+// part of the run, and its connection's cache has the time to serve it.
+inline constexpr int kMultiTagSliceMs = 700;
+inline constexpr int kMultiTagSliceEntries = 40000;
+// The window's thread runs the hooks of a slice's entries (a few
+// microseconds each) this many a turn of its events, while the next slice
+// runs on its connection.
+inline constexpr int kMultiTagHooksPerTurn = 2000;
 
 struct MultiTagOutcome {
     bool ok = true;          // false: at least one entry could not be written, or the run stopped
@@ -125,7 +132,10 @@ private:
     bool prepareSlice();
     bool runSlice(SqlDatabase& db);
     void meetSlice();
+    void runHooks(size_t n);
+    void hooksLater();
     void finish();
+    void complete();
 
     Context& m_ctx;
     Action m_action;
@@ -144,6 +154,13 @@ private:
     std::unique_ptr<SlicedWrite> m_slices;
     std::function<void()> m_ended;
     std::function<void(int, int)> m_progress;
+    // The stored entries whose hooks have not run yet; m_hooked of them have.
+    std::vector<NotesRecord> m_pending;
+    size_t m_hooked = 0;
+    bool m_hooksQueued = false;
+    QObject m_turns;            // the turns of the window's events the hooks wait for
+    bool m_sync = false;        // runToEnd: everything at once
+    bool m_slicesEnded = false;
     bool m_finished = false;
     MultiTagOutcome m_out;
 };
