@@ -257,6 +257,31 @@ QStringList logTotalsMoveEntryLogs()
     return out;
 }
 
+QStringList logTotalsMoveEntriesLogs(const QString& moved)
+{
+    const QString logs = QStringLiteral("f.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved);
+    const QString from = QStringLiteral("(SELECT m.FROMCAT FROM %1 m WHERE m.ID = f.MYNSYSID)").arg(moved);
+    QStringList out;
+    for (const int span : kSpans)
+        out += addGrouped(span, -1, from, logs);
+    for (const int span : kSpans) {
+        // The rows the moved logs were in (with a reading).
+        const auto rows = [&](const QString& also) {
+            return QStringLiteral("SPAN = %1 AND (CATEGORYTYPE, PERIOD, CATEGORY) IN "
+                                  "(SELECT f.CATEGORYTYPE, f.LogDate >> %1, %2 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
+                .arg(QString::number(span), from, logs, also);
+        };
+        out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(QString()));
+        out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")),
+                             QStringLiteral("k.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved));
+    }
+    for (const int span : kSpans)
+        out += addGrouped(span, 1, categoryOf(QStringLiteral("f.MYNSYSID")), logs);
+    for (QString& st : out)
+        st.chop(1);
+    return out;
+}
+
 QStringList logTotalsTakeEntryLogsOut()
 {
     QStringList out = takeLogsOutStatements(QStringLiteral("?1"), QStringLiteral("?2"));

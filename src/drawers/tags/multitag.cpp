@@ -1,5 +1,8 @@
 #include "drawers/tags/multitag.h"
 
+#include "core/dictionary/bulkentries.h"
+#include "core/dictionary/lognamekeys.h"
+#include "core/dictionary/logtotals.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/recordrules.h"
 #include "core/dictionary/slicedwrite.h"
@@ -160,6 +163,45 @@ bool runOnce(SqlStatement* st)
     return ok;
 }
 
+// What the logs of the slice's entries must follow is kept by the entries'
+// triggers one entry at a time, some fourteen statements for an entry with
+// logs. A slice sets those triggers aside for its transaction, notes each
+// entry whose name or category it changed or that it deleted (with the
+// category its logs counted under), and has their logs follow together at
+// its end: the kept totals in a few statements over all their logs, the
+// logs' name order in one.
+const QString kFollowTable = QStringLiteral("temp.kn_tagged_logs");
+
+std::initializer_list<const char*> entryTriggers(bool deleting)
+{
+    static constexpr std::initializer_list<const char*> update = {"kn_LogTotalsOnEntryUpdate", "kn_LogNameKeysOnEntryUpdate"};
+    static constexpr std::initializer_list<const char*> remove = {"kn_LogTotalsOnEntryDelete", "kn_LogNameKeysOnEntryDelete"};
+    return deleting ? remove : update;
+}
+
+bool setEntryTriggersAside(SqlDatabase& db, bool deleting)
+{
+    return db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_tagged_logs(ID INTEGER PRIMARY KEY, FROMCAT INTEGER NOT NULL, "
+                                  "MOVED INTEGER NOT NULL)"))
+           && db.exec(QStringLiteral("DELETE FROM ") + kFollowTable) && setLogTriggersAside(db, entryTriggers(deleting));
+}
+
+// The logs of the noted entries follow them, and the triggers are back.
+bool logsFollow(SqlDatabase& db, bool deleting)
+{
+    const QString notes = qualifiedTable(NotesRecord::def());
+    bool ok = true;
+    for (const QString& sql : logTotalsMoveEntriesLogs(kFollowTable))
+        ok = ok && db.run(sql, {});
+    ok = ok
+         && db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = coalesce((SELECT char(1) || n.NName FROM %2 n WHERE n.SysID = MYNSYSID), ''), "
+                                  "CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
+                                  "WHERE MYNSYSID IN (SELECT ID FROM %3)")
+                       .arg(logNameKeysTable(), notes, kFollowTable),
+                   {});
+    return ok && restoreLogTriggers(db, entryTriggers(deleting));
+}
+
 } // namespace
 
 MultiTagRun::MultiTagRun(Context& ctx, Action action, int32_t value, int32_t selectedId, bool multi)
@@ -262,8 +304,14 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         s.stopText = db.errorText();
         return false;
     }
+    const bool deleting = m_action == Action::Delete;
     SqlTransaction tx(db);
-    if (!tx.ok()) {
+    if (!tx.ok() || !setEntryTriggersAside(db, deleting)) {
+        s.stopText = db.errorText();
+        return false;
+    }
+    SqlStatement* follow = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1(ID, FROMCAT, MOVED) VALUES(?,?,?)").arg(kFollowTable));
+    if (!follow) {
         s.stopText = db.errorText();
         return false;
     }
@@ -317,6 +365,14 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
             applyNoteRules(written, false, m_today);
             ok = writeChanged(db, table, e, written, rowId, error);
         }
+        const bool moved = deleting ? e.category != 0 : e.category != written.category;
+        if (ok && (deleting || moved || e.nName != written.nName)) {
+            follow->bind({int64_t(id), int64_t(e.category), int64_t(moved ? 1 : 0)});
+            ok = follow->step() >= 0;
+            if (!ok)
+                error = db.errorText();
+            follow->reset();
+        }
         if (ok && !runOnce(keep)) {
             ok = false;
             error = db.errorText();
@@ -343,6 +399,8 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         ++m_sliceReached;
     }
     s.reached = i;
+    if (s.stopText.isEmpty() && !logsFollow(db, deleting))
+        s.stopText = db.errorText();
     for (int32_t base : bases) {
         if (!s.stopText.isEmpty())
             break;

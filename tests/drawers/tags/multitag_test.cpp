@@ -3,11 +3,13 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/dictionary/logtotals.h"
 #include "core/registry/registry.h"
 #include "dates/repeatdates.h"
 #include "drawers/drawerfixture.h"
 #include "drawers/tags/tagmanager.h"
 #include "support/bulksql.h"
+#include "support/storecheck.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -493,6 +495,69 @@ TEST_F(MultiTagTest, ASliceThatCannotCommitChangesNothingAndEndsTheRun)
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: No change was performed for||"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("||3 of 6 records were changed. 3 were left. The records not changed stay tagged.")))
         << messages[0].toStdString();
+}
+
+// The kept totals of the logs, row by row.
+QStringList totalsRows(SqlDatabase& db)
+{
+    QStringList rows;
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT CATEGORYTYPE, SPAN, PERIOD, CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, "
+                                                "HIGHREADING FROM logfile.LogPeriodTotals ORDER BY 1, 2, 3, 4"));
+    while (q && q->step() == 1) {
+        QStringList row;
+        for (int c = 0; c < 9; ++c)
+            row << QString::number(q->columnInt(c));
+        rows << row.join(QLatin1Char(' '));
+    }
+    if (q)
+        q->reset();
+    return rows;
+}
+
+TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrder)
+{
+    // Nine entries of three categories, three logs each on days they share
+    // with untagged entries' logs, billable, with readings; one entry cannot
+    // be written.
+    SqlDatabase& db = program.storage().db();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.push_back(addEntry(1, i == 4 ? QStringLiteral("Blocked") : QStringLiteral("Entry %1").arg(i), std::vector<int32_t>{5, 6, 0}[size_t(i % 3)]));
+    for (int i = 0; i < 36; ++i)
+        ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                                     "ELAPSEDTIME, EXPENSE, Description) VALUES(?, 1, ?, ?, ?, 150, 1050, 'call')"),
+                                  {int64_t(ids[size_t(i % 12)]), int64_t(i % 2), int64_t(80000 + (i * 7) % 40), int64_t(1000 + (i * 37) % 500)}));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QStringList kept = totalsRows(db);
+        for (const QString& sql : logTotalsSchema())
+            ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
+        EXPECT_EQ(kept, totalsRows(db)) << "the kept totals are what counting the logs again gives";
+        EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral(
+                      "SELECT count(*) FROM logfile.LogNameKeys k LEFT JOIN notes.Notes n ON n.SysID = k.MYNSYSID "
+                      "WHERE k.NAMEKEY IS NOT CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END OR k.CATEGORY IS NOT n.Category")),
+                  0);
+    };
+    const auto run = [&](std::unique_ptr<MultiTagRun> r) {
+        r->setSliceEntries(2);
+        r->runToEnd();
+    };
+    tag({ids[0], ids[1], ids[3], ids[4], ids[6]});
+    run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Move, 4));
+    check("moved");
+    EXPECT_EQ(entry(ids[0]).nDate, 4);
+    EXPECT_EQ(entry(ids[4]).nDate, 1);
+    tag({ids[2], ids[7], ids[8]});
+    run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Category, 6));
+    check("category");
+    EXPECT_EQ(entry(ids[8]).category, 6);
+    tag({ids[0], ids[5], ids[9], ids[10]});
+    run(MultiTagRun::remove(*ctx, {}));
+    check("deleted");
+    EXPECT_FALSE(exists(ids[9]));
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the entry that could not be moved stayed tagged, and then went";
 }
 
 } // namespace
