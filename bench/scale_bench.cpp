@@ -422,6 +422,23 @@ void BM_SessionPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_SessionPeakMemory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Runs this thread's events until ended, one pass at a time as a window's
+// thread would, and gives the longest pass (the end's included) in ms.
+double runEventsUntil(const bool& ended)
+{
+    double longest = 0;
+    QElapsedTimer call;
+    while (!ended) {
+        QThread::msleep(1);
+        call.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+    }
+    call.start();
+    QCoreApplication::processEvents();
+    return std::max(longest, double(call.nsecsElapsed()) / 1e6);
+}
+
 // One note of the note drawer with 5,000 logs, one a day from the first log
 // day, each the latest reading of its day; deleted with its logs through the
 // relation manager, as Yes in "Confirm Delete" does: its transaction on a
@@ -463,16 +480,7 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
             rc = r;
             ended = true;
         });
-        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        while (!ended) {
-            QThread::msleep(1);
-            call.start();
-            QCoreApplication::processEvents();
-            longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        }
-        call.start();
-        QCoreApplication::processEvents();
-        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
+        longestHold = std::max({longestHold, double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended)});
         if (rc != DbOk) {
             state.SkipWithError("the delete failed");
             break;
@@ -733,13 +741,7 @@ void runFlagged(benchmark::State& state, FlaggedAction action)
             w->moveOption()->setChecked(action == FlaggedAction::Move);
             w->pressOk();
         }
-        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        while (!ended) {
-            QThread::msleep(1);
-            call.start();
-            QCoreApplication::processEvents();
-            longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        }
+        longestHold = std::max({longestHold, double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended)});
         state.PauseTiming();
         const int left = tagManager().tagCount(kMainTagTable);
         state.counters["entries"] = count;
