@@ -389,7 +389,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
                 runOnce(keep);
             }
             if (s.failures.size() < kMultiTagNamedFailures)
-                s.failures << entryLabel(e) + QStringLiteral(" (") + error.trimmed() + QLatin1Char(')');
+                s.failures << entryLabel(e) + QStringLiteral(" (Notes: ") + error.trimmed() + QLatin1Char(')');
             ++s.failedCount;
         } else {
             if (handOn && e.sysId == e.parentSysId && e.repeatThisDate == 1)

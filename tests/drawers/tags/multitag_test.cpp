@@ -372,7 +372,7 @@ TEST_F(MultiTagTest, EachSliceCommitsApartAndAFailedEntryUndoesNoOtherOfItsSlice
     }
     EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{blocked});
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Error: Deleting record caused an error!||Blocked (disk failure)||"
+    EXPECT_EQ(messages[0], QStringLiteral("Error: Deleting record caused an error!||Blocked (Notes: disk failure)||"
                                           "6 of 7 tagged records were deleted. The records not deleted stay tagged."));
 }
 
@@ -430,9 +430,9 @@ TEST_F(MultiTagTest, TheFailureBoxNamesTheFirstTwentyAndCountsTheRest)
     EXPECT_EQ(out.failed.size(), kMultiTagNamedFailures);
     ASSERT_EQ(messages.size(), 1);
     const QStringList lines = messages[0].split(QLatin1Char('|'));
-    EXPECT_EQ(lines.count(QStringLiteral("Entry 1 (disk full)")), 1);
-    EXPECT_EQ(lines.count(QStringLiteral("Entry 21 (disk full)")), 1) << "the 20th failure";
-    EXPECT_EQ(lines.count(QStringLiteral("Entry 22 (disk full)")), 0);
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 1 (Notes: disk full)")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 21 (Notes: disk full)")), 1) << "the 20th failure";
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 22 (Notes: disk full)")), 0);
     EXPECT_TRUE(lines.contains(QStringLiteral("and 5 more")));
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("1 of 26 records were changed. The records not changed stay tagged.")));
     EXPECT_EQ(tagManager().tagCount(kMainTagTable), 25);
