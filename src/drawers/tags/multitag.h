@@ -11,9 +11,12 @@
 // entries that failed (the first kMultiTagNamedFailures of them) and says how
 // many were done. Once a slice has committed, the window's thread runs for
 // each of its entries the entries' hook (the before-delete or before-update
-// hook: the reminders kept in step, the other windows told, their
-// announcements sent once per slice) and takes it out of tag table 1; the
+// hook: the reminders kept in step, the other windows told, the same
+// announcement sent once for many entries) and takes it out of tag table 1,
+// a few thousand entries a turn of its events while the next slice runs; the
 // entries that failed or were not reached stay tagged, ready for another try.
+// What the entries' logs keep of their name and category (the kept totals,
+// the name order) follows all the slice's entries at its end.
 // A slice that cannot be stored changes nothing, in the files or in memory,
 // and ends the run. Messages are shown only after the last transaction has
 // ended. An id whose entry is gone meanwhile is reported ("Record Not found")
