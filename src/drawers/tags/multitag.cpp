@@ -439,11 +439,13 @@ void MultiTagRun::meetSlice()
             m_out.failed << f;
     m_reached += int(s.reached);
     m_next += s.reached;
-    m_pending.insert(m_pending.end(), std::make_move_iterator(s.written.begin()), std::make_move_iterator(s.written.end()));
-    if (s.stopText.isEmpty())
+    m_hooksLeft += s.written.size();
+    const bool more = s.stopText.isEmpty();
+    m_pending.push_back(std::move(m_slice));
+    if (more)
         prepareSlice();
     if (m_sync)
-        runHooks(m_pending.size());
+        runHooks(m_hooksLeft);
     else
         hooksLater();
     if (m_progress)
@@ -456,36 +458,37 @@ void MultiTagRun::runHooks(size_t n)
 {
     Managers& m = managers(m_ctx);
     const auto& hook = m_action == Action::Delete ? m.notes.hooks.beforeDelete : m.notes.hooks.beforeUpdate;
-    const size_t end = std::min(m_pending.size(), m_hooked + n);
-    {
-        detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
-        NotificationHold hold(m_ctx);
-        for (; m_hooked < end; ++m_hooked) {
-            NotesRecord& e = m_pending[m_hooked];
+    detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
+    NotificationHold hold(m_ctx);
+    while (n > 0 && !m_pending.empty()) {
+        std::vector<NotesRecord>& written = m_pending.front()->written;
+        for (; n > 0 && m_hooked < written.size(); --n, --m_hooksLeft) {
+            NotesRecord& e = written[m_hooked++];
             if (m_multi)
                 tagManager().clearTag(kMainTagTable, e.sysId);
             if (hook)
                 hook(e);
+            e = NotesRecord{};   // its texts go now, a few at a time, not all at the end
         }
-        hold.release();
+        if (m_hooked == written.size()) {
+            m_pending.pop_front();
+            m_hooked = 0;
+        }
     }
-    if (m_hooked == m_pending.size()) {
-        m_pending.clear();
-        m_hooked = 0;
-    }
+    hold.release();
 }
 
 // The hooks of a slice run a few thousand entries a turn of the window's
 // events, while the next slice runs on its connection.
 void MultiTagRun::hooksLater()
 {
-    if (m_hooksQueued || m_pending.empty())
+    if (m_hooksQueued || m_hooksLeft == 0)
         return;
     m_hooksQueued = true;
     QTimer::singleShot(0, &m_turns, [this] {
         m_hooksQueued = false;
         runHooks(kMultiTagHooksPerTurn);
-        if (!m_pending.empty())
+        if (m_hooksLeft > 0)
             hooksLater();
         else if (m_slicesEnded)
             complete();
@@ -502,8 +505,8 @@ void MultiTagRun::finish()
     if (m_out.left == 0)
         m_out.cancelled = false;   // Cancel came as the last slice ended: everything was done
     if (m_sync)
-        runHooks(m_pending.size());
-    if (m_pending.empty())
+        runHooks(m_hooksLeft);
+    if (m_hooksLeft == 0)
         complete();
     else
         hooksLater();

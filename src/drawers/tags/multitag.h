@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -157,9 +158,11 @@ private:
     std::unique_ptr<SlicedWrite> m_slices;
     std::function<void()> m_ended;
     std::function<void(int, int)> m_progress;
-    // The stored entries whose hooks have not run yet; m_hooked of them have.
-    std::vector<NotesRecord> m_pending;
+    // The slices met whose entries' hooks have not all run yet; m_hooked of
+    // the first one's have.
+    std::deque<std::unique_ptr<Slice>> m_pending;
     size_t m_hooked = 0;
+    size_t m_hooksLeft = 0;
     bool m_hooksQueued = false;
     QObject m_turns;            // the turns of the window's events the hooks wait for
     bool m_sync = false;        // runToEnd: everything at once
