@@ -20,6 +20,9 @@
 //   (and loaded back, as counters).
 // - NextFlagWalk: Next flag from the top of the contacts to the only flag,
 //   on the last row.
+// - TaggedDelete, TaggedMove, TaggedCategory: 0.6 N flagged contacts deleted,
+//   notes moved to another note drawer, contacts given another category,
+//   through their windows, on a copy of the world.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -35,6 +38,7 @@
 #include "drawers/tags/tagging.h"
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/tagsets.h"
+#include "drawers/tags/ui/multitag.h"
 #include "drawers/ui/mainwindow.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
@@ -51,6 +55,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QThread>
 #include <QAbstractItemView>
@@ -452,6 +457,23 @@ void BM_SessionPeakMemory(benchmark::State& state)
 }
 BENCHMARK(BM_SessionPeakMemory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Runs this thread's events until ended, one pass at a time as a window's
+// thread would, and gives the longest pass (the end's included) in ms.
+double runEventsUntil(const bool& ended)
+{
+    double longest = 0;
+    QElapsedTimer call;
+    while (!ended) {
+        QThread::msleep(1);
+        call.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+    }
+    call.start();
+    QCoreApplication::processEvents();
+    return std::max(longest, double(call.nsecsElapsed()) / 1e6);
+}
+
 // One note of the note drawer with 5,000 logs, one a day from the first log
 // day, each the latest reading of its day; deleted with its logs through the
 // relation manager, as Yes in "Confirm Delete" does: its transaction on a
@@ -493,16 +515,7 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
             rc = r;
             ended = true;
         });
-        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        while (!ended) {
-            QThread::msleep(1);
-            call.start();
-            QCoreApplication::processEvents();
-            longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
-        }
-        call.start();
-        QCoreApplication::processEvents();
-        longestHold = std::max(longestHold, double(call.nsecsElapsed()) / 1e6);
+        longestHold = std::max({longestHold, double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended)});
         if (rc != DbOk) {
             state.SkipWithError("the delete failed");
             break;
@@ -675,6 +688,115 @@ void BM_LabelsFromClickToFirstSheet(benchmark::State& state)
     printTags() = {};
 }
 BENCHMARK(BM_LabelsFromClickToFirstSheet)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Moving and deleting flagged entries --------------------------------------
+
+// The world of N copied into a folder beside it and opened there with a
+// context as the main window has it; the copy goes with the object, so a
+// run that changes 600,000 entries leaves the shared world as it was.
+struct WorldCopy {
+    QString dir;
+    ManualClock clock{QDateTime(QDate(2024, 3, 13), QTime(9, 0))};
+    std::unique_ptr<Program> program;
+    Context* ctx = nullptr;
+    QWidget window;   // what the windows open over
+    bool opened = false;
+
+    explicit WorldCopy(int n) : dir(dataDir(n) + QStringLiteral("-flagged"))
+    {
+        g_session.reset();   // one world in memory at a time
+        QDir(dir).removeRecursively();
+        if (!makeData(n) || QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dataDir(n), dir}) != 0)
+            return;
+        qputenv("KESTRELON_MESSAGE_LOG", QDir(dir).filePath(QStringLiteral("messages.log")).toLocal8Bit());
+        appPaths().dataPath = dir;
+        program = std::make_unique<Program>(&clock);
+        opened = program->openData(dir);
+        ctx = program->contexts().start();
+        loadSettings(*ctx);
+        program->mainThread = ctx->threadNumber();
+        program->storage().finishStartCheck();
+    }
+    ~WorldCopy()
+    {
+        tagManager().freeAllTags();
+        program.reset();
+        QDir(dir).removeRecursively();
+    }
+};
+
+// What a move or delete of flagged entries asks of the benchmark.
+enum class FlaggedAction { Delete, Move, Category };
+
+// 0.6 N entries flagged (600,000 at 1M): the contacts for the delete and the
+// category, the first notes of the note drawer for the move (to drawer 7);
+// from OK in the window to its close, the window's events run between the
+// slices. Counter holdMs: the longest this thread spent in one call (OK, or
+// one pass of its events, the end's included).
+void runFlagged(benchmark::State& state, FlaggedAction action)
+{
+    const int n = int(state.range(0));
+    const int count = n * 6 / 10;
+    double longestHold = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<WorldCopy>(n);
+        if (!world->opened) {
+            state.SkipWithError("the world could not be copied and opened");
+            break;
+        }
+        Context& ctx = *world->ctx;
+        const bool notes = action == FlaggedAction::Move;
+        ctx.currentDrawer = notes ? 3 : 2;
+        getNSettings(ctx.settings, ctx.currentDrawer);
+        std::vector<int32_t> ids;
+        for (int i = 1; i <= count; ++i)
+            ids.push_back(int32_t(notes ? i : n + i));
+        tagManager().freeAllTags();
+        tagManager().setTags(kMainTagTable, ids);
+        Managers& m = managers(ctx);
+        m.notes.rec().sysId = ids.front();
+        m.notes.tryFetch(SysIdKey);
+        bool ended = false;
+        const auto done = [&ended](int) { ended = true; };
+        QElapsedTimer call;
+        state.ResumeTiming();
+        call.start();
+        if (action == FlaggedAction::Delete) {
+            openMultiTagDelete(ctx, &world->window, {}, done)->pressOk();
+        } else {
+            MultiTagHooks hooks;
+            hooks.categoryLookup = [](Context& c, QWidget*, std::function<void(int)> answer) {
+                c.cat.sysId = 102;   // another category than the one the contacts have
+                c.cat.decription = QStringLiteral("Category 2");
+                answer(RequestCompleted);
+            };
+            hooks.pickDrawer = [](Context&, QWidget*, int, std::function<void(int, int)> answer) { answer(7, RequestCompleted); };
+            MultiTagWindow* w = openMultiTag(ctx, &world->window, std::move(hooks), done);
+            w->moveOption()->setChecked(action == FlaggedAction::Move);
+            w->pressOk();
+        }
+        longestHold = std::max({longestHold, double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended)});
+        state.PauseTiming();
+        const int left = tagManager().tagCount(kMainTagTable);
+        state.counters["entries"] = count;
+        if (left != 0) {
+            state.SkipWithError("flagged entries were left");
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["holdMs"] = longestHold;
+}
+
+void BM_TaggedDelete(benchmark::State& state) { runFlagged(state, FlaggedAction::Delete); }
+void BM_TaggedMove(benchmark::State& state) { runFlagged(state, FlaggedAction::Move); }
+void BM_TaggedCategory(benchmark::State& state) { runFlagged(state, FlaggedAction::Category); }
+BENCHMARK(BM_TaggedDelete)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaggedMove)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaggedCategory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -437,15 +437,17 @@ std::optional<int32_t> parseResetGeneratedFilter(const QString& filter)
     return int32_t(id);
 }
 
-std::function<void(Context&, int32_t, const QString&)> resetGeneratedService()
+std::function<bool(SqlDatabase&, int32_t, const QString&)> resetGeneratedService()
 {
-    return [](Context& ctx, int32_t baseId, const QString& filter) {
+    return [](SqlDatabase& db, int32_t baseId, const QString& filter) {
         const std::optional<int32_t> left = parseResetGeneratedFilter(filter);
         if (!left || *left != baseId) {
             writeTrace(QStringLiteral("Src:ResetGenerated"), QStringLiteral("filter not taken: ") + filter.left(99));
-            return;
+            return true;
         }
-        resetGenerated(ctx, baseId);
+        bool done = true;
+        resetGenerated(db, baseId, &done);
+        return done;
     };
 }
 

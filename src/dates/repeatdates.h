@@ -121,9 +121,11 @@ int32_t resetGenerated(SqlDatabase& db, int32_t oldBaseId, bool* done = nullptr)
 // read strictly: the id it leaves out, or nullopt for any other text.
 std::optional<int32_t> parseResetGeneratedFilter(const QString& filter);
 
-// The main window's entry point: the filter is read by
+// The main window's entry point, on the connection the caller writes on (the
+// delete of tagged entries runs on a write away's): the filter is read by
 // parseResetGeneratedFilter and must leave out the old base itself; any other
-// text changes nothing (and is traced). No text reaches SQL.
-std::function<void(Context&, int32_t baseId, const QString& filter)> resetGeneratedService();
+// text changes nothing (and is traced). No text reaches SQL. False when the
+// series could not be read or rewritten.
+std::function<bool(SqlDatabase& db, int32_t baseId, const QString& filter)> resetGeneratedService();
 
 } // namespace kn

@@ -65,7 +65,7 @@ TEST_F(SeriesTest, TheEarliestDateCarriesTheSeriesOnWhenTheBaseIsDeleted)
         const auto reset = resetGeneratedService();
         if (!before)
             deleteEntry(old);
-        reset(*ctx, old, QStringLiteral("NOT3:SySID <> ") + QString::number(old));
+        reset(program.storage().db(), old, QStringLiteral("NOT3:SySID <> ") + QString::number(old));
         if (before)
             deleteEntry(old);
         EXPECT_TRUE(series(old).empty());
@@ -112,7 +112,7 @@ TEST_F(SeriesTest, TheFilterTextIsReadStrictly)
         EXPECT_FALSE(parseResetGeneratedFilter(QString::fromLatin1(bad)).has_value()) << bad;
     // A filter that would not leave the old base out changes nothing.
     const int32_t old = weeklyBase();
-    resetGeneratedService()(*ctx, old, QStringLiteral("NOT3:SySID <> 0"));
+    resetGeneratedService()(program.storage().db(), old, QStringLiteral("NOT3:SySID <> 0"));
     EXPECT_EQ(series(old).size(), 3u);
 }
 

@@ -9,6 +9,8 @@
 #include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/storage.h"
 
+#include <functional>
+
 namespace kn {
 
 namespace {
@@ -123,26 +125,35 @@ QString addLog(const QString& logId)
     return out;
 }
 
-// Takes the logs of entry `entry` out of the rows of category `from`: their
-// sums, the rows left empty, and the readings of the rows they were in read
-// again without them. One statement an item.
-QStringList takeLogsOutStatements(const QString& entry, const QString& from)
+// Takes the completed logs `logs` (a condition on f, a row of LogFile) out of
+// the rows of category `from` (an expression of f): their sums, the rows
+// left empty, and the readings of the rows they were in (rows(span, also),
+// with also a further condition on f) read again without them (`leaving`, a
+// condition on k). One statement an item.
+QStringList takeLogsOut(const QString& logs, const QString& from, const std::function<QString(int, const QString&)>& rows,
+                        const QString& leaving)
 {
-    const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
     QStringList out;
     for (const int span : kSpans)
         out += addGrouped(span, -1, from, logs);
     for (const int span : kSpans) {
-        // The rows of `from` that held the entry's logs (with a reading).
-        const auto rows = [&](const QString& also) {
-            return QStringLiteral("SPAN = %1 AND CATEGORY = %2 AND (CATEGORYTYPE, PERIOD) IN "
-                                  "(SELECT f.CATEGORYTYPE, f.LogDate >> %1 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
-                .arg(QString::number(span), from, logs, also);
-        };
-        out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(QString()));
-        out += readingsAgain(span, rows(QStringLiteral(" AND f.LOGTIME <> 0")), QStringLiteral("k.MYNSYSID = %1").arg(entry));
+        out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(span, QString()));
+        out += readingsAgain(span, rows(span, QStringLiteral(" AND f.LOGTIME <> 0")), leaving);
     }
     return out;
+}
+
+// Takes the logs of entry `entry` out of the rows of category `from`.
+QStringList takeLogsOutStatements(const QString& entry, const QString& from)
+{
+    const QString logs = QStringLiteral("f.MYNSYSID = %1").arg(entry);
+    // The rows of `from` that held the entry's logs.
+    const auto rows = [&](int span, const QString& also) {
+        return QStringLiteral("SPAN = %1 AND CATEGORY = %2 AND (CATEGORYTYPE, PERIOD) IN "
+                              "(SELECT f.CATEGORYTYPE, f.LogDate >> %1 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
+            .arg(QString::number(span), from, logs, also);
+    };
+    return takeLogsOut(logs, from, rows, QStringLiteral("k.MYNSYSID = %1").arg(entry));
 }
 
 // Moves the logs of entry `entry` from category `from` to category `to`, one
@@ -254,6 +265,24 @@ QStringList logTotalsMoveEntryLogs()
     QStringList out = moveLogStatements(QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3"));
     for (QString& st : out)
         st.chop(1);   // the ";" that ends it in a trigger's body
+    return out;
+}
+
+QStringList logTotalsMoveEntriesLogs(const QString& moved)
+{
+    const QString logs = QStringLiteral("f.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved);
+    const QString from = QStringLiteral("(SELECT m.FROMCAT FROM %1 m WHERE m.ID = f.MYNSYSID)").arg(moved);
+    // The rows the moved logs were in, each under the category its entry had.
+    const auto rows = [&](int span, const QString& also) {
+        return QStringLiteral("SPAN = %1 AND (CATEGORYTYPE, PERIOD, CATEGORY) IN "
+                              "(SELECT f.CATEGORYTYPE, f.LogDate >> %1, %2 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
+            .arg(QString::number(span), from, logs, also);
+    };
+    QStringList out = takeLogsOut(logs, from, rows, QStringLiteral("k.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved));
+    for (const int span : kSpans)
+        out += addGrouped(span, 1, categoryOf(QStringLiteral("f.MYNSYSID")), logs);
+    for (QString& st : out)
+        st.chop(1);
     return out;
 }
 

@@ -117,6 +117,14 @@ bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOp
                 db.close();
             work(db, problem);
         }
+#if defined(__GLIBC__)
+        // The heap grows in large steps and keeps what was freed for the next
+        // write (see the SQLite layer): the pages the write's cache used go
+        // back to the system now that it has ended, here rather than on the
+        // storage's thread, which a long write in slices would hold for that
+        // after each slice.
+        malloc_trim(0);
+#endif
         // Met on the storage's thread as soon as it can. A storage closed
         // meanwhile has let go of the job: its answer is dropped unread.
         if (QCoreApplication* app = QCoreApplication::instance())
@@ -142,12 +150,6 @@ void Storage::finishWriteAway(bool runThen)
         return;
     if (job->thread.joinable())
         job->thread.join();
-#if defined(__GLIBC__)
-    // The heap grows in large steps and keeps what was freed for the next
-    // write (see the SQLite layer): the pages the write's cache used go back
-    // to the system now that it has ended.
-    malloc_trim(0);
-#endif
     m_db.releaseWrites();
     if (runThen && job->then)
         job->then();

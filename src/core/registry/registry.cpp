@@ -6,6 +6,8 @@
 #include "core/startup/program.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace kn {
 
@@ -149,8 +151,11 @@ void NotificationHold::release()
         return; // an outer hold decides
     std::vector<HeldNotification> out;
     out.swap(st.held);
+    // A write of many entries tells a window the same thing once, not once an entry.
+    std::set<std::tuple<int, int, int32_t>> sent;
     for (const HeldNotification& n : out)
-        m_ctx.program().contexts().notify(n.target, n.code, n.parameter, m_ctx.threadNumber());
+        if (sent.insert({n.target, n.code, n.parameter}).second)
+            m_ctx.program().contexts().notify(n.target, n.code, n.parameter, m_ctx.threadNumber());
 }
 
 void notifyWatcher(Context& ctx, int code)

@@ -176,6 +176,8 @@ bool sendNotify(Context& ctx, int targetThread, int code, int32_t parameter);
 // Holds back the notifications a context sends until release(); destroyed
 // without release() they are dropped. Used around a write that may still be
 // rolled back, so nobody hears of a change that did not happen.
+// release() sends each notification once: the same one held again (the main
+// window's refresh for each entry of a long write) goes out only the first time.
 class NotificationHold {
 public:
     explicit NotificationHold(Context& ctx);

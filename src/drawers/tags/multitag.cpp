@@ -1,18 +1,22 @@
 #include "drawers/tags/multitag.h"
 
-#include "core/dictionary/cursor.h"
+#include "core/dictionary/bulkentries.h"
+#include "core/dictionary/lognamekeys.h"
+#include "core/dictionary/logtotals.h"
 #include "core/dictionary/managers.h"
-#include "core/dictionary/records.h"
+#include "core/dictionary/recordrules.h"
+#include "core/dictionary/slicedwrite.h"
 #include "core/look/message.h"
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
 #include "drawers/mainlogic.h"
 #include "drawers/tags/tagmanager.h"
+#include "platform/daynumber.h"
 #include "platform/sqlite.h"
 
-#include <map>
-#include <vector>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace kn {
 
@@ -38,41 +42,6 @@ std::vector<int32_t> targets(int32_t selectedId, bool multi)
     return out;
 }
 
-// Remind rows are kept in memory beside the tables: the record rules change
-// them as entries are written or deleted. A rolled-back write puts back the
-// rows of its entry.
-class RemindGuard {
-public:
-    explicit RemindGuard(Context& ctx) : m_ctx(ctx) {}
-    void keep(int32_t id)
-    {
-        if (m_saved.count(id))
-            return;
-        m_saved[id] = m_ctx.program().tables().remind.rows([id](const RemindRecord& r) { return r.sysId == id; });
-    }
-    // Puts back the rows of one entry whose write was rolled back.
-    void restore(int32_t id)
-    {
-        const auto it = m_saved.find(id);
-        if (it == m_saved.end())
-            return;
-        auto& remind = m_ctx.program().tables().remind;
-        remind.remove([id](const RemindRecord& r) { return r.sysId == id; });
-        for (const RemindRecord& r : it->second)
-            remind.add(r);
-    }
-
-private:
-    Context& m_ctx;
-    std::map<int32_t, std::vector<RemindRecord>> m_saved;
-};
-
-QString errorTextOf(Context& ctx)
-{
-    const QString t = ctx.program().storage().lastErrorText();
-    return t.isEmpty() ? ctx.errorText : t;
-}
-
 // Puts the selected entry back into the context's Notes buffer.
 void refetch(Managers& m, int32_t id)
 {
@@ -81,6 +50,18 @@ void refetch(Managers& m, int32_t id)
         m.notes.cursor().clear();
         m.notes.rec().sysId = id;
     }
+}
+
+QString entryLabel(const NotesRecord& e)
+{
+    const QString name = e.nName.trimmed();
+    return name.isEmpty() ? QStringLiteral("(no name, id %1)").arg(e.sysId) : name;
+}
+
+QString heldText()
+{
+    return QStringLiteral("The tagged records are still being changed, and nothing else is saved until that is done. "
+                          "Try again in a moment.");
 }
 
 } // namespace
@@ -125,45 +106,486 @@ QString multiTagDeleteHeading(int tagCount)
     return tagCount < 2 ? QStringLiteral("No records were tagged!") : QStringLiteral("Select OK to delete records");
 }
 
+
+// ---- The run in slices -----------------------------------------------------------
+
+// One slice: the ids handed to the connection of the write away, and what it
+// did with them, read on the window's thread once it has ended.
+struct MultiTagRun::Slice {
+    std::vector<int32_t> ids;
+    bool moreAfter = false;            // further ids wait after these
+    size_t reached = 0;                // ids[0, reached) were dealt with
+    std::vector<NotesRecord> written;  // stored: each entry before its delete, or as written
+    QStringList failures;              // "name (error text)", the first few
+    int failedCount = 0;
+    int missing = 0;
+    QString stopText;                  // nothing of the slice was stored, and the run ends
+};
+
 namespace {
 
-// One entry's write in a transaction of its own, its cascade included: the
-// notifications go out and the Remind rows stay as the record rules left them
-// only when it commits; else the entry is as it was. No message and no event
-// loop while the transaction is open: the caller reports after.
-int writeOne(Context& ctx, RemindGuard& remind, int32_t id, const std::function<int()>& write, QString& errorText)
+// Rewrites the columns the change and the record rules changed, and no
+// other: the keys and triggers of the columns that stay are not touched,
+// and the stored entry is the one a whole rewrite would leave.
+bool writeChanged(SqlDatabase& db, const QString& table, const NotesRecord& before, const NotesRecord& after, int64_t rowId,
+                  QString& error)
 {
-    Storage& st = ctx.program().storage();
-    remind.keep(id);
-    int rc = DbOk;
-    {
-        NotificationHold hold(ctx);
-        SqlTransaction tx(st.db());
-        rc = tx.ok() ? write() : st.fail(DbFailed, st.db().errorText());
-        if (rc == DbOk && !tx.commit())
-            rc = st.fail(DbFailed, st.db().errorText());
-        if (rc == DbOk) {
-            hold.release();
+    QString sets;
+    std::vector<SqlValue> args;
+    for (const auto& f : NotesRecord::def().fields) {
+        SqlValue v = fieldValue(after, f);
+        if (v == fieldValue(before, f))
+            continue;
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(f.name) + QStringLiteral("=?");
+        args.push_back(std::move(v));
+    }
+    if (args.empty())
+        return true;
+    args.push_back(rowId);
+    SqlStatement* st = db.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?"));
+    if (!st) {
+        error = db.errorText();
+        return false;
+    }
+    st->bind(args);
+    const bool ok = st->step() >= 0;
+    if (!ok)
+        error = db.errorText();
+    st->reset();
+    return ok;
+}
+
+bool runOnce(SqlStatement* st)
+{
+    st->bind({});
+    const bool ok = st->step() >= 0;
+    st->reset();
+    return ok;
+}
+
+// What the logs of the slice's entries must follow is kept by the entries'
+// triggers one entry at a time, some fourteen statements for an entry with
+// logs. A slice sets those triggers aside for its transaction, notes each
+// entry whose name or category it changed or that it deleted (with the
+// category its logs counted under), and has their logs follow together at
+// its end: the kept totals in a few statements over all their logs, the
+// logs' name order in one.
+const QString kFollowTable = QStringLiteral("temp.kn_tagged_logs");
+
+std::initializer_list<const char*> entryTriggers(bool deleting)
+{
+    static constexpr std::initializer_list<const char*> update = {"kn_LogTotalsOnEntryUpdate", "kn_LogNameKeysOnEntryUpdate"};
+    static constexpr std::initializer_list<const char*> remove = {"kn_LogTotalsOnEntryDelete", "kn_LogNameKeysOnEntryDelete"};
+    return deleting ? remove : update;
+}
+
+bool setEntryTriggersAside(SqlDatabase& db, bool deleting)
+{
+    return db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_tagged_logs(ID INTEGER PRIMARY KEY, FROMCAT INTEGER NOT NULL, "
+                                  "MOVED INTEGER NOT NULL)"))
+           && db.exec(QStringLiteral("DELETE FROM ") + kFollowTable) && setLogTriggersAside(db, entryTriggers(deleting));
+}
+
+// The logs of the noted entries follow them, and the triggers are back.
+bool logsFollow(SqlDatabase& db, bool deleting)
+{
+    const QString notes = qualifiedTable(NotesRecord::def());
+    bool ok = true;
+    for (const QString& sql : logTotalsMoveEntriesLogs(kFollowTable))
+        ok = ok && db.run(sql, {});
+    ok = ok
+         && db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = coalesce((SELECT char(1) || n.NName FROM %2 n WHERE n.SysID = MYNSYSID), ''), "
+                                  "CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
+                                  "WHERE MYNSYSID IN (SELECT ID FROM %3)")
+                       .arg(logNameKeysTable(), notes, kFollowTable),
+                   {});
+    return ok && restoreLogTriggers(db, entryTriggers(deleting));
+}
+
+} // namespace
+
+MultiTagRun::MultiTagRun(Context& ctx, Action action, int32_t value, int32_t selectedId, bool multi)
+    : m_ctx(ctx), m_action(action), m_value(value), m_selectedId(selectedId), m_multi(multi)
+{
+    m_today = dayNumberFromDate(ctx.program().clock().today());
+    m_appointments = ctx.currentDrawer == 8;
+    m_ids = targets(selectedId, multi);
+    m_out.total = int(m_ids.size());
+}
+
+MultiTagRun::~MultiTagRun() = default;
+
+std::unique_ptr<MultiTagRun> MultiTagRun::change(Context& ctx, int32_t selectedId, MultiTagChange kind, int32_t value)
+{
+    const bool multi = tagManager().tagCount(kMainTagTable) >= 2;
+    return std::unique_ptr<MultiTagRun>(
+        new MultiTagRun(ctx, kind == MultiTagChange::Category ? Action::Category : Action::Move, value, selectedId, multi));
+}
+
+std::unique_ptr<MultiTagRun> MultiTagRun::remove(Context& ctx, ResetGeneratedFn resetGenerated)
+{
+    const bool multi = tagManager().tagCount(kMainTagTable) >= 2;
+    std::unique_ptr<MultiTagRun> run(new MultiTagRun(ctx, Action::Delete, 0, 0, true));
+    if (!multi) {
+        run->m_ids.clear();   // deleting needs two tags
+        run->m_out.total = 0;
+    }
+    run->m_resetGenerated = std::move(resetGenerated);
+    return run;
+}
+
+void MultiTagRun::start(std::function<void()> ended)
+{
+    m_ended = std::move(ended);
+    m_slices = std::make_unique<SlicedWrite>(m_ctx.program().storage(), heldText());
+    if (!prepareSlice())
+        return finish();
+    m_slices->start([this](SqlDatabase& db) { return runSlice(db); }, [this] { meetSlice(); },
+                    [this](const QString& notOpened) {
+                        if (!notOpened.isEmpty() && m_out.stopText.isEmpty())
+                            m_out.stopText = notOpened;
+                        finish();
+                    });
+}
+
+void MultiTagRun::runToEnd()
+{
+    m_sync = true;
+    if (!m_slices)
+        start({});
+    if (m_slices->running())
+        m_slices->runToEnd();
+}
+
+void MultiTagRun::cancel()
+{
+    m_out.cancelled = true;
+    if (m_slices)
+        m_slices->stop();
+}
+
+bool MultiTagRun::running() const
+{
+    return !m_finished && m_slices;
+}
+
+// The next ids for the connection of the write away, on the window's thread.
+bool MultiTagRun::prepareSlice()
+{
+    if (m_next >= m_ids.size())
+        return false;
+    auto slice = std::make_unique<Slice>();
+    const size_t end = std::min(m_ids.size(), m_next + size_t(m_sliceEntries));
+    slice->ids.assign(m_ids.begin() + std::ptrdiff_t(m_next), m_ids.begin() + std::ptrdiff_t(end));
+    slice->moreAfter = end < m_ids.size();
+    m_slice = std::move(slice);
+    return true;
+}
+
+// On the connection of the write away: the slice's entries in one
+// transaction, each in a savepoint of its own, until the slice's time is up
+// or a stop is asked. No message and nothing of the window's thread here.
+bool MultiTagRun::runSlice(SqlDatabase& db)
+{
+    Slice& s = *m_slice;
+    QElapsedTimer clock;
+    clock.start();
+    const TableDef<NotesRecord>& def = NotesRecord::def();
+    const QString table = qualifiedTable(def);
+    QString columns;
+    for (const auto& f : def.fields)
+        columns += QLatin1Char(',') + QLatin1String(f.name);
+    SqlStatement* read = db.prepare(QStringLiteral("SELECT rowid") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE SysID=?"));
+    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
+    SqlStatement* mark = db.prepare(QStringLiteral("SAVEPOINT kn_entry"));
+    SqlStatement* keep = db.prepare(QStringLiteral("RELEASE kn_entry"));
+    SqlStatement* undo = db.prepare(QStringLiteral("ROLLBACK TO kn_entry"));
+    if (!read || !del || !mark || !keep || !undo) {
+        s.stopText = db.errorText();
+        return false;
+    }
+    const bool deleting = m_action == Action::Delete;
+    SqlTransaction tx(db);
+    if (!tx.ok() || !setEntryTriggersAside(db, deleting)) {
+        s.stopText = db.errorText();
+        return false;
+    }
+    SqlStatement* follow = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1(ID, FROMCAT, MOVED) VALUES(?,?,?)").arg(kFollowTable));
+    if (!follow) {
+        s.stopText = db.errorText();
+        return false;
+    }
+    // The series whose base the slice deleted get their new base once, at the
+    // end of the slice: until then their later dates keep pointing at the
+    // deleted base, so none of them counts as a base when it goes in turn, and
+    // a series deleted whole is not handed on from date to date.
+    std::vector<int32_t> bases;
+    const bool handOn = m_action == Action::Delete && m_appointments && m_resetGenerated;
+    size_t i = 0;
+    for (; i < s.ids.size(); ++i) {
+        if (i > 0 && (m_slices->stopAsked() || clock.elapsed() >= kMultiTagSliceMs))
+            break;
+        const int32_t id = s.ids[i];
+        NotesRecord e;
+        e.sysId = id;
+        int64_t rowId = 0;
+        read->bind({int64_t(id)});
+        const int found = read->step();
+        QString error;
+        if (found == 1) {
+            rowId = read->columnInt(0);
+            for (size_t c = 0; c < def.fields.size(); ++c)
+                setFieldFromColumn(e, def.fields[c], *read, int(c) + 1);
+        } else if (found < 0) {
+            error = db.errorText();
+        }
+        read->reset();
+        if (found == 0) {
+            ++s.missing;
+            ++m_sliceReached;
+            continue;
+        }
+        bool ok = found == 1 && runOnce(mark);
+        if (found == 1 && !ok)
+            error = db.errorText();
+        NotesRecord written = e;
+        if (ok && m_action == Action::Delete) {
+            del->bind({rowId});
+            ok = del->step() >= 0;
+            if (!ok)
+                error = db.errorText();
+            del->reset();
+        } else if (ok) {
+            if (m_action == Action::Category) {
+                written.category = m_value;
+            } else {
+                written.nDate = m_value;
+                written.category = 0;
+            }
+            applyNoteRules(written, false, m_today);
+            ok = writeChanged(db, table, e, written, rowId, error);
+        }
+        const bool moved = deleting ? e.category != 0 : e.category != written.category;
+        if (ok && (deleting || moved || e.nName != written.nName)) {
+            follow->bind({int64_t(id), int64_t(e.category), int64_t(moved ? 1 : 0)});
+            ok = follow->step() >= 0;
+            if (!ok)
+                error = db.errorText();
+            follow->reset();
+        }
+        if (ok && !runOnce(keep)) {
+            ok = false;
+            error = db.errorText();
+        }
+        if (!ok && !db.inTransaction()) {
+            // SQLite gave the whole transaction up (a full disk, say): nothing
+            // of the slice stands.
+            s.stopText = error;
+            break;
+        }
+        if (!ok) {
+            if (found == 1) {
+                runOnce(undo);
+                runOnce(keep);
+            }
+            if (s.failures.size() < kMultiTagNamedFailures)
+                s.failures << entryLabel(e) + QStringLiteral(" (Notes: ") + error.trimmed() + QLatin1Char(')');
+            ++s.failedCount;
         } else {
-            errorText = errorTextOf(ctx);
-            tx.rollback();
+            if (handOn && e.sysId == e.parentSysId && e.repeatThisDate == 1)
+                bases.push_back(id);
+            s.written.push_back(std::move(written));
+        }
+        ++m_sliceReached;
+    }
+    s.reached = i;
+    if (s.stopText.isEmpty() && !logsFollow(db, deleting))
+        s.stopText = db.errorText();
+    for (int32_t base : bases) {
+        if (!s.stopText.isEmpty())
+            break;
+        if (!m_resetGenerated(db, base, resetGeneratedFilter(base)))
+            s.stopText = QStringLiteral("The dates of a deleted series could not be given a new base entry.");
+    }
+    if (s.stopText.isEmpty() && !tx.commit())
+        s.stopText = tx.errorText();
+    if (!s.stopText.isEmpty()) {
+        tx.rollback();
+        // What the slice did is undone: its entries stay tagged, not reached.
+        s.written.clear();
+        s.failures.clear();
+        s.failedCount = 0;
+        s.missing = 0;
+        s.reached = 0;
+        return false;
+    }
+    return i < s.ids.size() || s.moreAfter;
+}
+
+// On the window's thread once a slice has ended: its stored entries leave
+// the tags and pass the entries' hook, the other windows hearing of them
+// once per slice.
+void MultiTagRun::meetSlice()
+{
+    Slice& s = *m_slice;
+    m_sliceReached = 0;
+    if (!s.stopText.isEmpty() && m_out.stopText.isEmpty())
+        m_out.stopText = s.stopText;
+    m_out.done += int(s.written.size());
+    m_out.missing += s.missing;
+    m_out.failedCount += s.failedCount;
+    for (const QString& f : s.failures)
+        if (m_out.failed.size() < kMultiTagNamedFailures)
+            m_out.failed << f;
+    m_reached += int(s.reached);
+    m_next += s.reached;
+    m_hooksLeft += s.written.size();
+    const bool more = s.stopText.isEmpty();
+    m_pending.push_back(std::move(m_slice));
+    if (more)
+        prepareSlice();
+    if (m_sync)
+        runHooks(m_hooksLeft);
+    else
+        hooksLater();
+    if (m_progress)
+        m_progress(m_reached, total());
+}
+
+// The stored entries leave the tags and pass the entries' hook, at most n of
+// them now; the other windows hear of them once for all n.
+void MultiTagRun::runHooks(size_t n)
+{
+    Managers& m = managers(m_ctx);
+    const auto& hook = m_action == Action::Delete ? m.notes.hooks.beforeDelete : m.notes.hooks.beforeUpdate;
+    detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
+    NotificationHold hold(m_ctx);
+    while (n > 0 && !m_pending.empty()) {
+        std::vector<NotesRecord>& written = m_pending.front()->written;
+        for (; n > 0 && m_hooked < written.size(); --n, --m_hooksLeft) {
+            NotesRecord& e = written[m_hooked++];
+            if (m_multi)
+                tagManager().clearTag(kMainTagTable, e.sysId);
+            if (hook)
+                hook(e);
+            e = NotesRecord{};   // its texts go now, a few at a time, not all at the end
+        }
+        if (m_hooked == written.size()) {
+            m_pending.pop_front();
+            m_hooked = 0;
         }
     }
-    if (rc != DbOk)
-        remind.restore(id);
-    return rc;
+    hold.release();
 }
 
-QString entryLabel(const NotesRecord& e)
+// The hooks of a slice run a few thousand entries a turn of the window's
+// events, while the next slice runs on its connection.
+void MultiTagRun::hooksLater()
 {
-    const QString name = e.nName.trimmed();
-    return name.isEmpty() ? QStringLiteral("(no name, id %1)").arg(e.sysId) : name;
+    if (m_hooksQueued || m_hooksLeft == 0)
+        return;
+    m_hooksQueued = true;
+    QTimer::singleShot(0, &m_turns, [this] {
+        m_hooksQueued = false;
+        runHooks(kMultiTagHooksPerTurn);
+        if (m_hooksLeft > 0)
+            hooksLater();
+        else if (m_slicesEnded)
+            complete();
+    });
 }
 
-// The "name (error text)" of each failed entry, one per line of the message.
-QString failureLines(const QStringList& failures)
+void MultiTagRun::finish()
 {
-    return failures.join(QLatin1Char('|'));
+    if (m_slicesEnded)
+        return;
+    m_slicesEnded = true;
+    m_out.left = m_out.total - m_out.done - m_out.missing - m_out.failedCount;
+    m_out.ok = m_out.failedCount == 0 && m_out.stopText.isEmpty();
+    if (m_out.left == 0)
+        m_out.cancelled = false;   // Cancel came as the last slice ended: everything was done
+    if (m_sync)
+        runHooks(m_hooksLeft);
+    if (m_hooksLeft == 0)
+        complete();
+    else
+        hooksLater();
+}
+
+void MultiTagRun::complete()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Managers& m = managers(m_ctx);
+    if (m_action == Action::Delete) {
+        m.notes.cursor().resetPosition();
+    } else {
+        refetch(m, m_selectedId);
+    }
+    if (m_ended) {
+        auto ended = std::move(m_ended);
+        m_ended = nullptr;
+        ended();
+    }
+}
+
+namespace {
+
+// The named failures, one a line, and how many more there were.
+QString failureLines(const MultiTagOutcome& out)
+{
+    QStringList lines = out.failed;
+    if (out.failedCount > lines.size())
+        lines << QStringLiteral("and %1 more").arg(out.failedCount - lines.size());
+    if (!out.stopText.isEmpty())
+        lines << out.stopText.trimmed();
+    return lines.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+void MultiTagRun::report()
+{
+    // The messages come after every transaction has ended.
+    const MultiTagOutcome& out = m_out;
+    const bool trouble = out.failedCount > 0 || !out.stopText.isEmpty();
+    const QString left = out.left > 0 ? QStringLiteral(" %1 were left.").arg(out.left) : QString();
+    if (m_action != Action::Delete) {
+        if (out.missing > 0) {
+            QString text = m_multi ? QStringLiteral("No change was performed - Record Not found")
+                                   : QStringLiteral("No change was performed because no record selected.");
+            if (out.missing > 1)
+                text += QStringLiteral("||%1 tagged records no longer exist.").arg(out.missing);
+            notice(text, QStringLiteral("Error"));
+        }
+        if (!trouble && !out.cancelled)
+            return;
+        const QString head = trouble ? QStringLiteral("No change was performed for||") + failureLines(out)
+                                     : QStringLiteral("The change was cancelled.");
+        notice(head + QStringLiteral("||") + QStringLiteral("%1 of %2 records were changed.").arg(out.done).arg(out.total) + left
+                   + (m_multi ? QStringLiteral(" The records not changed stay tagged.") : QString()),
+               trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
+        return;
+    }
+    if (!trouble && !out.cancelled)
+        return;
+    const QString head = trouble ? QStringLiteral("Deleting record caused an error!||") + failureLines(out)
+                                 : QStringLiteral("The delete was cancelled.");
+    notice(head + QStringLiteral("||")
+               + QStringLiteral("%1 of %2 tagged records were deleted.").arg(out.done).arg(out.total) + left
+               + QStringLiteral(" The records not deleted stay tagged."),
+           trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
+}
+
+namespace {
+
+MultiTagOutcome runWhole(MultiTagRun& run, const MultiTagProgress& progress)
+{
+    run.setProgress(progress);
+    run.runToEnd();
+    run.report();
+    return run.outcome();
 }
 
 } // namespace
@@ -171,112 +593,12 @@ QString failureLines(const QStringList& failures)
 MultiTagOutcome changeTaggedEntries(Context& ctx, int32_t selectedId, MultiTagChange kind, int32_t value,
                                     const MultiTagProgress& progress)
 {
-    MultiTagOutcome out;
-    Managers& m = managers(ctx);
-    const bool multi = tagManager().tagCount(kMainTagTable) >= 2;
-    const std::vector<int32_t> ids = targets(selectedId, multi);
-    RemindGuard remind(ctx);
-    const int total = int(ids.size());
-    int step = 0;
-    for (int32_t id : ids) {
-        m.notes.rec().sysId = id;
-        if (id == 0 || m.notes.tryFetch(SysIdKey) != DbOk) {
-            ++out.missing;
-        } else {
-            const NotesRecord before = m.notes.rec();
-            QString errorText;
-            const int rc = writeOne(ctx, remind, id, [&] {
-                NotesRecord& e = m.notes.rec();
-                if (kind == MultiTagChange::Category) {
-                    e.category = value;
-                } else {
-                    e.nDate = value;
-                    e.category = 0;
-                }
-                return m.notes.put();
-            }, errorText);
-            if (rc == DbOk) {
-                ++out.done;
-                // What was changed leaves the list of what is still to do.
-                if (multi)
-                    tagManager().clearTag(kMainTagTable, id);
-            } else {
-                m.notes.rec() = before;
-                out.ok = false;
-                out.failed << entryLabel(before) + QStringLiteral(" (") + errorText.trimmed() + QLatin1Char(')');
-            }
-        }
-        if (progress)
-            progress(++step, total);
-    }
-    // The messages come after every transaction has ended.
-    if (out.missing > 0) {
-        QString text = multi ? QStringLiteral("No change was performed - Record Not found")
-                             : QStringLiteral("No change was performed because no record selected.");
-        if (out.missing > 1)
-            text += QStringLiteral("||%1 tagged records no longer exist.").arg(out.missing);
-        notice(text, QStringLiteral("Error"));
-    }
-    if (!out.failed.isEmpty())
-        notice(QStringLiteral("No change was performed for||") + failureLines(out.failed) + QStringLiteral("||")
-                   + QStringLiteral("%1 of %2 records were changed.").arg(out.done).arg(total)
-                   + (multi ? QStringLiteral(" The records not changed stay tagged.") : QString()),
-               QStringLiteral("Error"));
-    refetch(m, selectedId);
-    return out;
+    return runWhole(*MultiTagRun::change(ctx, selectedId, kind, value), progress);
 }
 
 MultiTagOutcome deleteTaggedEntries(Context& ctx, const ResetGeneratedFn& resetGenerated, const MultiTagProgress& progress)
 {
-    MultiTagOutcome out;
-    if (tagManager().tagCount(kMainTagTable) < 2)
-        return out;
-    Managers& m = managers(ctx);
-    const std::vector<int32_t> ids = targets(0, true);
-    const NotesRecord savedEntry = m.notes.rec();
-    RemindGuard remind(ctx);
-    const int total = int(ids.size());
-    int step = 0;
-    for (int32_t id : ids) {
-        m.notes.rec().sysId = id;
-        if (m.notes.tryFetch(SysIdKey) != DbOk) {
-            ++out.missing;   // deleted meanwhile: nothing to do
-        } else {
-            const NotesRecord e = m.notes.rec();
-            QString errorText;
-            const int rc = writeOne(ctx, remind, id, [&] {
-                if (e.sysId == e.parentSysId && ctx.currentDrawer == 8 && e.repeatThisDate == 1 && resetGenerated) {
-                    resetGenerated(id, resetGeneratedFilter(id));
-                    m.notes.rec() = e;
-                }
-                // The entry goes by itself: its log entries stay in the
-                // drawer's logs, where the log browse still lists them.
-                m.notes.rec().sysId = id;
-                int r = m.notes.tryFetch(SysIdKey);
-                if (r == DbOk)
-                    r = m.notes.remove();
-                return r;
-            }, errorText);
-            if (rc == DbOk) {
-                ++out.done;
-                tagManager().clearTag(kMainTagTable, id);
-            } else {
-                out.ok = false;
-                out.failed << entryLabel(e) + QStringLiteral(" (") + errorText.trimmed() + QLatin1Char(')');
-            }
-        }
-        if (progress)
-            progress(++step, total);
-    }
-    m.notes.rec() = savedEntry;
-    m.notes.cursor().resetPosition();
-    if (!out.failed.isEmpty())
-        notice(QStringLiteral("Deleting record caused an error!||") + failureLines(out.failed) + QStringLiteral("||")
-                   + QStringLiteral("%1 of %2 tagged records were deleted. The records not deleted stay tagged.")
-                         .arg(out.done)
-                         .arg(total),
-               QStringLiteral("Error"));
-    return out;
+    return runWhole(*MultiTagRun::remove(ctx, resetGenerated), progress);
 }
 
 } // namespace kn

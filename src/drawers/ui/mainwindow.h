@@ -86,10 +86,11 @@ struct MainWindowServices {
     std::function<void(Context&, const NotesRecord& entry)> mapQuest;             // Src:MapQuest
     std::function<void(Context&, const QString& target, bool isFolder)> openDocument;  // Src:OpenDocument
     std::function<void(Context&, const QString& imageName)> copyImage;           // Src:Image2ClipBoard
-    // Src:ResetGenerated after a repeating base entry was deleted. The filter
-    // ("NOT3:SySID <> " and the id) is read strictly into a typed filter
-    // (kn::resetGeneratedService); no text of it reaches SQL.
-    std::function<void(Context&, int32_t baseId, const QString& filter)> resetGenerated;
+    // Src:ResetGenerated after a repeating base entry was deleted, on the
+    // connection of the delete. The filter ("NOT3:SySID <> " and the id) is
+    // read strictly into a typed filter (kn::resetGeneratedService); no text
+    // of it reaches SQL. False when the series could not be rewritten.
+    std::function<bool(SqlDatabase& db, int32_t baseId, const QString& filter)> resetGenerated;
     // Tags of the entry list (the tag manager's part).
     TagAccess tags;
     std::function<void(Context&, const TagListServices& list, const QString& action)> tagAction;  // "TagOne", "NextTag", ...

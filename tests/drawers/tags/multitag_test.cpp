@@ -3,11 +3,20 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/dictionary/logtotals.h"
+#include "core/registry/registry.h"
+#include "dates/repeatdates.h"
 #include "drawers/drawerfixture.h"
 #include "drawers/tags/tagmanager.h"
+#include "support/bulksql.h"
+#include "support/storecheck.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <vector>
 
 using namespace kn;
@@ -67,6 +76,28 @@ protected:
         managers(*ctx).notes.rec().sysId = id;
         ASSERT_EQ(managers(*ctx).notes.tryFetch(SysIdKey), DbOk);
     }
+    // The entries' reminders of today, as the reminder loader keeps them.
+    void remindOf(int32_t id)
+    {
+        RemindRecord r;
+        r.sysId = id;
+        r.nDate = day(2024, 3, 13);
+        program.tables().remind.add(r);
+    }
+    bool hasRemind(int32_t id)
+    {
+        return program.tables().remind.find([id](const RemindRecord& r) { return r.sysId == id; }).has_value();
+    }
+    // n notes of drawer 1 named "Entry 1".. in one statement, tagged.
+    std::vector<int32_t> taggedNotes(int n)
+    {
+        std::vector<int32_t> ids;
+        for (int i = 1; i <= n; ++i) {
+            ids.push_back(addEntry(1, QStringLiteral("Entry %1").arg(i), 5));
+            tag({ids.back()});
+        }
+        return ids;
+    }
     QStringList messages;
 };
 
@@ -111,7 +142,7 @@ TEST_F(MultiTagTest, CategoryGoesToEveryTaggedEntryAndTheSelectionStaysCurrent)
     });
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.done, 2);
-    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(steps, 1) << "told once a slice";
     EXPECT_EQ(entry(a).category, -1);
     EXPECT_EQ(entry(b).category, 6) << "the selected entry is not tagged";
     EXPECT_EQ(entry(c).category, -1);
@@ -264,37 +295,269 @@ TEST_F(MultiTagTest, AFailedDeleteIsNamedAndTheOthersAreDeleted)
 
 TEST_F(MultiTagTest, ARepeatingBaseHandsOnItsDatesOnlyInTheAppointmentsDrawer)
 {
+    // A series of five dates: the base and the next date are deleted with
+    // another entry, in one slice; the earliest date left becomes the base.
     for (int drawer : {8, 1}) {
         SCOPED_TRACE(drawer);
+        tagManager().freeTags(kMainTagTable);
         NotesRecord base;
         base.nDate = day(2024, 3, 13);
         base.nName = QStringLiteral("Weekly");
         base.repeatThisDate = 1;
         const int32_t id = addEntry(base);
-        base.parentSysId = id;
-        base.sysId = id;
-        {
-            Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
-            c.rec().sysId = id;
-            ASSERT_EQ(c.fetch(SysIdKey), DbOk);
-            c.rec().parentSysId = id;
-            ASSERT_EQ(c.put(), DbOk);
+        ASSERT_TRUE(ktest::runSql(program.storage().db(), QStringLiteral("UPDATE notes.Notes SET ParentSysID=? WHERE SysID=?"),
+                                  {int64_t(id), int64_t(id)}));
+        std::vector<int32_t> dates;
+        for (int week = 1; week <= 4; ++week) {
+            NotesRecord d = base;
+            d.nDate = base.nDate + 7 * week;
+            d.parentSysId = id;
+            dates.push_back(addEntry(d));
         }
         const int32_t other = addEntry(day(2024, 3, 14), QStringLiteral("Other"));
-        tagManager().freeTags(kMainTagTable);
-        tag({id, other});
+        tag({id, dates[0], other});
         ctx->currentDrawer = drawer;
-        QStringList calls;
-        deleteTaggedEntries(*ctx, [&](int32_t baseId, const QString& filter) {
-            calls << QString::number(baseId) + QLatin1Char(' ') + filter;
-            EXPECT_TRUE(exists(baseId)) << "handed on before the delete";
+        QStringList filters;
+        const auto service = resetGeneratedService();
+        const MultiTagOutcome out = deleteTaggedEntries(*ctx, [&](SqlDatabase& db, int32_t baseId, const QString& filter) {
+            filters << filter;
+            return service(db, baseId, filter);
         });
+        EXPECT_EQ(out.done, 3);
         EXPECT_FALSE(exists(id));
-        if (drawer == 8)
-            EXPECT_EQ(calls, QStringList{QStringLiteral("%1 NOT3:SySID <> %1").arg(id)});
-        else
-            EXPECT_TRUE(calls.isEmpty());
+        EXPECT_FALSE(exists(dates[0]));
+        if (drawer == 8) {
+            EXPECT_EQ(filters, QStringList{QStringLiteral("NOT3:SySID <> %1").arg(id)}) << "once for the series, not per date";
+            for (int32_t d : {dates[1], dates[2], dates[3]})
+                EXPECT_EQ(entry(d).parentSysId, dates[1]) << "the earliest date left is the base";
+        } else {
+            EXPECT_TRUE(filters.isEmpty());
+            EXPECT_EQ(entry(dates[1]).parentSysId, id);
+        }
     }
+}
+
+TEST_F(MultiTagTest, EachSliceCommitsApartAndAFailedEntryUndoesNoOtherOfItsSlice)
+{
+    const std::vector<int32_t> ids = taggedNotes(7);
+    const int32_t blocked = ids[4];
+    ASSERT_TRUE(program.storage().db().exec(
+        QStringLiteral("UPDATE notes.Notes SET NName='Blocked' WHERE SysID=%1").arg(blocked)));
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TRIGGER notes.refuse BEFORE DELETE ON Notes WHEN OLD.NNAME = 'Blocked' BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    for (int32_t id : ids)
+        remindOf(id);
+    // The commits of the slices' connections, and the tags left after each slice.
+    static std::atomic<int> commits;
+    commits = 0;
+    Storage::setWriterOpened([](SqlDatabase& db) {
+        sqlite3_commit_hook(db.handle(), [](void*) { ++commits; return 0; }, nullptr);
+    });
+    std::vector<int> tagsAfter;
+    auto run = MultiTagRun::remove(*ctx, {});
+    run->setSliceEntries(3);
+    run->setProgress([&](int, int) { tagsAfter.push_back(tagManager().tagCount(kMainTagTable)); });
+    run->runToEnd();
+    Storage::setWriterOpened(nullptr);
+    run->report();
+    EXPECT_EQ(commits, 3) << "one commit a slice";
+    EXPECT_EQ(tagsAfter, (std::vector<int>{4, 2, 1})) << "each slice's entries leave the tags once it has committed";
+    const MultiTagOutcome& out = run->outcome();
+    EXPECT_EQ(out.done, 6);
+    EXPECT_EQ(out.failedCount, 1);
+    EXPECT_EQ(out.left, 0);
+    for (int32_t id : ids) {
+        EXPECT_EQ(exists(id), id == blocked) << id;
+        EXPECT_EQ(hasRemind(id), id == blocked) << "the before-delete hook ran for what was deleted";
+    }
+    EXPECT_EQ(tagManager().ids(kMainTagTable), std::vector<int32_t>{blocked});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Error: Deleting record caused an error!||Blocked (Notes: disk failure)||"
+                                          "6 of 7 tagged records were deleted. The records not deleted stay tagged."));
+}
+
+TEST_F(MultiTagTest, CancelKeepsWhatWasDoneAndLeavesTheRestTagged)
+{
+    const std::vector<int32_t> ids = taggedNotes(7);
+    for (MultiTagChange kind : {MultiTagChange::Move, MultiTagChange::Category}) {
+        SCOPED_TRACE(int(kind));
+        messages.clear();
+        for (int32_t id : ids)
+            tag({id});
+        auto run = MultiTagRun::change(*ctx, ids[0], kind, kind == MultiTagChange::Move ? 4 : 9);
+        run->setSliceEntries(2);
+        MultiTagRun* r = run.get();
+        run->setProgress([r](int, int) { r->cancel(); });
+        run->runToEnd();
+        run->report();
+        const MultiTagOutcome& out = run->outcome();
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_EQ(out.done, 2);
+        EXPECT_EQ(out.left, 5);
+        EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{ids.begin() + 2, ids.end()}));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("Notice: The change was cancelled.||2 of 7 records were changed. 5 were left. "
+                                              "The records not changed stay tagged."));
+    }
+    EXPECT_EQ(entry(ids[0]).nDate, 4);
+    EXPECT_EQ(entry(ids[0]).category, 9) << "moved, then given the category";
+    EXPECT_EQ(entry(ids[2]).nDate, 1);
+    EXPECT_EQ(entry(ids[2]).category, 5);
+
+    messages.clear();
+    for (int32_t id : ids)
+        tag({id});
+    auto del = MultiTagRun::remove(*ctx, {});
+    del->setSliceEntries(3);
+    MultiTagRun* d = del.get();
+    del->setProgress([d](int, int) { d->cancel(); });
+    del->runToEnd();
+    del->report();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Notice: The delete was cancelled.||3 of 7 tagged records were deleted. "
+                                                   "4 were left. The records not deleted stay tagged.")});
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 4);
+}
+
+TEST_F(MultiTagTest, TheFailureBoxNamesTheFirstTwentyAndCountsTheRest)
+{
+    const std::vector<int32_t> ids = taggedNotes(26);
+    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
+        "CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.SysID <> %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                                .arg(ids[3])));
+    const MultiTagOutcome out = changeTaggedEntries(*ctx, ids[0], MultiTagChange::Move, 6);
+    EXPECT_EQ(out.done, 1);
+    EXPECT_EQ(out.failedCount, 25);
+    EXPECT_EQ(out.failed.size(), kMultiTagNamedFailures);
+    ASSERT_EQ(messages.size(), 1);
+    const QStringList lines = messages[0].split(QLatin1Char('|'));
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 1 (Notes: disk full)")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 21 (Notes: disk full)")), 1) << "the 20th failure";
+    EXPECT_EQ(lines.count(QStringLiteral("Entry 22 (Notes: disk full)")), 0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("and 5 more")));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("1 of 26 records were changed. The records not changed stay tagged.")));
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 25);
+}
+
+TEST_F(MultiTagTest, ASliceThatCannotCommitChangesNothingAndEndsTheRun)
+{
+    const std::vector<int32_t> ids = taggedNotes(6);
+    for (int32_t id : ids)
+        remindOf(id);
+    // The second slice's commit fails (the commit hook turns it into a rollback).
+    static std::atomic<int> commits;
+    commits = 0;
+    Storage::setWriterOpened([](SqlDatabase& db) {
+        sqlite3_commit_hook(db.handle(), [](void*) { return ++commits == 2 ? 1 : 0; }, nullptr);
+    });
+    // A second window, whose announcements the run makes: it hears of the
+    // first slice's entries only.
+    Context* other = program.contexts().start();
+    ThreadQRecord row;
+    row.sysId = 1;
+    row.threadId = other->threadNumber();
+    row.wType = WinNoteUpdate;
+    row.primaryId = ids[3];
+    program.tables().threadQ.add(row);
+    row.sysId = 2;
+    row.primaryId = ids[0];
+    program.tables().threadQ.add(row);
+    QStringList heard;
+    struct Ear : QObject {
+        QStringList* heard;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == NotifyEvent::eventType())
+                *heard << QString::number(static_cast<NotifyEvent*>(e)->parameter);
+            return false;
+        }
+    } ear;
+    ear.heard = &heard;
+    other->installEventFilter(&ear);
+    auto run = MultiTagRun::change(*ctx, ids[0], MultiTagChange::Move, 7);
+    run->setSliceEntries(3);
+    run->runToEnd();
+    Storage::setWriterOpened(nullptr);
+    run->report();
+    QCoreApplication::sendPostedEvents(other);
+    program.contexts().end(other);
+    const MultiTagOutcome& out = run->outcome();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.done, 3);
+    EXPECT_EQ(out.left, 3);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(entry(ids[i]).nDate, i < 3 ? 7 : 1) << i;
+        EXPECT_EQ(entry(ids[i]).category, i < 3 ? 0 : 5) << i;
+        EXPECT_EQ(hasRemind(ids[i]), i >= 3) << "the update hook kept the stored entries' reminders in step, and no other";
+    }
+    EXPECT_EQ(heard, QStringList{QString::number(ids[0])}) << "no window hears of what was not stored";
+    EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{ids.begin() + 3, ids.end()}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: No change was performed for||"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("||3 of 6 records were changed. 3 were left. The records not changed stay tagged.")))
+        << messages[0].toStdString();
+}
+
+// The kept totals of the logs, row by row.
+QStringList totalsRows(SqlDatabase& db)
+{
+    QStringList rows;
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT CATEGORYTYPE, SPAN, PERIOD, CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, "
+                                                "HIGHREADING FROM logfile.LogPeriodTotals ORDER BY 1, 2, 3, 4"));
+    while (q && q->step() == 1) {
+        QStringList row;
+        for (int c = 0; c < 9; ++c)
+            row << QString::number(q->columnInt(c));
+        rows << row.join(QLatin1Char(' '));
+    }
+    if (q)
+        q->reset();
+    return rows;
+}
+
+TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrder)
+{
+    // Nine entries of three categories, three logs each on days they share
+    // with untagged entries' logs, billable, with readings; one entry cannot
+    // be written.
+    SqlDatabase& db = program.storage().db();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.push_back(addEntry(1, i == 4 ? QStringLiteral("Blocked") : QStringLiteral("Entry %1").arg(i), std::vector<int32_t>{5, 6, 0}[size_t(i % 3)]));
+    for (int i = 0; i < 36; ++i)
+        ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
+                                                     "ELAPSEDTIME, EXPENSE, Description) VALUES(?, 1, ?, ?, ?, 150, 1050, 'call')"),
+                                  {int64_t(ids[size_t(i % 12)]), int64_t(i % 2), int64_t(80000 + (i * 7) % 40), int64_t(1000 + (i * 37) % 500)}));
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QStringList kept = totalsRows(db);
+        for (const QString& sql : logTotalsSchema())
+            ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
+        EXPECT_EQ(kept, totalsRows(db)) << "the kept totals are what counting the logs again gives";
+        EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral(
+                      "SELECT count(*) FROM logfile.LogNameKeys k LEFT JOIN notes.Notes n ON n.SysID = k.MYNSYSID "
+                      "WHERE k.NAMEKEY IS NOT CASE WHEN n.SysID IS NULL THEN '' ELSE char(1) || n.NName END OR k.CATEGORY IS NOT n.Category")),
+                  0);
+    };
+    const auto run = [&](std::unique_ptr<MultiTagRun> r) {
+        r->setSliceEntries(2);
+        r->runToEnd();
+    };
+    tag({ids[0], ids[1], ids[3], ids[4], ids[6]});
+    run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Move, 4));
+    check("moved");
+    EXPECT_EQ(entry(ids[0]).nDate, 4);
+    EXPECT_EQ(entry(ids[4]).nDate, 1);
+    tag({ids[2], ids[7], ids[8]});
+    run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Category, 6));
+    check("category");
+    EXPECT_EQ(entry(ids[8]).category, 6);
+    tag({ids[0], ids[5], ids[9], ids[10]});
+    run(MultiTagRun::remove(*ctx, {}));
+    check("deleted");
+    EXPECT_FALSE(exists(ids[9]));
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the entry that could not be moved stayed tagged, and then went";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/look/ui/progresswindow.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowplace.h"
 #include "core/registry/ui/windowsetup.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kn {
@@ -71,6 +73,46 @@ void setFontSize(QWidget* w, int size)
     QFont f = w->font();
     f.setPointSize(size);
     w->setFont(f);
+}
+
+// How often the progress window shows how far the running slice has come.
+constexpr int kProgressMs = 100;
+
+// Runs the slices of run while a progress window, modal to owner (itself
+// modal to the window that opened it), shows how far it has come; its
+// Cancel stops the run after the slice under way. Once the run has ended the
+// progress window goes, the run's messages are shown and then() runs. A run
+// of one entry shows no progress window.
+void runUnderProgress(QDialog* owner, Context& ctx, MultiTagRun& run, const QString& title, std::function<void()> then)
+{
+    QPointer<ProgressWindow> progress;
+    if (run.total() > 1) {
+        progress = new ProgressWindow(owner, title);
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        prepareWindow(progress, ctx);
+        QObject::connect(progress, &ProgressWindow::cancelPressed, owner, [&run, progress] {
+            if (progress)
+                progress->cancelButton()->setEnabled(false);
+            run.cancel();
+        });
+        auto* timer = new QTimer(progress);
+        timer->setInterval(kProgressMs);
+        QObject::connect(timer, &QTimer::timeout, progress, [&run, progress] {
+            if (progress && run.total() > 0)
+                progress->setPercent(int(int64_t(run.reached()) * 100 / run.total()));
+        });
+        timer->start();
+        progress->open();
+    }
+    run.start([&run, progress, then = std::move(then)]() mutable {
+        if (progress) {
+            QObject::disconnect(progress, nullptr, nullptr, nullptr);
+            progress->hide();
+            progress->deleteLater();
+        }
+        run.report();
+        then();
+    });
 }
 
 } // namespace
@@ -217,11 +259,12 @@ void MultiTagWindow::noChangeDone()
 
 void MultiTagWindow::changeEach(MultiTagChange kind, int32_t value)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MultiTagOutcome out = changeTaggedEntries(m_ctx, m_selectedId, kind, value);
-    QApplication::restoreOverrideCursor();
-    m_response = out.done > 0 ? RequestCompleted : RequestCancelled;
-    workDone();
+    m_run = MultiTagRun::change(m_ctx, m_selectedId, kind, value);
+    runUnderProgress(this, m_ctx, *m_run,
+                     kind == MultiTagChange::Move ? QStringLiteral("Moving Records") : QStringLiteral("Changing Records"), [this] {
+                         m_response = m_run->outcome().done > 0 ? RequestCompleted : RequestCancelled;
+                         workDone();
+                     });
 }
 
 // The caller's current record is the selected entry again; the window closes.
@@ -285,22 +328,29 @@ MultiTagDeleteWindow::~MultiTagDeleteWindow()
 
 void MultiTagDeleteWindow::pressOk()
 {
-    if (!m_ok->isEnabled())
+    if (!m_ok->isEnabled() || m_run)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MultiTagOutcome out = deleteTaggedEntries(m_ctx, m_resetGenerated);
-    QApplication::restoreOverrideCursor();
-    m_response = out.done > 0 ? RequestCompleted : RequestCancelled;
-    close();
+    m_run = MultiTagRun::remove(m_ctx, m_resetGenerated);
+    runUnderProgress(this, m_ctx, *m_run, QStringLiteral("Deleting Records"), [this] {
+        m_response = m_run->outcome().done > 0 ? RequestCompleted : RequestCancelled;
+        m_ended = true;
+        close();
+    });
 }
 
 void MultiTagDeleteWindow::pressCancel()
 {
+    if (m_run && !m_ended)
+        return;   // a run in progress is cancelled in its progress window
     close();
 }
 
 void MultiTagDeleteWindow::closeEvent(QCloseEvent* e)
 {
+    if (m_run && !m_ended) {
+        e->ignore();   // the delete is still running
+        return;
+    }
     QDialog::closeEvent(e);
 }
 
@@ -336,10 +386,7 @@ void wireMultiTag(MainWindowServices& services)
         openMultiTag(ctx, parent, {}, std::move(done));
     };
     services.multiTagDelete = [reset = services.resetGenerated](Context& ctx, QWidget* parent, Done done) {
-        ResetGeneratedFn fn;
-        if (reset)
-            fn = [&ctx, reset](int32_t baseId, const QString& filter) { reset(ctx, baseId, filter); };
-        openMultiTagDelete(ctx, parent, std::move(fn), std::move(done));
+        openMultiTagDelete(ctx, parent, reset, std::move(done));
     };
     quickNoteServices().changeNoteType = [](Context& ctx, QWidget* parent, std::function<void(int)> done) {
         openChangeNoteType(ctx, parent, ctx.currentDrawer, [done = std::move(done)](int drawer, int response) {

@@ -3,7 +3,8 @@
 // delete the entries tagged in the main window's list, or change the selected
 // entry alone when fewer than two are tagged. Both run window-modal on the
 // caller's context and report through a callback when they close; the work
-// itself is in drawers/tags/multitag.h (one transaction per run).
+// itself is in drawers/tags/multitag.h, in slices under a progress window
+// whose Cancel stops the run after the slice under way.
 //
 //   kn::openMultiTag(ctx, mainWindow, {}, [](int) { refill(); });
 //   kn::openMultiTagDelete(ctx, mainWindow, resetGenerated, [](int) { refill(); });
@@ -13,6 +14,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -45,6 +47,8 @@ public:
     QRadioButton* moveOption() const { return m_radio2; }
     int option() const { return m_option; }   // 1 category, 2 move
     int count() const { return m_count; }
+    // The run after OK, until the window closes.
+    const MultiTagRun* run() const { return m_run.get(); }
     void pressOk();
     void pressCancel();
 
@@ -57,6 +61,7 @@ private:
     void closeEvent(QCloseEvent* e) override;
 
     Context& m_ctx;
+    std::unique_ptr<MultiTagRun> m_run;
     MultiTagHooks m_hooks;
     MultiTagDone m_done;
     QLabel* m_msg1 = nullptr;
@@ -83,6 +88,8 @@ public:
     QLabel* countText() const { return m_msg2; }
     QPushButton* okButton() const { return m_ok; }
     int count() const { return m_count; }
+    // The run after OK, until the window closes.
+    const MultiTagRun* run() const { return m_run.get(); }
     void pressOk();
     void pressCancel();
 
@@ -91,6 +98,8 @@ private:
     void closeEvent(QCloseEvent* e) override;
 
     Context& m_ctx;
+    std::unique_ptr<MultiTagRun> m_run;
+    bool m_ended = false;
     ResetGeneratedFn m_resetGenerated;
     MultiTagDone m_done;
     QLabel* m_msg1 = nullptr;

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -233,52 +232,6 @@ QDialog* enterPicture(QWidget* parent, const QString& current, std::function<voi
     setUpWindow(w, {});
     w->open();
     return w;
-}
-
-// ---- Progress --------------------------------------------------------------------
-
-CsvProgressWindow::CsvProgressWindow(QWidget* parent, const QString& title) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("Progress"));
-    setWindowTitle(title);
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("PROGRESS:THERMOMETER"));
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->setTextVisible(false);
-    m_user = new QLabel(this);
-    m_user->setObjectName(QStringLiteral("PROGRESS:USERSTRING"));
-    m_pct = new QLabel(QStringLiteral("0% Completed"), this);
-    m_pct->setObjectName(QStringLiteral("PROGRESS:PCTTEXT"));
-    m_pct->setAlignment(Qt::AlignCenter);
-    m_cancel = makeButton(this, QStringLiteral("PROGRESS:CANCEL"), QStringLiteral("Cancel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_user);
-    layout->addWidget(m_pct);
-    layout->addWidget(m_cancel, 0, Qt::AlignCenter);
-    connect(m_cancel, &QPushButton::clicked, this, &CsvProgressWindow::cancelPressed);
-    setMinimumWidth(320);
-    setUpWindow(this, {});
-}
-
-void CsvProgressWindow::setPercent(int percent)
-{
-    if (m_bar->value() == percent)
-        return;
-    m_bar->setValue(percent);
-    m_pct->setText(QStringLiteral("%1% Completed").arg(percent, 3));
-}
-
-void CsvProgressWindow::setCompleted()
-{
-    m_bar->setValue(100);
-    m_pct->setText(QStringLiteral("Process Completed"));
-}
-
-void CsvProgressWindow::reject()
-{
-    emit cancelPressed();
 }
 
 // ---- Import -------------------------------------------------------------------

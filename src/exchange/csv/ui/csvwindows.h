@@ -6,6 +6,7 @@
 // window-modal to their caller, and report through a callback.
 //
 //   services.importExport = kn::importExportEntry(services.categoryLookup);
+#include "core/look/ui/progresswindow.h"
 #include "core/registry/context.h"
 #include "exchange/csv/contactexport.h"
 #include "exchange/csv/contactimport.h"
@@ -21,7 +22,6 @@ class QElapsedTimer;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -70,28 +70,8 @@ private:
 QDialog* enterPicture(QWidget* parent, const QString& current, std::function<void(const QString&)> done);
 
 // The "Progress..." window of a run.
-class CsvProgressWindow final : public QDialog {
-    Q_OBJECT
-public:
-    CsvProgressWindow(QWidget* parent, const QString& title);
-    void setPercent(int percent);
-    void setCompleted();
-    QProgressBar* thermometer() const { return m_bar; }
-    QLabel* percentText() const { return m_pct; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-signals:
-    void cancelPressed();
-
-protected:
-    void reject() override;
-
-private:
-    QProgressBar* m_bar;
-    QLabel* m_user;
-    QLabel* m_pct;
-    QPushButton* m_cancel;
-};
+// The import's and the export's progress window is the program's own.
+using CsvProgressWindow = ProgressWindow;
 
 // ImportData: asks for the file, then opens the assignment window; done when
 // everything (the result message included) is over.

@@ -21,7 +21,8 @@ namespace kn {
 
 class AddressLabelRun;
 class Context;
-class CsvProgressWindow;
+class ProgressWindow;
+using CsvProgressWindow = ProgressWindow;
 class LabelPreview;
 class Program;
 

@@ -4,14 +4,20 @@
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
+#include "core/look/ui/progresswindow.h"
+#include "core/registry/registry.h"
+#include "dates/ui/dayviewwindow.h"
 #include "drawers/drawerfixture.h"
 #include "drawers/quicknote/ui/quicknote.h"
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/ui/multitagnotetype.h"
 #include "drawers/ui/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QTableWidget>
+#include <QThread>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -257,7 +263,10 @@ TEST_F(MultiTagUiTest, WiringFillsTheMainWindowsEntryPointsAndTheQuickNotePicker
 {
     MainWindowServices services;
     QStringList resets;
-    services.resetGenerated = [&](Context&, int32_t base, const QString&) { resets << QString::number(base); };
+    services.resetGenerated = [&](SqlDatabase&, int32_t base, const QString&) {
+        resets << QString::number(base);
+        return true;
+    };
     const auto savedPick = quickNoteServices().changeNoteType;
     wireMultiTag(services);
     ASSERT_TRUE(services.multiTag);
@@ -280,6 +289,94 @@ TEST_F(MultiTagUiTest, WiringFillsTheMainWindowsEntryPointsAndTheQuickNotePicker
     del->pressCancel();
     settle();
     EXPECT_TRUE(closed);
+}
+
+TEST_F(MultiTagUiTest, CancelInTheProgressWindowKeepsWhatWasDoneAndTheBoxCountsTheRest)
+{
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= 5; ++i) {
+        ids.push_back(addEntry(1, QStringLiteral("E%1").arg(i)));
+        tag({ids.back()});
+    }
+    // The first slice waits on its connection until Cancel was pressed.
+    static std::atomic<bool> go;
+    go = false;
+    Storage::setWriterOpened([](SqlDatabase&) {
+        while (!go)
+            QThread::msleep(1);
+    });
+    int response = -1;
+    QPointer<MultiTagDeleteWindow> w = openMultiTagDelete(*ctx, &parent, {}, [&](int r) { response = r; });
+    w->okButton()->click();
+    auto* progress = w->findChild<ProgressWindow*>();
+    const bool shown = progress && progress->isVisible() && progress->windowModality() == Qt::WindowModal;
+    w->pressCancel();
+    const bool stayed = !w.isNull();
+    if (progress)
+        progress->cancelButton()->click();
+    go = true;
+    settle();
+    Storage::setWriterOpened(nullptr);
+    EXPECT_TRUE(shown) << "a modal progress window while the run goes on";
+    EXPECT_TRUE(stayed) << "the window's own Cancel does not end a run";
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(entry(ids[0]).sysId, 0) << "a slice deals with one entry at least";
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(entry(ids[i]).sysId, ids[i]);
+    EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{ids.begin() + 1, ids.end()}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Notice: The delete was cancelled.||1 of 5 tagged records were deleted. "
+                                                   "4 were left. The records not deleted stay tagged.")});
+}
+
+TEST_F(MultiTagUiTest, TheDayViewsMoveButtonChangesTheTaggedDatesAndTheMainWindowHearsOnce)
+{
+    program.mainThread = ctx->threadNumber();
+    ThreadQRecord mainRow;
+    mainRow.sysId = 1;
+    mainRow.threadId = ctx->threadNumber();
+    mainRow.wType = WinMain;
+    program.tables().threadQ.add(mainRow);
+    const int d = day(2024, 3, 13);
+    std::vector<int32_t> dates;
+    for (const char* name : {"Standup", "Review", "Lunch", "Call"}) {
+        dates.push_back(addEntry(d, QString::fromLatin1(name), 5, 36000));
+        tag({dates.back()});
+    }
+    int refreshes = 0;
+    struct Ear : QObject {
+        int* refreshes;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == NotifyEvent::eventType() && static_cast<NotifyEvent*>(e)->code == Notify::Refresh)
+                ++*refreshes;
+            return false;
+        }
+    } ear;
+    ear.refreshes = &refreshes;
+    ctx->installEventFilter(&ear);
+    dayViewServices().moveEntry = [this](Context& c, QWidget* p, std::function<void(int)> done) {
+        openMultiTag(c, p, lookupAnswers(RequestCompleted, 12, QStringLiteral("Clients")), std::move(done));
+    };
+    QPointer<DayViewWindow> view = startDayView(program, d, ctx->threadNumber());
+    ASSERT_TRUE(view);
+    view->list()->selectRow(0);
+    qobject_cast<QAbstractButton*>(view->control(QStringLiteral("MOVE")))->click();
+    auto* move = view->findChild<MultiTagWindow*>();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->countText()->text(), QStringLiteral("Change 4 tagged records"));
+    EXPECT_FALSE(move->moveOption()->isEnabled()) << "dates only change category";
+    move->pressOk();
+    settle();
+    for (int32_t id : dates)
+        EXPECT_EQ(entry(id).category, 12) << id;
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0);
+    EXPECT_EQ(refreshes, 1) << "one refresh of the main window's list for the slice, not one an entry";
+    EXPECT_TRUE(messages.isEmpty());
+    ctx->removeEventFilter(&ear);
+    view->close();
+    settle();
+    dayViewServices() = {};
 }
 
 } // namespace
