@@ -937,14 +937,14 @@ const std::vector<Command>& commands()
         // The options' OK, as they are.
         {.name = "CONFIG/OKBUTTON", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) { pressIn(s, "CONFIG", "OKBUTTON"); }},
         {"MOVE", 2, Kind::Bounded},
-        {"SAVETAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
+        {"SAVETAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
          [](Session& s) {
              const auto sets = tagSetsOf(*s.ctx, 2);
              EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
          },
          {}},
         // The list saved just before, loaded back.
-        {"LOADTAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
+        {"LOADTAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
@@ -1072,15 +1072,76 @@ const std::set<QString>& notCommands()
     return names;
 }
 
-// The buttons of the windows that the main window's commands open, not run
-// here, each with the reason; "CONTROL/*" stands for every button of that
-// window not listed by itself. Buttons that only choose (radio buttons, check
-// boxes) are no commands.
+// The buttons of the windows that the main window's commands open that are
+// not run here, each with the reason, by the window's class and the button's
+// name: "Class/*" stands for every button of that window not run, "*/NAME"
+// for that button in any window, a name ending in * for the names it begins.
+// Buttons that only choose (radio buttons, check boxes) are no commands.
 const std::map<QString, const char*>& leftOut()
 {
     static const std::map<QString, const char*> reasons = {
+        {q("*/CLOSE"), "closes its window"},
+        {q("*/CANCEL"), "closes its window"},
+        {q("*/CANCELBUTTON"), "closes its window"},
+        {q("*/HELP"), "opens a help document through the launcher"},
+        {q("*/HELP:2"), "opens a help document through the launcher"},
+        {q("*/CALCULATOR"), "opens the calculator (run as COMPUTE)"},
+        {q("*/CALLCALENDAR*"), "opens the calendar to pick a date; writes nothing"},
+        {q("*/LOOKUP*"), "opens a file or folder chooser"},
+        {q("*/LSCROLL"), "turns the text's wrapping"},
+        {q("*/USCROLL"), "turns the text's wrapping"},
+        {q("*/SUN"), "the sun times need a place set in the options"},
+        {q("*/PAUSETIMER"), "the window's own timer"},
+        {q("CalculatorWindow/*"), "computes in memory; its token insert lists the calculator's tokens, which the world does not hold"},
+        {q("MainHelpWindow/*"), "help documents and mail through the launcher, the about box, the system information: no stored data"},
+        {q("ThreadsView/*"), "shows, arranges and closes the program's windows: no stored data"},
+        {q("ImageView/*"), "copies the one picture or opens it in an editor through the launcher"},
+        {q("DesktopNote/*"), "the one entry's links, mail, log and date, through the services of the main window's buttons of "
+                             "the same names (run above); Edit opens the entry form (its OK run as CHANGE/OK)"},
+        {q("NoteForm/*"), "the one entry's links, pictures, encryption, text import and address block; its OK is run as CHANGE/OK"},
+        {q("LogForm/*"), "the one log's picture, document and expense; its OK is run as ADDLOG/OK"},
+        {q("DayViewWindow/*"), "the selected date's links, mail, log, time, desktop note and entry form, through the services of "
+                               "the main window's buttons of the same names (run above); its Move is run"},
+        {q("TimePickWindow/*"), "moves the time shown in the window; its OK is run"},
+        {q("OptionsWindow/*"), "its pages' colour, font and file pickers and drawer buttons choose values, Test alarm plays a "
+                               "sound; its OK and Manage all dates (the purge) are run"},
+        {q("OptionsWindow/IMPORTEXPORT"), "a drawer's theme exported or imported: one drawer's settings, not the world"},
+        {q("OptionsWindow/CONTACTSFORMATBUTTON"), "resets the contact list's column widths"},
+        {q("OptionsWindow/SMTPCERTIFICATE:FORGET"), "forgets the mail server's certificate"},
+        {q("QuickNote/*"), "its Save is run; the rest turn its font and timer"},
+        {q("PrintReportsWindow/PRINTERSETUP"), "the printer dialog: no stored data"},
+        {q("ImportExportWindow/*"), "its Export and Import are run"},
+        {q("MultiTagWindow/*"), "its OK is run, for both choices"},
+        {q("MailSubjectWindow/*"), "its Compose is run"},
+        {q("LogBrowse/CHANGE"), "opens the log form on one log (its OK run as ADDLOG/OK)"},
+        {q("LogBrowse/DELETE"), "deletes the one log selected: not run yet"},
+        {q("LogBrowse/DOCUMENTBUTTON"), "opens the log's document through the launcher"},
+        {q("LogBrowse/IMAGEBUTTON"), "opens the log's picture"},
+        {q("LogBrowse/CALLLOOKUP:FILTERCAT"), "the log list's category filter: not run yet (the sorts and filters were timed on "
+                                             "the real window at 1,000,000 entries)"},
+        {q("LogBrowse/FILTERCAT:REMOVE"), "the log list's category filter off: not run yet"},
+        {q("CategoriesBrowse/INSERT"), "opens the category form for one new category: not run yet"},
+        {q("CategoriesBrowse/CHANGE"), "opens the category form on one category: not run yet"},
+        {q("CategoriesBrowse/DELETE"), "the delete of one category: not run yet"},
+        {q("ST::SelectTagSet/INSERT"), "names a new saved tag list: not run yet (its save is run as SAVETAGS/SELECT)"},
+        {q("ST::SelectTagSet/CHANGE"), "renames a saved tag list: not run yet"},
+        {q("ST::SelectTagSet/DELETE"), "the delete of a saved tag list and its ids: not run yet"},
     };
     return reasons;
+}
+
+// Why a button of a window of class `cls` is left out, or null.
+const char* leftOutReason(const QString& cls, const QString& button)
+{
+    for (const QString& key : {QString(cls + u'/' + button), QString(q("*/") + button), QString(cls + q("/*"))})
+        if (auto it = leftOut().find(key); it != leftOut().end())
+            return it->second;
+    for (const auto& [key, reason] : leftOut())
+        if (key.endsWith(u'*') && key.size() > 2 && key.section(u'/', 1) != q("*")
+            && (key.startsWith(q("*/")) || key.startsWith(cls + u'/'))
+            && button.startsWith(key.section(u'/', 1).chopped(1)))
+            return reason;
+    return nullptr;
 }
 
 // The main window's control and the buttons pressed after it that a command
@@ -1296,20 +1357,27 @@ TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
     EXPECT_TRUE(missing.isEmpty()) << "commands not in the list of every action: " << missing.join(u", ").toStdString();
 }
 
-// Every button of every window that the main window's buttons, keys and tray
-// menu open is run by the list above, or left out with the reason.
+// Every button of every window that the main window's buttons and tray menu
+// open (its keys open the same windows) is run by the list above, or left
+// out with the reason. A button run from one window's opening counts for the
+// same window opened otherwise (the entry form from Insert and Change).
 TEST_F(EveryAction, EveryCommandOfTheWindowsItOpensIsRunOrLeftOut)
 {
     World world{50, {}};
     ASSERT_TRUE(makeWorld(world.dir.path(), 50));
     Session s(world.dir.path(), 50);
     ASSERT_TRUE(s.opened);
+    addTagSet(*s.ctx, 2, q("Saved flags"), dayNumberFromDate(QDate(2024, 3, 13)));
     const std::set<QString> pressed = pressedByTheList();
-    QStringList missing;
+    struct Found {
+        QString control, cls, button;
+    };
+    std::vector<Found> found;
+    std::set<QString> opened;
     for (const Command& c : commands()) {
         const QString name = QString::fromUtf8(c.name);
-        // The commands behind a window are found from it; the timer opens none.
-        if (name.contains(u'/') || name.contains(u' ') || name.startsWith(u"timer:"))
+        const QString control = name.startsWith(u"tray:") ? name : controlOf(c.name);
+        if (name.startsWith(u"timer:") || !opened.insert(control).second)
             continue;
         s.window->selectDrawer(c.drawer);
         ktest::settle();
@@ -1323,24 +1391,35 @@ TEST_F(EveryAction, EveryCommandOfTheWindowsItOpensIsRunOrLeftOut)
         // The control itself: a command's run may go on to press in its window.
         if (name.startsWith(u"tray:"))
             c.run(s);
-        else if (QAbstractButton* b = s.button(name))
+        else if (QAbstractButton* b = s.button(control); b && b->isEnabled())
             b->click();
         ktest::settle();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w))
                 continue;
-            const QString control = name.startsWith(u"tray:") ? name : controlOf(c.name);
-            for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-                const QString key = control + u'/' + b->objectName();
-                if (b->window() != w || b->objectName().isEmpty() || b->objectName().startsWith(u"qt_") || b->isCheckable()
-                    || qobject_cast<QTabBar*>(b->parentWidget()))
-                    continue;
-                if (!pressed.count(key) && !leftOut().count(key) && !leftOut().count(control + q("/*")) && !missing.contains(key))
-                    missing << key;
-            }
+            // A window of a plain Qt class goes by its name.
+            QString cls = QString::fromLatin1(w->metaObject()->className()).remove(q("kn::"));
+            if (cls.startsWith(u'Q'))
+                cls = w->objectName();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->window() == w && !b->objectName().isEmpty() && !b->objectName().startsWith(u"qt_") && !b->isCheckable()
+                    && !qobject_cast<QTabBar*>(b->parentWidget()))
+                    found.push_back({control, cls, b->objectName()});
         }
         s.closeOthers();
     }
+    // The buttons run, by their window's class.
+    std::set<QString> run;
+    for (const Found& f : found)
+        if (pressed.count(f.control + u'/' + f.button))
+            run.insert(f.cls + u'/' + f.button);
+    QStringList missing;
+    for (const Found& f : found) {
+        const QString key = f.control + u'/' + f.button;
+        if (!run.count(f.cls + u'/' + f.button) && !leftOutReason(f.cls, f.button) && !missing.contains(key))
+            missing << key + q(" (") + f.cls + u')';
+    }
+    EXPECT_GT(found.size(), 100u) << "the windows did not open";
     EXPECT_TRUE(missing.isEmpty()) << "buttons neither run nor left out with a reason: " << missing.join(u", ").toStdString();
 }
 
