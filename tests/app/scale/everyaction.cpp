@@ -1002,8 +1002,9 @@ const std::vector<Command>& commands()
              // Used again and again on a small world, the delete runs out of
              // contacts: a few more are stored first.
              if (s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2")) < 8)
-                 runSql(s.program.storage().db(), q("INSERT INTO notes.Notes(NDate, NName) VALUES(2, 'Z more 1'), (2, 'Z more 2'), "
-                                                    "(2, 'Z more 3'), (2, 'Z more 4'), (2, 'Z more 5'), (2, 'Z more 6')"));
+                 // (run, not prepared: the statements kept stay as they were)
+                 s.program.storage().db().exec(q("INSERT INTO notes.Notes(NDate, NName) VALUES(2, 'Z more 1'), (2, 'Z more 2'), "
+                                                 "(2, 'Z more 3'), (2, 'Z more 4'), (2, 'Z more 5'), (2, 'Z more 6')"));
              s.flagFirst(q("NDate = 2"));
          },
          .ended = noModalUp},
