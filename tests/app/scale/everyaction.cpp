@@ -1,10 +1,23 @@
-// Every command of the main window, run as a user runs it on a world of N
-// entries and on one of 10 N, counting the SQLite machine's steps it costs:
-// in all, and in the longest stretch between two returns to the event loop.
-// A command whose work grows with the data fails, unless it runs in slices
-// (the list below says which), and then each slice must stay bounded. A
-// command that is not in the list fails too: a new button joins it.
+// Every command of the main window, and every command of the windows it
+// opens (their OK, Select, Export, Import, Purge, Delete ...), run as a user
+// runs it on a world of N entries and on one of 10 N, counting the SQLite
+// machine's steps it costs: in all, and in the longest stretch between two
+// returns to the event loop. A command whose work grows with the data fails,
+// unless it runs in slices (the list below says which), and then each slice
+// must stay bounded. A command that is not in the list fails too: a new
+// button joins it, or the list of those left out, with the reason.
 #include "app/programwiring.h"
+#include "dates/appointments/ui/appointmentsbrowse.h"
+#include "dates/ui/dayviewwindow.h"
+#include "drawers/categories/ui/categoriesbrowse.h"
+#include "drawers/tags/ui/multitag.h"
+#include "drawers/tags/ui/multitagnotetype.h"
+#include "exchange/csv/contactfields.h"
+#include "exchange/csv/contactimport.h"
+#include "exchange/csv/ui/csvwindows.h"
+#include "exchange/options/ui/optionswindows.h"
+#include "exchange/printhelp/ui/printhelpwindows.h"
+#include "drawers/quicknote/ui/quicknote.h"
 #include "core/dictionary/storage.h"
 #include "core/look/message.h"
 #include "core/registry/context.h"
@@ -29,6 +42,13 @@
 #include <QDir>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLocale>
@@ -37,6 +57,7 @@
 #include <QTabBar>
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 #include <QTableWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -193,6 +214,9 @@ struct Held {
 Held held(SqlDatabase& db)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Qt's own pool keeps an idle thread (its objects and an open file) for
+    // 30 seconds: whether one is alive is a matter of time, not of a use.
+    QThreadPool::globalInstance()->waitForDone();
     struct Peek : QObject {
         using QObject::isSignalConnected;
         using QObject::receivers;
@@ -262,7 +286,7 @@ std::string differing(const std::map<std::string, int>& a, const std::map<std::s
 // days (a larger world's days hold more logs), and the first note of the list,
 // in a category of its own, with 500 logs of its own on those days in either
 // world (its delete must cost the same however full its days are); half the
-// contacts flagged.
+// contacts flagged; a category for the contacts and one for the dates.
 constexpr int kNoteLogs = 500;
 constexpr int kLogDays = 50;
 struct World {
@@ -325,6 +349,9 @@ bool makeWorld(const QString& dir, int n)
     ok = ok && runSql(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) "
                                          "VALUES(101, 3, 'Its category', 0)"));
     ok = ok && runSql(db, QStringLiteral("UPDATE notes.Notes SET Category = 101 WHERE SysID = 1"));
+    // A category for the contacts and one for the dates, for the Move window to give.
+    ok = ok && runSql(db, QStringLiteral("INSERT INTO category.CategoriesDisk(SYSID, CATEGORYTYPE, DECRIPTION, HIDDEN) "
+                                         "VALUES(102, 2, 'Their category', 0), (103, 8, 'Their category', 0)"));
     // The logs go in through the log file's own triggers, which keep the totals.
     ok = ok && insertRows(db, n * 2, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
                                                     "ELAPSEDTIME, EXPENSE, Description) SELECT 2+i%?, 3, i%2, ?+i%?, 1000+i, 150, 1050, "
@@ -364,18 +391,30 @@ struct Command {
     // Its work runs on a thread of its own while the window waits: it must
     // be done there, not on the window's thread.
     bool away = false;
+    // The work it started is over (its windows, a progress window among
+    // them, are gone): waited for before it is measured. Empty: at once.
+    std::function<bool(Session&)> ended = {};
 };
+
+// A command of a window the main window opens is named by the main window's
+// control, a slash and what is pressed in that window ("MOVE/OK (drawer)").
+// A variant of a command is told apart after a space ("TAGALL (notes)").
+QString controlOf(const char* name)
+{
+    return QString::fromUtf8(name).section(u'/', 0, 0).section(u' ', 0, 0);
+}
 
 struct Measured {
     int64_t steps = 0;     // in all, on the window's thread and off it
     int64_t longest = 0;   // the longest stretch of the window's thread
     bool capped = false;
     int64_t away = 0;      // of the steps, those off the window's thread
+    int64_t ms = 0;        // its time, for the test's own cost (never asserted)
 };
 
 // The program on one world, its main window wired as the program wires it.
 struct Session {
-    explicit Session(const QString& dir)
+    explicit Session(const QString& dir, int worldSize = 0) : n(worldSize)
     {
         appPaths().dataPath = dir;
         appPaths().iniPath = QDir(dir).filePath(q("Kestrelon.ini"));
@@ -417,10 +456,11 @@ struct Session {
             ktest::settle();
         }
     }
-    int64_t count(const QString& sql)
+    // Values are bound, so that the statement prepared is the same each use.
+    int64_t count(const QString& sql, std::vector<SqlValue> args = {})
     {
         SqlStatement* st = program.storage().db().prepare(sql);
-        st->bind({});
+        st->bind(args);
         const int64_t n = st->step() == 1 ? st->columnInt(0) : -1;
         st->reset();
         return n;
@@ -444,15 +484,59 @@ struct Session {
         tagManager().freeTags(kMainTagTable);
         tagManager().setTags(kMainTagTable, ids);
     }
-    // Lets the command's slices and queued work run until none is left (the
-    // viewers of the flagged entries open one after the other).
-    void finish()
+    // The first part (a quarter, or all) of the entries of `where`, by their
+    // ids, flagged, two at least (with fewer the commands act on the
+    // selected entry alone): the last of them is kept, for the check of what
+    // the command did.
+    void flagFirst(const QString& where, int part = 4)
+    {
+        const int64_t all = count(q("SELECT count(*) FROM notes.Notes WHERE ") + where);
+        std::vector<int32_t> ids;
+        SqlStatement* st =
+            program.storage().db().prepare(q("SELECT SysID FROM notes.Notes WHERE ") + where + q(" ORDER BY SysID LIMIT ?"));
+        st->bind({std::max<int64_t>(2, all / part)});
+        while (st->step() == 1)
+            ids.push_back(int32_t(st->columnInt(0)));
+        st->reset();
+        tagManager().freeTags(kMainTagTable);
+        tagManager().setTags(kMainTagTable, ids);
+        lastFlagged = ids.empty() ? 0 : ids.back();
+    }
+    // Lets the loop run until `until` holds (or ten minutes went by).
+    static bool waitFor(const std::function<bool()>& until, int64_t ms = 600000)
     {
         QElapsedTimer t;
         t.start();
-        while ((listTagRunGoing(window.get()) || program.storage().writeAwayRunning() || viewerRunActive(*ctx))
-               && t.elapsed() < 600000)
+        while (!until() && t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return until();
+    }
+    // Inside a command: the user waits for what the last action started (a
+    // window to open, a run to end) before the next action. The loop runs
+    // meanwhile, each event a stretch of its own, as for a user.
+    static bool userWaits(const std::function<bool()>& until, int64_t ms = 600000)
+    {
+        if (g_depth == 0) {   // before the command: the flags' setting
+            ktest::settle();
+            return waitFor(until, ms);
+        }
+        --g_depth;
+        endStretch();
+        ktest::settle();
+        const bool ok = waitFor(until, ms);
+        ++g_depth;
+        g_work.stretchStart = g_work.steps;
+        return ok;
+    }
+    static void userPause() { userWaits([] { return true; }); }
+    // Lets the command's slices and queued work run until none is left (the
+    // viewers of the flagged entries open one after the other).
+    void finish(const Command& c)
+    {
+        waitFor([&] {
+            return !listTagRunGoing(window.get()) && !program.storage().writeAwayRunning() && !viewerRunActive(*ctx)
+                   && (!c.ended || c.ended(*this));
+        });
         ktest::settle();
     }
     Measured measure(const Command& c)
@@ -471,7 +555,9 @@ struct Session {
         g_work = Work{};
         g_awaySteps = 0;
         g_awayCapped = false;
-        QAbstractButton* b = button(q(c.name));
+        QElapsedTimer took;
+        took.start();
+        QAbstractButton* b = button(controlOf(c.name));
         if (b && (!b->isEnabled() || !b->isVisible()))
             ADD_FAILURE() << c.name << " cannot be used in drawer " << c.drawer;
         // The command itself is one stretch, as a click the loop hands out is.
@@ -482,8 +568,8 @@ struct Session {
             b->click();
         --g_depth;
         endStretch();
-        finish();
-        Measured m{g_work.steps + g_awaySteps, g_work.longest, g_work.capped || g_awayCapped, g_awaySteps};
+        finish(c);
+        Measured m{g_work.steps + g_awaySteps, g_work.longest, g_work.capped || g_awayCapped, g_awaySteps, took.elapsed()};
         g_work = Work{};
         g_awaySteps = 0;
         if (c.check && !m.capped)
@@ -498,7 +584,119 @@ struct Session {
     Context* ctx = nullptr;
     std::unique_ptr<MainWindow> window;
     bool opened = false;
+    int n = 0;                 // the world's size
+    int32_t lastFlagged = 0;   // the last id flagged by flagFirst()
+    int64_t imported = 0;      // the contacts imported before the import
 };
+
+// ---- The windows the main window opens ---------------------------------------------------
+
+// The shown window of a class, once it is up (the newest, if several).
+template <class W>
+W* shown()
+{
+    W* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* x = qobject_cast<W*>(w); x && x->isVisible())
+            found = x;
+    return found;
+}
+
+// The user waits for the window of class W to show. Null (and a failure) if it does not.
+template <class W>
+W* waitShown(const char* what)
+{
+    // A minute: a window that is to open opens at once, however busy the machine.
+    if (!Session::userWaits([] { return shown<W>() != nullptr; }, 60000))
+        ADD_FAILURE() << what << " did not open";
+    return shown<W>();
+}
+
+// Some window that holds the others (a modal one: a Move window, a progress
+// window, a lookup) is still up.
+bool modalUp()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowModality() != Qt::NonModal)
+            return true;
+    return false;
+}
+bool noModalUp(Session&) { return !modalUp(); }
+
+QAbstractButton* buttonOf(QWidget* w, const char* name)
+{
+    auto* b = w ? w->findChild<QAbstractButton*>(q(name)) : nullptr;
+    if (!b)
+        ADD_FAILURE() << "no button " << name << " in " << (w ? w->objectName().toStdString() : std::string("no window"));
+    return b;
+}
+
+// In the category lookup that Move opened: the category `id` chosen and Select pressed.
+void selectCategory(int32_t id)
+{
+    auto* lookup = waitShown<CategoriesBrowse>("the category lookup");
+    if (!lookup)
+        return;
+    int row = -1;
+    for (size_t i = 0; i < lookup->rows().size(); ++i)
+        if (lookup->rows()[i].sysId == id)
+            row = int(i);
+    if (row < 0) {
+        ADD_FAILURE() << "the category lookup has no category " << id;
+        return;
+    }
+    lookup->selectRow(row);
+    Session::userPause();
+    lookup->pressSelect();
+}
+
+// The Move window once it opened (from the main window or the day view):
+// "Change note category" to `category`, or with a category of 0 "Move to
+// different drawer" to the first note drawer.
+void moveFlagged(int32_t category)
+{
+    auto* move = waitShown<MultiTagWindow>("the Move window");
+    if (!move)
+        return;
+    (category ? move->categoryOption() : move->moveOption())->click();
+    Session::userPause();
+    buttonOf(move, "OK")->click();
+    if (category) {
+        selectCategory(category);
+        return;
+    }
+    auto* pick = waitShown<ChangeNoteTypeWindow>("the drawer picker");
+    if (!pick)
+        return;
+    pick->choose(7);
+    Session::userPause();
+    pick->pressOk();
+}
+
+// The import file: a contact a line, first and last name, a tenth of the
+// world's size (a fixed file a world, so that its uses cost alike).
+QString importFile(Session& s)
+{
+    const QString path = QDir(appPaths().dataPath).filePath(q("import.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    for (int i = 0; i < std::max(10, s.n / 10); ++i)
+        f.write(QStringLiteral("\"Imported\",\"Contact %1\"\r\n").arg(i).toUtf8());
+    return path;
+}
+QString exportFile() { return QDir(appPaths().dataPath).filePath(q("export.csv")); }
+
+int64_t linesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int64_t lines = 0;
+    while (!f.atEnd())
+        lines += f.readLine().endsWith('\n') ? 1 : 0;
+    return lines;
+}
 
 // The tag-list browse, once it is up; its list of saved tags is chosen.
 void chooseTagList(Session& s)
@@ -531,6 +729,107 @@ std::function<void(Session&)> tray(const char* item)
             a->trigger();
     };
 }
+
+// The main window's control clicked, and in the window it opens (the newest
+// shown) the button pressed, once the user saw the window.
+void pressIn(Session& s, const char* control, const char* name, const std::function<void(QWidget*)>& before = {})
+{
+    const QWidgetList earlier = QApplication::topLevelWidgets();
+    QWidget* opened = nullptr;
+    s.button(q(control))->click();
+    Session::userWaits([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !earlier.contains(w) && !qobject_cast<QMenu*>(w))
+                opened = w;
+        return opened != nullptr;
+    }, 60000);
+    if (!opened) {
+        ADD_FAILURE() << control << " opened no window";
+        return;
+    }
+    if (before) {
+        before(opened);
+        Session::userPause();
+    }
+    if (QAbstractButton* b = buttonOf(opened, name))
+        b->click();
+}
+
+// The day view of the working date, its first entry selected, and its own
+// Move button: the flagged dates to another category.
+void dayViewMove(Session& s)
+{
+    s.button(q("DAYVIEW:BUTTON"))->click();
+    auto* day = waitShown<DayViewWindow>("the day view");
+    if (!day)
+        return;
+    day->selectRow(0);
+    Session::userPause();
+    buttonOf(day, "MOVE")->click();
+    moveFlagged(103);
+}
+
+// Options, "Manage all dates", dates older than 30 days purged (the question answered Yes).
+constexpr int kPurgeDays = 30;
+void purgeOldDates(Session& s)
+{
+    s.button(q("CONFIG"))->click();
+    auto* options = waitShown<OptionsWindow>("the options");
+    if (!options)
+        return;
+    buttonOf(options, "MANAGEDAYS")->click();
+    auto* browse = waitShown<AppointmentsBrowse>("the dates' browse");
+    if (!browse)
+        return;
+    if (auto* days = browse->findChild<QSpinBox*>(q("DAYSTOPURGE")))
+        days->setValue(kPurgeDays);
+    Session::userPause();
+    buttonOf(browse, "OLDNOTES")->click();
+}
+bool purgeEnded(Session&)
+{
+    auto* browse = shown<AppointmentsBrowse>();
+    return !browse || !browse->purgeWindow();
+}
+
+// Import/Export, "Export contacts": the whole drawer, its name fields, to export.csv.
+void exportContacts(Session& s)
+{
+    csvFileDialogs().chooseExport = [](QWidget*) { return exportFile(); };
+    s.button(q("IMPORTEXPORT"))->click();
+    auto* chooser = waitShown<ImportExportWindow>("the import / export window");
+    if (!chooser)
+        return;
+    buttonOf(chooser, "EXPORT")->click();
+    auto* w = waitShown<ExportWindow>("the export window");
+    if (!w)
+        return;
+    for (int field : {CfNName, CfFirstName, CfLastName})
+        w->allFields()->item(field)->setSelected(true);
+    w->pressAdd();
+    Session::userPause();
+    w->pressOk();
+}
+
+// Import/Export, "Import contacts": the import file, its two columns assigned.
+void importContacts(Session& s)
+{
+    const QString file = importFile(s);
+    csvFileDialogs().chooseImport = [file](QWidget*) { return file; };
+    s.button(q("IMPORTEXPORT"))->click();
+    auto* chooser = waitShown<ImportExportWindow>("the import / export window");
+    if (!chooser)
+        return;
+    buttonOf(chooser, "IMPORT")->click();
+    auto* w = waitShown<ImportWindow>("the import window");
+    if (!w || !Session::userWaits([w] { return !w->reading(); }))
+        return;
+    w->setup().assign(CfFirstName, 0);
+    w->setup().assign(CfLastName, 1);
+    Session::userPause();
+    w->pressOk();
+}
+bool noChooserUp(Session&) { return !shown<ImportExportWindow>() && !modalUp(); }
 
 // Every command of the main window. Drawers: 2 contacts, 3 the first note
 // drawer, 8 the appointments.
@@ -576,6 +875,13 @@ const std::vector<Command>& commands()
         {"PREVTAG", 2, Kind::Sliced, {}, "walks the list to the flag before"},
         {"NEXTTAG", 2, Kind::Sliced, {}, "walks the list to the next flag", {}, [](Session& s) { s.flagTheLastContact(); }},
         {"TAGALL", 2, Kind::Sliced, {}, "flags every entry of the list"},
+        {.name = "TAGALL (notes)", .drawer = 3, .kind = Kind::Sliced, .run = [](Session& s) { s.button(q("TAGALL"))->click(); },
+         .why = "flags every entry of a note drawer's list",
+         .check = [](Session& s) {
+             EXPECT_EQ(tagManager().tagCount(kMainTagTable), s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 3")))
+                 << "not every note of the drawer was flagged";
+         },
+         .flags = [](Session&) { tagManager().freeTags(kMainTagTable); }},
         {"UNTAGALL", 2, Kind::Bounded},
         {"FLIPALL", 2, Kind::Sliced, {}, "flips every entry of the list"},
         // The entry's buttons.
@@ -595,21 +901,154 @@ const std::vector<Command>& commands()
         {"SKYPE:B2", 2, Kind::Bounded},
         {"SKYPE:B3", 2, Kind::Bounded},
         {"ADDLOG", 3, Kind::Bounded},
+        // The log form's OK: the log as the form fills it in.
+        {.name = "ADDLOG/OK", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) { pressIn(s, "ADDLOG", "OK"); },
+         .check = [](Session& s) { EXPECT_GT(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = 1")), kNoteLogs) << "no log was added"; }},
+        // The entry form's OK, on the first note as it is.
+        {.name = "CHANGE/OK", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) { pressIn(s, "CHANGE", "OK"); }},
+        // The time picker's OK: the selected date's time as it is.
+        {.name = "ADJAPPOINTMENT/OKBUTTON", .drawer = 8, .kind = Kind::Bounded,
+         .run = [](Session& s) { pressIn(s, "ADJAPPOINTMENT", "OKBUTTON"); }},
+        // The mail subject's "Compose EMail": a mail link through the launcher.
+        {.name = "SENDEMAIL/OKBUTTON", .drawer = 2, .kind = Kind::Bounded,
+         .run = [](Session& s) { pressIn(s, "SENDEMAIL", "OKBUTTON"); }},
+        // The blank note's Save, titled, filed in the first note drawer.
+        {.name = "BLANKNOTE/SAVENOTE/OK", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) {
+             pressIn(s, "BLANKNOTE", "SAVENOTE", [](QWidget* w) {
+                 if (auto* note = qobject_cast<QuickNote*>(w)) {
+                     note->titleEdit()->setText(q("A quick note"));
+                     note->noteText()->setPlainText(q("Its text"));
+                 }
+             });
+             if (auto* pick = waitShown<ChangeNoteTypeWindow>("the drawer picker")) {
+                 pick->choose(7);
+                 Session::userPause();
+                 pick->pressOk();
+             }
+         },
+         .check = [](Session& s) { EXPECT_GT(s.count(q("SELECT count(*) FROM notes.Notes WHERE NName = 'A quick note' AND NDate = 7")), 0) << "the note was not saved"; }},
+        // The print menu's mailing labels of the flagged contacts (half of
+        // them), read in slices up to the print preview.
+        {.name = "PRINT/PRINTLABELS", .drawer = 2, .kind = Kind::Sliced, .run = [](Session& s) { pressIn(s, "PRINT", "PRINTLABELS"); },
+         .why = "reads the labels of the flagged contacts", .ended = [](Session&) {
+             auto* w = shown<PrintReportsWindow>();
+             return !w || (!w->progress() && w->preview());
+         }},
+        // The options' OK, as they are.
+        {.name = "CONFIG/OKBUTTON", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) { pressIn(s, "CONFIG", "OKBUTTON"); }},
         {"MOVE", 2, Kind::Bounded},
-        {"SAVETAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
+        {"SAVETAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
          [](Session& s) {
              const auto sets = tagSetsOf(*s.ctx, 2);
              EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
          },
          {}},
         // The list saved just before, loaded back.
-        {"LOADTAGS", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
+        {"LOADTAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
          [](Session& s) { EXPECT_EQ(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE MYNSYSID = 1")), 0) << "the note's logs are left"; },
          // With flags the button deletes the flagged entries instead.
          [](Session&) { tagManager().freeTags(kMainTagTable); }, nullptr, true},
+        // The commands behind the windows that change the world, after it.
+        // Move: a quarter of a note drawer to the first note drawer; a
+        // quarter of the contacts to a category; from the day view, every
+        // date (its Flag all) to a category.
+        {.name = "MOVE/OK (drawer)", .drawer = 3, .kind = Kind::Sliced, .run = [](Session& s) {
+             s.button(q("MOVE"))->click();
+             moveFlagged(0);
+         },
+         .why = "moves the flagged entries to another drawer",
+         .check = [](Session& s) {
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 3 AND SysID <= ?"), {int64_t(s.lastFlagged)}), 0)
+                 << "flagged notes were not moved";
+             EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the moved notes stay flagged";
+         },
+         .flags = [](Session& s) { s.flagFirst(q("NDate = 3")); }, .ended = noModalUp},
+        {.name = "MOVE/OK (category)", .drawer = 2, .kind = Kind::Sliced, .run = [](Session& s) {
+             s.button(q("MOVE"))->click();
+             moveFlagged(102);
+         },
+         .why = "gives the flagged entries another category",
+         .check = [](Session& s) {
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND SysID <= ? AND Category != 102"), {int64_t(s.lastFlagged)}),
+                       0)
+                 << "flagged contacts were not given the category";
+             EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the changed contacts stay flagged";
+         },
+         .flags = [](Session& s) { s.flagFirst(q("NDate = 2")); }, .ended = noModalUp},
+        {.name = "DAYVIEW:BUTTON/MOVE/OK (category)", .drawer = 8, .kind = Kind::Sliced, .run = dayViewMove,
+         .why = "gives the flagged dates another category",
+         .check = [](Session& s) {
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate >= 10 AND SysID <= ? AND Category != 103"), {int64_t(s.lastFlagged)}),
+                       0)
+                 << "flagged dates were not given the category";
+         },
+         .flags = [](Session& s) { s.flagFirst(q("NDate >= 10"), 1); }, .ended = noModalUp},
+        // Delete with a quarter of the contacts flagged: "Delete multiple records?", OK.
+        {.name = "DELETE/OK (flagged)", .drawer = 2, .kind = Kind::Sliced, .run = [](Session& s) {
+             s.button(q("DELETE"))->click();
+             if (auto* w = waitShown<MultiTagDeleteWindow>("the delete of the flagged entries"))
+                 buttonOf(w, "OK")->click();
+         },
+         .why = "deletes the flagged entries",
+         .check = [](Session& s) {
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND SysID <= ?"), {int64_t(s.lastFlagged)}), 0)
+                 << "flagged contacts were not deleted";
+             EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the deleted contacts stay flagged";
+         },
+         .flags = [](Session& s) {
+             // Used again and again on a small world, the delete runs out of
+             // contacts: a few more are stored first.
+             if (s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2")) < 8)
+                 // (run, not prepared: the statements kept stay as they were)
+                 s.program.storage().db().exec(q("INSERT INTO notes.Notes(NDate, NName) VALUES(2, 'Z more 1'), (2, 'Z more 2'), "
+                                                 "(2, 'Z more 3'), (2, 'Z more 4'), (2, 'Z more 5'), (2, 'Z more 6')"));
+             s.flagFirst(q("NDate = 2"));
+         },
+         .ended = noModalUp},
+        {.name = "IMPORTEXPORT/EXPORT/OK", .drawer = 2, .kind = Kind::Sliced, .run = exportContacts,
+         .why = "writes every contact to the file",
+         .check = [](Session& s) {
+             EXPECT_EQ(linesOf(exportFile()), s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2")))
+                 << "not every contact was exported";
+         },
+         .ended = noChooserUp},
+        {.name = "IMPORTEXPORT/IMPORT/OK", .drawer = 2, .kind = Kind::Sliced, .run = importContacts,
+         .why = "reads and stores every contact of the file",
+         .check = [](Session& s) {
+             // A second import of the same file may update what the first stored.
+             EXPECT_GE(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND FirstName = 'Imported'")),
+                       std::max(s.imported, linesOf(importFile(s))))
+                 << "not every contact of the file was imported";
+         },
+         .flags = [](Session& s) {
+             s.imported = s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND FirstName = 'Imported'"));
+         },
+         .ended = noChooserUp},
+        // The category filter: the first note's category chosen, then the filter off.
+        {.name = "CALLLOOKUP/SELECT", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) {
+             s.button(q("CALLLOOKUP"))->click();
+             selectCategory(101);
+         },
+         .check = [](Session& s) { EXPECT_TRUE(s.button(q("CLEARFILTER"))->isVisible()) << "no category filter was set"; },
+         .ended = noModalUp},
+        {.name = "CLEARFILTER", .drawer = 3, .kind = Kind::Bounded,
+         .flags = [](Session& s) {
+             s.button(q("CALLLOOKUP"))->click();
+             selectCategory(101);
+             Session::waitFor([] { return !modalUp(); });
+             ktest::settle();
+         }},
+        {.name = "CONFIG/MANAGEDAYS/OLDNOTES (purge)", .drawer = 8, .kind = Kind::Sliced, .run = purgeOldDates,
+         .why = "deletes the old dates",
+         .check = [](Session& s) {
+             const int today = dayNumberFromDate(s.clock.now().date());
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate >= 10 AND NDate < ?"), {int64_t(today - kPurgeDays)}), 0)
+                 << "old dates were left";
+         },
+         .ended = purgeEnded},
         // The window's timer: the reminder check every 20 seconds, and the full
         // pass that reads the reminders again (11 hours on, or a new day).
         {"timer:check", 3, Kind::Bounded, [](Session& s) {
@@ -637,11 +1076,96 @@ const std::set<QString>& notCommands()
     static const std::set<QString> names = {
         q("tray:CloseSelected"),   // ends the program
         // Not run on these worlds yet: the sun times need a place set in the
-        // options, and the filter's removal a category filter chosen first.
+        // options.
         q("SUNRISE"),
-        q("CLEARFILTER"),
     };
     return names;
+}
+
+// The buttons of the windows that the main window's commands open that are
+// not run here, each with the reason, by the window's class and the button's
+// name: "Class/*" stands for every button of that window not run, "*/NAME"
+// for that button in any window, a name ending in * for the names it begins.
+// Buttons that only choose (radio buttons, check boxes) are no commands.
+const std::map<QString, const char*>& leftOut()
+{
+    static const std::map<QString, const char*> reasons = {
+        {q("*/CLOSE"), "closes its window"},
+        {q("*/CANCEL"), "closes its window"},
+        {q("*/CANCELBUTTON"), "closes its window"},
+        {q("*/HELP"), "opens a help document through the launcher"},
+        {q("*/HELP:2"), "opens a help document through the launcher"},
+        {q("*/CALCULATOR"), "opens the calculator (run as COMPUTE)"},
+        {q("*/CALLCALENDAR*"), "opens the calendar to pick a date; writes nothing"},
+        {q("*/LOOKUP*"), "opens a file or folder chooser"},
+        {q("*/LSCROLL"), "turns the text's wrapping"},
+        {q("*/USCROLL"), "turns the text's wrapping"},
+        {q("*/SUN"), "the sun times need a place set in the options"},
+        {q("*/PAUSETIMER"), "the window's own timer"},
+        {q("CalculatorWindow/*"), "computes in memory; its token insert lists the calculator's tokens, which the world does not hold"},
+        {q("MainHelpWindow/*"), "help documents and mail through the launcher, the about box, the system information: no stored data"},
+        {q("ThreadsView/*"), "shows, arranges and closes the program's windows: no stored data"},
+        {q("ImageView/*"), "copies the one picture or opens it in an editor through the launcher"},
+        {q("DesktopNote/*"), "the one entry's links, mail, log and date, through the services of the main window's buttons of "
+                             "the same names (run above); Edit opens the entry form (its OK run as CHANGE/OK)"},
+        {q("NoteForm/*"), "the one entry's links, pictures, encryption, text import and address block; its OK is run as CHANGE/OK"},
+        {q("LogForm/*"), "the one log's picture, document and expense; its OK is run as ADDLOG/OK"},
+        {q("DayViewWindow/*"), "the selected date's links, mail, log, time, desktop note and entry form, through the services of "
+                               "the main window's buttons of the same names (run above); its Move is run"},
+        {q("TimePickWindow/*"), "moves the time shown in the window; its OK is run"},
+        {q("OptionsWindow/*"), "its pages' colour, font and file pickers and drawer buttons choose values, Test alarm plays a "
+                               "sound; its OK and Manage all dates (the purge) are run"},
+        {q("OptionsWindow/IMPORTEXPORT"), "a drawer's theme exported or imported: one drawer's settings, not the world"},
+        {q("OptionsWindow/CONTACTSFORMATBUTTON"), "resets the contact list's column widths"},
+        {q("OptionsWindow/SMTPCERTIFICATE:FORGET"), "forgets the mail server's certificate"},
+        {q("QuickNote/*"), "its Save is run; the rest turn its font and timer"},
+        {q("PrintReportsWindow/PRINTERSETUP"), "the printer dialog: no stored data"},
+        {q("ImportExportWindow/*"), "its Export and Import are run"},
+        {q("MultiTagWindow/*"), "its OK is run, for both choices"},
+        {q("MailSubjectWindow/*"), "its Compose is run"},
+        {q("LogBrowse/CHANGE"), "opens the log form on one log (its OK run as ADDLOG/OK)"},
+        {q("LogBrowse/DELETE"), "deletes the one log selected: not run yet"},
+        {q("LogBrowse/DOCUMENTBUTTON"), "opens the log's document through the launcher"},
+        {q("LogBrowse/IMAGEBUTTON"), "opens the log's picture"},
+        {q("LogBrowse/CALLLOOKUP:FILTERCAT"), "the log list's category filter: not run yet (the sorts and filters were timed on "
+                                             "the real window at 1,000,000 entries)"},
+        {q("LogBrowse/FILTERCAT:REMOVE"), "the log list's category filter off: not run yet"},
+        {q("CategoriesBrowse/INSERT"), "opens the category form for one new category: not run yet"},
+        {q("CategoriesBrowse/CHANGE"), "opens the category form on one category: not run yet"},
+        {q("CategoriesBrowse/DELETE"), "the delete of one category: not run yet"},
+        {q("ST::SelectTagSet/INSERT"), "names a new saved tag list: not run yet (its save is run as SAVETAGS/SELECT)"},
+        {q("ST::SelectTagSet/CHANGE"), "renames a saved tag list: not run yet"},
+        {q("ST::SelectTagSet/DELETE"), "the delete of a saved tag list and its ids: not run yet"},
+    };
+    return reasons;
+}
+
+// Why a button of a window of class `cls` is left out, or null.
+const char* leftOutReason(const QString& cls, const QString& button)
+{
+    for (const QString& key : {QString(cls + u'/' + button), QString(q("*/") + button), QString(cls + q("/*"))})
+        if (auto it = leftOut().find(key); it != leftOut().end())
+            return it->second;
+    for (const auto& [key, reason] : leftOut())
+        if (key.endsWith(u'*') && key.size() > 2 && key.section(u'/', 1) != q("*")
+            && (key.startsWith(q("*/")) || key.startsWith(cls + u'/'))
+            && button.startsWith(key.section(u'/', 1).chopped(1)))
+            return reason;
+    return nullptr;
+}
+
+// The main window's control and the buttons pressed after it that a command
+// names ("CONFIG/MANAGEDAYS/OLDNOTES (purge)" runs CONFIG/MANAGEDAYS and
+// CONFIG/MANAGEDAYS/OLDNOTES).
+std::set<QString> pressedByTheList()
+{
+    std::set<QString> pressed;
+    for (const Command& c : commands()) {
+        const QStringList path = QString::fromUtf8(c.name).section(u' ', 0, 0).split(u'/');
+        for (int k = 2; k <= path.size(); ++k)
+            pressed.insert(path.mid(0, k).join(u'/'));
+    }
+    return pressed;
 }
 
 // What a command costs at n and at 10 n.
@@ -656,18 +1180,26 @@ protected:
     static void SetUpTestSuite()
     {
         setLauncher(&launcher);
-        // Every question is answered as a user who goes on answers it.
+        // Every box goes to the message log; its question is answered as a
+        // user who goes on answers it: Yes where it offers Yes (a purge, an
+        // import's "Records to be updated?" and a delete default to No or
+        // Abort), else its default button, as the log answers.
+        messageDir = new ktest::TempDataDir;
+        messageLog = new ktest::MessageLogFile(messageDir->file(q("messages.log")));
         setMessageHook([](const MessageRequest& r) {
+            const int logged = answerFromMessageLog(r).value_or(r.defaultButton);
             // A numeric buttons argument holds the buttons' bits.
             bool numeric = false;
             const int bits = r.buttons.toInt(&numeric);
-            return numeric && (bits & MessageButton::Yes) ? MessageButton::Yes : r.defaultButton;
+            return numeric && (bits & MessageButton::Yes) ? int(MessageButton::Yes) : logged;
         });
     }
     static void TearDownTestSuite()
     {
         setMessageHook({});
         setLauncher(nullptr);
+        delete messageLog;
+        delete messageDir;
     }
     static std::map<std::string, Measured> runAll(int n, bool* made)
     {
@@ -676,7 +1208,7 @@ protected:
         *made = makeWorld(world.dir.path(), n);
         if (!*made)
             return out;
-        Session s(world.dir.path());
+        Session s(world.dir.path(), n);
         if (!s.opened) {
             *made = false;
             return out;
@@ -687,6 +1219,8 @@ protected:
         return out;
     }
     static QuietLauncher launcher;
+    static inline ktest::TempDataDir* messageDir = nullptr;
+    static inline ktest::MessageLogFile* messageLog = nullptr;
 };
 QuietLauncher EveryAction::launcher;
 
@@ -707,12 +1241,12 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
     for (const Command& c : commands()) {
         const Measured& a = small.at(c.name);
         const Measured& b = large.at(c.name);
-        std::printf("%-22s %-8s steps %10lld -> %10lld%s, longest stretch %10lld -> %10lld", c.name,
+        std::printf("%-36s %-8s steps %10lld -> %10lld%s, longest stretch %10lld -> %10lld", c.name,
                     c.kind == Kind::Sliced ? "sliced" : "bounded", (long long)a.steps, (long long)b.steps,
                     b.capped ? " (stopped)" : "", (long long)a.longest, (long long)b.longest);
         if (a.away || b.away)
             std::printf(", off the window's thread %lld -> %lld", (long long)a.away, (long long)b.away);
-        std::printf("\n");
+        std::printf(", %lld -> %lld ms\n", (long long)a.ms, (long long)b.ms);
         const bool workGrows = c.kind == Kind::Bounded && (grows(a.steps, b.steps) || b.capped);
         const bool holdGrows = (grows(a.longest, b.longest) && b.longest > kSliceFloor) || b.capped;
         if (c.knownFault) {
@@ -757,7 +1291,7 @@ TEST_F(EveryAction, NoCommandLeavesBehindWhatGrowsWithItsUse)
     const auto restoreUnit = qScopeGuard([] { g_stepUnit = 100; });
     World world{kEntries, {}};
     ASSERT_TRUE(makeWorld(world.dir.path(), kEntries));
-    Session s(world.dir.path());
+    Session s(world.dir.path(), kEntries);
     ASSERT_TRUE(s.opened);
     addTagSet(*s.ctx, 2, q("Saved flags"), dayNumberFromDate(QDate(2024, 3, 13)));
     SqlDatabase& db = s.program.storage().db();
@@ -816,7 +1350,7 @@ TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
     ASSERT_TRUE(s.opened);
     std::set<QString> listed(notCommands());
     for (const Command& c : commands())
-        listed.insert(q(c.name));
+        listed.insert(controlOf(c.name));
     QStringList missing;
     for (QAbstractButton* b : s.window->findChildren<QAbstractButton*>()) {
         // The letter tabs' scroll arrows only scroll the tabs.
@@ -831,6 +1365,72 @@ TEST_F(EveryAction, EveryCommandOfTheMainWindowIsInTheList)
             if (!a->isSeparator() && !listed.count(q("tray:") + a->objectName()))
                 missing << q("tray:") + a->objectName();
     EXPECT_TRUE(missing.isEmpty()) << "commands not in the list of every action: " << missing.join(u", ").toStdString();
+}
+
+// Every button of every window that the main window's buttons and tray menu
+// open (its keys open the same windows) is run by the list above, or left
+// out with the reason. A button run from one window's opening counts for the
+// same window opened otherwise (the entry form from Insert and Change).
+TEST_F(EveryAction, EveryCommandOfTheWindowsItOpensIsRunOrLeftOut)
+{
+    World world{50, {}};
+    ASSERT_TRUE(makeWorld(world.dir.path(), 50));
+    Session s(world.dir.path(), 50);
+    ASSERT_TRUE(s.opened);
+    addTagSet(*s.ctx, 2, q("Saved flags"), dayNumberFromDate(QDate(2024, 3, 13)));
+    const std::set<QString> pressed = pressedByTheList();
+    struct Found {
+        QString control, cls, button;
+    };
+    std::vector<Found> found;
+    std::set<QString> opened;
+    for (const Command& c : commands()) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString control = name.startsWith(u"tray:") ? name : controlOf(c.name);
+        if (name.startsWith(u"timer:") || !opened.insert(control).second)
+            continue;
+        s.window->selectDrawer(c.drawer);
+        ktest::settle();
+        s.window->selectRow(0);
+        ktest::settle();
+        if (c.flags)
+            c.flags(s);
+        else
+            s.flagHalfTheContacts();
+        const QWidgetList before = QApplication::topLevelWidgets();
+        // The control itself: a command's run may go on to press in its window.
+        if (name.startsWith(u"tray:"))
+            c.run(s);
+        else if (QAbstractButton* b = s.button(control); b && b->isEnabled())
+            b->click();
+        ktest::settle();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w))
+                continue;
+            // A window of a plain Qt class goes by its name.
+            QString cls = QString::fromLatin1(w->metaObject()->className()).remove(q("kn::"));
+            if (cls.startsWith(u'Q'))
+                cls = w->objectName();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->window() == w && !b->objectName().isEmpty() && !b->objectName().startsWith(u"qt_") && !b->isCheckable()
+                    && !qobject_cast<QTabBar*>(b->parentWidget()))
+                    found.push_back({control, cls, b->objectName()});
+        }
+        s.closeOthers();
+    }
+    // The buttons run, by their window's class.
+    std::set<QString> run;
+    for (const Found& f : found)
+        if (pressed.count(f.control + u'/' + f.button))
+            run.insert(f.cls + u'/' + f.button);
+    QStringList missing;
+    for (const Found& f : found) {
+        const QString key = f.control + u'/' + f.button;
+        if (!run.count(f.cls + u'/' + f.button) && !leftOutReason(f.cls, f.button) && !missing.contains(key))
+            missing << key + q(" (") + f.cls + u')';
+    }
+    EXPECT_GT(found.size(), 100u) << "the windows did not open";
+    EXPECT_TRUE(missing.isEmpty()) << "buttons neither run nor left out with a reason: " << missing.join(u", ").toStdString();
 }
 
 } // namespace
