@@ -20,6 +20,9 @@
 //   (and loaded back, as counters).
 // - NextFlagWalk: Next flag from the top of the contacts to the only flag,
 //   on the last row.
+// - FlagAll: Flag all in the note drawer (N notes, a sixth of them in a
+//   hidden category) or the contacts, its slices run by the window's event
+//   loop, with the longest the window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -35,6 +38,7 @@
 #include "drawers/tags/tagging.h"
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/tagsets.h"
+#include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
@@ -591,6 +595,87 @@ void BM_NextFlagWalk(benchmark::State& state)
     state.counters["prevMs"] = prevMs;
 }
 BENCHMARK(BM_NextFlagWalk)->Arg(k100k)->Arg(k1M)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Flag all pressed in the note drawer (Alt+2; second argument 3) or in the
+// contacts (F9; 2) of a main window wired as the program wires it, to the
+// run's end and the list's repaint with its flags (833,334 of the 1,000,000
+// notes are shown: their fifth category is hidden). Counters: holdMs, the
+// longest the window's thread spent in one call (the click, or one pass of
+// its events), which must stay within 100 ms; entries, the flags set; and
+// unflagMs, Unflag all pressed after it, to the repaint (untimed).
+void BM_FlagAll(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int drawer = int(state.range(1));
+    MainWindowServices services;
+    wireTags(services);
+    Context* ctx = s->program.contexts().start();
+    loadSettings(*ctx);
+    auto window = std::make_unique<MainWindow>(*ctx, std::move(services));
+    window->start();
+    window->resize(980, 600);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("BROWSELIST"));
+    auto* paints = new PaintCount(list);
+    list->viewport()->installEventFilter(paints);
+    auto* flagAll = window->findChild<QAbstractButton*>(QStringLiteral("TAGALL"));
+    auto* unflagAll = window->findChild<QAbstractButton*>(QStringLiteral("UNTAGALL"));
+    const auto runEvents = [](double& longest) {
+        QElapsedTimer call;
+        call.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+    };
+    // Waits for the list's next paint (and, after Flag all, the run's end).
+    const auto untilPainted = [&](int before, double& longest) {
+        QElapsedTimer t;
+        t.start();
+        while ((listTagRunGoing(window.get()) || paints->paints == before) && t.elapsed() < 120000)
+            runEvents(longest);
+        return paints->paints != before;
+    };
+    double longest = 0, ignored = 0, unflagMs = 0;
+    bench::pressKey(window.get(), drawer == 2 ? Qt::Key_F9 : Qt::Key_2, drawer == 2 ? Qt::NoModifier : Qt::AltModifier);
+    for (int i = 0; i < 50 && ctx->currentDrawer != drawer; ++i)
+        runEvents(ignored);
+    tagManager().freeAllTags();
+    const int shown = window->tagList().model().rowCount();
+    if (ctx->currentDrawer != drawer || !flagAll || !unflagAll || shown == 0) {
+        state.SkipWithError("the drawer was not shown");
+        return;
+    }
+    for (auto _ : state) {
+        const int before = paints->paints;
+        QElapsedTimer call;
+        call.start();
+        flagAll->click();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        const bool painted = untilPainted(before, longest);
+        state.PauseTiming();
+        const int flagged = painted ? tagManager().tagCount(kMainTagTable) : -1;
+        state.counters["entries"] = flagged;
+        const int beforeUnflag = paints->paints;
+        call.start();
+        unflagAll->click();
+        const bool unflagged = untilPainted(beforeUnflag, ignored) && tagManager().tagCount(kMainTagTable) == 0;
+        unflagMs = std::max(unflagMs, double(call.nsecsElapsed()) / 1e6);
+        tagManager().freeAllTags();
+        state.ResumeTiming();
+        if (flagged != shown || !unflagged) {
+            state.SkipWithError("not every entry shown was flagged, or the flags stayed");
+            break;
+        }
+    }
+    state.counters["holdMs"] = longest;
+    state.counters["unflagMs"] = unflagMs;
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_FlagAll)->ArgsProduct({{k100k, k1M}, {3, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Every contact flagged; from the click on the print window's labels button
 // to the preview's first sheet painted. The counter is the growth of the

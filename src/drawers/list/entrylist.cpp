@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace kn {
 
@@ -514,6 +515,112 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     st->reset();
     if (!out.empty())
         walk.started = true;
+    return out;
+}
+
+std::vector<int32_t> EntryReader::nextIdsOfSet(IdSetWalk& walk, int n)
+{
+    std::vector<int32_t> out;
+    const bool everyCategory = !m_query.noCategory && m_query.categoryFilter == 0 && m_query.hiddenCategories.empty();
+    if (everyCategory || m_query.sortOrder() != 1) {
+        // The list's key holds all a list of every category needs; a date
+        // range (a few days' or years' dates) is read in its key's order.
+        out = nextIds(walk.inKey, n);
+        walk.done = int(out.size()) < n;
+        return out;
+    }
+    // The category key (Category, NDate, Pending, NName) holds the entries of
+    // one category of a drawer in name order, ids and all: the shown
+    // categories are read one after another, no entry's row.
+    const QString table = qualifiedTable(NotesRecord::def()) + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex");
+    const auto& hidden = m_query.hiddenCategories;
+    const bool oneCategory = m_query.noCategory || m_query.categoryFilter != 0;
+    const auto prepare = [this](const QString& sql, const std::vector<SqlValue>& args) {
+        SqlStatement* st = m_storage.db().prepare(sql);
+        if (!st)
+            m_storage.fail(DbFailed, m_storage.db().errorText());
+        else
+            st->bind(args);
+        return st;
+    };
+    // The file's next category above `after` (the lowest without one) that
+    // the list shows; none at the end.
+    const auto nextCategory = [&](std::optional<int64_t> after) -> std::optional<int64_t> {
+        for (;;) {
+            SqlStatement* st = prepare(QStringLiteral("SELECT min(Category) FROM ") + table
+                                           + (after ? QStringLiteral(" WHERE Category>?") : QString()),
+                                       after ? std::vector<SqlValue>{*after} : std::vector<SqlValue>{});
+            if (!st)
+                return std::nullopt;
+            const bool found = st->step() == 1 && !st->columnIsNull(0);
+            const int64_t c = found ? st->columnInt(0) : 0;
+            st->reset();
+            if (!found)
+                return std::nullopt;
+            if (std::find(hidden.begin(), hidden.end(), c) == hidden.end())
+                return c;
+            after = c;
+        }
+    };
+    if (!walk.started) {
+        const std::optional<int64_t> first = oneCategory ? std::optional<int64_t>(m_query.noCategory ? 0 : m_query.categoryFilter)
+                                                         : nextCategory(std::nullopt);
+        walk.started = true;
+        walk.done = !first;
+        walk.category = first.value_or(0);
+        walk.sysId = 0;
+        walk.nameRunOpen = false;
+    }
+    while (!walk.done && int(out.size()) < n) {
+        // After an entry, first the rest of its name's entries by id, then the
+        // names after it: a row value over both would be sought by the name
+        // alone, and a long run of one name read again from its start.
+        const int want = n - int(out.size());
+        const QString head = QStringLiteral("SELECT rowid, NName FROM ") + table
+                             + QStringLiteral(" WHERE Category=? AND NDate=? AND Pending=0");
+        const bool sameName = walk.sysId != 0 && walk.nameRunOpen;
+        SqlStatement* st = nullptr;
+        if (sameName) {
+            st = prepare(head + QStringLiteral(" AND NName=CAST(? AS TEXT) AND rowid>? ORDER BY rowid LIMIT ?"),
+                         {walk.category, int64_t(m_query.drawer), walk.name, int64_t(walk.sysId), int64_t(want)});
+        } else if (walk.sysId != 0) {
+            st = prepare(head + QStringLiteral(" AND NName>CAST(? AS TEXT) ORDER BY NName,rowid LIMIT ?"),
+                         {walk.category, int64_t(m_query.drawer), walk.name, int64_t(want)});
+        } else {
+            st = prepare(head + QStringLiteral(" ORDER BY NName,rowid LIMIT ?"), {walk.category, int64_t(m_query.drawer), int64_t(want)});
+        }
+        if (!st) {
+            walk.done = true;
+            break;
+        }
+        int read = 0;
+        int rc;
+        while ((rc = st->step()) == 1) {
+            out.push_back(int32_t(st->columnInt(0)));
+            // A read that fills its slice goes on from its last entry.
+            if (++read == want) {
+                walk.sysId = out.back();
+                if (!sameName)
+                    walk.name = st->columnBlob(1);
+            }
+        }
+        st->reset();
+        if (rc < 0) {
+            walk.done = true;
+            break;
+        }
+        if (read == want) {
+            walk.nameRunOpen = true;
+        } else if (sameName) {
+            walk.nameRunOpen = false;   // the names after it next
+        } else {
+            const std::optional<int64_t> next = oneCategory ? std::nullopt : nextCategory(walk.category);
+            walk.done = !next;
+            walk.category = next.value_or(0);
+            walk.sysId = 0;
+            walk.nameRunOpen = false;
+        }
+    }
     return out;
 }
 

@@ -151,6 +151,23 @@ public:
     // the list's key alone (and the entries' categories when a filter asks
     // for them); the walk moves past them. Nothing stays open between calls.
     std::vector<int32_t> nextIds(IdWalk& walk, int n);
+    // Where a read of the list's ids in no particular order is: a run that
+    // tags every entry needs each id once, not the list's order.
+    struct IdSetWalk {
+        IdWalk inKey;           // a list of every category: its own key
+        bool started = false;   // a list that names categories: by category
+        bool done = false;
+        int64_t category = 0;   // the category read now, and the last entry read of it
+        QByteArray name;
+        int32_t sysId = 0;
+        bool nameRunOpen = false;   // entries of that name may follow it
+    };
+    // The ids of up to n further entries of the list, each once over the
+    // walk, read from keys alone: a list in name order whose category filter
+    // or hidden categories would make the list's key read every entry's row
+    // for its category is read a shown category at a time from the category
+    // key.
+    std::vector<int32_t> nextIdsOfSet(IdSetWalk& walk, int n);
     // The position of this entry in the list (as if it were in it).
     int positionOf(const NotesRecord& entry);
     // The first of the entries with these ids that the list shows after
