@@ -23,6 +23,8 @@
 // - FlagAll: Flag all in the note drawer (N notes, a sixth of them in a
 //   hidden category) or the contacts, its slices run by the window's event
 //   loop, with the longest the window was held.
+// - ContactExportWindow: the export of every contact as its window runs it,
+//   with the longest the window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -40,6 +42,8 @@
 #include "drawers/tags/tagsets.h"
 #include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
+#include "exchange/csv/contactfields.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
@@ -50,6 +54,8 @@
 #include "support/bulksql.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -676,6 +682,64 @@ void BM_FlagAll(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_FlagAll)->ArgsProduct({{k100k, k1M}, {3, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The contact export of every contact (600,000 at 1M) with every field and a
+// header line, as its window runs it: from OK (the file chosen) to the window
+// closed, its slices run by this thread's events under the progress window.
+// Counter holdMs: the longest this thread spent in one call (OK, or one pass
+// of its events), which must stay within 100 ms; written: the lines.
+void BM_ContactExportWindow(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const QString path = QDir(dataDir(s->size)).filePath(QStringLiteral("export.csv"));
+    csvFileDialogs().chooseExport = [path](QWidget*) { return path; };
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool done = false;
+        auto* w = new ExportWindow(*s->ctx, s->window.get(), [&done] { done = true; });
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->open();
+        w->allFields()->selectAll();
+        w->pressAdd();
+        w->includeHeader()->setChecked(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer call, whole;
+        whole.start();
+        call.start();
+        w->pressOk();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        while (!done && whole.elapsed() < 600000) {
+            call.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        }
+        call.start();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        QFile f(path);
+        qint64 lines = 0;
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.atEnd())
+                lines += f.readLine().isEmpty() ? 0 : 1;
+        f.close();
+        QFile::remove(path);
+        state.counters["written"] = double(lines - 1);
+        state.ResumeTiming();
+        if (!done || lines - 1 != s->size * 6 / 10) {
+            state.SkipWithError("the export did not write every contact");
+            break;
+        }
+    }
+    csvFileDialogs().chooseExport = {};
+    state.counters["holdMs"] = longest;
+}
+BENCHMARK(BM_ContactExportWindow)->Arg(k100k)->Arg(k1M)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Every contact flagged; from the click on the print window's labels button
 // to the preview's first sheet painted. The counter is the growth of the
