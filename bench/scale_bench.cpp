@@ -23,6 +23,7 @@
 // - FlagAll: Flag all in the note drawer (N notes, a sixth of them in a
 //   hidden category) or the contacts, its slices run by the window's event
 //   loop, with the longest the window was held.
+// - NextFlagWalkNotes: Next flag over the whole note drawer, every note flagged.
 // - ContactExportWindow: the export of every contact as its window runs it,
 //   with the longest the window was held.
 //
@@ -682,6 +683,49 @@ void BM_FlagAll(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_FlagAll)->ArgsProduct({{k100k, k1M}, {3, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Next flag in the note drawer (833,334 notes shown at 1M, the fifth category
+// hidden) with every note flagged, from the last row but one: more flags than
+// are looked up one by one, so the walk reads the list's ids from its top to
+// the last row. Counter longestStepMs: the longest step, which the window
+// runs between its events.
+void BM_NextFlagWalkNotes(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    ListQuery query;
+    query.drawer = 3;
+    query.hiddenCategories = hiddenCategoryIds(s->program.tables(), 3);
+    EntryReader reader(s->program.storage());
+    reader.setQuery(query);
+    const int shown = reader.count();
+    const std::vector<NotesRecord> from = reader.page(shown - 2, 1);
+    if (from.empty()) {
+        state.SkipWithError("the note list could not be read");
+        return;
+    }
+    tagManager().freeAllTags();
+    tagListEntries(s->program.storage(), query, false);
+    double longest = 0;
+    for (auto _ : state) {
+        TaggedWalk next(s->program.storage(), query, shown - 2, from.front().sysId, true);
+        QElapsedTimer step;
+        for (bool more = true; more;) {
+            step.start();
+            more = next.step();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        if (next.found() != shown - 1) {
+            state.SkipWithError("the last row was not found");
+            break;
+        }
+    }
+    tagManager().freeAllTags();
+    state.counters["longestStepMs"] = longest;
+}
+BENCHMARK(BM_NextFlagWalkNotes)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The contact export of every contact (600,000 at 1M) with every field and a
 // header line, as its window runs it: from OK (the file chosen) to the window

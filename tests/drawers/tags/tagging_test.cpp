@@ -89,6 +89,59 @@ TEST_F(Tagging, NextAndPreviousFindTheSameRowsByTheTagsIdsAndByReadingTheList)
     for (int entry : {3, 120, 121})
         tagManager().setTag(kMainTagTable, ids[size_t(entry)]);
     check(odd, {{0, true, 1}, {1, true, 60}, {60, true, -1}, {124, false, 60}, {60, false, 1}, {1, false, -1}});
+
+    // Every category but a hidden one: the list is the shown categories' runs
+    // merged in name order (entry i is hidden when i % 10 is 4).
+    tagManager().freeTags(kMainTagTable);
+    addCategory(60, 3, ktest::q("Hidden"), true);
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE notes.Notes SET Category = 60 WHERE NDate = 3 AND (SysID - %1) % 10 = 4").arg(ids[0])));
+    query.categoryFilter = 0;
+    query.hiddenCategories = {60};
+    std::vector<int> shown;
+    for (int i = 0; i < 250; ++i)
+        if (i % 10 != 4)
+            shown.push_back(i);
+    for (int entry : {4, 5, 124, 125, 241})
+        tagManager().setTag(kMainTagTable, ids[size_t(entry)]);
+    check(shown, {{0, true, 4}, {4, true, 112}, {112, true, 217}, {217, true, -1},
+                  {224, false, 217}, {217, false, 112}, {111, false, 4}, {4, false, -1}});
+}
+
+// The list's ids read a slice at a time, of any length, come in the list's
+// own order, whatever categories it names: ties in the name (without regard to
+// case) across categories go by id.
+TEST_F(Tagging, TheListsIdsComeInItsOrderInSlicesOfAnyLength)
+{
+    addCategory(60, 3, q("Home"), true);
+    addCategory(70, 3, q("Away"));
+    for (int i = 0; i < 15; ++i)
+        addEntry(3, i % 2 ? QStringLiteral("Same") : QStringLiteral("same"), i % 3 == 0 ? 60 : i % 3 == 1 ? 70 : 0);
+    ListQuery oneCategory = query, noCategory = query, hidden = query;
+    oneCategory.categoryFilter = 70;
+    noCategory.noCategory = true;
+    hidden.hiddenCategories = {60};
+    for (const ListQuery& list : {query, oneCategory, noCategory, hidden}) {
+        EntryReader reader(program.storage());
+        reader.setQuery(list);
+        std::vector<int32_t> want;
+        for (const NotesRecord& e : reader.page(0, reader.count()))
+            want.push_back(e.sysId);
+        ASSERT_FALSE(want.empty());
+        for (const int slice : {1, 2, 7, 1000}) {
+            SCOPED_TRACE(testing::Message() << "filter " << list.categoryFilter << ", none " << list.noCategory << ", hidden "
+                                            << list.hiddenCategories.size() << ", slices of " << slice);
+            EntryReader::IdWalk walk;
+            std::vector<int32_t> got;
+            for (;;) {
+                const std::vector<int32_t> part = reader.nextIds(walk, slice);
+                got.insert(got.end(), part.begin(), part.end());
+                if (int(part.size()) < slice)
+                    break;
+            }
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 TEST_F(Tagging, TagAllTakesOnlyTheShownEntriesAndFlipAllTwiceRestores)
@@ -109,9 +162,9 @@ TEST_F(Tagging, TagAllTakesOnlyTheShownEntriesAndFlipAllTwiceRestores)
 }
 
 // Flag all over a list of one category, or of every category but a hidden
-// one, reads the ids from the category key and not one entry's row: the
-// pages read from the file stay a few, where the rows, with their notes,
-// fill a page or more each.
+// one, reads the ids from the category key and not one entry's row, and so
+// does Next flag when it reads the whole list: the pages read from the file
+// stay a few, where the rows, with their notes, fill a page or more each.
 TEST_F(Tagging, TaggingAListOfChosenCategoriesReadsNoEntrysRow)
 {
     addCategory(60, 3, q("Home"), true);
@@ -133,7 +186,16 @@ TEST_F(Tagging, TaggingAListOfChosenCategoriesReadsNoEntrysRow)
         sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
         EXPECT_EQ(tagListEntries(program.storage(), list, false), entries);
         sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
-        EXPECT_LT(misses, 100) << "pages read";
+        EXPECT_LT(misses, 100) << "pages read by Flag all";
+        // More tags than are looked up one by one: Next flag from the last
+        // row reads the list's ids to its end.
+        for (int32_t i = 1; i <= TaggedWalk::kSeekTags; ++i)
+            tagManager().setTag(kMainTagTable, 1000000 + i);
+        sqlite3_db_release_memory(db.handle());
+        sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+        EXPECT_EQ(findTaggedRow(program.storage(), list, entries - 1, true), -1);
+        sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        EXPECT_LT(misses, 100) << "pages read by Next flag";
     }
 }
 
