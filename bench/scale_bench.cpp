@@ -23,6 +23,12 @@
 // - TaggedDelete, TaggedMove, TaggedCategory: 0.6 N flagged contacts deleted,
 //   notes moved to another note drawer, contacts given another category,
 //   through their windows, on a copy of the world.
+// - FlagAll: Flag all in the note drawer (N notes, a sixth of them in a
+//   hidden category) or the contacts, its slices run by the window's event
+//   loop, with the longest the window was held.
+// - NextFlagWalkNotes: Next flag over the whole note drawer, every note flagged.
+// - ContactExportWindow: the export of every contact as its window runs it,
+//   with the longest the window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -39,7 +45,10 @@
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/tagsets.h"
 #include "drawers/tags/ui/multitag.h"
+#include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
+#include "exchange/csv/contactfields.h"
+#include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
@@ -50,6 +59,8 @@
 #include "support/bulksql.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -639,6 +650,188 @@ void BM_NextFlagWalk(benchmark::State& state)
     state.counters["prevMs"] = prevMs;
 }
 BENCHMARK(BM_NextFlagWalk)->Arg(k100k)->Arg(k1M)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Flag all pressed in the note drawer (Alt+2; second argument 3) or in the
+// contacts (F9; 2) of a main window wired as the program wires it, to the
+// run's end and the list's repaint with its flags (833,334 of the 1,000,000
+// notes are shown: their fifth category is hidden). Counters: holdMs, the
+// longest the window's thread spent in one call (the click, or one pass of
+// its events), which must stay within 100 ms; entries, the flags set; and
+// unflagMs, Unflag all pressed after it, to the repaint (untimed).
+void BM_FlagAll(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int drawer = int(state.range(1));
+    MainWindowServices services;
+    wireTags(services);
+    Context* ctx = s->program.contexts().start();
+    loadSettings(*ctx);
+    auto window = std::make_unique<MainWindow>(*ctx, std::move(services));
+    window->start();
+    window->resize(980, 600);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("BROWSELIST"));
+    auto* paints = new PaintCount(list);
+    list->viewport()->installEventFilter(paints);
+    auto* flagAll = window->findChild<QAbstractButton*>(QStringLiteral("TAGALL"));
+    auto* unflagAll = window->findChild<QAbstractButton*>(QStringLiteral("UNTAGALL"));
+    const auto runEvents = [](double& longest) {
+        QElapsedTimer call;
+        call.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+    };
+    // Waits for the list's next paint (and, after Flag all, the run's end).
+    const auto untilPainted = [&](int before, double& longest) {
+        QElapsedTimer t;
+        t.start();
+        while ((listTagRunGoing(window.get()) || paints->paints == before) && t.elapsed() < 120000)
+            runEvents(longest);
+        return paints->paints != before;
+    };
+    double longest = 0, ignored = 0, unflagMs = 0;
+    bench::pressKey(window.get(), drawer == 2 ? Qt::Key_F9 : Qt::Key_2, drawer == 2 ? Qt::NoModifier : Qt::AltModifier);
+    for (int i = 0; i < 50 && ctx->currentDrawer != drawer; ++i)
+        runEvents(ignored);
+    tagManager().freeAllTags();
+    const int shown = window->tagList().model().rowCount();
+    if (ctx->currentDrawer != drawer || !flagAll || !unflagAll || shown == 0) {
+        state.SkipWithError("the drawer was not shown");
+        return;
+    }
+    for (auto _ : state) {
+        const int before = paints->paints;
+        QElapsedTimer call;
+        call.start();
+        flagAll->click();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        const bool painted = untilPainted(before, longest);
+        state.PauseTiming();
+        const int flagged = painted ? tagManager().tagCount(kMainTagTable) : -1;
+        state.counters["entries"] = flagged;
+        const int beforeUnflag = paints->paints;
+        call.start();
+        unflagAll->click();
+        const bool unflagged = untilPainted(beforeUnflag, ignored) && tagManager().tagCount(kMainTagTable) == 0;
+        unflagMs = std::max(unflagMs, double(call.nsecsElapsed()) / 1e6);
+        tagManager().freeAllTags();
+        state.ResumeTiming();
+        if (flagged != shown || !unflagged) {
+            state.SkipWithError("not every entry shown was flagged, or the flags stayed");
+            break;
+        }
+    }
+    state.counters["holdMs"] = longest;
+    state.counters["unflagMs"] = unflagMs;
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_FlagAll)->ArgsProduct({{k100k, k1M}, {3, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Next flag in the note drawer (833,334 notes shown at 1M, the fifth category
+// hidden) with every note flagged, from the last row but one: more flags than
+// are looked up one by one, so the walk reads the list's ids from its top to
+// the last row. Counter longestStepMs: the longest step, which the window
+// runs between its events.
+void BM_NextFlagWalkNotes(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    ListQuery query;
+    query.drawer = 3;
+    query.hiddenCategories = hiddenCategoryIds(s->program.tables(), 3);
+    EntryReader reader(s->program.storage());
+    reader.setQuery(query);
+    const int shown = reader.count();
+    const std::vector<NotesRecord> from = reader.page(shown - 2, 1);
+    if (from.empty()) {
+        state.SkipWithError("the note list could not be read");
+        return;
+    }
+    tagManager().freeAllTags();
+    tagListEntries(s->program.storage(), query, false);
+    double longest = 0;
+    for (auto _ : state) {
+        TaggedWalk next(s->program.storage(), query, shown - 2, from.front().sysId, true);
+        QElapsedTimer step;
+        for (bool more = true; more;) {
+            step.start();
+            more = next.step();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents();
+        }
+        if (next.found() != shown - 1) {
+            state.SkipWithError("the last row was not found");
+            break;
+        }
+    }
+    tagManager().freeAllTags();
+    state.counters["longestStepMs"] = longest;
+}
+BENCHMARK(BM_NextFlagWalkNotes)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The contact export of every contact (600,000 at 1M) with every field and a
+// header line, as its window runs it: from OK (the file chosen) to the window
+// closed, its slices run by this thread's events under the progress window.
+// Counter holdMs: the longest this thread spent in one call (OK, or one pass
+// of its events), which must stay within 100 ms; written: the lines.
+void BM_ContactExportWindow(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const QString path = QDir(dataDir(s->size)).filePath(QStringLiteral("export.csv"));
+    csvFileDialogs().chooseExport = [path](QWidget*) { return path; };
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool done = false;
+        auto* w = new ExportWindow(*s->ctx, s->window.get(), [&done] { done = true; });
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->open();
+        w->allFields()->selectAll();
+        w->pressAdd();
+        w->includeHeader()->setChecked(true);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer call, whole;
+        whole.start();
+        call.start();
+        w->pressOk();
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        while (!done && whole.elapsed() < 600000) {
+            call.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        }
+        call.start();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        longest = std::max(longest, double(call.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        QFile f(path);
+        qint64 lines = 0;
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.atEnd())
+                lines += f.readLine().isEmpty() ? 0 : 1;
+        f.close();
+        QFile::remove(path);
+        state.counters["written"] = double(lines - 1);
+        state.ResumeTiming();
+        if (!done || lines - 1 != s->size * 6 / 10) {
+            state.SkipWithError("the export did not write every contact");
+            break;
+        }
+    }
+    csvFileDialogs().chooseExport = {};
+    state.counters["holdMs"] = longest;
+}
+BENCHMARK(BM_ContactExportWindow)->Arg(k100k)->Arg(k1M)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Every contact flagged; from the click on the print window's labels button
 // to the preview's first sheet painted. The counter is the growth of the

@@ -32,7 +32,7 @@ run() {
 }
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
-run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
 import json, os, re, statistics, sys
@@ -114,6 +114,11 @@ fig.update({
     'tagged_delete_600k_ms': ms(r'BM_TaggedDelete/1000000/iterations:\d+'),
     'tagged_move_600k_ms': ms(r'BM_TaggedMove/1000000/iterations:\d+'),
     'tagged_category_600k_ms': ms(r'BM_TaggedCategory/1000000/iterations:\d+'),
+    'flag_all_notes_1M_ms': ms(r'BM_FlagAll/1000000/3/iterations:\d+'),
+    'flag_all_notes_1M_hold_ms': counter(r'BM_FlagAll/1000000/3/iterations:\d+', 'holdMs'),
+    'next_flag_walk_notes_1M_ms': ms(r'BM_NextFlagWalkNotes/1000000/iterations:\d+'),
+    'next_flag_walk_notes_1M_step_ms': counter(r'BM_NextFlagWalkNotes/1000000/iterations:\d+', 'longestStepMs'),
+    'contact_export_1M_hold_ms': counter(r'BM_ContactExportWindow/1000000/iterations:\d+', 'holdMs'),
 })
 
 failed = 0

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace kn {
 
@@ -470,9 +471,64 @@ std::vector<NotesRecord> EntryReader::page(int offset, int n, int total, const s
     return readFrom(*best, offset, n, fields);
 }
 
+std::vector<int64_t> EntryReader::shownCategories()
+{
+    if (m_query.noCategory)
+        return {0};
+    if (m_query.categoryFilter != 0)
+        return {m_query.categoryFilter};
+    const auto& hidden = m_query.hiddenCategories;
+    const auto shown = [&hidden](int64_t c) { return std::find(hidden.begin(), hidden.end(), c) == hidden.end(); };
+    std::vector<int64_t> out;
+    // The drawer's categories are kept with the counts of its entries: a few rows.
+    if (SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT DISTINCT CATEGORY FROM ") + nameGroupsTable()
+                                                  + QStringLiteral(" WHERE NDATE=? AND N>0 ORDER BY CATEGORY"))) {
+        st->bind({int64_t(m_query.drawer)});
+        int rc;
+        while ((rc = st->step()) == 1)
+            if (const int64_t c = st->columnInt(0); shown(c))
+                out.push_back(c);
+        st->reset();
+        if (rc == 0)
+            return out;
+        out.clear();
+    }
+    // A file whose kept counts cannot be read: every category of the file,
+    // found a seek each in the category key.
+    for (std::optional<int64_t> after;;) {
+        SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT min(Category) FROM ") + qualifiedTable(NotesRecord::def())
+                                                  + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex")
+                                                  + (after ? QStringLiteral(" WHERE Category>?") : QString()));
+        if (!st)
+            break;
+        if (after)
+            st->bind({*after});
+        const bool found = st->step() == 1 && !st->columnIsNull(0);
+        const int64_t c = found ? st->columnInt(0) : 0;
+        st->reset();
+        if (!found)
+            break;
+        if (shown(c))
+            out.push_back(c);
+        after = c;
+    }
+    return out;
+}
+
 std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
 {
     const bool byName = m_query.sortOrder() == 1;
+    const bool namesCategories = m_query.noCategory || m_query.categoryFilter != 0 || !m_query.hiddenCategories.empty();
+    if (byName && namesCategories) {
+        // The name key holds no category: checking it would read each entry's
+        // row, a page read each in a drawer of a million notes. The category
+        // key holds each category's entries of the drawer in name order, ids
+        // and all; the shown categories' runs merged are the list's order.
+        if (!walk.categories)
+            walk.categories = shownCategories();
+        if (walk.categories->size() <= kMergedCategories)
+            return nextIdsByCategory(walk, n);
+    }
     Sql s = viewSql();
     // Pending is 0 throughout. The key holds the entries of one name (one
     // date, time and name) by id, so read in the key's own order the walk
@@ -514,6 +570,122 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     st->reset();
     if (!out.empty())
         walk.started = true;
+    return out;
+}
+
+std::vector<int32_t> EntryReader::nextIdsByCategory(IdWalk& walk, int n)
+{
+    std::vector<int32_t> out;
+    if (walk.categories->empty())
+        return out;
+    const QString head = QStringLiteral("SELECT rowid AS id, NName AS name FROM ") + qualifiedTable(NotesRecord::def())
+                         + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex WHERE Category=? AND NDate=? AND Pending=0");
+    QStringList arms;
+    std::vector<SqlValue> args;
+    for (const int64_t c : *walk.categories) {
+        args.insert(args.end(), {c, int64_t(m_query.drawer)});
+        if (walk.started) {
+            arms << head + QStringLiteral(" AND (NName,rowid)>(CAST(? AS TEXT),?)");
+            args.insert(args.end(), {walk.name, int64_t(walk.sysId)});
+        } else {
+            arms << head;
+        }
+    }
+    args.push_back(int64_t(std::max(n, 0)));
+    SqlStatement* st = m_storage.db().prepare(arms.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY name,id LIMIT ?"));
+    if (!st) {
+        m_storage.fail(DbFailed, m_storage.db().errorText());
+        return out;
+    }
+    st->bind(args);
+    while (st->step() == 1) {
+        out.push_back(int32_t(st->columnInt(0)));
+        // The name's bytes into the walk's own buffer, which keeps its room
+        // from row to row.
+        const QByteArrayView name = st->columnBlobView(1);
+        walk.name.resize(name.size());
+        std::copy(name.begin(), name.end(), walk.name.begin());
+    }
+    st->reset();
+    if (!out.empty()) {
+        walk.started = true;
+        walk.sysId = out.back();
+        walk.date = m_query.drawer;
+        walk.time = 0;
+    }
+    return out;
+}
+
+std::vector<int32_t> EntryReader::nextIdsOfSet(IdSetWalk& walk, int n)
+{
+    std::vector<int32_t> out;
+    const bool everyCategory = !m_query.noCategory && m_query.categoryFilter == 0 && m_query.hiddenCategories.empty();
+    if (everyCategory || m_query.sortOrder() != 1) {
+        // The list's key holds all a list of every category needs; a date
+        // range (a few days' or years' dates) is read in its key's order.
+        out = nextIds(walk.inKey, n);
+        walk.done = int(out.size()) < n;
+        return out;
+    }
+    // The category key (Category, NDate, Pending, NName) holds the entries of
+    // one category of a drawer in name order, ids and all: the shown
+    // categories are read one after another, no entry's row.
+    const QString table = qualifiedTable(NotesRecord::def()) + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex");
+    if (!walk.started) {
+        walk.started = true;
+        walk.categories = shownCategories();
+        walk.at = 0;
+        walk.sysId = 0;
+        walk.nameRunOpen = false;
+    }
+    while (walk.at < walk.categories.size() && int(out.size()) < n) {
+        // After an entry, first the rest of its name's entries by id, then the
+        // names after it: a row value over both would be sought by the name
+        // alone, and a long run of one name read again from its start.
+        const int64_t category = walk.categories[walk.at];
+        const int want = n - int(out.size());
+        const QString head = QStringLiteral("SELECT rowid, NName FROM ") + table
+                             + QStringLiteral(" WHERE Category=? AND NDate=? AND Pending=0");
+        const bool sameName = walk.sysId != 0 && walk.nameRunOpen;
+        SqlStatement* st = m_storage.db().prepare(
+            sameName ? head + QStringLiteral(" AND NName=CAST(? AS TEXT) AND rowid>? ORDER BY rowid LIMIT ?")
+            : walk.sysId != 0 ? head + QStringLiteral(" AND NName>CAST(? AS TEXT) ORDER BY NName,rowid LIMIT ?")
+                              : head + QStringLiteral(" ORDER BY NName,rowid LIMIT ?"));
+        if (!st) {
+            m_storage.fail(DbFailed, m_storage.db().errorText());
+            break;
+        }
+        if (sameName)
+            st->bind({category, int64_t(m_query.drawer), walk.name, int64_t(walk.sysId), int64_t(want)});
+        else if (walk.sysId != 0)
+            st->bind({category, int64_t(m_query.drawer), walk.name, int64_t(want)});
+        else
+            st->bind({category, int64_t(m_query.drawer), int64_t(want)});
+        int read = 0;
+        int rc;
+        while ((rc = st->step()) == 1) {
+            out.push_back(int32_t(st->columnInt(0)));
+            // A read that fills its slice goes on from its last entry.
+            if (++read == want) {
+                walk.sysId = out.back();
+                if (!sameName)
+                    walk.name = st->columnBlob(1);
+            }
+        }
+        st->reset();
+        if (rc < 0)
+            break;
+        if (read == want) {
+            walk.nameRunOpen = true;
+        } else if (sameName) {
+            walk.nameRunOpen = false;   // the names after it next
+        } else {
+            ++walk.at;                  // the next category from its first entry
+            walk.sysId = 0;
+            walk.nameRunOpen = false;
+        }
+    }
+    walk.done = int(out.size()) < n;
     return out;
 }
 

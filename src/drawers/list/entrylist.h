@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kn {
@@ -146,11 +147,34 @@ public:
         int64_t date = 0, time = 0;
         QByteArray name;   // the stored bytes, as the key compares them
         int32_t sysId = 0;
+        // A list in name order that names categories: the categories it shows,
+        // learnt at the walk's first read.
+        std::optional<std::vector<int64_t>> categories;
     };
     // The ids of up to n further entries of the list, in its order, read from
-    // the list's key alone (and the entries' categories when a filter asks
-    // for them); the walk moves past them. Nothing stays open between calls.
+    // keys alone: the list's own key, or for a list in name order that names
+    // categories (a filter, hidden ones) the category key, each shown
+    // category's entries merged in name order. The walk moves past them.
+    // Nothing stays open between calls.
     std::vector<int32_t> nextIds(IdWalk& walk, int n);
+    // Where a read of the list's ids in no particular order is: a run that
+    // tags every entry needs each id once, not the list's order.
+    struct IdSetWalk {
+        IdWalk inKey;           // a list of every category: its own key
+        bool started = false;   // a list that names categories: by category
+        bool done = false;
+        std::vector<int64_t> categories;   // the shown categories, and the one read now
+        size_t at = 0;
+        QByteArray name;        // the last entry read of that category
+        int32_t sysId = 0;
+        bool nameRunOpen = false;   // entries of that name may follow it
+    };
+    // The ids of up to n further entries of the list, each once over the
+    // walk, read from keys alone: a list in name order whose category filter
+    // or hidden categories would make the list's key read every entry's row
+    // for its category is read a shown category at a time from the category
+    // key.
+    std::vector<int32_t> nextIdsOfSet(IdSetWalk& walk, int n);
     // The position of this entry in the list (as if it were in it).
     int positionOf(const NotesRecord& entry);
     // The first of the entries with these ids that the list shows after
@@ -177,6 +201,14 @@ private:
         int total = 0;
         std::array<int, 28> groupStart{};   // name order: where group 0..26 starts; [27] = total
     };
+    // The categories a list in name order that names categories shows: the
+    // filter's one, or those of the drawer that are not hidden (from the kept
+    // counts of the drawer's entries by category).
+    std::vector<int64_t> shownCategories();
+    // nextIds of such a list: each shown category's run in the category key,
+    // merged (up to kMergedCategories; a list of more reads its own key).
+    std::vector<int32_t> nextIdsByCategory(IdWalk& walk, int n);
+    static constexpr size_t kMergedCategories = 100;
     // The view's terms; without its category term when withCategory is false.
     Sql viewSql(bool withCategory = true) const;
     QString orderSql() const;

@@ -80,14 +80,14 @@ bool ListTagRun::step(int maxEntries)
 {
     if (m_done)
         return false;
-    const int n = std::max(1, maxEntries);
-    const std::vector<int32_t> ids = m_reader.nextIds(m_walk, n);
+    // Tagging needs each entry once, not the list's order.
+    const std::vector<int32_t> ids = m_reader.nextIdsOfSet(m_walk, std::max(1, maxEntries));
     if (m_flip)
         tagManager().flipTags(kMainTagTable, ids);
     else
         tagManager().setTags(kMainTagTable, ids);
     m_entries += int(ids.size());
-    m_done = int(ids.size()) < n;
+    m_done = m_walk.done;
     return !m_done;
 }
 

@@ -46,9 +46,9 @@ int findTaggedRow(Storage& storage, const ListQuery& query, int fromRow, bool fo
                   const std::function<void()>& pump = {});
 
 // Tags (flip false) or flips the tag of every entry of the list a slice at a
-// time: a slice reads the ids of the list's next entries from its key alone
-// and tags them under one lock of the tag manager, so the window can stay
-// free between slices.
+// time: a slice reads the ids of further entries of the list from keys alone
+// (EntryReader::nextIdsOfSet, in no particular order) and tags them under one
+// lock of the tag manager, so the window can stay free between slices.
 class ListTagRun {
 public:
     ListTagRun(Storage& storage, const ListQuery& query, bool flip);
@@ -60,7 +60,7 @@ public:
 
 private:
     EntryReader m_reader;
-    EntryReader::IdWalk m_walk;
+    EntryReader::IdSetWalk m_walk;
     bool m_flip;
     bool m_done = false;
     int m_entries = 0;

@@ -4,7 +4,7 @@
 #include "core/dictionary/managers.h"
 #include "core/registry/context.h"
 
-#include <iterator>
+#include <bit>
 
 namespace kn {
 
@@ -13,6 +13,126 @@ TagManager& tagManager()
     static TagManager m;
     return m;
 }
+
+// ---- A table's ids -------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kOffsetMask = (1u << 12) - 1;
+
+int32_t idOf(int32_t key, int offset)
+{
+    return int32_t(int64_t(key) * (int64_t(kOffsetMask) + 1) + offset);
+}
+
+} // namespace
+
+TagManager::Block* TagManager::IdBits::find(int32_t key) const
+{
+    if (m_last && m_lastKey == key)
+        return m_last;
+    const auto it = m_blocks.find(key);
+    if (it == m_blocks.end())
+        return nullptr;
+    m_lastKey = key;
+    m_last = const_cast<Block*>(&it->second);
+    return m_last;
+}
+
+TagManager::Block& TagManager::IdBits::make(int32_t key)
+{
+    if (Block* b = find(key))
+        return *b;
+    m_lastKey = key;
+    m_last = &m_blocks.try_emplace(key).first->second;
+    return *m_last;
+}
+
+bool TagManager::IdBits::contains(int32_t id) const
+{
+    static_assert(kOffsetMask + 1 == 1u << kBlockShift);
+    const Block* b = find(id >> kBlockShift);
+    const uint32_t off = uint32_t(id) & kOffsetMask;
+    return b && (b->bits[off / 64] >> (off % 64) & 1) != 0;
+}
+
+bool TagManager::IdBits::insert(int32_t id)
+{
+    Block& b = make(id >> kBlockShift);
+    const uint32_t off = uint32_t(id) & kOffsetMask;
+    uint64_t& word = b.bits[off / 64];
+    const uint64_t bit = uint64_t(1) << (off % 64);
+    if (word & bit)
+        return false;
+    word |= bit;
+    ++b.count;
+    ++m_count;
+    return true;
+}
+
+bool TagManager::IdBits::erase(int32_t id)
+{
+    const int32_t key = id >> kBlockShift;
+    Block* b = find(key);
+    const uint32_t off = uint32_t(id) & kOffsetMask;
+    const uint64_t bit = uint64_t(1) << (off % 64);
+    if (!b || !(b->bits[off / 64] & bit))
+        return false;
+    b->bits[off / 64] &= ~bit;
+    --m_count;
+    // An empty block goes, so that the walk never meets one.
+    if (--b->count == 0) {
+        if (m_last == b)
+            m_last = nullptr;
+        m_blocks.erase(key);
+    }
+    return true;
+}
+
+void TagManager::IdBits::flip(int32_t id)
+{
+    if (!erase(id))
+        insert(id);
+}
+
+int32_t TagManager::IdBits::after(int32_t id, bool from) const
+{
+    const auto firstIn = [](int32_t key, const Block& b, int word) -> int32_t {
+        for (int w = word; w < kBlockWords; ++w)
+            if (b.bits[w])
+                return idOf(key, w * 64 + std::countr_zero(b.bits[w]));
+        return 0;
+    };
+    if (!from)
+        return m_blocks.empty() ? 0 : firstIn(m_blocks.begin()->first, m_blocks.begin()->second, 0);
+    const int32_t key = id >> kBlockShift;
+    const uint32_t off = uint32_t(id) & kOffsetMask;
+    if (const Block* b = find(key); b && off < kOffsetMask) {
+        const uint32_t next = off + 1;
+        // The rest of id's own word, then the words after it.
+        const uint64_t rest = b->bits[next / 64] & (~uint64_t(0) << (next % 64));
+        if (rest)
+            return idOf(key, int(next / 64 * 64) + std::countr_zero(rest));
+        if (const int32_t found = firstIn(key, *b, int(next / 64) + 1))
+            return found;
+    }
+    // Blocks hold at least one id each: the next block's first.
+    const auto it = m_blocks.upper_bound(key);
+    return it == m_blocks.end() ? 0 : firstIn(it->first, it->second, 0);
+}
+
+std::vector<int32_t> TagManager::IdBits::all() const
+{
+    std::vector<int32_t> out;
+    out.reserve(size_t(m_count));
+    for (const auto& [key, b] : m_blocks)
+        for (int w = 0; w < kBlockWords; ++w)
+            for (uint64_t bits = b.bits[w]; bits; bits &= bits - 1)
+                out.push_back(idOf(key, w * 64 + std::countr_zero(bits)));
+    return out;
+}
+
+// ---- The tag tables ----------------------------------------------------------------
 
 TagManager::Table& TagManager::select(int32_t table)
 {
@@ -26,9 +146,9 @@ bool TagManager::setTag(int32_t table, int32_t id)
         return false;
     std::lock_guard lock(m_sync);
     Table& t = select(table);
-    if (!t.ids.insert(id).second)
+    if (!t.ids.insert(id))
         return false;
-    t.ndx = -1;
+    t.walk = Walk::Changed;
     return true;
 }
 
@@ -39,7 +159,7 @@ void TagManager::clearTag(int32_t table, int32_t id)
     std::lock_guard lock(m_sync);
     Table& t = select(table);
     if (t.ids.erase(id))
-        t.ndx = -1;
+        t.walk = Walk::Changed;
 }
 
 void TagManager::flipTag(int32_t table, int32_t id)
@@ -48,9 +168,8 @@ void TagManager::flipTag(int32_t table, int32_t id)
         return;
     std::lock_guard lock(m_sync);
     Table& t = select(table);
-    if (!t.ids.erase(id))
-        t.ids.insert(id);
-    t.ndx = -1;
+    t.ids.flip(id);
+    t.walk = Walk::Changed;
 }
 
 bool TagManager::isTagged(int32_t table, int32_t id)
@@ -58,7 +177,7 @@ bool TagManager::isTagged(int32_t table, int32_t id)
     if (table == 0 || id == 0)
         return false;
     std::lock_guard lock(m_sync);
-    return select(table).ids.count(id) != 0;
+    return select(table).ids.contains(id);
 }
 
 int TagManager::tagCount(int32_t table)
@@ -66,7 +185,7 @@ int TagManager::tagCount(int32_t table)
     if (table == 0)
         return 0;
     std::lock_guard lock(m_sync);
-    return int(select(table).ids.size());
+    return select(table).ids.size();
 }
 
 int32_t TagManager::firstTag(int32_t table)
@@ -75,13 +194,8 @@ int32_t TagManager::firstTag(int32_t table)
         return 0;
     std::lock_guard lock(m_sync);
     Table& t = select(table);
-    if (t.ids.empty()) {
-        t.lastPtr = 0;
-        t.ndx = 0;
-    } else {
-        t.lastPtr = *t.ids.begin();
-        t.ndx = 1;
-    }
+    t.lastPtr = t.ids.after(0, false);
+    t.walk = t.lastPtr == 0 ? Walk::None : Walk::Walking;
     return t.lastPtr;
 }
 
@@ -91,17 +205,11 @@ int32_t TagManager::nextTag(int32_t table)
         return 0;
     std::lock_guard lock(m_sync);
     Table& t = select(table);
-    if (t.ndx == 0)
+    if (t.walk == Walk::None)
         return 0;
     // The walk finds its place again by value: the lowest id above the last one.
-    const auto it = t.ids.upper_bound(t.lastPtr);
-    if (it == t.ids.end()) {
-        t.lastPtr = 0;
-        t.ndx = 0;
-    } else {
-        t.lastPtr = *it;
-        t.ndx = int(std::distance(t.ids.begin(), it)) + 1;
-    }
+    t.lastPtr = t.ids.after(t.lastPtr);
+    t.walk = t.lastPtr == 0 ? Walk::None : Walk::Walking;
     return t.lastPtr;
 }
 
@@ -112,7 +220,7 @@ void TagManager::freeTags(int32_t table)
     std::lock_guard lock(m_sync);
     Table& t = select(table);
     t.ids.clear();
-    t.ndx = 0;
+    t.walk = Walk::None;
 }
 
 void TagManager::freeAllTags()
@@ -130,7 +238,7 @@ void TagManager::setTags(int32_t table, const std::vector<int32_t>& ids)
     for (const int32_t id : ids)
         if (id != 0)
             t.ids.insert(id);
-    t.ndx = -1;
+    t.walk = Walk::Changed;
 }
 
 void TagManager::flipTags(int32_t table, const std::vector<int32_t>& ids)
@@ -140,9 +248,9 @@ void TagManager::flipTags(int32_t table, const std::vector<int32_t>& ids)
     std::lock_guard lock(m_sync);
     Table& t = select(table);
     for (const int32_t id : ids)
-        if (id != 0 && !t.ids.erase(id))
-            t.ids.insert(id);
-    t.ndx = -1;
+        if (id != 0)
+            t.ids.flip(id);
+    t.walk = Walk::Changed;
 }
 
 std::vector<int32_t> TagManager::ids(int32_t table)
@@ -150,8 +258,7 @@ std::vector<int32_t> TagManager::ids(int32_t table)
     if (table == 0)
         return {};
     std::lock_guard lock(m_sync);
-    const Table& t = select(table);
-    return {t.ids.begin(), t.ids.end()};
+    return select(table).ids.all();
 }
 
 int32_t TagManager::userNo()

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include <QString>
@@ -48,9 +47,51 @@ public:
     int32_t userNo();
 
 private:
+    // The ids of a table as bits, in blocks of consecutive ids: tagging a
+    // whole list of a million entries sets a bit per id (no allocation per
+    // id, a few hundred KB in all), and the ids come out ascending.
+    static constexpr int kBlockShift = 12;   // 4,096 ids a block
+    static constexpr int kBlockWords = (1 << kBlockShift) / 64;
+    struct Block {
+        uint64_t bits[kBlockWords] = {};
+        int count = 0;
+    };
+    class IdBits {
+    public:
+        IdBits() = default;
+        IdBits(const IdBits&) = delete;   // m_last points into m_blocks
+        IdBits& operator=(const IdBits&) = delete;
+        bool contains(int32_t id) const;
+        bool insert(int32_t id);   // true when added
+        bool erase(int32_t id);    // true when removed
+        void flip(int32_t id);
+        void clear()
+        {
+            m_blocks.clear();
+            m_count = 0;
+            m_last = nullptr;
+        }
+        int size() const { return m_count; }
+        // The lowest id above `id` (any id when `from` is false), 0 when none.
+        int32_t after(int32_t id, bool from = true) const;
+        std::vector<int32_t> all() const;
+
+    private:
+        Block* find(int32_t key) const;
+        Block& make(int32_t key);
+        std::map<int32_t, Block> m_blocks;   // by id >> kBlockShift; none empty
+        int m_count = 0;
+        // The block used last, found again without a look-up while the ids
+        // that follow one another fall in one block.
+        mutable int32_t m_lastKey = 0;
+        mutable Block* m_last = nullptr;
+    };
+    // A walk's state: none (never started, ended or emptied), the table
+    // changed since its last step, or walking.
+    enum class Walk { None, Changed, Walking };
     struct Table {
-        std::set<int32_t> ids;
-        int ndx = 0;            // 0 no walk; -1 changed since the last step; >= 1 walking
+        IdBits ids;
+        Walk walk = Walk::None;
         int32_t lastPtr = 0;    // the id returned last by the walk
     };
     Table& select(int32_t table);

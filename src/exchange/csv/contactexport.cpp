@@ -2,6 +2,7 @@
 #include "exchange/csv/contactexport.h"
 
 #include "core/dictionary/fieldaccess.h"
+#include "core/dictionary/namegroups.h"
 #include "core/util/storedtext.h"
 
 #include <algorithm>
@@ -65,9 +66,36 @@ int ExportList::down(int row)
     return row + 1;
 }
 
+namespace {
+
+// The contacts there are, from the entries' kept counts of each letter: a few
+// rows, where counting the drawer's key read 600,000 entries at 1,000,000
+// (some 60 ms of the window's time before the first line). A file whose kept
+// counts cannot be read is counted from its key.
+qint64 contactCount(Storage& storage)
+{
+    constexpr int kContacts = 2;
+    SqlDatabase& db = storage.db();
+    if (SqlStatement* st = db.prepare(QStringLiteral("SELECT coalesce(sum(N), 0) FROM ") + nameGroupsTable() + QStringLiteral(" WHERE NDATE=?"))) {
+        st->bind({int64_t(kContacts)});
+        const bool read = st->step() == 1;
+        const qint64 n = read ? st->columnInt(0) : 0;
+        st->reset();
+        if (read)
+            return n;
+    }
+    Cursor<NotesRecord> cursor(storage, NotesRecord::def(), QStringLiteral("Notes"));
+    Cursor<NotesRecord>::View v;
+    v.key = DateKey;
+    v.equal = {int64_t(kContacts)};
+    cursor.setView(v);
+    return cursor.count();
+}
+
+} // namespace
+
 ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vector<ExportField> fields, bool header)
-    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(storage),
-      m_cursor(storage, NotesRecord::def(), QStringLiteral("Notes"))
+    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(storage), m_total(contactCount(storage))
 {
     for (const ExportField& f : m_fields) {
         m_rows.push_back(contactFieldRow(f.field));
@@ -75,11 +103,6 @@ ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vec
         if (m_rows.back() == CfNote && m_pictures.back().kind() != CsvPictureKind::Text)
             m_noteAsText = false;
     }
-    Cursor<NotesRecord>::View v;
-    v.key = DateKey;
-    v.equal = {int64_t(2)};
-    m_cursor.setView(v);
-    m_total = m_cursor.count();
     // A page reads only what a line needs (the contact fields, whether the
     // text is encrypted) and the date key's time and name, in that key's order.
     const auto& def = NotesRecord::def();

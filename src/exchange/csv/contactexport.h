@@ -61,7 +61,6 @@ private:
     QString m_note;                    // the note of the contact written, kept from line to line
     bool m_header;
     Storage& m_storage;
-    Cursor<NotesRecord> m_cursor;
     QString m_pageSql;                 // a page of contacts after the last one read
     std::vector<int> m_readFields;     // the fields a page reads, in its columns' order
     std::vector<SqlValue> m_after;     // time, name and row id of the last contact read

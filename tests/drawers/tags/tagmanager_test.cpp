@@ -4,6 +4,7 @@
 #include "core/dictionary/managers.h"
 #include "drawers/drawerfixture.h"
 
+#include <climits>
 #include <thread>
 
 using namespace kn;
@@ -104,6 +105,39 @@ TEST_F(TagTables, ClearingTheLowestIdDuringAWalkKeepsTheRest)
     EXPECT_EQ(tm.nextTag(1), 20);
     EXPECT_EQ(tm.nextTag(1), 30);
     EXPECT_EQ(tm.nextTag(1), 0);
+}
+
+// Ids near and far apart, below zero and at the ends of the range: tagged one
+// by one or a list at a time, tested, walked and copied in ascending order;
+// flipped away again, none is left and the walk ends at once.
+TEST_F(TagTables, IdsOfAnySpreadKeepTheirOrder)
+{
+    const std::vector<int32_t> ids = {INT32_MIN, -4097, -4096, -1, 1, 63, 64, 4095, 4096, 4097, 8191, 1 << 20, INT32_MAX};
+    const std::vector<int32_t> shuffled = {4096, INT32_MAX, 1, -1, 8191, 64, INT32_MIN, 4097, 63, -4096, 1 << 20, 4095, -4097};
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "a list at a time" : "one by one");
+        tm.freeTags(1);
+        if (bulk)
+            tm.setTags(1, shuffled);
+        else
+            for (int32_t id : shuffled)
+                tm.setTag(1, id);
+        EXPECT_EQ(tm.tagCount(1), int(ids.size()));
+        EXPECT_EQ(tm.ids(1), ids);
+        EXPECT_EQ(walk(1), ids);
+        for (int32_t id : {2, 65, 4094, 4098, -2, INT32_MAX - 1})
+            EXPECT_FALSE(tm.isTagged(1, id)) << id;
+        // A walk goes on past a block emptied under it.
+        ASSERT_EQ(tm.firstTag(1), INT32_MIN);
+        for (int32_t id : {-4097, -4096, -1})
+            tm.clearTag(1, id);
+        EXPECT_EQ(tm.nextTag(1), 1);
+        tm.flipTags(1, ids);
+        EXPECT_EQ(tm.ids(1), (std::vector<int32_t>{-4097, -4096, -1}));
+        tm.flipTags(1, {-4097, -4096, -1});
+        EXPECT_EQ(tm.tagCount(1), 0);
+        EXPECT_EQ(tm.firstTag(1), 0);
+    }
 }
 
 TEST_F(TagTables, ThreadsFlippingTogetherLoseNoChange)
