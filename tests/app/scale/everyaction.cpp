@@ -586,7 +586,6 @@ struct Session {
     bool opened = false;
     int n = 0;                 // the world's size
     int32_t lastFlagged = 0;   // the last id flagged by flagFirst()
-    int64_t imported = 0;      // the contacts imported before the import
 };
 
 // ---- The windows the main window opens ---------------------------------------------------
@@ -1018,14 +1017,14 @@ const std::vector<Command>& commands()
         {.name = "IMPORTEXPORT/IMPORT/OK", .drawer = 2, .kind = Kind::Sliced, .run = importContacts,
          .why = "reads and stores every contact of the file",
          .check = [](Session& s) {
-             // A second import of the same file may update what the first stored.
-             EXPECT_GE(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND FirstName = 'Imported'")),
-                       std::max(s.imported, linesOf(importFile(s))))
-                 << "not every contact of the file was imported";
+             // Each line of the file stands once, without a category: a line
+             // whose contact is there already (the same file imported before)
+             // updates that contact, and has nothing to change, so it adds none.
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND Category = 0 AND FirstName = 'Imported'")),
+                       linesOf(importFile(s)))
+                 << "not every contact of the file was imported once";
          },
-         .flags = [](Session& s) {
-             s.imported = s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate = 2 AND FirstName = 'Imported'"));
-         },
+         .flags = [](Session&) {},   // the import does not use the flags
          .ended = noChooserUp},
         // The category filter: the first note's category chosen, then the filter off.
         {.name = "CALLLOOKUP/SELECT", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) {
