@@ -33,16 +33,16 @@ void lose(const QString& path, bool noBytes)
     }
 }
 
-struct Box {
+struct StartBox {
     QString caption;
     QString text;
     QString buttons;
 };
 
 // The boxes of one start, each answered with its default.
-std::vector<Box> boxesOfAStart(const QString& folder)
+std::vector<StartBox> boxesOfAStart(const QString& folder)
 {
-    std::vector<Box> boxes;
+    std::vector<StartBox> boxes;
     setMessageHook([&boxes](const MessageRequest& r) {
         boxes.push_back({r.caption, r.text, r.buttons});
         return messageUnattendedAnswer(r);
@@ -87,7 +87,7 @@ TEST_P(LostFileTest, IsMadeEmptyAndSaidOnce)
     ktest::makeEntriesWithLogsAndTags(dir.path());
     lose(dir.file(QLatin1String(c.file)), c.noBytes);
 
-    const std::vector<Box> boxes = boxesOfAStart(dir.path());
+    const std::vector<StartBox> boxes = boxesOfAStart(dir.path());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QLatin1String(c.caption));
     EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.says))) << boxes[0].text.toStdString();
@@ -131,7 +131,7 @@ TEST(LostFileStart, BothFilesLostAreSaidInOneBox)
     ktest::makeEntriesWithLogsAndTags(dir.path());
     lose(dir.file(QStringLiteral("LogFile.nkf")), false);
     lose(dir.file(QStringLiteral("Tagfile_.nkf")), false);
-    const std::vector<Box> boxes = boxesOfAStart(dir.path());
+    const std::vector<StartBox> boxes = boxesOfAStart(dir.path());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Table files missing"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("LogFile.nkf was missing"))) << boxes[0].text.toStdString();
