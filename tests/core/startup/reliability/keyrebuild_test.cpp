@@ -51,6 +51,7 @@ struct ChildRun {
 
 ChildRun inChild(const QString& folder, int cutAt, Cut cut, const std::function<QString()>& work)
 {
+    ktest::beforeFork();
     int fds[2];
     if (::pipe(fds) != 0)
         return {};
