@@ -32,9 +32,11 @@ build=build-ci
 # not once per test executable).
 # The area libraries are shared here: linked statically, each of the hundred-odd
 # sanitized test executables would carry the whole program (6 GB of disk in all).
+build_began=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON -DKESTRELON_TEST_PCH=ON \
       -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build "$build"
+build_seconds=$((SECONDS - build_began))
 
 # Reports of every process, forked and started children included, go to
 # files, so one that does not end its test still fails the run.
@@ -57,7 +59,11 @@ if [ ! -s "$costs" ]; then
   mkdir -p "$(dirname "$costs")" && cp tests/ctest-costs.txt "$costs"
 fi
 status=0
+tests_began=$SECONDS
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
+# The build's and the tests' wall times apart (the installs before them not counted).
+echo "build: $build_seconds s"
+echo "tests: $((SECONDS - tests_began)) s"
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:" >&2
   cat "$reports"/* >&2

@@ -1,11 +1,17 @@
 // The evaluator fed 100,000 random and mutated formulas: each one ends with a
 // result or one of the known error codes, never a crash or a hang. Run it in
-// a build with -fsanitize=address,undefined as well.
+// a build with -fsanitize=address,undefined as well. The sequence is the same
+// every run (one seed), and the whole of it is needed: without its guard, an
+// INSTRING step of 0 first hangs at formula 24,105, a BSHIFT past 63 bits
+// first shifts out of range at 65,076 and a LEFT wider than a text may be
+// first makes one too long at 75,597. KTEST_FUZZ_FORMULAS=N runs N formulas
+// (the same first 100,000 and more) for a longer search.
 #include "platform/clock.h"
 #include "platform/evaluator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace kn;
@@ -103,9 +109,10 @@ TEST(EvaluatorFuzz, HundredThousandFormulasEndWithAResultOrAKnownError)
     Fuzzer fuzz(20240313);
     const QList<int> known = {EvalOk, EvalSyntax, EvalUnknownName, EvalUnknownFunction, EvalArguments,
                               EvalDivisionByZero, EvalBadArgument, EvalTooLarge, EvalTooLong, EvalTooDeep};
+    const int formulas = std::max(100000, qEnvironmentVariableIntValue("KTEST_FUZZ_FORMULAS"));
     int ok = 0;
     QString last;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < formulas; ++i) {
         QString formula;
         switch (i % 3) {
         case 0:
@@ -119,9 +126,9 @@ TEST(EvaluatorFuzz, HundredThousandFormulasEndWithAResultOrAKnownError)
             break;
         }
         const EvalResult r = ev.evaluate(formula);
-        ASSERT_TRUE(known.contains(r.errorCode)) << formula.toStdString();
-        ASSERT_EQ(r.ok(), r.errorText.isEmpty()) << formula.toStdString();
-        ASSERT_LE(r.text.size(), Evaluator::kMaxText);
+        ASSERT_TRUE(known.contains(r.errorCode)) << "formula " << i << ": " << formula.toStdString();
+        ASSERT_EQ(r.ok(), r.errorText.isEmpty()) << "formula " << i << ": " << formula.toStdString();
+        ASSERT_LE(r.text.size(), Evaluator::kMaxText) << "formula " << i << ": " << formula.toStdString();
         if (r.ok())
             ++ok;
         last = formula;

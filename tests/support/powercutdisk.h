@@ -10,6 +10,7 @@
 // through the pipe g_fd writes an 's' to for each.
 #include "platform/durablefile.h"
 #include "support/sqlitelayer.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,6 +321,7 @@ struct ChildRun {
 inline ChildRun runInChild(const QString& root, int cutAt, Cut cut, const std::function<int(QByteArray& said)>& work,
                            const std::function<void()>& prepare = {})
 {
+    ktest::beforeFork();
     int fds[2];
     if (::pipe(fds) != 0)
         return {};

@@ -7,7 +7,15 @@
 #include <QEvent>
 #include <QFile>
 
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
 namespace ktest {
+
+void beforeFork()
+{
+    if (__sanitizer_purge_allocator)
+        __sanitizer_purge_allocator();
+}
 
 TempDataDir::TempDataDir()
 {

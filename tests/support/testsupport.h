@@ -28,6 +28,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Called before a test forks a child: under AddressSanitizer, the memory the
+// process has freed (kept aside to catch a late use) is let go first.
+void beforeFork();
+
 // Waits for a long write on a thread of its own to report back, then lets
 // queued events and deferred deletes run, a few rounds.
 void settle();

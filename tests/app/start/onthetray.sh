@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts the real program again and again on a 1280 x 800 Xvfb screen with
 # openbox as its window manager and trayer as its tray, clicks the tray icon
-# and waits until the main window is shown (trayclick.py). In CI as many starts
-# as begin within a minute; KTEST_STARTS=N makes exactly N. With a DRIVER
+# and waits until the main window is shown (trayclick.py). In CI ten starts
+# (a fault that shows at every start fails the first); KTEST_STARTS=N makes
+# exactly N, for a long run that looks for a rare one (100 and more). With a DRIVER
 # (a script beside this one) that script drives the program instead, given
 # the program and a fresh folder. KTEST_WORLD=DIR starts on a copy of the
 # table files in DIR, KTEST_LOG=1 with the program's trace (/LOG). Skipped (77)
@@ -22,9 +23,7 @@ desktop_wait trayer tray_shown
 export PYTHONDONTWRITEBYTECODE=1
 if [ -n "${2:-}" ]; then
   /usr/bin/python3 "$tests/app/start/$2" "$1" "$KTEST_DESKTOP_DIR"
-elif [ -n "${KTEST_STARTS:-}" ]; then
-  /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" starts="$KTEST_STARTS" ${KTEST_WORLD:+world="$KTEST_WORLD"} ${KTEST_LOG:+log=1}
 else
-  /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" seconds=60
+  /usr/bin/python3 "$tests/app/start/trayclick.py" "$1" "$KTEST_DESKTOP_DIR" starts="${KTEST_STARTS:-10}" ${KTEST_WORLD:+world="$KTEST_WORLD"} ${KTEST_LOG:+log=1}
 fi
 desktop_end $?

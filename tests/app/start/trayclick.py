@@ -9,7 +9,8 @@
 #   starts=N    exactly N starts (the closing figure)
 #   seconds=S   as many starts as begin within S seconds (at least 3)
 #   world=DIR   the table files of DIR are the data the program starts on
-# Prints one line per start and a summary; exit status 1 when any start failed.
+# Prints one line per start and a summary; stops at the first failed start,
+# with exit status 1.
 import os, shutil, signal, subprocess, sys, time
 from Xlib import X
 from desk import LIMIT, click, d, program_env, root, wait_for, walk
@@ -152,6 +153,9 @@ while (starts and done < starts) or (not starts and (done < 3 or time.monotonic(
     if what:
         failed += 1
         print('start %d: %s' % (done, what), flush=True)
+        # The first failed start is the answer: a fault that shows at every
+        # start would otherwise wait its minute again at each one.
+        break
     else:
         print('start %d: shown %.0f ms after the click (icon %.0f ms after the start)'
               % (done, 1000 * (t_shown - t_click), 1000 * (t_icon - t0)), flush=True)

@@ -133,6 +133,7 @@ struct Session {
 ChildRun runChild(const QString& dataDir, FaultPlan plan, const std::function<int(Session&, int fd)>& work,
                   int killAfterEvents = 0)
 {
+    ktest::beforeFork();
     int fds[2];
     if (::pipe(fds) != 0)
         return {};

@@ -80,6 +80,7 @@ using Work = std::function<int(Session&)>;
 
 ChildRun runChild(const QString& dataDir, const Work& work, int cutAt, Cut cut)
 {
+    ktest::beforeFork();
     int fds[2];
     if (::pipe(fds) != 0)
         return {};
