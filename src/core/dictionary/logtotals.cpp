@@ -20,6 +20,15 @@ constexpr int kSpanStep = 5;   // each span holds 32 periods of the span below
 
 const QString kColumns = QStringLiteral("CATEGORYTYPE, SPAN, PERIOD, CATEGORY, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING");
 const QString kKey = QStringLiteral("CATEGORYTYPE, SPAN, PERIOD, CATEGORY");
+// What an INSERT of rows does to a row that is there: adds the sums, and
+// takes a reading the row has none of or one past its own.
+const QString kAddToRow = QStringLiteral(
+    "ON CONFLICT(CATEGORYTYPE, SPAN, PERIOD, CATEGORY) DO UPDATE SET LOGS = LOGS + excluded.LOGS, "
+    "AMOUNT = AMOUNT + excluded.AMOUNT, EXPENSE = EXPENSE + excluded.EXPENSE, "
+    "LOWREADING = CASE WHEN excluded.LOWREADING <> 0 AND (LOWREADING = 0 OR excluded.LOWREADING < LOWREADING) "
+    "THEN excluded.LOWREADING ELSE LOWREADING END, "
+    "HIGHREADING = CASE WHEN excluded.HIGHREADING <> 0 AND (HIGHREADING = 0 OR excluded.HIGHREADING > HIGHREADING) "
+    "THEN excluded.HIGHREADING ELSE HIGHREADING END;");
 
 QString schema() { return QLatin1String(LogFileRecord::def().schema); }
 
@@ -54,15 +63,10 @@ QString addGrouped(int span, int sign, const QString& category, const QString& w
                                                        "coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0)");
     return QStringLiteral(
                "INSERT INTO LogPeriodTotals(%1) SELECT f.CATEGORYTYPE, %2, f.LogDate >> %2, %3, %4count(*), %4%5, %4%6, %7 "
-               "FROM LogFile f WHERE f.Pending = 0 AND (%8) GROUP BY 1, 3, 4 "
-               "ON CONFLICT(%9) DO UPDATE SET LOGS = LOGS + excluded.LOGS, "
-               "AMOUNT = AMOUNT + excluded.AMOUNT, EXPENSE = EXPENSE + excluded.EXPENSE, "
-               "LOWREADING = CASE WHEN excluded.LOWREADING <> 0 AND (LOWREADING = 0 OR excluded.LOWREADING < LOWREADING) "
-               "THEN excluded.LOWREADING ELSE LOWREADING END, "
-               "HIGHREADING = CASE WHEN excluded.HIGHREADING <> 0 AND (HIGHREADING = 0 OR excluded.HIGHREADING > HIGHREADING) "
-               "THEN excluded.HIGHREADING ELSE HIGHREADING END;")
-        .arg(kColumns, QString::number(span), category, minus, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
-             safeSum(billed(QStringLiteral("f"), "EXPENSE")), readings, where, kKey);
+               "FROM LogFile f WHERE f.Pending = 0 AND (%8) GROUP BY 1, 3, 4 ")
+               .arg(kColumns, QString::number(span), category, minus, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
+                    safeSum(billed(QStringLiteral("f"), "EXPENSE")), readings, where)
+           + kAddToRow;
 }
 
 // The lowest or highest reading of the row being updated, read again: a
@@ -270,17 +274,52 @@ QStringList logTotalsMoveEntryLogs()
 
 QStringList logTotalsMoveEntriesLogs(const QString& moved)
 {
-    const QString logs = QStringLiteral("f.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved);
-    const QString from = QStringLiteral("(SELECT m.FROMCAT FROM %1 m WHERE m.ID = f.MYNSYSID)").arg(moved);
-    // The rows the moved logs were in, each under the category its entry had.
-    const auto rows = [&](int span, const QString& also) {
-        return QStringLiteral("SPAN = %1 AND (CATEGORYTYPE, PERIOD, CATEGORY) IN "
-                              "(SELECT f.CATEGORYTYPE, f.LogDate >> %1, %2 FROM LogFile f WHERE %3 AND f.Pending = 0%4)")
-            .arg(QString::number(span), from, logs, also);
+    // The moved logs are read out of the log file once and summed by drawer,
+    // day, the category they leave and the one their entry has now: a few
+    // thousand rows however many logs moved, from which each span's rows are
+    // taken out and added, in place of reading every moved log from the file
+    // for each of some twelve statements.
+    const QString days = QStringLiteral("temp.kn_moving_days");
+    const QString logs = qualifiedTable(LogFileRecord::def());
+    QStringList out = {
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_moving_days(CATEGORYTYPE INTEGER, LogDate INTEGER, FROMCAT INTEGER, "
+                       "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER);"),
+        QStringLiteral("DELETE FROM %1;").arg(days),
+        QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, %2, count(*), %3, %4, "
+                       "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
+                       "FROM %5 m CROSS JOIN %6 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4;")
+            .arg(days, categoryOf(QStringLiteral("m.ID")), safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
+                 safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved, logs),
     };
-    QStringList out = takeLogsOut(logs, from, rows, QStringLiteral("k.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved));
+    // Each span's rows of the days, under the category `category`, added
+    // (sign 1, with their readings) or taken away.
+    const auto fromDays = [&](int span, int sign, const char* category) -> QString {
+        const QString minus = sign < 0 ? QStringLiteral("-") : QString();
+        const QString readings = sign < 0 ? QStringLiteral("0, 0")
+                                          : QStringLiteral("coalesce(min(LOWREADING) FILTER (WHERE LOWREADING <> 0), 0), "
+                                                           "coalesce(max(HIGHREADING) FILTER (WHERE HIGHREADING <> 0), 0)");
+        return QStringLiteral("INSERT INTO LogPeriodTotals(%1) SELECT CATEGORYTYPE, %2, LogDate >> %2, %3, %4sum(LOGS), %4%5, %4%6, %7 "
+                              "FROM %8 WHERE 1 GROUP BY 1, 3, 4 ")
+                   .arg(kColumns, QString::number(span), QLatin1String(category), minus, sumOfRows(QStringLiteral("AMOUNT")),
+                        sumOfRows(QStringLiteral("EXPENSE")), readings, days)
+               + kAddToRow;
+    };
     for (const int span : kSpans)
-        out += addGrouped(span, 1, categoryOf(QStringLiteral("f.MYNSYSID")), logs);
+        out += fromDays(span, -1, "FROMCAT");
+    // The rows the moved logs were in, each under the category its entry had.
+    const auto rows = [&](int span, const char* also) {
+        return QStringLiteral("SPAN = %1 AND (CATEGORYTYPE, PERIOD, CATEGORY) IN (SELECT d.CATEGORYTYPE, d.LogDate >> %1, d.FROMCAT FROM %2 d "
+                              "WHERE 1%3)")
+            .arg(QString::number(span), days, QLatin1String(also));
+    };
+    for (const int span : kSpans) {
+        out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(span, ""));
+        out += readingsAgain(span, rows(span, " AND d.HIGHREADING <> 0"),
+                             QStringLiteral("k.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved));
+    }
+    for (const int span : kSpans)
+        out += fromDays(span, 1, "TOCAT");
+    out += QStringLiteral("DELETE FROM %1;").arg(days);
     for (QString& st : out)
         st.chop(1);
     return out;

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <map>
+
 namespace kn {
 
 namespace {
@@ -153,6 +155,71 @@ bool writeChanged(SqlDatabase& db, const QString& table, const NotesRecord& befo
         error = db.errorText();
     st->reset();
     return ok;
+}
+
+// An entry of a slice that changes entries: as read, and as it will be written.
+struct ChangedEntry {
+    NotesRecord before, after;
+    int64_t rowId = 0;
+};
+
+// Writes the changed columns of the entries, one statement for all the
+// entries whose writes change the same columns (for a slice, as a rule, one
+// statement in all): what each entry's own UPDATE would leave, at a part of
+// the cost of as many statements.
+bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std::vector<ChangedEntry>& batch, QString& error)
+{
+    std::map<std::vector<size_t>, std::vector<size_t>> groups;
+    for (size_t k = 0; k < batch.size(); ++k) {
+        std::vector<size_t> columns;
+        for (size_t f = 0; f < def.fields.size(); ++f)
+            if (!(fieldValue(batch[k].after, def.fields[f]) == fieldValue(batch[k].before, def.fields[f])))
+                columns.push_back(f);
+        if (!columns.empty())
+            groups[columns].push_back(k);
+    }
+    const QString rows = QStringLiteral("temp.kn_tagged_rows");
+    for (const auto& [columns, members] : groups) {
+        QString values, names, picks, marks;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const QString sep = c == 0 ? QString() : QStringLiteral(",");
+            values += QStringLiteral(", V%1").arg(c);
+            names += sep + QLatin1String(def.fields[columns[c]].name);
+            picks += sep + QStringLiteral("s.V%1").arg(c);
+            marks += QStringLiteral(",?");
+        }
+        if (!db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + rows)
+            || !db.exec(QStringLiteral("CREATE TEMP TABLE kn_tagged_rows(ID INTEGER PRIMARY KEY") + values + QLatin1Char(')'))) {
+            error = db.errorText();
+            return false;
+        }
+        SqlStatement* put = db.prepare(QStringLiteral("INSERT INTO %1 VALUES(?%2)").arg(rows, marks));
+        if (!put) {
+            error = db.errorText();
+            return false;
+        }
+        std::vector<SqlValue> args;
+        for (const size_t k : members) {
+            args.clear();
+            args.push_back(batch[k].rowId);
+            for (const size_t f : columns)
+                args.push_back(fieldValue(batch[k].after, def.fields[f]));
+            put->bind(args);
+            const bool ok = put->step() >= 0;
+            put->reset();
+            if (!ok) {
+                error = db.errorText();
+                return false;
+            }
+        }
+        if (!db.run(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 s WHERE s.ID = %5.rowid) WHERE rowid IN (SELECT ID FROM %4)")
+                        .arg(qualifiedTable(def), names, picks, rows, QLatin1String(def.table)),
+                    {})) {
+            error = db.errorText();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool runOnce(SqlStatement* st)
@@ -300,7 +367,10 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     SqlStatement* mark = db.prepare(QStringLiteral("SAVEPOINT kn_entry"));
     SqlStatement* keep = db.prepare(QStringLiteral("RELEASE kn_entry"));
     SqlStatement* undo = db.prepare(QStringLiteral("ROLLBACK TO kn_entry"));
-    if (!read || !del || !mark || !keep || !undo) {
+    SqlStatement* markAll = db.prepare(QStringLiteral("SAVEPOINT kn_together"));
+    SqlStatement* keepAll = db.prepare(QStringLiteral("RELEASE kn_together"));
+    SqlStatement* undoAll = db.prepare(QStringLiteral("ROLLBACK TO kn_together"));
+    if (!read || !del || !mark || !keep || !undo || !markAll || !keepAll || !undoAll) {
         s.stopText = db.errorText();
         return false;
     }
@@ -321,14 +391,66 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     // a series deleted whole is not handed on from date to date.
     std::vector<int32_t> bases;
     const bool handOn = m_action == Action::Delete && m_appointments && m_resetGenerated;
-    size_t i = 0;
-    for (; i < s.ids.size(); ++i) {
-        if (i > 0 && (m_slices->stopAsked() || clock.elapsed() >= kMultiTagSliceMs))
-            break;
-        const int32_t id = s.ids[i];
-        NotesRecord e;
+    // The entry's logs to follow it, noted for the slice's end.
+    const auto noteFollow = [&](const NotesRecord& e, const NotesRecord& written, QString& error) {
+        const bool moved = deleting ? e.category != 0 : e.category != written.category;
+        if (!deleting && !moved && e.nName == written.nName)
+            return true;
+        follow->bind({int64_t(e.sysId), int64_t(e.category), int64_t(moved ? 1 : 0)});
+        const bool ok = follow->step() >= 0;
+        if (!ok)
+            error = db.errorText();
+        follow->reset();
+        return ok;
+    };
+    const auto noteDone = [&](const NotesRecord& e, NotesRecord&& written) {
+        if (handOn && e.sysId == e.parentSysId && e.repeatThisDate == 1)
+            bases.push_back(e.sysId);
+        s.written.push_back(std::move(written));
+    };
+    // False when SQLite gave the whole transaction up (a full disk, say):
+    // nothing of the slice stands.
+    const auto noteFailure = [&](const NotesRecord& e, const QString& error) {
+        if (!db.inTransaction()) {
+            s.stopText = error;
+            return false;
+        }
+        if (s.failures.size() < kMultiTagNamedFailures)
+            s.failures << entryLabel(e) + QStringLiteral(" (Notes: ") + error.trimmed() + QLatin1Char(')');
+        ++s.failedCount;
+        return true;
+    };
+    // One entry in a savepoint of its own: a failure undoes that entry alone.
+    const auto writeOne = [&](const NotesRecord& e, NotesRecord written, int64_t rowId) {
+        QString error;
+        bool ok = runOnce(mark);
+        if (ok && deleting) {
+            del->bind({rowId});
+            ok = del->step() >= 0;
+            del->reset();
+        } else if (ok) {
+            ok = writeChanged(db, table, e, written, rowId, error);
+        }
+        if (!ok && error.isEmpty())
+            error = db.errorText();
+        ok = ok && noteFollow(e, written, error);
+        if (ok && !runOnce(keep)) {
+            ok = false;
+            error = db.errorText();
+        }
+        if (ok) {
+            noteDone(e, std::move(written));
+            return true;
+        }
+        if (db.inTransaction()) {
+            runOnce(undo);
+            runOnce(keep);
+        }
+        return noteFailure(e, error);
+    };
+    // Reads the slice's next entry: 1 found, 0 gone (counted), -1 not read (a failure noted).
+    const auto readOne = [&](int32_t id, NotesRecord& e, int64_t& rowId) {
         e.sysId = id;
-        int64_t rowId = 0;
         read->bind({int64_t(id)});
         const int found = read->step();
         QString error;
@@ -340,63 +462,72 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
             error = db.errorText();
         }
         read->reset();
-        if (found == 0) {
+        if (found == 0)
             ++s.missing;
+        else if (found < 0)
+            noteFailure(e, error);
+        return found;
+    };
+    // Whether the slice has as many entries as its time leaves room for.
+    const auto full = [&](size_t n) {
+        return n > 0
+               && (m_slices->stopAsked() || double(n) * m_usPerEntry >= kMultiTagSliceMs * 1000.0 || clock.elapsed() >= kMultiTagSliceMs);
+    };
+    size_t i = 0;
+    if (deleting) {
+        for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
+            NotesRecord e;
+            int64_t rowId = 0;
+            if (readOne(s.ids[i], e, rowId) == 1 && !writeOne(e, e, rowId))
+                break;
             ++m_sliceReached;
-            continue;
         }
-        bool ok = found == 1 && runOnce(mark);
-        if (found == 1 && !ok)
-            error = db.errorText();
-        NotesRecord written = e;
-        if (ok && m_action == Action::Delete) {
-            del->bind({rowId});
-            ok = del->step() >= 0;
-            if (!ok)
-                error = db.errorText();
-            del->reset();
-        } else if (ok) {
+    } else {
+        // The entries as they will be written, read first.
+        std::vector<ChangedEntry> batch;
+        for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
+            ChangedEntry c;
+            if (readOne(s.ids[i], c.before, c.rowId) != 1)
+                continue;
+            c.after = c.before;
             if (m_action == Action::Category) {
-                written.category = m_value;
+                c.after.category = m_value;
             } else {
-                written.nDate = m_value;
-                written.category = 0;
+                c.after.nDate = m_value;
+                c.after.category = 0;
             }
-            applyNoteRules(written, false, m_today);
-            ok = writeChanged(db, table, e, written, rowId, error);
+            applyNoteRules(c.after, false, m_today);
+            batch.push_back(std::move(c));
         }
-        const bool moved = deleting ? e.category != 0 : e.category != written.category;
-        if (ok && (deleting || moved || e.nName != written.nName)) {
-            follow->bind({int64_t(id), int64_t(e.category), int64_t(moved ? 1 : 0)});
-            ok = follow->step() >= 0;
-            if (!ok)
+        // Written together, one statement for the entries whose writes change
+        // the same columns; when that fails, each in a savepoint of its own,
+        // so that only the entries that cannot be written stay as they were.
+        QString error;
+        bool together = s.stopText.isEmpty() && !batch.empty() && runOnce(markAll);
+        if (together) {
+            together = writeTogether(db, def, batch, error);
+            for (const ChangedEntry& c : batch)
+                together = together && noteFollow(c.before, c.after, error);
+            if (together && !runOnce(keepAll)) {
+                together = false;
                 error = db.errorText();
-            follow->reset();
-        }
-        if (ok && !runOnce(keep)) {
-            ok = false;
-            error = db.errorText();
-        }
-        if (!ok && !db.inTransaction()) {
-            // SQLite gave the whole transaction up (a full disk, say): nothing
-            // of the slice stands.
-            s.stopText = error;
-            break;
-        }
-        if (!ok) {
-            if (found == 1) {
-                runOnce(undo);
-                runOnce(keep);
             }
-            if (s.failures.size() < kMultiTagNamedFailures)
-                s.failures << entryLabel(e) + QStringLiteral(" (Notes: ") + error.trimmed() + QLatin1Char(')');
-            ++s.failedCount;
-        } else {
-            if (handOn && e.sysId == e.parentSysId && e.repeatThisDate == 1)
-                bases.push_back(id);
-            s.written.push_back(std::move(written));
+            if (!together && db.inTransaction()) {
+                runOnce(undoAll);
+                runOnce(keepAll);
+            }
         }
-        ++m_sliceReached;
+        if (together) {
+            for (ChangedEntry& c : batch)
+                noteDone(c.before, std::move(c.after));
+        } else if (s.stopText.isEmpty() && !db.inTransaction()) {
+            s.stopText = error.isEmpty() ? db.errorText() : error;
+        } else {
+            for (ChangedEntry& c : batch)
+                if (!s.stopText.isEmpty() || !writeOne(c.before, std::move(c.after), c.rowId))
+                    break;
+        }
+        m_sliceReached += int(i);
     }
     s.reached = i;
     if (s.stopText.isEmpty() && !logsFollow(db, deleting))
@@ -419,6 +550,10 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         s.reached = 0;
         return false;
     }
+    // The next slice takes as many entries as this one's time per entry,
+    // its logs and its commit included, leaves room for.
+    if (i > 0)
+        m_usPerEntry = std::max(1.0, double(clock.nsecsElapsed()) / 1000.0 / double(i));
     return i < s.ids.size() || s.moreAfter;
 }
 

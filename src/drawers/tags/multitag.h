@@ -62,10 +62,12 @@ enum class MultiTagChange { Category, Move };
 // The message at the end names this many failed entries and counts the rest
 // (a full disk fails every entry after it).
 inline constexpr int kMultiTagNamedFailures = 20;
-// A slice ends after this long on its connection, or after this many
-// entries. Its commit and the opening of its connection are then a small
-// part of the run, and its connection's cache has the time to serve it.
-inline constexpr int kMultiTagSliceMs = 700;
+// A slice takes as many entries as fit this long on its connection, its
+// logs and its commit included (from the time an entry took in the slices
+// before), and at most this many. Each commit writes every page the slice
+// changed, and a slice's entries fall all over the keys: longer slices write
+// those pages fewer times. Cancel waits for the slice under way.
+inline constexpr int kMultiTagSliceMs = 2000;
 inline constexpr int kMultiTagSliceEntries = 40000;
 // The window's thread runs the hooks of a slice's entries (a few
 // microseconds each) this many a turn of its events, while the next slice
@@ -154,6 +156,9 @@ private:
     size_t m_next = 0;             // the first id no slice has reached
     int m_reached = 0;
     std::atomic<int> m_sliceReached{0};
+    // The time an entry took in the last slice, its logs and the commit
+    // included, in microseconds; the first slice takes it as this.
+    double m_usPerEntry = 60.0;
     std::unique_ptr<Slice> m_slice;
     std::unique_ptr<SlicedWrite> m_slices;
     std::function<void()> m_ended;
