@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QGesture>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,6 +243,12 @@ Held held(SqlDatabase& db)
         }
     }
     for (QObject* o : all) {
+        // Qt makes a gesture for each scroll area's viewport and deletes
+        // those of a window that went at the next event it looks at for
+        // gestures: how many wait is a matter of event order, not of a use.
+        // The windows and widgets they were made for are counted.
+        if (qobject_cast<QGesture*>(o))
+            continue;
         const QMetaObject* mo = o->metaObject();
         ++h.objects[mo->className()];
         auto* peek = static_cast<Peek*>(o);
