@@ -95,6 +95,18 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return condition();
     }
+    // At 10:00 on 13 March 2024, popping up 15 minutes before.
+    static NotesRecord boardMeeting()
+    {
+        NotesRecord e;
+        e.nDate = day(2024, 3, 13);
+        e.nName = q("Board meeting");
+        e.time = clockFromTime(QTime(10, 0));
+        e.reminder = 1;
+        e.popupNote = 1;
+        e.minutesPrior = 15;
+        return e;
+    }
     QString clockText() const { return static_cast<QLabel*>(window->control(q("THETIME")))->text(); }
 
     FakeLauncher launcher;
@@ -105,13 +117,7 @@ protected:
 
 TEST_F(MainEventsTest, ReminderPopsUpItsEntryOnceAndOpensItsWebPage)
 {
-    NotesRecord e;
-    e.nDate = day(2024, 3, 13);
-    e.nName = q("Board meeting");
-    e.time = clockFromTime(QTime(10, 0));
-    e.reminder = 1;
-    e.popupNote = 1;
-    e.minutesPrior = 15;
+    NotesRecord e = boardMeeting();
     e.executeProgram = 1;
     e.internet = q("https://example.org/agenda");
     const int32_t id = addEntry(e);
@@ -138,14 +144,7 @@ TEST_F(MainEventsTest, ReminderPopsUpItsEntryOnceAndOpensItsWebPage)
 // end, and one that came due meanwhile fires then, once.
 TEST_F(MainEventsTest, TheClockGoesOnWhileALongWriteRunsAndAReminderDueMeanwhileFiresAfterIt)
 {
-    NotesRecord e;
-    e.nDate = day(2024, 3, 13);
-    e.nName = q("Board meeting");
-    e.time = clockFromTime(QTime(10, 0));
-    e.reminder = 1;
-    e.popupNote = 1;
-    e.minutesPrior = 15;
-    const int32_t id = addEntry(e);
+    const int32_t id = addEntry(boardMeeting());
 
     at(QDate(2024, 3, 13), 9, 40);
     open();
@@ -183,9 +182,9 @@ TEST_F(MainEventsTest, TheClockGoesOnWhileALongWriteRunsAndAReminderDueMeanwhile
     ASSERT_TRUE(waitFor([&] { return writeEnded; }));
     ASSERT_TRUE(waitFor([&] { return !popUps.isEmpty(); }));
     EXPECT_EQ(popUps[0].imageSysId, id);
+    // The tick that shows 9:50 checks again (two minutes on): nothing more fires.
     at(QDate(2024, 3, 13), 9, 50);
     ASSERT_TRUE(waitFor([&] { return clockText() == q("9:50 AM"); }));
-    window->tick();
     EXPECT_EQ(popUps.size(), 1) << "it fires once";
 }
 
