@@ -21,20 +21,28 @@ MainTimer::MainTimer(Context& ctx, Reminders& reminders, Hooks hooks)
 void MainTimer::tick()
 {
     const QDateTime now = m_ctx.program().clock().now();
-    const int clock = clockFromTime(now.time());
-    const int today = dayNumberFromDate(now.date());
+    showClock(now);
+    passOrCheck(now);
+}
 
+void MainTimer::showClock(const QDateTime& now)
+{
     // The clock control is redrawn only when its text changes.
     QString picture = m_ctx.settings.registry.timeFormat.trimmed();
     if (picture.isEmpty())
         picture = QStringLiteral("@T7");
-    const QString text = formatTime(clock, picture).trimmed().left(17);
+    const QString text = formatTime(clockFromTime(now.time()), picture).trimmed().left(17);
     if (text != m_clockText) {
         m_clockText = text;
         if (m_hooks.showClock)
             m_hooks.showClock(text);
     }
+}
 
+void MainTimer::passOrCheck(const QDateTime& now)
+{
+    const int clock = clockFromTime(now.time());
+    const int today = dayNumberFromDate(now.date());
     const bool newDay = today != m_reminders.todayMark();
     if (clock - m_lastFullPass > kFullPassSpan || newDay) {
         if (newDay && m_hooks.selectAppointments)

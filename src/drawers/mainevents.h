@@ -31,6 +31,13 @@ public:
 
     // One tick: the clock, then a full pass or a reminder check when one is due.
     void tick();
+    // The tick's two halves, for a caller that must hold the second back (a
+    // long write runs): the clock reads no file; the full pass and the check
+    // read the entries. Both at `now`, the one reading of the clock for the
+    // tick. A check held back runs at the next tick that lets it: reminders
+    // whose moment passed meanwhile fire then.
+    void showClock(const QDateTime& now);
+    void passOrCheck(const QDateTime& now);
 
     const QString& clockText() const { return m_clockText; }
     int lastFullPass() const { return m_lastFullPass; }

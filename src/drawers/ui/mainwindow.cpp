@@ -1433,16 +1433,15 @@ void MainWindow::tick()
 {
     // No tick arrives while this one runs; the next comes 5 hundredths after it.
     m_timer->stop();
-    // While a long write runs on a thread of its own (a delete), the
-    // reminders and the clock wait for it: a read of the files at its commit
-    // would hold the window until the commit is done.
-    if (m_ctx.program().storage().writeAwayRunning()) {
-        if (!m_reallyClose)
-            m_timer->start(MainTimer::kIntervalMs);
-        return;
-    }
-    m_mainTimer->tick();
-    m_trayKeeper->retryIfDue(clockFromTime(m_ctx.program().clock().now().time()));
+    const QDateTime now = m_ctx.program().clock().now();
+    m_mainTimer->showClock(now);
+    // While a long write runs on a thread of its own (a delete), the full
+    // pass and the reminder check wait for it: a read of the files at its
+    // commit would hold the window until the commit is done. The clock and
+    // the tray read no file and go on.
+    if (!m_ctx.program().storage().writeAwayRunning())
+        m_mainTimer->passOrCheck(now);
+    m_trayKeeper->retryIfDue(clockFromTime(now.time()));
     if (!m_reallyClose)
         m_timer->start(MainTimer::kIntervalMs);
 }

@@ -1,5 +1,6 @@
 // The main window's events: reminders on the injected clock, the new day,
-// the follower protocol and notifications after the window closed.
+// the clock while a long write runs, the follower protocol and notifications
+// after the window closed.
 #include "drawers/ui/mainwindow.h"
 
 #include "../drawerfixture.h"
@@ -10,7 +11,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kn;
 using ktest::q;
@@ -80,6 +86,29 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // Runs the events until the condition holds, or a minute has passed.
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    }
+    // At 10:00 on 13 March 2024, popping up 15 minutes before.
+    static NotesRecord boardMeeting()
+    {
+        NotesRecord e;
+        e.nDate = day(2024, 3, 13);
+        e.nName = q("Board meeting");
+        e.time = clockFromTime(QTime(10, 0));
+        e.reminder = 1;
+        e.popupNote = 1;
+        e.minutesPrior = 15;
+        return e;
+    }
+    QString clockText() const { return static_cast<QLabel*>(window->control(q("THETIME")))->text(); }
+
     FakeLauncher launcher;
     MainWindowServices services;
     QList<ViewerBlock> popUps;
@@ -88,13 +117,7 @@ protected:
 
 TEST_F(MainEventsTest, ReminderPopsUpItsEntryOnceAndOpensItsWebPage)
 {
-    NotesRecord e;
-    e.nDate = day(2024, 3, 13);
-    e.nName = q("Board meeting");
-    e.time = clockFromTime(QTime(10, 0));
-    e.reminder = 1;
-    e.popupNote = 1;
-    e.minutesPrior = 15;
+    NotesRecord e = boardMeeting();
     e.executeProgram = 1;
     e.internet = q("https://example.org/agenda");
     const int32_t id = addEntry(e);
@@ -113,6 +136,56 @@ TEST_F(MainEventsTest, ReminderPopsUpItsEntryOnceAndOpensItsWebPage)
     window->tick();
     EXPECT_EQ(popUps.size(), 1);
     EXPECT_EQ(launcher.urls.size(), 1);
+}
+
+// A long write (a delete of an entry with many logs, the flagged entries'
+// delete) runs on a thread of its own. Meanwhile the window's own timer keeps
+// the clock going; the reminders, which read the files, wait for the write's
+// end, and one that came due meanwhile fires then, once.
+TEST_F(MainEventsTest, TheClockGoesOnWhileALongWriteRunsAndAReminderDueMeanwhileFiresAfterIt)
+{
+    const int32_t id = addEntry(boardMeeting());
+
+    at(QDate(2024, 3, 13), 9, 40);
+    open();
+    ASSERT_TRUE(waitFor([&] { return clockText() == q("9:40 AM"); }));
+
+    // The write is held away until the test lets it end (and always lets it
+    // end, whatever fails on the way).
+    std::atomic<bool> release = false;
+    struct Release {
+        std::atomic<bool>& flag;
+        Storage& storage;
+        ~Release()
+        {
+            flag = true;
+            storage.waitForWriteAway();
+        }
+    } releaseAtEnd{release, program.storage()};
+    bool writeEnded = false;
+    ASSERT_TRUE(program.storage().writeAway(
+        [&](SqlDatabase&, const QString&) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { writeEnded = true; }, q("A long write is still running")));
+
+    at(QDate(2024, 3, 13), 9, 45);
+    ASSERT_TRUE(waitFor([&] { return clockText() == q("9:45 AM"); })) << clockText().toStdString();
+    // The reminder's moment passes while the write runs, beyond its 100 seconds.
+    at(QDate(2024, 3, 13), 9, 48);
+    EXPECT_TRUE(waitFor([&] { return clockText() == q("9:48 AM"); })) << clockText().toStdString();
+    EXPECT_TRUE(program.storage().writeAwayRunning());
+    EXPECT_TRUE(popUps.isEmpty()) << "no reminder while the write runs";
+
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return writeEnded; }));
+    ASSERT_TRUE(waitFor([&] { return !popUps.isEmpty(); }));
+    EXPECT_EQ(popUps[0].imageSysId, id);
+    // The tick that shows 9:50 checks again (two minutes on): nothing more fires.
+    at(QDate(2024, 3, 13), 9, 50);
+    ASSERT_TRUE(waitFor([&] { return clockText() == q("9:50 AM"); }));
+    EXPECT_EQ(popUps.size(), 1) << "it fires once";
 }
 
 TEST_F(MainEventsTest, MidnightInANoteDrawerSwitchesToTodaysAppointments)
