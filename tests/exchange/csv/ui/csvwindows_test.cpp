@@ -471,6 +471,94 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
                                       "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
 }
 
+// Every field of contacts with odd values (quotes, line breaks of every
+// kind, blanks around and inside, characters beyond Latin-1, an empty
+// contact, an encrypted text, a note longer than a field, equal names and
+// times) with a header line and a number picture: the file is
+// byte for byte the one kept beside this test. Entries of other drawers
+// and a contact not yet whole are left out.
+TEST_F(CsvWindows, ExportOfOddValuesIsTheKeptFileByteForByte)
+{
+    const auto contact = [](const QString& name, int time) {
+        NotesRecord r;
+        r.nDate = 2;
+        r.nName = name;
+        r.time = time;
+        return r;
+    };
+    NotesRecord r = contact(q("O\"Brien, \"Pat\""), 0);
+    r.firstName = q("  Pat  ");
+    r.lastName = q("O\"Brien");
+    r.phoneNumber = q("5551234567");
+    r.phoneNumber2 = q("555123");
+    r.faxNumber = q("12345678901");
+    r.cellNumber = q("55A12B4567");
+    r.eMail = q("pat@example.org");
+    r.internet = q("https://example.org/a,b?x=\"1\"&y='2'");
+    r.documentName = q("C:\\Docs\\Letter, \"final\".doc");
+    r.folderName = q("C:\\Docs\\");
+    r.appName = q("notepad.exe");
+    r.imageName = q("pat|photo.jpg");
+    r.address1 = q("1 Main St.\nRear");
+    r.address2 = q("Line\rwith CR");
+    r.city = q("Zürich");
+    r.state = q("ZH ");
+    r.zip = q("8001");
+    setContactNoteText(r, q("one\r\ntwo\nthree\rfour \"quoted\", |bar|\r\n\r\nend   "));
+    addEntry(r);
+    addEntry(contact(q(""), 0));   // an empty contact
+    r = contact(q("Ωμέγα 東京 😀"), 600);
+    r.firstName = q("Ωμέγα");
+    r.zip = q("  123 ");
+    setContactNoteText(r, q("x") + QString(4100, QLatin1Char('y')) + q("\"z\r\n"));
+    addEntry(r);
+    r = contact(q("Same"), 600);
+    r.eMail = q("first@example.org");
+    addEntry(r);
+    r.eMail = q("second@example.org");
+    addEntry(r);
+    r = contact(q("Secret, Sam"), 30);
+    r.encrypt = 1;
+    r.nNote = QByteArray("\x00\x01\"secret\"\r\n\xFF", 13);
+    addEntry(r);
+    r = contact(q("Trailing   "), 1440);
+    r.address1 = q("   ");
+    setContactNoteText(r, q("   "));
+    addEntry(r);
+    addEntry(3, q("A note, not a contact"));
+    addEntry(contact(q("Half made"), 0));
+    ASSERT_TRUE(program.storage().db().exec(q("UPDATE notes.Notes SET Pending = 1 WHERE NName = 'Half made'")));
+
+    const QString path = dir.file(QStringLiteral("odd.csv"));
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+    bool done = false;
+    auto* w = new ExportWindow(*ctx, nullptr, [&] { done = true; });
+    w->open();
+    w->allFields()->selectAll();
+    w->pressAdd();
+    const auto setPicture = [&](int row, const QString& picture) {
+        w->exportFields()->setCurrentRow(row);
+        w->pressPicture();
+        auto* edit = w->findChild<QLineEdit*>(q("L_PICTURE"));
+        ASSERT_TRUE(edit);
+        edit->setText(picture);
+        auto* ok = edit->parentWidget()->findChild<QPushButton*>(q("OKBUTTON"));
+        ASSERT_TRUE(ok);
+        ok->click();
+        ASSERT_TRUE(waitFor([&] { return !w->findChild<QLineEdit*>(q("L_PICTURE")); }));
+    };
+    setPicture(CfZip, q("@n3"));
+    w->includeHeader()->setChecked(true);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    QFile made(path), kept(QStringLiteral(KESTRELON_TESTS_DIR "/exchange/csv/data/oddcontacts.csv"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = made.readAll();
+    EXPECT_EQ(bytes, kept.readAll());
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
 // An export to a disk that is full: one Retry / Abort question for the line
 // that met it, not one for every contact left, and at the end one message
 // that the file is not complete, naming the file and the cause.
