@@ -259,6 +259,8 @@ int ContactExportRun::percent() const
 
 namespace {
 
+void (*g_readerOpened)(SqlDatabase& db) = nullptr;
+
 // Opens db on the entries' file alone, read only (nothing the export does
 // writes): empty, or what stopped it.
 QString openReader(const QString& notesPath, SqlDatabase& db)
@@ -290,6 +292,8 @@ ContactExportThread::ContactExportThread(Storage& storage, std::unique_ptr<CsvWr
     m_writer->reportError = [this](const QString& caption, const QString& text) { askAndWait(caption, text, false); };
 }
 
+void ContactExportThread::setReaderOpened(void (*told)(SqlDatabase& db)) { g_readerOpened = told; }
+
 ContactExportThread::~ContactExportThread()
 {
     stop();
@@ -318,6 +322,8 @@ void ContactExportThread::work()
     {
         SqlDatabase db;
         m_notOpened = openReader(m_notesPath, db);
+        if (m_notOpened.isEmpty() && g_readerOpened)
+            g_readerOpened(db);
         if (m_notOpened.isEmpty()) {
             // Damage met here is told to the storage's connection at the end,
             // as a read of its own would have told it.

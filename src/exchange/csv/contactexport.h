@@ -129,6 +129,9 @@ public:
     // file (a write of the window's thread waits for it meanwhile).
     static constexpr int kPageContacts = 500;
     static constexpr int kPageMs = 20;
+    // Told of each connection a run opens, on its thread, before it reads
+    // (tests hold the read there).
+    static void setReaderOpened(void (*told)(SqlDatabase& db));
 
 signals:
     void progressed(int percent);

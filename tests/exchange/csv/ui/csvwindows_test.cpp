@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,23 @@ struct WatchedWriters {
     {
         g_release = true;
         Storage::setWriterOpened(nullptr);
+    }
+};
+
+// The export's read, on the connection of its run: held once in its middle
+// until the test lets it go.
+struct WatchedReaders {
+    WatchedReaders()
+    {
+        g_steps = 0;
+        g_holdAsked = g_holding = g_release = false;
+        ContactExportThread::setReaderOpened(
+            [](SqlDatabase& db) { sqlite3_progress_handler(db.handle(), 100, &holdOnceInTheMiddle, nullptr); });
+    }
+    ~WatchedReaders()
+    {
+        g_release = true;
+        ContactExportThread::setReaderOpened(nullptr);
     }
 };
 
@@ -143,6 +161,34 @@ protected:
         for (int i = 0; i < count; ++i)
             file += "Name" + QByteArray::number(i) + "\r\n";
         return file;
+    }
+
+    // Contacts named Person0000, Person0001 ...
+    void addContacts(int count)
+    {
+        NotesRecord r;
+        r.nDate = 2;
+        for (int i = 0; i < count; ++i) {
+            r.nName = QStringLiteral("Person%1, Ann").arg(i, 4, 10, QLatin1Char('0'));
+            r.eMail = QStringLiteral("ann%1@example.org").arg(i);
+            addEntry(r);
+        }
+    }
+    // The export window with every field chosen and the header line.
+    ExportWindow* openExport(const QString& path, bool* done)
+    {
+        csvFileDialogs().chooseExport = [path](QWidget*) { return path; };
+        auto* w = new ExportWindow(*ctx, nullptr, [done] { *done = true; });
+        w->open();
+        w->allFields()->selectAll();
+        w->pressAdd();
+        w->includeHeader()->setChecked(true);
+        return w;
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QStringList messages;
@@ -557,6 +603,80 @@ TEST_F(CsvWindows, ExportOfOddValuesIsTheKeptFileByteForByte)
     const QByteArray bytes = made.readAll();
     EXPECT_EQ(bytes, kept.readAll());
     EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// The export reads its contacts and writes its lines away from the window's
+// thread: from OK to its end the storage's connection, the one the window
+// reads on, runs none of the export's statements (a page read there held
+// the window for 175 ms when the files were not in the system's cache).
+TEST_F(CsvWindows, TheExportReadsNothingOnTheWindowsThread)
+{
+    addContacts(1200);
+    const QString path = dir.file(QStringLiteral("all.csv"));
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    SqlDatabase& db = program.storage().db();
+    int steps = 0;
+    sqlite3_progress_handler(db.handle(), 100, [](void* n) { return ++*static_cast<int*>(n), 0; }, &steps);
+    w->pressOk();
+    const bool ended = waitFor([&] { return done; });
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(steps * 100, 1000) << "machine steps on the window's connection";
+    EXPECT_EQ(fileBytes(path).count("\r\n"), 1201);
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// While the run's read is held (a slow disk) the window answers: the
+// progress window is up and its Cancel is pressed. The run then ends at its
+// next contact without another line, the lines written before stay whole,
+// and a cancelled export is not called incomplete.
+TEST_F(CsvWindows, WhileTheReadIsHeldTheWindowAnswersAndCancelEndsTheRun)
+{
+    const WatchedReaders readers;
+    addContacts(1200);
+    const QString path = dir.file(QStringLiteral("cancelled.csv"));
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    g_holdAsked = true;
+    w->pressOk();
+    ASSERT_TRUE(waitFor([] { return g_holding.load(); }));
+    ASSERT_TRUE(w->progress());
+    ASSERT_TRUE(waitFor([&] { return w->progress()->isVisible(); }));
+    w->progress()->cancelButton()->click();
+    EXPECT_FALSE(done);   // the run is asked to stop; it says when it has
+    g_release = true;
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_TRUE(bytes.startsWith("\"MYN:PhoneNumber\","));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_LT(bytes.count("\r\n"), 1201);
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// A line that cannot be written is asked about on the window's thread, and
+// while it is asked the run holds no read of the files: the window's own
+// writes go through meanwhile.
+TEST_F(CsvWindows, AFailedLineIsAskedOnTheWindowsThreadWithNoReadOpen)
+{
+    const QString path = QStringLiteral("/dev/full");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no /dev/full here";
+    addContacts(600);
+    QStringList asked;
+    setMessageHook([&](const MessageRequest& r) {
+        if (r.caption.startsWith(q("Cannot ADD"))) {
+            const bool here = QThread::currentThread() == qApp->thread();
+            const bool wrote = here && program.storage().db().exec(q("UPDATE notes.Notes SET City = 'asked' WHERE rowid = 1"));
+            asked << QStringLiteral("%1 %2").arg(here ? q("window's thread") : q("another thread"), wrote ? q("wrote") : q("not written"));
+        }
+        return messageUnattendedAnswer(r);
+    });
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(asked, QStringList{q("window's thread wrote")});
 }
 
 // An export to a disk that is full: one Retry / Abort question for the line
