@@ -1,11 +1,10 @@
-// Contact export: the field lists and the run.
+// Contact export: the field lists, the run, and the run on a thread of its own.
 #include "exchange/csv/contactexport.h"
 
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/namegroups.h"
-#include "core/util/storedtext.h"
-
 #include "core/dictionary/storagemessages.h"
+#include "core/util/storedtext.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
