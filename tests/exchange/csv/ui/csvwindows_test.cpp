@@ -747,6 +747,21 @@ TEST_F(CsvWindows, ExportThatMeetsADamagedPageSaysTheFileIsNotComplete)
     EXPECT_LT(lines, 300);
 }
 
+// Damage the run's own read meets is the storage's to know, as a read of
+// its own would have told it: nothing more is written to that file and it is
+// marked to be read whole at the next opening.
+TEST_F(CsvWindows, DamageTheExportMeetsIsToldToTheStorage)
+{
+    addContacts(300);
+    ASSERT_TRUE(ktest::spoilLeafPage(dir.file(QStringLiteral("MyNotes.nkf")), "Notes", 3));
+    bool done = false;
+    ExportWindow* w = openExport(dir.file(QStringLiteral("out.csv")), &done);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(program.storage().db().isDamaged(q("notes")));
+    EXPECT_TRUE(QFile::exists(dir.file(Storage::damageMarkName(q("MyNotes.nkf")))));
+}
+
 // What the window system holds of the progress window while a long import
 // runs: the bar's fill must grow between two looks and Cancel must be drawn.
 // The looks come from a timer of the event loop, as a user's eyes would.
