@@ -777,7 +777,7 @@ BENCHMARK(BM_NextFlagWalkNotes)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(bench
 
 // The contact export of every contact (600,000 at 1M) with every field and a
 // header line, as its window runs it: from OK (the file chosen) to the window
-// closed, its slices run by this thread's events under the progress window.
+// closed, the run on a thread of its own under the progress window.
 // Counter holdMs: the longest this thread spent in one call (OK, or one pass
 // of its events), which must stay within 100 ms; written: the lines.
 void BM_ContactExportWindow(benchmark::State& state)

@@ -1,9 +1,14 @@
-// Contact export: the field lists and the run.
+// Contact export: the field lists, the run, and the run on a thread of its own.
 #include "exchange/csv/contactexport.h"
 
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/namegroups.h"
+#include "core/dictionary/storagemessages.h"
 #include "core/util/storedtext.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -68,22 +73,28 @@ int ExportList::down(int row)
 
 namespace {
 
+constexpr int kContacts = 2;
+
 // The contacts there are, from the entries' kept counts of each letter: a few
 // rows, where counting the drawer's key read 600,000 entries at 1,000,000
-// (some 60 ms of the window's time before the first line). A file whose kept
-// counts cannot be read is counted from its key.
+// (some 60 ms before the first line). False when the kept counts cannot be read.
+bool keptContactCount(SqlDatabase& db, qint64& n)
+{
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT coalesce(sum(N), 0) FROM ") + nameGroupsTable() + QStringLiteral(" WHERE NDATE=?"));
+    if (!st)
+        return false;
+    st->bind({int64_t(kContacts)});
+    const bool read = st->step() == 1;
+    n = read ? st->columnInt(0) : 0;
+    st->reset();
+    return read;
+}
+
+// A file whose kept counts cannot be read is counted from its key.
 qint64 contactCount(Storage& storage)
 {
-    constexpr int kContacts = 2;
-    SqlDatabase& db = storage.db();
-    if (SqlStatement* st = db.prepare(QStringLiteral("SELECT coalesce(sum(N), 0) FROM ") + nameGroupsTable() + QStringLiteral(" WHERE NDATE=?"))) {
-        st->bind({int64_t(kContacts)});
-        const bool read = st->step() == 1;
-        const qint64 n = read ? st->columnInt(0) : 0;
-        st->reset();
-        if (read)
-            return n;
-    }
+    if (qint64 n = 0; keptContactCount(storage.db(), n))
+        return n;
     Cursor<NotesRecord> cursor(storage, NotesRecord::def(), QStringLiteral("Notes"));
     Cursor<NotesRecord>::View v;
     v.key = DateKey;
@@ -92,10 +103,37 @@ qint64 contactCount(Storage& storage)
     return cursor.count();
 }
 
+qint64 contactCount(SqlDatabase& db)
+{
+    if (qint64 n = 0; keptContactCount(db, n))
+        return n;
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def())
+                                  + QStringLiteral(" WHERE NDate = ? AND Pending = 0"));
+    if (!st)
+        return 0;
+    st->bind({int64_t(kContacts)});
+    const qint64 n = st->step() == 1 ? st->columnInt(0) : 0;
+    st->reset();
+    return n;
+}
+
 } // namespace
 
 ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vector<ExportField> fields, bool header)
-    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(storage), m_total(contactCount(storage))
+    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(&storage), m_total(contactCount(storage))
+{
+    setUp();
+}
+
+ContactExportRun::ContactExportRun(CsvWriter& writer, std::vector<ExportField> fields, bool header)
+    : m_writer(writer), m_fields(std::move(fields)), m_header(header)
+{
+    setUp();
+}
+
+void ContactExportRun::count(SqlDatabase& db) { m_total = contactCount(db); }
+
+void ContactExportRun::setUp()
 {
     for (const ExportField& f : m_fields) {
         m_rows.push_back(contactFieldRow(f.field));
@@ -160,7 +198,9 @@ void ContactExportRun::writeContact(const NotesRecord& r)
         ++m_written;
 }
 
-bool ContactExportRun::step(int maxContacts)
+bool ContactExportRun::step(int maxContacts) { return step(m_storage->db(), maxContacts); }
+
+bool ContactExportRun::step(SqlDatabase& db, int maxContacts, int maxMs, const std::atomic<bool>* stop)
 {
     if (m_done)
         return false;
@@ -168,35 +208,41 @@ bool ContactExportRun::step(int maxContacts)
     // name) and row id, so each page starts where the last one ended.
     const QString sql = m_pageSql + (m_after.empty() ? QString() : QStringLiteral(" AND (TIME, NName, rowid) > (?, ?, ?)"))
         + QStringLiteral(" ORDER BY NDate, TIME, NName, rowid LIMIT ") + QString::number(maxContacts);
-    SqlStatement* st = m_storage.db().prepare(sql);
+    SqlStatement* st = db.prepare(sql);
     if (!st) {
-        m_storage.fail(DbFailed, m_storage.db().errorText());
+        m_readError = db.errorText();
         m_done = true;
         return false;
     }
     st->bind(m_after);
     const auto& def = NotesRecord::def();
-    int read = 0;
-    NotesRecord r;
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    QElapsedTimer reading;
+    reading.start();
+    size_t read = 0;
     int row = 0;
+    bool cut = false;   // the page ended before its last contact
     while ((row = st->step()) == 1) {
+        if (m_page.size() <= read)
+            m_page.resize(read + 1);
+        NotesRecord& r = m_page[read];
         for (size_t c = 0; c < m_readFields.size(); ++c)
             setFieldFromColumn(r, def.fields[size_t(m_readFields[c])], *st, int(c) + 1);
-        writeContact(r);
         m_after = {int64_t(r.time), r.nName, st->columnInt(0)};
         ++read;
+        if (stopped() || (maxMs >= 0 && reading.elapsed() >= maxMs)) {
+            cut = int(read) < maxContacts;
+            break;
+        }
     }
-    if (row < 0) {
-        // A page that cannot be read: the contacts after it are not exported.
-        m_readError = m_storage.db().errorText();
-        st->reset();
-        m_read += read;
-        m_done = true;
-        return false;
-    }
+    // A page that cannot be read: the contacts after it are not exported.
+    if (row < 0)
+        m_readError = db.errorText();
     st->reset();
-    m_read += read;
-    if (read < maxContacts)
+    m_read += qint64(read);
+    for (size_t i = 0; i < read && !stopped(); ++i)
+        writeContact(m_page[i]);
+    if (row < 0 || (!cut && int(read) < maxContacts))
         m_done = true;
     return !m_done;
 }
@@ -206,6 +252,148 @@ int ContactExportRun::percent() const
     if (m_done)
         return 100;
     return m_total > 0 ? int(std::min<qint64>(100, m_read * 100 / m_total)) : 0;
+}
+
+// ---- The run on a thread of its own -------------------------------------------
+
+namespace {
+
+void (*g_readerOpened)(SqlDatabase& db) = nullptr;
+
+// Opens db on the entries' file alone, read only (nothing the export does
+// writes): empty, or what stopped it.
+QString openReader(const QString& notesPath, SqlDatabase& db)
+{
+    db.setWording(&sqlFailureText);
+    // A file that is gone is not made again empty by the attach.
+    if (!QFileInfo(notesPath).isFile() || !db.open(QStringLiteral(":memory:")))
+        return QStringLiteral("%1: the file could not be opened").arg(notesPath);
+    SqlStatement* attach = db.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(NotesRecord::def().schema));
+    if (!attach)
+        return db.errorText();
+    attach->bind({notesPath});
+    const bool attached = attach->step() == 0;
+    attach->reset();
+    if (!attached || !db.exec(QStringLiteral("PRAGMA query_only=ON")))
+        return db.errorText();
+    return {};
+}
+
+} // namespace
+
+ContactExportThread::ContactExportThread(Storage& storage, std::unique_ptr<CsvWriter> writer, std::vector<ExportField> fields,
+                                         bool header, Ask ask, QObject* parent)
+    : QObject(parent), m_storage(storage), m_writer(std::move(writer)), m_run(*m_writer, std::move(fields), header),
+      m_ask(std::move(ask)), m_notesPath(storage.db().pathOf(QLatin1String(NotesRecord::def().schema)))
+{
+    // The file's failures are said on this thread, while the run waits.
+    m_writer->retryWrite = [this](const QString& caption, const QString& text) { return askAndWait(caption, text, true); };
+    m_writer->reportError = [this](const QString& caption, const QString& text) { askAndWait(caption, text, false); };
+}
+
+void ContactExportThread::setReaderOpened(void (*told)(SqlDatabase& db)) { g_readerOpened = told; }
+
+ContactExportThread::~ContactExportThread()
+{
+    stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ContactExportThread::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_thread = std::thread([this] { work(); });
+}
+
+void ContactExportThread::stop()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+}
+
+void ContactExportThread::work()
+{
+    {
+        SqlDatabase db;
+        m_notOpened = openReader(m_notesPath, db);
+        if (m_notOpened.isEmpty() && g_readerOpened)
+            g_readerOpened(db);
+        if (m_notOpened.isEmpty()) {
+            // Damage met here is told to the storage's connection at the end,
+            // as a read of its own would have told it.
+            db.setDamageHandler([this](const QString& schema, const QString&, const QString& reason) {
+                m_damaged << schema;
+                m_damageReason = reason;
+            });
+            m_run.count(db);
+            emit progressed(0);
+            int shown = 0;
+            if (m_run.start())
+                while (!m_stop && m_run.step(db, kPageContacts, kPageMs, &m_stop))
+                    if (const int p = m_run.percent(); p != shown)
+                        emit progressed(shown = p);
+        }
+    }
+    // The lines written so far stay, also when the run was stopped.
+    m_writer->close();
+    QMetaObject::invokeMethod(this, &ContactExportThread::finish, Qt::QueuedConnection);
+}
+
+bool ContactExportThread::askAndWait(const QString& caption, const QString& text, bool retryOrAbort)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_stop)
+        return false;
+    m_caption = caption;
+    m_text = text;
+    m_retryOrAbort = retryOrAbort;
+    m_asking = true;
+    m_answered = false;
+    QMetaObject::invokeMethod(this, &ContactExportThread::answer, Qt::QueuedConnection);
+    m_wake.wait(hold, [this] { return m_answered || m_stop; });
+    m_asking = false;
+    return m_answered && m_retry && !m_stop;
+}
+
+void ContactExportThread::answer()
+{
+    QString caption, text;
+    bool retryOrAbort = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_asking || m_answered)
+            return;
+        caption = m_caption;
+        text = m_text;
+        retryOrAbort = m_retryOrAbort;
+    }
+    // The question may outlive this object (its window closed meanwhile).
+    const Ask ask = m_ask;
+    const QPointer<ContactExportThread> self(this);
+    const bool retry = ask && ask(caption, text, retryOrAbort);
+    if (!self)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_retry = retry;
+        m_answered = true;
+    }
+    m_wake.notify_all();
+}
+
+void ContactExportThread::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_damaged.isEmpty() && m_storage.isOpen())
+        m_storage.db().markDamaged(m_damaged, m_damageReason);
+    emit progressed(m_run.percent());
+    emit ended();
 }
 
 } // namespace kn

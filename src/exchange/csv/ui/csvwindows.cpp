@@ -868,37 +868,45 @@ void ExportWindow::pressOk()
     const QString path = csvFileDialogs().chooseExport ? csvFileDialogs().chooseExport(this) : QString();
     if (path.isEmpty())
         return;
-    m_writer = std::make_unique<CsvWriter>();
-    m_writer->reportError = [](const QString& caption, const QString& text) { myMessage(text, caption, QStringLiteral("Exclamation")); };
-    m_writer->retryWrite = [](const QString& caption, const QString& text) {
-        using namespace MessageButton;
-        return myMessage(text, caption, QStringLiteral("Exclamation"), Retry | Abort, Abort) == Retry;
-    };
-    if (!m_writer->create(path)) {
-        m_writer.reset();
+    auto writer = std::make_unique<CsvWriter>();
+    writer->reportError = [](const QString& caption, const QString& text) { myMessage(text, caption, QStringLiteral("Exclamation")); };
+    if (!writer->create(path))
         return;
-    }
-    m_run = std::make_unique<ContactExportRun>(m_ctx.program().storage(), *m_writer, m_list.rows, m_header->isChecked());
+    // A line that cannot be written (Retry or Abort) and a close that failed
+    // are asked about here, while the run waits.
+    const auto ask = [](const QString& caption, const QString& text, bool retryOrAbort) {
+        using namespace MessageButton;
+        if (retryOrAbort)
+            return myMessage(text, caption, QStringLiteral("Exclamation"), Retry | Abort, Abort) == Retry;
+        myMessage(text, caption, QStringLiteral("Exclamation"));
+        return false;
+    };
+    m_run = std::make_unique<ContactExportThread>(m_ctx.program().storage(), std::move(writer), m_list.rows, m_header->isChecked(), ask);
     m_progress = new CsvProgressWindow(this, QStringLiteral("Exporting Records"));
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_progress, &CsvProgressWindow::cancelPressed, this, &ExportWindow::finishRun);
+    connect(m_progress, &CsvProgressWindow::cancelPressed, this, &ExportWindow::cancelRun);
     prepareWindow(m_progress, m_ctx);
     m_progress->open();
-    if (!m_run->start())
-        return finishRun();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, &ExportWindow::runSlice);
-    m_timer->start();
+    // The contacts are read and the lines written on the run's thread; this
+    // one only shows how far it has come.
+    connect(m_run.get(), &ContactExportThread::progressed, this, [this](int percent) {
+        if (m_progress)
+            m_progress->setPercent(percent);
+    });
+    connect(m_run.get(), &ContactExportThread::ended, this, &ExportWindow::finishRun);
+    m_run->start();
 }
 
-void ExportWindow::runSlice()
+void ExportWindow::cancelRun()
 {
-    const bool more = m_run->step(500);
-    if (m_progress)
-        m_progress->setPercent(m_run->percent());
-    if (!more)
-        finishRun();
+    // The run ends at its next contact and then says it has ended.
+    if (m_run && m_run->running()) {
+        if (m_progress)
+            m_progress->cancelButton()->setEnabled(false);
+        m_run->stop();
+        return;
+    }
+    finishRun();
 }
 
 void ExportWindow::finishRun()
@@ -906,22 +914,20 @@ void ExportWindow::finishRun()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_timer)
-        m_timer->stop();
     dismissProgress(m_progress, this);
-    if (m_writer) {
-        m_writer->close();
+    if (m_run) {
         // Contacts that could not be read, lines given up, or a close that
         // failed leave contacts out of the file: the user is told once.
-        if (m_run && !m_run->readError().isEmpty())
+        const CsvWriter& writer = m_run->writer();
+        if (!m_run->readError().isEmpty())
             myMessage(QStringLiteral("The export to %1 is not complete: the contacts could not all be read (%2).||"
                                      "Contacts are missing from it.")
-                          .arg(m_writer->fileName(), m_run->readError()),
+                          .arg(writer.fileName(), m_run->readError()),
                       QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
-        else if (m_writer->failed())
+        else if (writer.failed())
             myMessage(QStringLiteral("The export to %1 is not complete: the file could not be written (%2).||"
                                      "Contacts are missing from it. Export again once the file can be written.")
-                          .arg(m_writer->fileName(), m_writer->failure()),
+                          .arg(writer.fileName(), writer.failure()),
                       QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
     }
     CsvDone done = std::move(m_done);
@@ -947,7 +953,7 @@ void ExportWindow::pressCancel()
 void ExportWindow::reject()
 {
     if (m_run)
-        return finishRun();
+        return cancelRun();
     pressCancel();
 }
 

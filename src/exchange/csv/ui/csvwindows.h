@@ -178,17 +178,16 @@ protected:
 private:
     void refill(const std::vector<int>& marked, int current);
     void showKind();
-    void runSlice();
+    void cancelRun();
     void finishRun();
 
     Context& m_ctx;
     CsvDone m_done;
     std::vector<ExportField> m_defaults;
     ExportList m_list;
-    std::unique_ptr<CsvWriter> m_writer;
-    std::unique_ptr<ContactExportRun> m_run;
+    // The run, on a thread of its own; it ends before the window goes.
+    std::unique_ptr<ContactExportThread> m_run;
     QPointer<CsvProgressWindow> m_progress;
-    QTimer* m_timer = nullptr;
     QListWidget* m_all = nullptr;
     QListWidget* m_export = nullptr;
     QCheckBox* m_header = nullptr;

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,23 @@ struct WatchedWriters {
     {
         g_release = true;
         Storage::setWriterOpened(nullptr);
+    }
+};
+
+// The export's read, on the connection of its run: held once in its middle
+// until the test lets it go.
+struct WatchedReaders {
+    WatchedReaders()
+    {
+        g_steps = 0;
+        g_holdAsked = g_holding = g_release = false;
+        ContactExportThread::setReaderOpened(
+            [](SqlDatabase& db) { sqlite3_progress_handler(db.handle(), 100, &holdOnceInTheMiddle, nullptr); });
+    }
+    ~WatchedReaders()
+    {
+        g_release = true;
+        ContactExportThread::setReaderOpened(nullptr);
     }
 };
 
@@ -143,6 +161,34 @@ protected:
         for (int i = 0; i < count; ++i)
             file += "Name" + QByteArray::number(i) + "\r\n";
         return file;
+    }
+
+    // Contacts named Person0000, Person0001 ...
+    void addContacts(int count)
+    {
+        NotesRecord r;
+        r.nDate = 2;
+        for (int i = 0; i < count; ++i) {
+            r.nName = QStringLiteral("Person%1, Ann").arg(i, 4, 10, QLatin1Char('0'));
+            r.eMail = QStringLiteral("ann%1@example.org").arg(i);
+            addEntry(r);
+        }
+    }
+    // The export window with every field chosen and the header line.
+    ExportWindow* openExport(const QString& path, bool* done)
+    {
+        csvFileDialogs().chooseExport = [path](QWidget*) { return path; };
+        auto* w = new ExportWindow(*ctx, nullptr, [done] { *done = true; });
+        w->open();
+        w->allFields()->selectAll();
+        w->pressAdd();
+        w->includeHeader()->setChecked(true);
+        return w;
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QStringList messages;
@@ -471,6 +517,168 @@ TEST_F(CsvWindows, ExportChosenFieldsWithHeader)
                                       "\"Secret\",\"(555) 123-4567\",\"\"\r\n"));
 }
 
+// Every field of contacts with odd values (quotes, line breaks of every
+// kind, blanks around and inside, characters beyond Latin-1, an empty
+// contact, an encrypted text, a note longer than a field, equal names and
+// times) with a header line and a number picture: the file is
+// byte for byte the one kept beside this test. Entries of other drawers
+// and a contact not yet whole are left out.
+TEST_F(CsvWindows, ExportOfOddValuesIsTheKeptFileByteForByte)
+{
+    const auto contact = [](const QString& name, int time) {
+        NotesRecord r;
+        r.nDate = 2;
+        r.nName = name;
+        r.time = time;
+        return r;
+    };
+    NotesRecord r = contact(q("O\"Brien, \"Pat\""), 0);
+    r.firstName = q("  Pat  ");
+    r.lastName = q("O\"Brien");
+    r.phoneNumber = q("5551234567");
+    r.phoneNumber2 = q("555123");
+    r.faxNumber = q("12345678901");
+    r.cellNumber = q("55A12B4567");
+    r.eMail = q("pat@example.org");
+    r.internet = q("https://example.org/a,b?x=\"1\"&y='2'");
+    r.documentName = q("C:\\Docs\\Letter, \"final\".doc");
+    r.folderName = q("C:\\Docs\\");
+    r.appName = q("notepad.exe");
+    r.imageName = q("pat|photo.jpg");
+    r.address1 = q("1 Main St.\nRear");
+    r.address2 = q("Line\rwith CR");
+    r.city = q("Zürich");
+    r.state = q("ZH ");
+    r.zip = q("8001");
+    setContactNoteText(r, q("one\r\ntwo\nthree\rfour \"quoted\", |bar|\r\n\r\nend   "));
+    addEntry(r);
+    addEntry(contact(q(""), 0));   // an empty contact
+    r = contact(q("Ωμέγα 東京 😀"), 600);
+    r.firstName = q("Ωμέγα");
+    r.zip = q("  123 ");
+    setContactNoteText(r, q("x") + QString(4100, QLatin1Char('y')) + q("\"z\r\n"));
+    addEntry(r);
+    r = contact(q("Same"), 600);
+    r.eMail = q("first@example.org");
+    addEntry(r);
+    r.eMail = q("second@example.org");
+    addEntry(r);
+    r = contact(q("Secret, Sam"), 30);
+    r.encrypt = 1;
+    r.nNote = QByteArray("\x00\x01\"secret\"\r\n\xFF", 13);
+    addEntry(r);
+    r = contact(q("Trailing   "), 1440);
+    r.address1 = q("   ");
+    setContactNoteText(r, q("   "));
+    addEntry(r);
+    addEntry(3, q("A note, not a contact"));
+    addEntry(contact(q("Half made"), 0));
+    ASSERT_TRUE(program.storage().db().exec(q("UPDATE notes.Notes SET Pending = 1 WHERE NName = 'Half made'")));
+
+    const QString path = dir.file(QStringLiteral("odd.csv"));
+    csvFileDialogs().chooseExport = [&](QWidget*) { return path; };
+    bool done = false;
+    auto* w = new ExportWindow(*ctx, nullptr, [&] { done = true; });
+    w->open();
+    w->allFields()->selectAll();
+    w->pressAdd();
+    const auto setPicture = [&](int row, const QString& picture) {
+        w->exportFields()->setCurrentRow(row);
+        w->pressPicture();
+        auto* edit = w->findChild<QLineEdit*>(q("L_PICTURE"));
+        ASSERT_TRUE(edit);
+        edit->setText(picture);
+        auto* ok = edit->parentWidget()->findChild<QPushButton*>(q("OKBUTTON"));
+        ASSERT_TRUE(ok);
+        ok->click();
+        ASSERT_TRUE(waitFor([&] { return !w->findChild<QLineEdit*>(q("L_PICTURE")); }));
+    };
+    setPicture(CfZip, q("@n3"));
+    w->includeHeader()->setChecked(true);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    QFile made(path), kept(QStringLiteral(KESTRELON_TESTS_DIR "/exchange/csv/data/oddcontacts.csv"));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = made.readAll();
+    EXPECT_EQ(bytes, kept.readAll());
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// The export reads its contacts and writes its lines away from the window's
+// thread: from OK to its end the storage's connection, the one the window
+// reads on, runs none of the export's statements (a page read there held
+// the window for 175 ms when the files were not in the system's cache).
+TEST_F(CsvWindows, TheExportReadsNothingOnTheWindowsThread)
+{
+    addContacts(1200);
+    const QString path = dir.file(QStringLiteral("all.csv"));
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    SqlDatabase& db = program.storage().db();
+    int steps = 0;
+    sqlite3_progress_handler(db.handle(), 100, [](void* n) { return ++*static_cast<int*>(n), 0; }, &steps);
+    w->pressOk();
+    const bool ended = waitFor([&] { return done; });
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(steps * 100, 1000) << "machine steps on the window's connection";
+    EXPECT_EQ(fileBytes(path).count("\r\n"), 1201);
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// While the run's read is held (a slow disk) the window answers: the
+// progress window is up and its Cancel is pressed. The run then ends at its
+// next contact without another line, the lines written before stay whole,
+// and a cancelled export is not called incomplete.
+TEST_F(CsvWindows, WhileTheReadIsHeldTheWindowAnswersAndCancelEndsTheRun)
+{
+    const WatchedReaders readers;
+    addContacts(1200);
+    const QString path = dir.file(QStringLiteral("cancelled.csv"));
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    g_holdAsked = true;
+    w->pressOk();
+    ASSERT_TRUE(waitFor([] { return g_holding.load(); }));
+    ASSERT_TRUE(w->progress());
+    ASSERT_TRUE(waitFor([&] { return w->progress()->isVisible(); }));
+    w->progress()->cancelButton()->click();
+    EXPECT_FALSE(done);   // the run is asked to stop; it says when it has
+    g_release = true;
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_TRUE(bytes.startsWith("\"MYN:PhoneNumber\","));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_LT(bytes.count("\r\n"), 1201);
+    EXPECT_EQ(messages.filter(q("Export not complete")), QStringList());
+}
+
+// A line that cannot be written is asked about on the window's thread, and
+// while it is asked the run holds no read of the files: the window's own
+// writes go through meanwhile.
+TEST_F(CsvWindows, AFailedLineIsAskedOnTheWindowsThreadWithNoReadOpen)
+{
+    const QString path = QStringLiteral("/dev/full");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "no /dev/full here";
+    addContacts(600);
+    QStringList asked;
+    setMessageHook([&](const MessageRequest& r) {
+        if (r.caption.startsWith(q("Cannot ADD"))) {
+            const bool here = QThread::currentThread() == qApp->thread();
+            const bool wrote = here && program.storage().db().exec(q("UPDATE notes.Notes SET City = 'asked' WHERE rowid = 1"));
+            asked << QStringLiteral("%1 %2").arg(here ? q("window's thread") : q("another thread"), wrote ? q("wrote") : q("not written"));
+        }
+        return messageUnattendedAnswer(r);
+    });
+    bool done = false;
+    ExportWindow* w = openExport(path, &done);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(asked, QStringList{q("window's thread wrote")});
+}
+
 // An export to a disk that is full: one Retry / Abort question for the line
 // that met it, not one for every contact left, and at the end one message
 // that the file is not complete, naming the file and the cause.
@@ -537,6 +745,21 @@ TEST_F(CsvWindows, ExportThatMeetsADamagedPageSaysTheFileIsNotComplete)
     const qsizetype lines = f.readAll().count("\r\n");
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, 300);
+}
+
+// Damage the run's own read meets is the storage's to know, as a read of
+// its own would have told it: nothing more is written to that file and it is
+// marked to be read whole at the next opening.
+TEST_F(CsvWindows, DamageTheExportMeetsIsToldToTheStorage)
+{
+    addContacts(300);
+    ASSERT_TRUE(ktest::spoilLeafPage(dir.file(QStringLiteral("MyNotes.nkf")), "Notes", 3));
+    bool done = false;
+    ExportWindow* w = openExport(dir.file(QStringLiteral("out.csv")), &done);
+    w->pressOk();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(program.storage().db().isDamaged(q("notes")));
+    EXPECT_TRUE(QFile::exists(dir.file(Storage::damageMarkName(q("MyNotes.nkf")))));
 }
 
 // What the window system holds of the progress window while a long import
