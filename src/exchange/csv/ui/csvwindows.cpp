@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -113,22 +114,46 @@ QString csvDialogFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+namespace {
+
+// A file chosen in the import's or the export's file dialog. Qt's file
+// dialog writes its own settings file as it goes, with a sync to the disk
+// that held the window 74-237 ms, and over a second on a busy disk: one
+// dialog of each kind lives as long as the program and is shown again.
+QString chooseFile(QWidget* parent, QFileDialog::AcceptMode mode)
+{
+    const bool saving = mode == QFileDialog::AcceptSave;
+    static QPointer<QFileDialog> kept[2];
+    QPointer<QFileDialog>& dialog = kept[saving ? 1 : 0];
+    if (!dialog) {
+        dialog = new QFileDialog(nullptr, saving ? QStringLiteral("Export File") : QStringLiteral("Import File"), QString(),
+                                 saving ? QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)")
+                                        : QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)"));
+        dialog->setAcceptMode(mode);
+        dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    dialog->setDirectory(csvDialogFolder());
+    dialog->selectFile(QString());
+    dialog->selectNameFilter(dialog->nameFilters().value(0));
+    if (parent)
+        dialog->move(parent->window()->frameGeometry().center() - dialog->rect().center());
+    const NestedLoopScope waiting;
+    if (dialog->exec() != QDialog::Accepted || !dialog)
+        return {};
+    return remembered(dialog->selectedFiles().value(0));
+}
+
+} // namespace
+
 CsvFileDialogs& csvFileDialogs()
 {
     // The window waits on the choice: it closes only once it has the answer.
     // The dialogs open where the last file was, else in the documents folder
     // (not in the current folder, which is the program's own).
     static CsvFileDialogs dialogs{
-        [](QWidget* parent) {
-            const NestedLoopScope waiting;
-            return remembered(QFileDialog::getOpenFileName(parent, QStringLiteral("Import File"), csvDialogFolder(),
-                                                           QStringLiteral("Import Files (*.CSV *.csv);;All Files (*)")));
-        },
-        [](QWidget* parent) {
-            const NestedLoopScope waiting;
-            return remembered(QFileDialog::getSaveFileName(parent, QStringLiteral("Export File"), csvDialogFolder(),
-                                                           QStringLiteral("Export Files (*.CSV *.csv);;All Files (*)")));
-        },
+        [](QWidget* parent) { return chooseFile(parent, QFileDialog::AcceptOpen); },
+        [](QWidget* parent) { return chooseFile(parent, QFileDialog::AcceptSave); },
     };
     return dialogs;
 }
