@@ -157,8 +157,10 @@ private:
     int m_reached = 0;
     std::atomic<int> m_sliceReached{0};
     // The time an entry took in the last slice, its logs and the commit
-    // included, in microseconds; the first slice takes it as this.
-    double m_usPerEntry = 60.0;
+    // included, in microseconds. The first slice takes it as about what a
+    // note with five logs takes at 1,000,000 entries, so that it ends
+    // within its time there (a cheaper run's next slices are longer).
+    double m_usPerEntry = 150.0;
     std::unique_ptr<Slice> m_slice;
     std::unique_ptr<SlicedWrite> m_slices;
     std::function<void()> m_ended;
