@@ -1349,6 +1349,9 @@ void MainWindow::refreshDisplay()
     const int values[4] = {RangeYear, RangeMonth, RangeWeek, RangeDay};
     for (int i = 0; i < 4; ++i) {
         m_radios[i]->setText(*caps[i]);
+        // A new caption takes the button's key with it (a button's key is
+        // its caption's mnemonic): Ctrl+1 to Ctrl+4 again.
+        m_radios[i]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
         m_radios[i]->setToolTip(*tips[i]);
         if (values[i] == l.dateRange)
             m_radios[i]->setChecked(true);

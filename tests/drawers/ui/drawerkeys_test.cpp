@@ -65,6 +65,22 @@ TEST_F(DrawerKeysTest, KeysSwitchTheDrawerAtOnce)
     EXPECT_EQ(window->logic().selected().nName, q("in notes 2"));
 }
 
+TEST_F(DrawerKeysTest, CtrlOneToFourChooseTheAppointmentsRange)
+{
+    // The range buttons are given their captions each time the drawer shows,
+    // and a new caption took the button's Ctrl key with it.
+    open();
+    press(Qt::Key_F8);
+    ASSERT_EQ(ctx->currentDrawer, 8);
+    for (const int i : {2, 3, 4, 1}) {
+        auto* radio = static_cast<QAbstractButton*>(window->control(QStringLiteral("DATERANGE:RADIO%1").arg(i)));
+        ASSERT_TRUE(radio);
+        EXPECT_TRUE(press(Qt::Key_0 + i, Qt::ControlModifier)) << "Ctrl+" << i;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(radio->isChecked()) << "Ctrl+" << i << " chose " << radio->text().toStdString();
+    }
+}
+
 // What the window holds after a round of switches through the drawers: its
 // objects, and the connections to the list's model (each drawer keeps its
 // model, so the list is given the same models again and again).
