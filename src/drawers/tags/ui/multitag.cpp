@@ -81,7 +81,7 @@ constexpr int kProgressMs = 100;
 // Runs the slices of run while a progress window, modal to owner (itself
 // modal to the window that opened it), shows how far it has come; its
 // Cancel stops the run after the slice under way. Once the run has ended the
-// progress window goes, the run's messages are shown and then() runs. A run
+// progress window goes, then() runs and the run's messages are shown. A run
 // of one entry shows no progress window.
 void runUnderProgress(QDialog* owner, Context& ctx, MultiTagRun& run, const QString& title, std::function<void()> then)
 {
@@ -110,8 +110,12 @@ void runUnderProgress(QDialog* owner, Context& ctx, MultiTagRun& run, const QStr
             progress->hide();
             progress->deleteLater();
         }
-        run.report();
+        // The window closes and tells its caller first, so that the list
+        // behind the run's message already shows what the run left; the run
+        // itself goes with the window only once the events are back at its
+        // level, after the message.
         then();
+        run.report();
     });
 }
 
@@ -264,6 +268,7 @@ void MultiTagWindow::changeEach(MultiTagChange kind, int32_t value)
                      kind == MultiTagChange::Move ? QStringLiteral("Moving Records") : QStringLiteral("Changing Records"), [this] {
                          m_response = m_run->outcome().done > 0 ? RequestCompleted : RequestCancelled;
                          workDone();
+                         finish(m_response);
                      });
 }
 
@@ -335,6 +340,7 @@ void MultiTagDeleteWindow::pressOk()
         m_response = m_run->outcome().done > 0 ? RequestCompleted : RequestCancelled;
         m_ended = true;
         close();
+        finish(m_response);
     });
 }
 

@@ -33,10 +33,7 @@ protected:
     {
         DrawerFixture::SetUp();
         tagManager().freeAllTags();
-        setMessageHook([this](const MessageRequest& r) {
-            messages << r.caption + QStringLiteral(": ") + r.text;
-            return 1;
-        });
+        onEachMessage({});
         ctx->currentDrawer = 1;
         getNSettings(ctx->settings, 1);
     }
@@ -46,6 +43,16 @@ protected:
         setMessageHook({});
         tagManager().freeAllTags();
         DrawerFixture::TearDown();
+    }
+    // Messages are answered at once and kept in messages; seen runs as each comes.
+    void onEachMessage(std::function<void()> seen)
+    {
+        setMessageHook([this, seen = std::move(seen)](const MessageRequest& r) {
+            messages << r.caption + QStringLiteral(": ") + r.text;
+            if (seen)
+                seen();
+            return 1;
+        });
     }
     NotesRecord entry(int32_t id)
     {
@@ -202,6 +209,25 @@ TEST_F(MultiTagUiTest, SelectedEntryThatIsGoneIsReported)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Error: No change was performed because no record selected.")});
 }
 
+TEST_F(MultiTagUiTest, TaggedEntriesThatAreGoneAreCountedAfterTheMainWindowRefilled)
+{
+    const int32_t a = addEntry(1, QStringLiteral("A"), 5);
+    const int32_t b = addEntry(1, QStringLiteral("B"), 7);
+    select(a);
+    tag({a, b, b + 100, b + 101});
+    int response = -1;
+    int responseAtTheBox = -1;
+    onEachMessage([&] { responseAtTheBox = response; });
+    openMultiTag(*ctx, &parent, lookupAnswers(RequestCompleted, 9, QStringLiteral("Clients")), [&](int r) { response = r; })
+        ->pressOk();
+    settle();
+    EXPECT_EQ(entry(a).category, 9);
+    EXPECT_EQ(entry(b).category, 9);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error: No change was performed - Record Not found||"
+                                                   "2 tagged records no longer exist.")});
+    EXPECT_EQ(responseAtTheBox, RequestCompleted) << "the main window refills its list before the box speaks of it";
+}
+
 TEST_F(MultiTagUiTest, DeleteWindowNeedsTwoTagsAndDeletesThemOnOk)
 {
     const int32_t a = addEntry(1, QStringLiteral("A"));
@@ -306,6 +332,8 @@ TEST_F(MultiTagUiTest, CancelInTheProgressWindowKeepsWhatWasDoneAndTheBoxCountsT
             QThread::msleep(1);
     });
     int response = -1;
+    int responseAtTheBox = -1;
+    onEachMessage([&] { responseAtTheBox = response; });
     QPointer<MultiTagDeleteWindow> w = openMultiTagDelete(*ctx, &parent, {}, [&](int r) { response = r; });
     w->okButton()->click();
     auto* progress = w->findChild<ProgressWindow*>();
@@ -321,6 +349,7 @@ TEST_F(MultiTagUiTest, CancelInTheProgressWindowKeepsWhatWasDoneAndTheBoxCountsT
     EXPECT_TRUE(stayed) << "the window's own Cancel does not end a run";
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(responseAtTheBox, RequestCompleted) << "the main window refills its list before the box speaks of it";
     EXPECT_EQ(entry(ids[0]).sysId, 0) << "a slice deals with one entry at least";
     for (size_t i = 1; i < ids.size(); ++i)
         EXPECT_EQ(entry(ids[i]).sysId, ids[i]);
