@@ -26,23 +26,44 @@ desktop_needs()
   done
 }
 
-# Waits until COMMAND... succeeds, for at most a minute; otherwise says that
-# WHAT did not start and ends the desktop with status 1.
+# Waits until COMMAND... succeeds. WHAT is a program desktop_keep started:
+# when it has ended, or has not got there in five minutes (the condition
+# holds within a second on a quiet machine; a busy one can take a minute and
+# more), says so with what the program wrote and ends the desktop with status 1.
 desktop_wait()
 {
   what=$1; shift
   i=0
   until "$@" >/dev/null 2>&1; do
     i=$((i + 1))
-    [ $i -gt 600 ] && { echo "$desktop_name: $what did not start"; desktop_end 1; }
+    pid=$(cat "$KTEST_DESKTOP_DIR/$what.pid" 2>/dev/null)
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "$desktop_name: $what ended before it started"
+      desktop_says "$what"
+      desktop_end 1
+    fi
+    if [ $i -gt 3000 ]; then
+      echo "$desktop_name: $what did not start in five minutes"
+      desktop_says "$what"
+      desktop_end 1
+    fi
     sleep 0.1
   done
 }
 
-# Starts PROGRAM ARGS... in the background for the rest of the run (a panel, a tray).
+# Prints what WHAT wrote, when it wrote anything.
+desktop_says()
+{
+  [ -s "$KTEST_DESKTOP_DIR/$1.log" ] && sed "s/^/$1: /" "$KTEST_DESKTOP_DIR/$1.log"
+  return 0
+}
+
+# Starts PROGRAM ARGS... in the background for the rest of the run (a panel,
+# a tray); what it writes is kept for desktop_wait to show.
 desktop_keep()
 {
-  "$@" >/dev/null 2>&1 &
+  "$@" >"$KTEST_DESKTOP_DIR/$1.log" 2>&1 &
+  echo $! >"$KTEST_DESKTOP_DIR/$1.pid"
   desktop_started="$! $desktop_started"
 }
 
