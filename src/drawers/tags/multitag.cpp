@@ -13,6 +13,7 @@
 #include "drawers/mainlogic.h"
 #include "drawers/tags/tagmanager.h"
 #include "platform/daynumber.h"
+#include "platform/picture.h"
 #include "platform/sqlite.h"
 
 #include <QElapsedTimer>
@@ -667,12 +668,19 @@ void MultiTagRun::complete()
 
 namespace {
 
+// A count in the end box, grouped in thousands as the main window writes its
+// count of tagged records ("153,335 of 600,000").
+QString count(qint64 n)
+{
+    return formatNumber(n, u"N13");
+}
+
 // The named failures, one a line, and how many more there were.
 QString failureLines(const MultiTagOutcome& out)
 {
     QStringList lines = out.failed;
     if (out.failedCount > lines.size())
-        lines << QStringLiteral("and %1 more").arg(out.failedCount - lines.size());
+        lines << QStringLiteral("and %1 more").arg(count(out.failedCount - lines.size()));
     if (!out.stopText.isEmpty())
         lines << out.stopText.trimmed();
     return lines.join(QLatin1Char('|'));
@@ -685,20 +693,20 @@ void MultiTagRun::report()
     // The messages come after every transaction has ended.
     const MultiTagOutcome& out = m_out;
     const bool trouble = out.failedCount > 0 || !out.stopText.isEmpty();
-    const QString left = out.left > 0 ? QStringLiteral(" %1 were left.").arg(out.left) : QString();
+    const QString left = out.left > 0 ? QStringLiteral(" %1 were left.").arg(count(out.left)) : QString();
     if (m_action != Action::Delete) {
         if (out.missing > 0) {
             QString text = m_multi ? QStringLiteral("No change was performed - Record Not found")
                                    : QStringLiteral("No change was performed because no record selected.");
             if (out.missing > 1)
-                text += QStringLiteral("||%1 tagged records no longer exist.").arg(out.missing);
+                text += QStringLiteral("||%1 tagged records no longer exist.").arg(count(out.missing));
             notice(text, QStringLiteral("Error"));
         }
         if (!trouble && !out.cancelled)
             return;
         const QString head = trouble ? QStringLiteral("No change was performed for||") + failureLines(out)
                                      : QStringLiteral("The change was cancelled.");
-        notice(head + QStringLiteral("||") + QStringLiteral("%1 of %2 records were changed.").arg(out.done).arg(out.total) + left
+        notice(head + QStringLiteral("||") + QStringLiteral("%1 of %2 records were changed.").arg(count(out.done), count(out.total)) + left
                    + (m_multi ? QStringLiteral(" The records not changed stay tagged.") : QString()),
                trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
         return;
@@ -708,7 +716,7 @@ void MultiTagRun::report()
     const QString head = trouble ? QStringLiteral("Deleting record caused an error!||") + failureLines(out)
                                  : QStringLiteral("The delete was cancelled.");
     notice(head + QStringLiteral("||")
-               + QStringLiteral("%1 of %2 tagged records were deleted.").arg(out.done).arg(out.total) + left
+               + QStringLiteral("%1 of %2 tagged records were deleted.").arg(count(out.done), count(out.total)) + left
                + QStringLiteral(" The records not deleted stay tagged."),
            trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
 }

@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QToolButton>
+#include <QWindow>
 #include <cmath>
 #include <optional>
 
@@ -379,14 +380,65 @@ void MyMessage::resizeEvent(QResizeEvent* event)
     m_leftRight->setGeometry(m_layout.leftRightToggle.translated(dx, dy));
 }
 
+namespace {
+
+// The window that last had the keys, then its callers (the windows its
+// parents belong to), nearest first.
+QList<QPointer<QWidget>>& lastActiveChain()
+{
+    static QList<QPointer<QWidget>> chain;
+    return chain;
+}
+
+void followTheActiveWindow()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+        if (!now)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == now) {
+                QList<QPointer<QWidget>> chain;
+                for (QWidget* p = w; p; p = p->parentWidget() ? p->parentWidget()->window() : nullptr)
+                    chain << p;
+                lastActiveChain() = chain;
+                return;
+            }
+    });
+}
+
+// The nearest shown window of w's chain of callers, w itself first.
+QWidget* shownCaller(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget() ? p->parentWidget()->window() : nullptr)
+        if (p->isVisible() && !qobject_cast<MyMessage*>(p))
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
 QWidget* messageOwner()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     if (QWidget* active = QApplication::activeWindow())
-        return active;
-    // No window of the program has the focus (a box from a window that is
-    // closing, or from the tray): a shown window owns the box.
+        if (QWidget* shown = shownCaller(active))
+            return shown;
+    // No shown window has the keys: the window that had them has just closed
+    // (a run's window closing before its end box, the window system not yet
+    // having given the keys to its caller), and the nearest shown window of
+    // its callers owns the box, never a window that happens to be open
+    // beside them.
+    for (const QPointer<QWidget>& w : lastActiveChain())
+        if (w)
+            if (QWidget* shown = shownCaller(w))
+                return shown;
+    // From the tray, with no window of the program shown before: a shown
+    // window owns the box.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->windowFlags().testFlag(Qt::Popup)
@@ -409,6 +461,7 @@ int showMyMessage(const MessageRequest& request, QWidget* parent)
 
 void installMyMessage()
 {
+    followTheActiveWindow();
     setMessageHook([](const MessageRequest& request) -> int {
         if (const std::optional<int> answer = answerFromMessageLog(request))
             return *answer;

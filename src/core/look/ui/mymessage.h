@@ -72,9 +72,10 @@ private:
 };
 
 // Shows the box modally on the calling window and returns its answer.
-// The window that owns a box of the program: the modal or active window,
-// else a shown one. A box with an owner is a dialog of that window to
-// the window manager (no taskbar entry, kept above it).
+// The window that owns a box of the program: the modal or active window;
+// when no shown window has the keys, the nearest shown caller of the window
+// that last had them; else a shown one. A box with an owner is a dialog of
+// that window to the window manager (no taskbar entry, kept above it).
 QWidget* messageOwner();
 int showMyMessage(const MessageRequest& request, QWidget* parent = nullptr);
 

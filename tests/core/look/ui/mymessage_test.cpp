@@ -3,6 +3,8 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QFile>
@@ -303,6 +305,29 @@ TEST_F(MyMessageTest, TheSignStandsLeftOfTheTextAndTogglesLookLikeButtons)
     EXPECT_FALSE(box.shownButtons().front()->icon().isNull());
     if (const QString dir = qEnvironmentVariable("KESTRELON_SHOTS"); !dir.isEmpty())
         box.grab().save(dir + QStringLiteral("/message-question.png"));
+}
+
+TEST_F(MyMessageTest, AWindowThatClosedWithTheKeysLeavesTheBoxToItsCaller)
+{
+    QWidget main;
+    main.show();
+    QWidget beside;   // opened later, beside the main window (the help topics at start)
+    beside.show();
+    QDialog run(&main);
+    run.show();
+    run.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &run && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(QApplication::activeWindow(), &run);
+    // The run's window closes before its end box; the window system has not
+    // yet given the keys to any window.
+    run.hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(messageOwner(), &main);
+    main.hide();
+    EXPECT_EQ(messageOwner(), &beside) << "with no caller shown, a shown window";
 }
 
 } // namespace
