@@ -17,6 +17,7 @@
 // The import runs as the import window drives it: slices of kImportSliceMs,
 // each one transaction committed with a full sync, as the program stores,
 // each on the connection of a write away from the window's thread.
+#include "peakmemory.h"
 #include "worldslock.h"
 #include "core/dictionary/slicedwrite.h"
 #include "core/dictionary/storage.h"
@@ -570,29 +571,6 @@ void BM_CsvOpen100k(benchmark::State& state)
 }
 BENCHMARK(BM_CsvOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Memory the process took at its peak since the last reset, beyond what it
-// held at the reset (Linux: clearing the peak through clear_refs).
-struct PeakMemory {
-    static qint64 status(const char* key)
-    {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-        return 0;
-    }
-    PeakMemory()
-    {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        base = status("VmRSS:");
-    }
-    double moreMb() const { return double(status("VmHWM:") - base) / (1024.0 * 1024.0); }
-    qint64 base = 0;
-};
 
 // Opens the file in the assignment window, which builds its columns from
 // it, and rewinds it for the reading the import run does.

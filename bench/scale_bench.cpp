@@ -35,6 +35,7 @@
 // the folder to make it again. The folder holds the table files a world for
 // the real program needs (data/Brackenfold/Kestrelon).
 #include "benchwindow.h"
+#include "peakmemory.h"
 #include "worldslock.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/storage.h"
@@ -847,8 +848,7 @@ void BM_LabelsFromClickToFirstSheet(benchmark::State& state)
         state.PauseTiming();
         PrintReportsWindow* menu = startPrintReports(s->program, QStringLiteral("2"));
         QCoreApplication::processEvents();
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
+        const PeakMemory peak;
         state.ResumeTiming();
         menu->printLabels();
         QElapsedTimer t;
@@ -860,11 +860,9 @@ void BM_LabelsFromClickToFirstSheet(benchmark::State& state)
                 preview = menu->findChild<LabelPreview*>();
         }
         state.PauseTiming();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
         const bool shown = preview && preview->sheetsPainted() > 0;
         state.counters["contacts"] = contacts;
-        state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
+        state.counters["peakGrowthMB"] = peak.moreMb();
         if (preview)
             preview->close();
         menu->close();
