@@ -90,19 +90,7 @@ bool keptContactCount(SqlDatabase& db, qint64& n)
     return read;
 }
 
-// A file whose kept counts cannot be read is counted from its key.
-qint64 contactCount(Storage& storage)
-{
-    if (qint64 n = 0; keptContactCount(storage.db(), n))
-        return n;
-    Cursor<NotesRecord> cursor(storage, NotesRecord::def(), QStringLiteral("Notes"));
-    Cursor<NotesRecord>::View v;
-    v.key = DateKey;
-    v.equal = {int64_t(kContacts)};
-    cursor.setView(v);
-    return cursor.count();
-}
-
+// A file whose kept counts cannot be read is counted from the table.
 qint64 contactCount(SqlDatabase& db)
 {
     if (qint64 n = 0; keptContactCount(db, n))
@@ -120,20 +108,16 @@ qint64 contactCount(SqlDatabase& db)
 } // namespace
 
 ContactExportRun::ContactExportRun(Storage& storage, CsvWriter& writer, std::vector<ExportField> fields, bool header)
-    : m_writer(writer), m_fields(std::move(fields)), m_header(header), m_storage(&storage), m_total(contactCount(storage))
+    : ContactExportRun(writer, std::move(fields), header)
 {
-    setUp();
-}
-
-ContactExportRun::ContactExportRun(CsvWriter& writer, std::vector<ExportField> fields, bool header)
-    : m_writer(writer), m_fields(std::move(fields)), m_header(header)
-{
-    setUp();
+    m_storage = &storage;
+    count(storage.db());
 }
 
 void ContactExportRun::count(SqlDatabase& db) { m_total = contactCount(db); }
 
-void ContactExportRun::setUp()
+ContactExportRun::ContactExportRun(CsvWriter& writer, std::vector<ExportField> fields, bool header)
+    : m_writer(writer), m_fields(std::move(fields)), m_header(header)
 {
     for (const ExportField& f : m_fields) {
         m_rows.push_back(contactFieldRow(f.field));

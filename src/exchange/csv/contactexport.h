@@ -71,7 +71,6 @@ public:
     qint64 total() const { return m_total; }
 
 private:
-    void setUp();
     void writeContact(const NotesRecord& r);
 
     CsvWriter& m_writer;

@@ -434,9 +434,8 @@ QWidget* messageOwner()
     // its callers owns the box, never a window that happens to be open
     // beside them.
     for (const QPointer<QWidget>& w : lastActiveChain())
-        if (w)
-            if (QWidget* shown = shownCaller(w))
-                return shown;
+        if (w && w->isVisible() && !qobject_cast<MyMessage*>(w))
+            return w;
     // From the tray, with no window of the program shown before: a shown
     // window owns the box.
     const QWidgetList windows = QApplication::topLevelWidgets();
