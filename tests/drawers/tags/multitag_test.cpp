@@ -560,4 +560,51 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
     EXPECT_EQ(tagManager().tagCount(kMainTagTable), 0) << "the entry that could not be moved stayed tagged, and then went";
 }
 
+// Several logs of a category on one day: the day's lowest and highest
+// readings are looked for again only when the logs that leave held one,
+// and then among the logs that stay.
+TEST_F(MultiTagTest, LogsThatLeaveADayHandItsReadingsToTheLogsThatStay)
+{
+    SqlDatabase& db = program.storage().db();
+    struct Case {
+        const char* name;
+        std::vector<int> readings;   // one log each of entries 0..n-1, all on one day
+        std::vector<size_t> moved;   // the entries moved away (their category cleared)
+        int low, high;               // the day's lowest and highest reading of category 5 after
+    };
+    const std::vector<Case> cases = {
+        {"the lowest leaves", {100, 300, 500}, {0}, 300, 500},
+        {"the highest leaves", {100, 300, 500}, {2}, 100, 300},
+        {"neither leaves", {100, 300, 500}, {1}, 100, 500},
+        {"both leave, with one in the middle", {100, 200, 300, 500}, {0, 1, 3}, 300, 300},
+        {"the lowest leaves, another log stays on it", {100, 100, 500}, {0}, 100, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM notes.Notes")));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM logfile.LogFile")));
+        std::vector<int32_t> ids;
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            ids.push_back(addEntry(1, QStringLiteral("Entry %1").arg(i), 5));
+            ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 1, 80000, ?)"),
+                                      {int64_t(ids.back()), int64_t(c.readings[i])}));
+        }
+        tagManager().freeAllTags();
+        std::vector<int32_t> tagged;
+        for (const size_t m : c.moved) {
+            tagged.push_back(ids[m]);
+            tag({ids[m]});
+        }
+        std::unique_ptr<MultiTagRun> r = MultiTagRun::change(*ctx, tagged.front(), MultiTagChange::Move, 4);
+        r->runToEnd();
+        const QString row = QStringLiteral(" FROM logfile.LogPeriodTotals WHERE SPAN = 0 AND PERIOD = 80000 AND CATEGORY = 5");
+        EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral("SELECT LOWREADING") + row), c.low);
+        EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral("SELECT HIGHREADING") + row), c.high);
+        const QStringList kept = totalsRows(db);
+        for (const QString& sql : logTotalsSchema())
+            ASSERT_TRUE(db.exec(sql)) << sql.toStdString();
+        EXPECT_EQ(kept, totalsRows(db)) << "the kept totals are what counting the logs again gives";
+    }
+}
+
 } // namespace
