@@ -38,6 +38,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -
 cmake --build "$build"
 build_seconds=$((SECONDS - build_began))
 
+# CTest runs each test suite in one process (cmake/KestrelonSuites.cmake): two
+# executables with a suite of the same name would be one test, the second
+# hiding the first.
+duplicates="$(cat "$build"/tests/*_suites.cmake | sed -n 's/^add_test(\[=\[\([^]]*\)\]=\].*/\1/p' | sort | uniq -d)"
+if [ -n "$duplicates" ]; then
+  echo "Test suites of the same name in two test executables: $duplicates" >&2
+  exit 1
+fi
+
 # Reports of every process, forked and started children included, go to
 # files, so one that does not end its test still fails the run.
 reports="$PWD/$build/sanitizer-reports"

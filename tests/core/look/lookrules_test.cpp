@@ -236,7 +236,7 @@ TEST(CheckBoxes, StateIconByWidth)
     EXPECT_FALSE(checkBoxStateIcon(true, 30).has_value());
 }
 
-TEST(Trace, LinesAreCutAt1023AndValuesOfTextFieldsStayOut)
+TEST(LookTrace, LinesAreCutAt1023AndValuesOfTextFieldsStayOut)
 {
     TraceCapture trace;
     lookTrace(QStringLiteral("FixAllControls"), QString(3000, u'x'));
