@@ -283,22 +283,13 @@ QStringList logTotalsMoveEntriesLogs(const QString& moved)
     const QString logs = qualifiedTable(LogFileRecord::def());
     QStringList out = {
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_moving_days(CATEGORYTYPE INTEGER, LogDate INTEGER, FROMCAT INTEGER, "
-                       "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER, HOLDS INTEGER);"),
+                       "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER);"),
         QStringLiteral("DELETE FROM %1;").arg(days),
-        QStringLiteral("INSERT INTO %1(CATEGORYTYPE, LogDate, FROMCAT, TOCAT, LOGS, AMOUNT, EXPENSE, LOWREADING, HIGHREADING) "
-                       "SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, %2, count(*), %3, %4, "
+        QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, %2, count(*), %3, %4, "
                        "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
                        "FROM %5 m CROSS JOIN %6 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4;")
             .arg(days, categoryOf(QStringLiteral("m.ID")), safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
                  safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved, logs),
-        // Whether the moved logs of a day hold its row's lowest or highest
-        // reading: only then is the day's reading looked for again. Most
-        // days keep both with the logs that stay.
-        QStringLiteral("UPDATE %1 SET HOLDS = EXISTS (SELECT 1 FROM LogPeriodTotals t WHERE t.CATEGORYTYPE = kn_moving_days.CATEGORYTYPE "
-                       "AND t.SPAN = 0 AND t.PERIOD = kn_moving_days.LogDate AND t.CATEGORY = kn_moving_days.FROMCAT "
-                       "AND (t.LOWREADING = kn_moving_days.LOWREADING OR t.HIGHREADING = kn_moving_days.HIGHREADING)) "
-                       "WHERE HIGHREADING <> 0;")
-            .arg(days),
     };
     // Each span's rows of the days, under the category `category`, added
     // (sign 1, with their readings) or taken away.
@@ -323,7 +314,7 @@ QStringList logTotalsMoveEntriesLogs(const QString& moved)
     };
     for (const int span : kSpans) {
         out += QStringLiteral("DELETE FROM LogPeriodTotals WHERE %1 AND LOGS <= 0;").arg(rows(span, ""));
-        out += readingsAgain(span, rows(span, span == 0 ? " AND d.HOLDS" : " AND d.HIGHREADING <> 0"),
+        out += readingsAgain(span, rows(span, " AND d.HIGHREADING <> 0"),
                              QStringLiteral("k.MYNSYSID IN (SELECT ID FROM %1 WHERE MOVED)").arg(moved));
     }
     for (const int span : kSpans)
