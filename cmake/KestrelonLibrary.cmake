@@ -94,10 +94,6 @@ endfunction()
 function(kestrelon_test_pch target)
   if(KESTRELON_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM ktestsupport)
-    # The moc file of a test executable is mostly empty: loading the header
-    # would be all its work.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
