@@ -382,8 +382,14 @@ void MyMessage::resizeEvent(QResizeEvent* event)
 
 namespace {
 
-// The window that last had the keys, then its callers (the windows its
-// parents belong to), nearest first.
+// The window whose parent w belongs to: the window that called w up.
+QWidget* callerOf(QWidget* w) { return w->parentWidget() ? w->parentWidget()->window() : nullptr; }
+
+// Whether w may own a box: shown, and not a box itself.
+bool canOwnBox(const QWidget* w) { return w && w->isVisible() && !qobject_cast<const MyMessage*>(w); }
+
+// The window that last had the keys, then its callers, nearest first: kept
+// as a list, since the windows may be gone when a box comes.
 QList<QPointer<QWidget>>& lastActiveChain()
 {
     static QList<QPointer<QWidget>> chain;
@@ -402,21 +408,12 @@ void followTheActiveWindow()
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->windowHandle() == now) {
                 QList<QPointer<QWidget>> chain;
-                for (QWidget* p = w; p; p = p->parentWidget() ? p->parentWidget()->window() : nullptr)
+                for (QWidget* p = w; p; p = callerOf(p))
                     chain << p;
                 lastActiveChain() = chain;
                 return;
             }
     });
-}
-
-// The nearest shown window of w's chain of callers, w itself first.
-QWidget* shownCaller(QWidget* w)
-{
-    for (QWidget* p = w; p; p = p->parentWidget() ? p->parentWidget()->window() : nullptr)
-        if (p->isVisible() && !qobject_cast<MyMessage*>(p))
-            return p;
-    return nullptr;
 }
 
 } // namespace
@@ -425,23 +422,22 @@ QWidget* messageOwner()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        if (QWidget* shown = shownCaller(active))
-            return shown;
+    for (QWidget* p = QApplication::activeWindow(); p; p = callerOf(p))
+        if (canOwnBox(p))
+            return p;
     // No shown window has the keys: the window that had them has just closed
     // (a run's window closing before its end box, the window system not yet
     // having given the keys to its caller), and the nearest shown window of
     // its callers owns the box, never a window that happens to be open
     // beside them.
     for (const QPointer<QWidget>& w : lastActiveChain())
-        if (w && w->isVisible() && !qobject_cast<MyMessage*>(w))
+        if (canOwnBox(w))
             return w;
     // From the tray, with no window of the program shown before: a shown
     // window owns the box.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-        if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->windowFlags().testFlag(Qt::Popup)
-            && !qobject_cast<MyMessage*>(*it))
+        if (canOwnBox(*it) && (*it)->isWindow() && !(*it)->windowFlags().testFlag(Qt::Popup))
             return *it;
     return nullptr;
 }
