@@ -33,7 +33,22 @@ QString logNameKeysTable() { return nameKeysSchemaName() + QStringLiteral(".LogN
 
 QString logNameKeysIndex() { return QStringLiteral("LogNameKeys_Order"); }
 
-QString logReadingsIndex() { return QStringLiteral("LogNameKeys_Readings"); }
+QString logReadingsIndex() { return QStringLiteral("LogNameKeys_DayReadings"); }
+
+namespace {
+
+// A day's readings in their order, without the category: an entry's change
+// of category then moves none of its logs' entries here, which would fall on
+// nearly every page of a key by category (an entry's logs are spread over
+// many days). The entry and the id let a reading looked up again pass over
+// the logs that are leaving without visiting their rows.
+QString createReadingsIndex()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, LogDate, LOGTIME, MYNSYSID)")
+        .arg(nameKeysSchemaName(), logReadingsIndex());
+}
+
+} // namespace
 
 QString logTotalsCategoryColumn() { return QStringLiteral("TOTALSCATEGORY"); }
 
@@ -57,12 +72,14 @@ QStringList logNameKeysSchema()
         // skipping the rows a filter leaves out reads the index alone.
         QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
         QStringLiteral("CREATE INDEX %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
-        // A day's readings of one category in their order; the entry and the
-        // id let a reading read again pass over the logs that are leaving
-        // without visiting their rows.
-        QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(CATEGORYTYPE, LogDate, %3, LOGTIME, MYNSYSID)")
-            .arg(s, logReadingsIndex(), logTotalsCategoryColumn()),
+        createReadingsIndex(),
     };
+}
+
+QStringList logReadingsSchema()
+{
+    // Version 12 kept a day's readings by category.
+    return {QStringLiteral("DROP INDEX IF EXISTS %1.LogNameKeys_Readings").arg(nameKeysSchemaName()), createReadingsIndex()};
 }
 
 QStringList logNameKeysTriggers()

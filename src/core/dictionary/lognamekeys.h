@@ -12,8 +12,8 @@
 // CATEGORY (the entry's category; NULL when the entry is gone), LOGTIME (the
 // log's reading) and TOTALSCATEGORY (computed: the category the kept totals
 // count the log under, 0 for a gone entry). A second index holds a day's
-// readings by that category, from which the kept totals read a day's lowest
-// and highest reading again in one step.
+// readings in order, from which the kept totals read a day's lowest and
+// highest reading of a category again, starting from the ones it had.
 //
 // The entry's name lives in the entries' file: like the kept totals, the
 // triggers that keep the table are temporary ones every connection makes.
@@ -25,13 +25,17 @@ namespace kn {
 // The kept table, qualified by the log file's schema, and its order index.
 QString logNameKeysTable();
 QString logNameKeysIndex();
-// The index of a drawer's readings by date and totals category, and that column.
+// The index of a drawer's readings by date, and the totals category column.
 QString logReadingsIndex();
 QString logTotalsCategoryColumn();
 
 // Creates the table and fills it from the logs there are; running it again
 // gives the same table.
 QStringList logNameKeysSchema();
+
+// Puts the index of a day's readings of version 12 (by category) in the
+// place of the one of version 13 (without it).
+QStringList logReadingsSchema();
 
 // The temporary triggers that keep the table as logs and entries change.
 QStringList logNameKeysTriggers();

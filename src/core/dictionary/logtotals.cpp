@@ -1,8 +1,8 @@
 // The kept log totals: the table, the triggers that keep it, and its first
 // filling. A log taken out of a row subtracts its sums; the row's readings
 // are read again only when the log held one of them: a day's from the kept
-// readings of its logs (lognamekeys.h), a longer period's from the 32 rows
-// of the span below.
+// readings of its logs (lognamekeys.h), starting from the row's own, a
+// longer period's from the 32 rows of the span below.
 #include "core/dictionary/logtotals.h"
 
 #include "core/dictionary/entrylogs.h"
@@ -70,24 +70,40 @@ QString addGrouped(int span, int sign, const QString& category, const QString& w
 }
 
 // The lowest or highest reading of the row being updated, read again: a
-// day's from the kept readings of its logs (one step of their index), a
-// longer period's from the rows of the span below. `leaving` names the logs
-// being taken out of the row (a condition on k, a row of LogNameKeys): the
-// kept readings may still hold them, as the triggers that keep those run in
-// no set order beside these.
+// day's from the kept readings of its logs, a longer period's from the rows
+// of the span below. `leaving` names the logs being taken out of the row (a
+// condition on k, a row of LogNameKeys): the kept readings may still hold
+// them, as the triggers that keep those run in no set order beside these.
+//
+// Logs only leave a row when its readings are read again, so its new lowest
+// reading is not below the one it has and its new highest not above: a day's
+// readings in order are walked from there, past the logs of other
+// categories and the ones leaving, to the first of the row's category.
 QString readingAgain(int span, const char* agg, const char* column, const QString& leaving)
 {
     const QString row = QStringLiteral("LogPeriodTotals");
     if (span == 0) {
-        // The lowest reading is the first below 0 or else the first above
-        // it, the highest the other way round.
         const bool low = qstrcmp(agg, "min") == 0;
-        const auto first = [&](const char* sign) {
+        // Where the walk starts: the row's reading, or the end of the range
+        // when it has none.
+        const QString from = QStringLiteral("CASE WHEN %1.%2 <> 0 THEN %1.%2 ELSE %3 END")
+                                 .arg(row, QLatin1String(column),
+                                      low ? QStringLiteral("-9223372036854775807 - 1") : QStringLiteral("9223372036854775807"));
+        // The first reading of the row's category at or past `from` in the
+        // range `range` (0 is no reading), in the walk's direction.
+        const auto first = [&](const QString& range) {
             return QStringLiteral("(SELECT k.LOGTIME FROM LogNameKeys k WHERE k.CATEGORYTYPE = %1.CATEGORYTYPE AND k.LogDate = %1.PERIOD "
-                                  "AND k.%2 = %1.CATEGORY AND k.LOGTIME %3 0 AND NOT (%4) ORDER BY k.LOGTIME%5 LIMIT 1)")
-                .arg(row, logTotalsCategoryColumn(), QLatin1String(sign), leaving, low ? QString() : QStringLiteral(" DESC"));
+                                  "AND %2 AND k.%3 = %1.CATEGORY AND NOT (%4) ORDER BY k.LOGTIME%5 LIMIT 1)")
+                .arg(row, range, logTotalsCategoryColumn(), leaving, low ? QString() : QStringLiteral(" DESC"));
         };
-        return QStringLiteral("coalesce(%1, %2, 0)").arg(first(low ? "<" : ">"), first(low ? ">" : "<"));
+        // The lowest is the first below 0 or else the first above it, the
+        // highest the other way round.
+        if (low)
+            return QStringLiteral("coalesce(%1, %2, 0)")
+                .arg(first(QStringLiteral("k.LOGTIME BETWEEN %1 AND -1").arg(from)),
+                     first(QStringLiteral("k.LOGTIME >= max(%1, 1)").arg(from)));
+        return QStringLiteral("coalesce(%1, %2, 0)")
+            .arg(first(QStringLiteral("k.LOGTIME BETWEEN 1 AND %1").arg(from)), first(QStringLiteral("k.LOGTIME <= min(%1, -1)").arg(from)));
     }
     return QStringLiteral("coalesce((SELECT %1(d.%2) FROM LogPeriodTotals d WHERE d.CATEGORYTYPE = %3.CATEGORYTYPE AND d.SPAN = %4 "
                           "AND d.PERIOD BETWEEN %3.PERIOD << %5 AND (%3.PERIOD << %5) + %6 AND d.CATEGORY = %3.CATEGORY "

@@ -82,7 +82,12 @@ public:
     //    so a day's lowest and highest reading of a category, which the kept
     //    totals read again when a log that held one goes, is one step of an
     //    index however many logs that day has.
-    static constexpr int kSchemaVersion = 12;
+    // 13: that index holds a day's readings without the category (drawer,
+    //    date, reading): an entry's change of category no longer moves an
+    //    entry of it for each of its logs, spread over nearly all its pages.
+    //    A day's reading of a category is looked up again from the one the
+    //    kept totals had, past the logs of other categories from there.
+    static constexpr int kSchemaVersion = 13;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

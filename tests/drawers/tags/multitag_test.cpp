@@ -571,6 +571,7 @@ TEST_F(MultiTagTest, LogsThatLeaveADayHandItsReadingsToTheLogsThatStay)
         std::vector<int> readings;   // one log each of entries 0..n-1, all on one day
         std::vector<size_t> moved;   // the entries moved away (their category cleared)
         int low, high;               // the day's lowest and highest reading of category 5 after
+        std::vector<int> others = {};   // one log each of entries of category 6 that stay, on the same day
     };
     const std::vector<Case> cases = {
         {"the lowest leaves", {100, 300, 500}, {0}, 300, 500},
@@ -578,6 +579,11 @@ TEST_F(MultiTagTest, LogsThatLeaveADayHandItsReadingsToTheLogsThatStay)
         {"neither leaves", {100, 300, 500}, {1}, 100, 500},
         {"both leave, with one in the middle", {100, 200, 300, 500}, {0, 1, 3}, 300, 300},
         {"the lowest leaves, another log stays on it", {100, 100, 500}, {0}, 100, 500},
+        {"logs of another category lie between", {100, 300, 500, 700}, {0, 3}, 300, 500, {50, 150, 200, 250, 600, 800}},
+        {"below 0, the lowest leaves", {-300, -100, 200}, {0}, -100, 200, {-400, -200, 0}},
+        {"all below 0 leave", {-300, -100, 0, 200, 400}, {0, 1, 4}, 200, 200, {-250, 0, 100, 300}},
+        {"all above 0 leave", {-300, -100, 200, 400}, {2, 3}, -300, -100, {-50, 300}},
+        {"all with a reading leave", {-300, 0, 400}, {0, 2}, 0, 0, {-50, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,6 +594,11 @@ TEST_F(MultiTagTest, LogsThatLeaveADayHandItsReadingsToTheLogsThatStay)
             ids.push_back(addEntry(1, QStringLiteral("Entry %1").arg(i), 5));
             ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 1, 80000, ?)"),
                                       {int64_t(ids.back()), int64_t(c.readings[i])}));
+        }
+        for (size_t i = 0; i < c.others.size(); ++i) {
+            const int32_t other = addEntry(1, QStringLiteral("Other %1").arg(i), 6);
+            ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 1, 80000, ?)"),
+                                      {int64_t(other), int64_t(c.others[i])}));
         }
         tagManager().freeAllTags();
         std::vector<int32_t> tagged;

@@ -264,8 +264,12 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
             ASSERT_TRUE(st && st->step() == 1);
             const QString found = st->columnText(0);
             st->reset();
-            EXPECT_EQ(found, QStringLiteral("%1,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY").arg(version == QLatin1String("11") ? 5 : 0));
-            EXPECT_TRUE(version == QLatin1String("11") || version == QLatin1String("10")) << version.toStdString();
+            const QString expected = version == QLatin1String("12") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY,LOGTIME")
+                                     : version == QLatin1String("11") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY")
+                                                                      : QStringLiteral("0,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY");
+            EXPECT_EQ(found, expected);
+            EXPECT_TRUE(version == QLatin1String("12") || version == QLatin1String("11") || version == QLatin1String("10"))
+                << version.toStdString();
         }
         Storage s;
         ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
@@ -278,7 +282,30 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
         ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Renamed' WHERE SysID = 1")));
         EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
     }
-    EXPECT_EQ(total, 11) << "the sort indexes' step and the name order's step, statement by statement";
+    EXPECT_EQ(total, 13) << "the sort indexes' step, the name order's step and the readings' step, statement by statement";
+}
+
+// Version 12 kept a day's readings by category; the opening puts the index
+// without it in its place.
+TEST(LogStore, AFileOfVersion12GetsTheDayReadingsWithoutTheCategory)
+{
+    ktest::TempDataDir dir;
+    {
+        Storage s;
+        ASSERT_TRUE(s.open(dir.path()));
+        addLogs(s);
+        for (const char* sql : {"DROP INDEX logfile.LogNameKeys_DayReadings",
+                                "CREATE INDEX logfile.LogNameKeys_Readings ON LogNameKeys(CATEGORYTYPE, LogDate, TOTALSCATEGORY, LOGTIME, MYNSYSID)",
+                                "PRAGMA logfile.user_version=12"})
+            ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+    }
+    Storage s;
+    ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+    EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
+    EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name = 'LogNameKeys_Readings'")), QStringLiteral("0"));
+    EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_DayReadings', 'logfile')")),
+              QStringLiteral("CATEGORYTYPE,LogDate,LOGTIME,MYNSYSID"));
+    EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
 }
 
 TEST(LogStore, PeriodRunsHoldEachDayOfARangeOnce)
