@@ -58,6 +58,10 @@ void SlicedWrite::next(const std::shared_ptr<State>& s)
                 s->notOpened = notOpened;
             else
                 s->more = s->slice(db);
+            // No slice follows: the connection and its cache go here, on
+            // the writer's thread.
+            if (!s->more || s->stop || !s->notOpened.isEmpty())
+                db.close();
         },
         [weak] {
             const auto state = weak.lock();
@@ -70,7 +74,7 @@ void SlicedWrite::next(const std::shared_ptr<State>& s)
                 state->afterSlice();
             next(state);
         },
-        s->heldText);
+        s->heldText, s->db);
     if (handed) {
         s->away = true;
         return;
@@ -89,6 +93,8 @@ void SlicedWrite::next(const std::shared_ptr<State>& s)
 void SlicedWrite::end(const std::shared_ptr<State>& s)
 {
     s->running = false;
+    // A stop asked after the last slice had looked: its connection goes now.
+    s->db->close();
     const Ended ended = std::move(s->ended);
     s->ended = nullptr;
     s->afterSlice = nullptr;

@@ -2,7 +2,8 @@
 // A long write in slices (the contact import; a purge or a tag list's save
 // could go the same way), each slice one transaction on the connection that
 // Storage::writeAway gives it, so that neither its statements nor its commit
-// run on the window's thread. Between two slices the window's thread meets
+// run on the window's thread. The slices share one connection: the next
+// slice finds the pages the last one read still in its cache. Between two slices the window's thread meets
 // what the slice did; a stop asked meanwhile lets the running slice end at
 // its next step, and no slice starts after it.
 #include "core/dictionary/storage.h"
@@ -59,6 +60,9 @@ private:
         bool away = false;          // a slice is on the writer's thread
         bool more = true;           // what the last slice answered
         QString notOpened;
+        // The slices' connection, kept from one slice to the next (with its
+        // cache of pages) and closed by the last slice.
+        std::shared_ptr<SqlDatabase> db = std::make_shared<SqlDatabase>();
     };
     static void next(const std::shared_ptr<State>& s);
     static void end(const std::shared_ptr<State>& s);

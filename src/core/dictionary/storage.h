@@ -171,12 +171,22 @@ public:
     // heldText. then runs on this storage's thread once work has ended (a
     // queued call, or waitForWriteAway()). One at a time: false, and nothing
     // runs, while another is away.
-    bool writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText);
+    //
+    // With kept, work gets that connection, opened there the first time and
+    // left open when work returns (unless work closed it), so that the
+    // writes of a long run in slices keep one connection and its cache of
+    // pages: between two writes it holds no transaction and no lock, and
+    // its cache is dropped at its next transaction when another connection
+    // changed the file meanwhile. Its owner closes it (on the writer's
+    // thread, in work, when the run has ended).
+    bool writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText,
+                   std::shared_ptr<SqlDatabase> kept = {});
     bool writeAwayRunning() const { return m_away != nullptr; }
     // Waits (without an event loop) for the write away to end, and runs its then now.
     void waitForWriteAway();
-    // Told of each connection writeAway opens, on its thread, before work
-    // uses it (tests count the work done there).
+    // Told each time writeAway hands work its connection (opened for it, or
+    // kept from the write before), on its thread, before work uses it (tests
+    // count the work done there).
     static void setWriterOpened(void (*told)(SqlDatabase& db));
 
     // Removes what a crash left behind: records that were numbered for a new

@@ -79,6 +79,20 @@ QString openWriter(const WriterFiles& w, SqlDatabase& db)
     return {};
 }
 
+// A connection kept between two writes holds no lock meanwhile: a statement
+// stepped and not reset would keep the files read-locked against the
+// storage's own writes, and a transaction left open (the work's fault) is
+// undone rather than carried into the next write.
+void letGo(SqlDatabase& db)
+{
+    sqlite3* handle = db.handle();
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+        if (sqlite3_stmt_busy(st))
+            sqlite3_reset(st);
+    if (!sqlite3_get_autocommit(handle))
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 struct Storage::AwayWrite {
@@ -88,7 +102,8 @@ struct Storage::AwayWrite {
 
 void Storage::setWriterOpened(void (*told)(SqlDatabase& db)) { g_writerOpened = told; }
 
-bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText)
+bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOpened)> work, std::function<void()> then, const QString& heldText,
+                        std::shared_ptr<SqlDatabase> kept)
 {
     if (m_away || !m_db.isOpen())
         return false;
@@ -107,23 +122,32 @@ bool Storage::writeAway(std::function<void(SqlDatabase& db, const QString& notOp
     m_db.holdWrites(heldText);
     m_away = job;
     const std::weak_ptr<AwayWrite> answer = job;
-    job->thread = std::thread([this, files = std::move(files), work = std::move(work), answer] {
+    job->thread = std::thread([this, files = std::move(files), work = std::move(work), answer, kept = std::move(kept)] {
         {
-            SqlDatabase db;
-            const QString problem = openWriter(files, db);
+            SqlDatabase own;
+            SqlDatabase& db = kept ? *kept : own;
+            QString problem;
+            if (!db.isOpen()) {
+                problem = openWriter(files, db);
+                if (!problem.isEmpty())
+                    db.close();
+            } else if (!files.damaged.isEmpty()) {
+                // A file found damaged since the kept connection opened.
+                db.markDamaged(files.damaged, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+            }
             if (problem.isEmpty() && g_writerOpened)
                 g_writerOpened(db);
-            if (!problem.isEmpty())
-                db.close();
             work(db, problem);
+            if (kept && db.isOpen())
+                letGo(db);
         }
 #if defined(__GLIBC__)
         // The heap grows in large steps and keeps what was freed for the next
         // write (see the SQLite layer): the pages the write's cache used go
         // back to the system now that it has ended, here rather than on the
-        // storage's thread, which a long write in slices would hold for that
-        // after each slice.
-        malloc_trim(0);
+        // storage's thread. A connection kept for the next write keeps them.
+        if (!kept || !kept->isOpen())
+            malloc_trim(0);
 #endif
         // Met on the storage's thread as soon as it can. A storage closed
         // meanwhile has let go of the job: its answer is dropped unread.

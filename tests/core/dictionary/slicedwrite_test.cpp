@@ -97,6 +97,48 @@ TEST_F(SlicedWriteTest, SlicesRunOneAfterAnotherOffThisThreadUntilTheLast)
     EXPECT_TRUE(writeHere()) << "writes go again once the slices have ended";
 }
 
+// The slices keep one connection (and its cache of pages) from one to the
+// next; between them it holds no lock, even where a slice left a read
+// stepped, so this connection writes, and the next slice reads what it wrote.
+TEST_F(SlicedWriteTest, TheSlicesKeepOneConnectionThatSeesWhatWasWrittenBetweenThem)
+{
+    SlicedWrite write(st, QStringLiteral("held"));
+    std::atomic<int> slices = 0;
+    std::atomic<bool> same = true, seen = true;
+    bool between = true, ended = false;
+    write.start(
+        [&](SqlDatabase& db) {
+            const int n = slices++;
+            // A table of the connection's own lives as long as the connection.
+            if (n == 0)
+                same = db.exec(QStringLiteral("CREATE TEMP TABLE kn_slices_mark(x)"));
+            SqlStatement* mark = db.prepare(QStringLiteral("SELECT count(*) FROM temp.sqlite_master WHERE name = 'kn_slices_mark'"));
+            same = same && mark && mark->step() == 1 && mark->columnInt(0) == 1;
+            if (mark)
+                mark->reset();
+            SqlStatement* q = db.prepare(QStringLiteral("SELECT count(*) FROM notes.Notes WHERE NName = 'between'"));
+            seen = seen && q && q->step() == 1 && q->columnInt(0) == n;
+            if (q)
+                q->reset();
+            addEntry(db, QStringLiteral("sliced"));
+            // A read the slice leaves stepped and not reset.
+            if (SqlStatement* open = db.prepare(QStringLiteral("SELECT SysID FROM notes.Notes")))
+                open->step();
+            return slices < 3;
+        },
+        [&] {
+            between = between && st.db().exec(QStringLiteral("INSERT INTO notes.Notes(NDate, NName) VALUES(3, 'between')"));
+        },
+        [&](const QString&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_EQ(slices, 3);
+    EXPECT_TRUE(same) << "one connection for all the slices";
+    EXPECT_TRUE(between) << "between two slices this connection writes";
+    EXPECT_TRUE(seen) << "each slice reads what was written before it";
+    EXPECT_EQ(entries(QStringLiteral("sliced")), 3);
+    EXPECT_EQ(entries(QStringLiteral("between")), 3);
+}
+
 // A stop asked while a slice runs lets that slice end (it sees the stop) and
 // starts no slice after it, whatever the slice answered.
 TEST_F(SlicedWriteTest, StopAskedDuringASliceEndsTheWriteWithThatSlice)
