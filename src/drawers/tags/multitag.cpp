@@ -78,7 +78,7 @@ QString multiTagChangeText(int tagCount)
 {
     if (tagCount < 2)
         return QStringLiteral("Change current record selected");
-    return QStringLiteral("Change ") + QString::number(tagCount) + QStringLiteral(" tagged records");
+    return QStringLiteral("Change ") + formatNumber(qint64(tagCount), u"N10").trimmed() + QStringLiteral(" tagged records");
 }
 
 bool multiTagMoveAllowed(int drawer)
@@ -101,7 +101,7 @@ QString multiTagDeleteText(int tagCount)
 {
     if (tagCount < 2)
         return QStringLiteral("No records selected");
-    return QStringLiteral("Delete ") + QString::number(tagCount) + QStringLiteral(" tagged records");
+    return QStringLiteral("Delete ") + formatNumber(qint64(tagCount), u"N10").trimmed() + QStringLiteral(" tagged records");
 }
 
 QString multiTagDeleteHeading(int tagCount)

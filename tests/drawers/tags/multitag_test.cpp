@@ -108,7 +108,8 @@ TEST(MultiTagTexts, CountsAndHeadings)
         {0, 1, "Change current record selected", "No records selected", "No records were tagged!", false},
         {1, 1, "Change current record selected", "No records selected", "No records were tagged!", false},
         {2, 2, "Change 2 tagged records", "Delete 2 tagged records", "Select OK to delete records", true},
-        {1234, 1234, "Change 1234 tagged records", "Delete 1234 tagged records", "Select OK to delete records", true},
+        {1234, 1234, "Change 1,234 tagged records", "Delete 1,234 tagged records", "Select OK to delete records", true},
+        {833334, 833334, "Change 833,334 tagged records", "Delete 833,334 tagged records", "Select OK to delete records", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tags);
