@@ -3,9 +3,10 @@
 // could go the same way), each slice one transaction on the connection that
 // Storage::writeAway gives it, so that neither its statements nor its commit
 // run on the window's thread. The slices share one connection: the next
-// slice finds the pages the last one read still in its cache. Between two slices the window's thread meets
-// what the slice did; a stop asked meanwhile lets the running slice end at
-// its next step, and no slice starts after it.
+// slice finds the pages the last one read still in its cache. Between two
+// slices the window's thread meets what the slice did; a stop asked
+// meanwhile lets the running slice end at its next step, and no slice starts
+// after it.
 #include "core/dictionary/storage.h"
 
 #include <atomic>
