@@ -633,7 +633,6 @@ void MainWindow::build()
                 break;
             }
         saveSettings(m_ctx);
-        m_clockText.clear();
         tick();
     });
     bottom->addWidget(clockBox);

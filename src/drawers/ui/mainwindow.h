@@ -227,7 +227,6 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QTimer* m_timer = nullptr;
-    QString m_clockText;
 };
 
 } // namespace kn
