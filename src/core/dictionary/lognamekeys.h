@@ -33,8 +33,8 @@ QString logTotalsCategoryColumn();
 // gives the same table.
 QStringList logNameKeysSchema();
 
-// Puts the index of a day's readings of version 12 (by category) in the
-// place of the one of version 13 (without it).
+// Puts the index of a day's readings of version 13 (without the category)
+// in the place of the one of version 12 (by category).
 QStringList logReadingsSchema();
 
 // The temporary triggers that keep the table as logs and entries change.
