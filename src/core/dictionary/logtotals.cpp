@@ -301,11 +301,10 @@ QStringList logTotalsMoveEntriesLogs(const QString& moved)
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_moving_days(CATEGORYTYPE INTEGER, LogDate INTEGER, FROMCAT INTEGER, "
                        "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER);"),
         QStringLiteral("DELETE FROM %1;").arg(days),
-        QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, %2, count(*), %3, %4, "
+        QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, m.TOCAT, count(*), %2, %3, "
                        "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
-                       "FROM %5 m CROSS JOIN %6 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4;")
-            .arg(days, categoryOf(QStringLiteral("m.ID")), safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")),
-                 safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved, logs),
+                       "FROM %4 m CROSS JOIN %5 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4;")
+            .arg(days, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")), safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved, logs),
     };
     // Each span's rows of the days, under the category `category`, added
     // (sign 1, with their readings) or taken away.

@@ -45,10 +45,10 @@ QStringList logTotalsMoveEntryLogs();
 
 // The same for many entries at once, written already (a write of many
 // entries that sets the entries' triggers aside for its transaction): the
-// completed logs of the entries of table `moved` (ID, FROMCAT, MOVED) whose
-// MOVED is not 0 leave category FROMCAT for the category their entry has now
-// (0 when it is gone). A few statements over all their logs and the rows
-// those are in, in place of some twelve an entry.
+// completed logs of the entries of table `moved` (ID, FROMCAT, TOCAT, MOVED)
+// whose MOVED is not 0 leave category FROMCAT for category TOCAT, the one
+// their entry has now (0 when it is gone). A few statements over all their
+// logs and the rows those are in, in place of some twelve an entry.
 QStringList logTotalsMoveEntriesLogs(const QString& moved);
 
 // A delete of all the logs of one entry may set the trigger that takes each

@@ -237,7 +237,8 @@ bool runOnce(SqlStatement* st)
 // entry whose name or category it changed or that it deleted (with the
 // category its logs counted under), and has their logs follow together at
 // its end: the kept totals in a few statements over all their logs, the
-// logs' name order in one.
+// logs' name order in two (the logs of an entry whose name stayed take its
+// category alone, which leaves their place in the name key).
 const QString kFollowTable = QStringLiteral("temp.kn_tagged_logs");
 
 std::initializer_list<const char*> entryTriggers(bool deleting)
@@ -250,7 +251,7 @@ std::initializer_list<const char*> entryTriggers(bool deleting)
 bool setEntryTriggersAside(SqlDatabase& db, bool deleting)
 {
     return db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_tagged_logs(ID INTEGER PRIMARY KEY, FROMCAT INTEGER NOT NULL, "
-                                  "MOVED INTEGER NOT NULL)"))
+                                  "TOCAT INTEGER NOT NULL, MOVED INTEGER NOT NULL, RENAMED INTEGER NOT NULL)"))
            && db.exec(QStringLiteral("DELETE FROM ") + kFollowTable) && setLogTriggersAside(db, entryTriggers(deleting));
 }
 
@@ -264,13 +265,21 @@ bool logsFollow(SqlDatabase& db, bool deleting)
     ok = ok
          && db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = coalesce((SELECT char(1) || n.NName FROM %2 n WHERE n.SysID = MYNSYSID), ''), "
                                   "CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
-                                  "WHERE MYNSYSID IN (SELECT ID FROM %3)")
+                                  "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE RENAMED)")
+                       .arg(logNameKeysTable(), notes, kFollowTable),
+                   {})
+         && db.run(QStringLiteral("UPDATE %1 SET CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
+                                  "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE NOT RENAMED)")
                        .arg(logNameKeysTable(), notes, kFollowTable),
                    {});
     return ok && restoreLogTriggers(db, entryTriggers(deleting));
 }
 
 } // namespace
+
+struct MultiTagRun::Batch {
+    std::vector<ChangedEntry> entries;
+};
 
 MultiTagRun::MultiTagRun(Context& ctx, Action action, int32_t value, int32_t selectedId, bool multi)
     : m_ctx(ctx), m_action(action), m_value(value), m_selectedId(selectedId), m_multi(multi)
@@ -279,6 +288,7 @@ MultiTagRun::MultiTagRun(Context& ctx, Action action, int32_t value, int32_t sel
     m_appointments = ctx.currentDrawer == 8;
     m_ids = targets(selectedId, multi);
     m_out.total = int(m_ids.size());
+    m_batch = std::make_unique<Batch>();
 }
 
 MultiTagRun::~MultiTagRun() = default;
@@ -381,7 +391,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         s.stopText = db.errorText();
         return false;
     }
-    SqlStatement* follow = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1(ID, FROMCAT, MOVED) VALUES(?,?,?)").arg(kFollowTable));
+    SqlStatement* follow = db.prepare(QStringLiteral("INSERT OR REPLACE INTO %1(ID, FROMCAT, TOCAT, MOVED, RENAMED) VALUES(?,?,?,?,?)").arg(kFollowTable));
     if (!follow) {
         s.stopText = db.errorText();
         return false;
@@ -395,9 +405,11 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     // The entry's logs to follow it, noted for the slice's end.
     const auto noteFollow = [&](const NotesRecord& e, const NotesRecord& written, QString& error) {
         const bool moved = deleting ? e.category != 0 : e.category != written.category;
-        if (!deleting && !moved && e.nName == written.nName)
+        const bool renamed = deleting || e.nName != written.nName;
+        if (!moved && !renamed)
             return true;
-        follow->bind({int64_t(e.sysId), int64_t(e.category), int64_t(moved ? 1 : 0)});
+        follow->bind({int64_t(e.sysId), int64_t(e.category), int64_t(deleting ? 0 : written.category), int64_t(moved ? 1 : 0),
+                      int64_t(renamed ? 1 : 0)});
         const bool ok = follow->step() >= 0;
         if (!ok)
             error = db.errorText();
@@ -485,7 +497,9 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         }
     } else {
         // The entries as they will be written, read first.
-        std::vector<ChangedEntry> batch;
+        std::vector<ChangedEntry>& batch = m_batch->entries;
+        batch.clear();
+        batch.reserve(s.ids.size());
         for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
             ChangedEntry c;
             if (readOne(s.ids[i], c.before, c.rowId) != 1)
@@ -528,6 +542,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
                 if (!s.stopText.isEmpty() || !writeOne(c.before, std::move(c.after), c.rowId))
                     break;
         }
+        batch.clear();   // the texts go, the room stays for the next slice
         m_sliceReached += int(i);
     }
     s.reached = i;

@@ -134,6 +134,7 @@ public:
 private:
     enum class Action { Category, Move, Delete };
     struct Slice;
+    struct Batch;
     MultiTagRun(Context& ctx, Action action, int32_t value, int32_t selectedId, bool multi);
     bool prepareSlice();
     bool runSlice(SqlDatabase& db);
@@ -162,6 +163,9 @@ private:
     // within its time there (a cheaper run's next slices are longer).
     double m_usPerEntry = 150.0;
     std::unique_ptr<Slice> m_slice;
+    // The entries a slice reads before it writes them, kept from slice to
+    // slice: their memory is taken once for the run, not again for each slice.
+    std::unique_ptr<Batch> m_batch;
     std::unique_ptr<SlicedWrite> m_slices;
     std::function<void()> m_ended;
     std::function<void(int, int)> m_progress;

@@ -528,6 +528,18 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
         ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
                                                      "ELAPSEDTIME, EXPENSE, Description) VALUES(?, 1, ?, ?, ?, 150, 1050, 'call')"),
                                   {int64_t(ids[size_t(i % 12)]), int64_t(i % 2), int64_t(80000 + (i * 7) % 40), int64_t(1000 + (i * 37) % 500)}));
+    // A contact stored under another name than its parts make: a change
+    // writes it as "Last, First", and its logs' name order follows.
+    NotesRecord contact;
+    contact.nDate = 2;
+    contact.nName = QStringLiteral("Ann Zed");
+    contact.lastName = QStringLiteral("Zed");
+    contact.firstName = QStringLiteral("Ann");
+    contact.category = 5;
+    const int32_t renamed = addEntry(contact);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 2, ?, 0)"),
+                                  {int64_t(renamed), int64_t(80000 + i)}));
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' "
                                        "BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
     const auto check = [&](const char* step) {
@@ -550,10 +562,11 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
     check("moved");
     EXPECT_EQ(entry(ids[0]).nDate, 4);
     EXPECT_EQ(entry(ids[4]).nDate, 1);
-    tag({ids[2], ids[7], ids[8]});
+    tag({ids[2], ids[7], ids[8], renamed});
     run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Category, 6));
     check("category");
     EXPECT_EQ(entry(ids[8]).category, 6);
+    EXPECT_EQ(entry(renamed).nName, QStringLiteral("Zed, Ann"));
     tag({ids[0], ids[5], ids[9], ids[10]});
     run(MultiTagRun::remove(*ctx, {}));
     check("deleted");
