@@ -504,6 +504,7 @@ QByteArrayView SqlStatement::columnBytes(int i) const
     return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
 }
 bool SqlStatement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+bool SqlStatement::columnIsInteger(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_INTEGER; }
 
 namespace {
 std::atomic<int> g_savepoint{0};

@@ -201,6 +201,8 @@ public:
     // A value's bytes in place as columnBlob gives them, valid until the statement steps again.
     QByteArrayView columnBlobView(int i) const;
     bool columnIsNull(int i) const;
+    // Whether the value is stored as an integer (not a real, a text or a blob).
+    bool columnIsInteger(int i) const;
 
 private:
     SqlDatabase& m_db;

@@ -9,7 +9,10 @@
 #include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/storage.h"
 
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace kn {
 
@@ -288,24 +291,98 @@ QStringList logTotalsMoveEntryLogs()
     return out;
 }
 
-QStringList logTotalsMoveEntriesLogs(const QString& moved)
+namespace {
+
+const QString kMovingDays = QStringLiteral("temp.kn_moving_days");
+
+// The moved logs summed by drawer, day, the category they leave and the one
+// their entry has now, into kMovingDays (which is empty): the statement.
+QString sumMovedLogsStatement(const QString& moved)
 {
-    // The moved logs are read out of the log file once and summed by drawer,
-    // day, the category they leave and the one their entry has now: a few
-    // thousand rows however many logs moved, from which each span's rows are
-    // taken out and added, in place of reading every moved log from the file
-    // for each of some twelve statements.
-    const QString days = QStringLiteral("temp.kn_moving_days");
-    const QString logs = qualifiedTable(LogFileRecord::def());
-    QStringList out = {
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_moving_days(CATEGORYTYPE INTEGER, LogDate INTEGER, FROMCAT INTEGER, "
-                       "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER);"),
-        QStringLiteral("DELETE FROM %1;").arg(days),
-        QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, m.TOCAT, count(*), %2, %3, "
-                       "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
-                       "FROM %4 m CROSS JOIN %5 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4;")
-            .arg(days, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")), safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved, logs),
+    return QStringLiteral("INSERT INTO %1 SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, m.TOCAT, count(*), %2, %3, "
+                          "coalesce(min(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0), coalesce(max(f.LOGTIME) FILTER (WHERE f.LOGTIME <> 0), 0) "
+                          "FROM %4 m CROSS JOIN %5 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0 GROUP BY 1, 2, 3, 4")
+        .arg(kMovingDays, safeSum(billed(QStringLiteral("f"), "ELAPSEDTIME")), safeSum(billed(QStringLiteral("f"), "EXPENSE")), moved,
+             qualifiedTable(LogFileRecord::def()));
+}
+
+// What safeSum() gives for the halves of a sum: the exact integer, or
+// nothing where SQLite would give a REAL.
+std::optional<int64_t> joinedSum(int64_t high, int64_t low)
+{
+    int64_t shifted = 0, out = 0;
+    if (__builtin_mul_overflow(high, int64_t(4294967296), &shifted) || __builtin_add_overflow(shifted, low, &out))
+        return std::nullopt;
+    return out;
+}
+
+// The same sums, read from the moved logs once and added up here: the
+// statement's grouping and its expressions cost more than reading the logs.
+// NotHere (and nothing written) where a value is not an integer or a sum
+// would not be one, which the statement then sums as it always does; Failed
+// with the database's error in db.
+enum class Summed { Done, NotHere, Failed };
+Summed sumMovedLogsHere(SqlDatabase& db, const QString& moved)
+{
+    SqlStatement* read = db.prepare(QStringLiteral("SELECT f.CATEGORYTYPE, f.LogDate, m.FROMCAT, m.TOCAT, f.BILLABLE, f.ELAPSEDTIME, f.EXPENSE, "
+                                                   "f.LOGTIME FROM %1 m CROSS JOIN %2 f WHERE m.MOVED AND f.MYNSYSID = m.ID AND f.Pending = 0")
+                                        .arg(moved, qualifiedTable(LogFileRecord::def())));
+    if (!read)
+        return Summed::Failed;
+    struct Sums {
+        int64_t logs = 0, amountHigh = 0, amountLow = 0, expenseHigh = 0, expenseLow = 0, low = 0, high = 0;
     };
+    std::map<std::array<int64_t, 4>, Sums> days;
+    read->bind({});
+    int rc;
+    while ((rc = read->step()) == 1) {
+        for (int c = 0; c < 8; ++c)
+            if (!read->columnIsInteger(c)) {
+                read->reset();
+                return Summed::NotHere;
+            }
+        Sums& d = days[{read->columnInt(0), read->columnInt(1), read->columnInt(2), read->columnInt(3)}];
+        ++d.logs;
+        if (read->columnInt(4) == 1) {
+            const int64_t amount = read->columnInt(5), expense = read->columnInt(6);
+            d.amountHigh += amount >> 32;
+            d.amountLow += amount & 4294967295;
+            d.expenseHigh += expense >> 32;
+            d.expenseLow += expense & 4294967295;
+        }
+        if (const int64_t reading = read->columnInt(7); reading != 0) {
+            d.low = d.low == 0 ? reading : std::min(d.low, reading);
+            d.high = d.high == 0 ? reading : std::max(d.high, reading);
+        }
+    }
+    read->reset();
+    if (rc < 0)
+        return Summed::Failed;
+    SqlStatement* put = db.prepare(QStringLiteral("INSERT INTO %1 VALUES(?,?,?,?,?,?,?,?,?)").arg(kMovingDays));
+    if (!put)
+        return Summed::Failed;
+    for (const auto& [key, d] : days) {
+        const std::optional<int64_t> amount = joinedSum(d.amountHigh, d.amountLow), expense = joinedSum(d.expenseHigh, d.expenseLow);
+        if (!amount || !expense) {
+            if (!db.exec(QStringLiteral("DELETE FROM ") + kMovingDays))
+                return Summed::Failed;
+            return Summed::NotHere;
+        }
+        put->bind({key[0], key[1], key[2], key[3], d.logs, *amount, *expense, d.low, d.high});
+        const bool ok = put->step() >= 0;
+        put->reset();
+        if (!ok)
+            return Summed::Failed;
+    }
+    return Summed::Done;
+}
+
+// Takes the summed days (kMovingDays) out of the rows of the categories the
+// logs leave and adds them to those of the categories they join.
+QStringList moveEntriesLogsStatements(const QString& moved)
+{
+    const QString& days = kMovingDays;
+    QStringList out;
     // Each span's rows of the days, under the category `category`, added
     // (sign 1, with their readings) or taken away.
     const auto fromDays = [&](int span, int sign, const char* category) -> QString {
@@ -338,6 +415,28 @@ QStringList logTotalsMoveEntriesLogs(const QString& moved)
     for (QString& st : out)
         st.chop(1);
     return out;
+}
+
+} // namespace
+
+bool logTotalsMoveEntriesLogs(SqlDatabase& db, const QString& moved)
+{
+    // The moved logs are read out of the log file once and summed by drawer,
+    // day, the category they leave and the one their entry has now: a few
+    // thousand rows however many logs moved, from which each span's rows are
+    // taken out and added, in place of reading every moved log from the file
+    // for each of some twelve statements.
+    if (!db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS kn_moving_days(CATEGORYTYPE INTEGER, LogDate INTEGER, FROMCAT INTEGER, "
+                                "TOCAT INTEGER, LOGS INTEGER, AMOUNT, EXPENSE, LOWREADING INTEGER, HIGHREADING INTEGER)"))
+        || !db.exec(QStringLiteral("DELETE FROM ") + kMovingDays))
+        return false;
+    const Summed summed = sumMovedLogsHere(db, moved);
+    if (summed == Summed::Failed || (summed == Summed::NotHere && !db.run(sumMovedLogsStatement(moved), {})))
+        return false;
+    for (const QString& sql : moveEntriesLogsStatements(moved))
+        if (!db.run(sql, {}))
+            return false;
+    return true;
 }
 
 QStringList logTotalsTakeEntryLogsOut()

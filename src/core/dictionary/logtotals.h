@@ -24,6 +24,8 @@
 
 namespace kn {
 
+class SqlDatabase;
+
 // The kept table, qualified by the log file's schema.
 QString logTotalsTable();
 
@@ -48,8 +50,9 @@ QStringList logTotalsMoveEntryLogs();
 // completed logs of the entries of table `moved` (ID, FROMCAT, TOCAT, MOVED)
 // whose MOVED is not 0 leave category FROMCAT for category TOCAT, the one
 // their entry has now (0 when it is gone). A few statements over all their
-// logs and the rows those are in, in place of some twelve an entry.
-QStringList logTotalsMoveEntriesLogs(const QString& moved);
+// logs and the rows those are in, in place of some twelve an entry. False
+// with the database's error in db.
+bool logTotalsMoveEntriesLogs(SqlDatabase& db, const QString& moved);
 
 // A delete of all the logs of one entry may set the trigger that takes each
 // deleted log out of its rows aside for its transaction and take them out

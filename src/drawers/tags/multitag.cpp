@@ -259,19 +259,17 @@ bool setEntryTriggersAside(SqlDatabase& db, bool deleting)
 bool logsFollow(SqlDatabase& db, bool deleting)
 {
     const QString notes = qualifiedTable(NotesRecord::def());
-    bool ok = true;
-    for (const QString& sql : logTotalsMoveEntriesLogs(kFollowTable))
-        ok = ok && db.run(sql, {});
-    ok = ok
-         && db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = coalesce((SELECT char(1) || n.NName FROM %2 n WHERE n.SysID = MYNSYSID), ''), "
-                                  "CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
-                                  "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE RENAMED)")
-                       .arg(logNameKeysTable(), notes, kFollowTable),
-                   {})
-         && db.run(QStringLiteral("UPDATE %1 SET CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
-                                  "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE NOT RENAMED)")
-                       .arg(logNameKeysTable(), notes, kFollowTable),
-                   {});
+    const QString keys = logNameKeysTable();
+    const bool ok = logTotalsMoveEntriesLogs(db, kFollowTable)
+                    && db.run(QStringLiteral("UPDATE %1 SET NAMEKEY = coalesce((SELECT char(1) || n.NName FROM %2 n WHERE n.SysID = MYNSYSID), ''), "
+                                             "CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
+                                             "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE RENAMED)")
+                                  .arg(keys, notes, kFollowTable),
+                              {})
+                    && db.run(QStringLiteral("UPDATE %1 SET CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
+                                             "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE NOT RENAMED)")
+                                  .arg(keys, notes, kFollowTable),
+                              {});
     return ok && restoreLogTriggers(db, entryTriggers(deleting));
 }
 

@@ -528,6 +528,10 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
         ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, "
                                                      "ELAPSEDTIME, EXPENSE, Description) VALUES(?, 1, ?, ?, ?, 150, 1050, 'call')"),
                                   {int64_t(ids[size_t(i % 12)]), int64_t(i % 2), int64_t(80000 + (i * 7) % 40), int64_t(1000 + (i * 37) % 500)}));
+    // A log whose amount is stored as a real: its slice sums its logs in SQL.
+    ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, ELAPSEDTIME) "
+                                                 "VALUES(?, 1, 1, 80003, 1200, 2.5)"),
+                              {int64_t(ids[1])}));
     // A contact stored under another name than its parts make: a change
     // writes it as "Last, First", and its logs' name order follows.
     NotesRecord contact;
