@@ -649,6 +649,7 @@ void MultiTagRun::finish()
     if (m_slicesEnded)
         return;
     m_slicesEnded = true;
+    m_batch->entries = {};   // no slice runs any more: its room goes now, not when the window closes
     m_out.left = m_out.total - m_out.done - m_out.missing - m_out.failedCount;
     m_out.ok = m_out.failedCount == 0 && m_out.stopText.isEmpty();
     if (m_out.left == 0)
