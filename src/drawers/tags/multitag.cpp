@@ -10,6 +10,7 @@
 #include "core/registry/context.h"
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
+#include "drawers/list/entrylist.h"
 #include "drawers/mainlogic.h"
 #include "drawers/tags/tagmanager.h"
 #include "platform/daynumber.h"
@@ -78,7 +79,7 @@ QString multiTagChangeText(int tagCount)
 {
     if (tagCount < 2)
         return QStringLiteral("Change current record selected");
-    return QStringLiteral("Change ") + formatNumber(qint64(tagCount), u"N10").trimmed() + QStringLiteral(" tagged records");
+    return QStringLiteral("Change ") + tagCountText(tagCount).trimmed();
 }
 
 bool multiTagMoveAllowed(int drawer)
@@ -101,7 +102,7 @@ QString multiTagDeleteText(int tagCount)
 {
     if (tagCount < 2)
         return QStringLiteral("No records selected");
-    return QStringLiteral("Delete ") + formatNumber(qint64(tagCount), u"N10").trimmed() + QStringLiteral(" tagged records");
+    return QStringLiteral("Delete ") + tagCountText(tagCount).trimmed();
 }
 
 QString multiTagDeleteHeading(int tagCount)
