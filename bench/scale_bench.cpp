@@ -899,6 +899,10 @@ struct WorldCopy {
         QDir(dir).removeRecursively();
         if (!makeData(n) || QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dataDir(n), dir}) != 0)
             return;
+        // The copy goes to the disk before anything is timed: a user's files
+        // were written long before a command, and the first commit's sync
+        // would otherwise wait for the whole copy (some 2 GB at 1M).
+        ::sync();
         qputenv("KESTRELON_MESSAGE_LOG", QDir(dir).filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dir;
         program = std::make_unique<Program>(&clock);

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace kn {
@@ -182,11 +183,26 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
     }
     const QString rows = QStringLiteral("temp.kn_tagged_rows");
     for (const auto& [columns, members] : groups) {
+        // A move or a category change gives its entries the same values as a
+        // rule: those go into the statement once, and the rows' table holds
+        // the ids alone (no look-up of each entry's values in it).
+        const ChangedEntry& first = batch[members.front()];
+        const bool same = std::all_of(members.begin(), members.end(), [&](size_t k) {
+            return std::all_of(columns.begin(), columns.end(), [&](size_t f) {
+                return fieldValue(batch[k].after, def.fields[f]) == fieldValue(first.after, def.fields[f]);
+            });
+        });
         QString values, names, picks, marks;
+        std::vector<SqlValue> shared;
         for (size_t c = 0; c < columns.size(); ++c) {
             const QString sep = c == 0 ? QString() : QStringLiteral(",");
-            values += QStringLiteral(", V%1").arg(c);
             names += sep + QLatin1String(def.fields[columns[c]].name);
+            if (same) {
+                picks += sep + QLatin1Char('?');
+                shared.push_back(fieldValue(first.after, def.fields[columns[c]]));
+                continue;
+            }
+            values += QStringLiteral(", V%1").arg(c);
             picks += sep + QStringLiteral("s.V%1").arg(c);
             marks += QStringLiteral(",?");
         }
@@ -204,8 +220,9 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
         for (const size_t k : members) {
             args.clear();
             args.push_back(batch[k].rowId);
-            for (const size_t f : columns)
-                args.push_back(fieldValue(batch[k].after, def.fields[f]));
+            if (!same)
+                for (const size_t f : columns)
+                    args.push_back(fieldValue(batch[k].after, def.fields[f]));
             put->bind(args);
             const bool ok = put->step() >= 0;
             put->reset();
@@ -214,9 +231,10 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
                 return false;
             }
         }
-        if (!db.run(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 s WHERE s.ID = %5.rowid) WHERE rowid IN (SELECT ID FROM %4)")
-                        .arg(qualifiedTable(def), names, picks, rows, QLatin1String(def.table)),
-                    {})) {
+        const QString sql = same ? QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid IN (SELECT ID FROM %4)").arg(qualifiedTable(def), names, picks, rows)
+                                 : QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 s WHERE s.ID = %5.rowid) WHERE rowid IN (SELECT ID FROM %4)")
+                                       .arg(qualifiedTable(def), names, picks, rows, QLatin1String(def.table));
+        if (!db.run(sql, shared)) {
             error = db.errorText();
             return false;
         }
@@ -256,6 +274,27 @@ bool setEntryTriggersAside(SqlDatabase& db, bool deleting)
            && db.exec(QStringLiteral("DELETE FROM ") + kFollowTable) && setLogTriggersAside(db, entryTriggers(deleting));
 }
 
+// The logs of the entries whose name stayed take their entry's new category
+// (TOCAT, as the slice wrote it), one statement for each category: a move
+// or a category change gives all its entries the same one.
+bool logsTakeNewCategories(SqlDatabase& db)
+{
+    SqlStatement* cats = db.prepare(QStringLiteral("SELECT DISTINCT TOCAT FROM %1 WHERE NOT RENAMED").arg(kFollowTable));
+    if (!cats)
+        return false;
+    std::vector<int64_t> tocats;
+    cats->bind({});
+    int found = 0;
+    while ((found = cats->step()) == 1)
+        tocats.push_back(cats->columnInt(0));
+    cats->reset();
+    if (found < 0)
+        return false;
+    const QString sql = QStringLiteral("UPDATE %1 SET CATEGORY = ?1 WHERE MYNSYSID IN (SELECT ID FROM %2 WHERE NOT RENAMED AND TOCAT = ?1)")
+                            .arg(logNameKeysTable(), kFollowTable);
+    return std::all_of(tocats.begin(), tocats.end(), [&](int64_t c) { return db.run(sql, {c}); });
+}
+
 // The logs of the noted entries follow them, and the triggers are back.
 bool logsFollow(SqlDatabase& db, bool deleting)
 {
@@ -267,10 +306,7 @@ bool logsFollow(SqlDatabase& db, bool deleting)
                                              "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE RENAMED)")
                                   .arg(keys, notes, kFollowTable),
                               {})
-                    && db.run(QStringLiteral("UPDATE %1 SET CATEGORY = (SELECT n.Category FROM %2 n WHERE n.SysID = MYNSYSID) "
-                                             "WHERE MYNSYSID IN (SELECT ID FROM %3 WHERE NOT RENAMED)")
-                                  .arg(keys, notes, kFollowTable),
-                              {});
+                    && logsTakeNewCategories(db);
     return ok && restoreLogTriggers(db, entryTriggers(deleting));
 }
 
@@ -385,6 +421,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         return false;
     }
     const bool deleting = m_action == Action::Delete;
+    s.written.reserve(s.ids.size());
     SqlTransaction tx(db);
     if (!tx.ok() || !setEntryTriggersAside(db, deleting)) {
         s.stopText = db.errorText();
@@ -500,9 +537,11 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         batch.clear();
         batch.reserve(s.ids.size());
         for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
-            ChangedEntry c;
-            if (readOne(s.ids[i], c.before, c.rowId) != 1)
+            ChangedEntry& c = batch.emplace_back();
+            if (readOne(s.ids[i], c.before, c.rowId) != 1) {
+                batch.pop_back();
                 continue;
+            }
             c.after = c.before;
             if (m_action == Action::Category) {
                 c.after.category = m_value;
@@ -511,7 +550,6 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
                 c.after.category = 0;
             }
             applyNoteRules(c.after, false, m_today);
-            batch.push_back(std::move(c));
         }
         // Written together, one statement for the entries whose writes change
         // the same columns; when that fails, each in a savepoint of its own,

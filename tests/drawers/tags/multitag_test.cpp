@@ -532,18 +532,24 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
     ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, LOGTIME, ELAPSEDTIME) "
                                                  "VALUES(?, 1, 1, 80003, 1200, 2.5)"),
                               {int64_t(ids[1])}));
-    // A contact stored under another name than its parts make: a change
-    // writes it as "Last, First", and its logs' name order follows.
-    NotesRecord contact;
-    contact.nDate = 2;
-    contact.nName = QStringLiteral("Ann Zed");
-    contact.lastName = QStringLiteral("Zed");
-    contact.firstName = QStringLiteral("Ann");
-    contact.category = 5;
-    const int32_t renamed = addEntry(contact);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 2, ?, 0)"),
-                                  {int64_t(renamed), int64_t(80000 + i)}));
+    // Two contacts stored under other names than their parts make: a change
+    // writes each as "Last, First" (in one slice, each its own), and their
+    // logs' name order follows.
+    const auto addContact = [&](const char* first, const char* last) {
+        NotesRecord contact;
+        contact.nDate = 2;
+        contact.firstName = QString::fromUtf8(first);
+        contact.lastName = QString::fromUtf8(last);
+        contact.nName = contact.firstName + QLatin1Char(' ') + contact.lastName;
+        contact.category = 5;
+        const int32_t id = addEntry(contact);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(ktest::runSql(db, QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, LOGTIME) VALUES(?, 2, ?, 0)"),
+                                      {int64_t(id), int64_t(80000 + i)}));
+        return id;
+    };
+    const int32_t renamed = addContact("Ann", "Zed");
+    const int32_t renamedToo = addContact("Bea", "Yu");
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN OLD.NNAME = 'Blocked' "
                                        "BEGIN SELECT RAISE(ABORT, 'disk failure'); END")));
     const auto check = [&](const char* step) {
@@ -566,11 +572,12 @@ TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrde
     check("moved");
     EXPECT_EQ(entry(ids[0]).nDate, 4);
     EXPECT_EQ(entry(ids[4]).nDate, 1);
-    tag({ids[2], ids[7], ids[8], renamed});
+    tag({ids[2], ids[7], ids[8], renamed, renamedToo});   // with the blocked one, two slices of notes and one of contacts
     run(MultiTagRun::change(*ctx, ids[0], MultiTagChange::Category, 6));
     check("category");
     EXPECT_EQ(entry(ids[8]).category, 6);
     EXPECT_EQ(entry(renamed).nName, QStringLiteral("Zed, Ann"));
+    EXPECT_EQ(entry(renamedToo).nName, QStringLiteral("Yu, Bea"));
     tag({ids[0], ids[5], ids[9], ids[10]});
     run(MultiTagRun::remove(*ctx, {}));
     check("deleted");
