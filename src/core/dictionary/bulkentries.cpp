@@ -152,6 +152,16 @@ bool setEntryInsertTriggersAside(SqlDatabase& db)
     return false;
 }
 
+bool setEntryUpdateTriggersAside(SqlDatabase& db)
+{
+    if (db.exec(dropNameGroupsUpdateTrigger()) && noOtherTriggers(db, "UPDATE", ""))
+        return true;
+    restoreEntryUpdateTriggers(db);
+    return false;
+}
+
+bool restoreEntryUpdateTriggers(SqlDatabase& db) { return db.exec(createNameGroupsUpdateTrigger()); }
+
 bool catchUpEntryInsertTriggers(SqlDatabase& db, int64_t first, int64_t last)
 {
     if (first > 0) {

@@ -36,6 +36,16 @@ bool catchUpEntryDelete(SqlDatabase& db, int64_t entry, int64_t category);
 // Puts them back, inside the same transaction (a rollback puts them back too).
 bool restoreEntryDeleteTriggers(SqlDatabase& db);
 
+// Entries changed in bulk (the flagged move and category change): the
+// trigger that keeps the letter counts of each changed entry is set aside
+// inside the open transaction, and the write changes each count once for all
+// its entries (nameGroupsChangeCount). False, with the trigger in place, when
+// an update trigger on the entries this does not know of is there (the
+// connection's own log triggers are to be set aside first).
+bool setEntryUpdateTriggersAside(SqlDatabase& db);
+// Puts it back, inside the same transaction (a rollback puts it back too).
+bool restoreEntryUpdateTriggers(SqlDatabase& db);
+
 // The connection's temporary triggers that keep the logs' totals and name
 // order, by name: set aside inside the open transaction, and put back from
 // the statements that made them (a rollback puts them back too).

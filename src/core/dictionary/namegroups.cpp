@@ -58,22 +58,40 @@ QString nameGroupsAddRows()
         .arg(schema(), nameGroupSql(QStringLiteral("NName")));
 }
 
-QStringList nameGroupsSchema()
+QString createNameGroupsUpdateTrigger()
 {
-    const QString s = schema();
     const QString changed = QStringLiteral("old.NDate IS NOT new.NDate OR old.Category IS NOT new.Category OR old.Pending IS NOT new.Pending "
                                            "OR %1 IS NOT %2")
                                 .arg(nameGroupSql(QStringLiteral("old.NName")), nameGroupSql(QStringLiteral("new.NName")));
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnUpdate AFTER UPDATE OF NDate, Category, NName, Pending ON Notes "
+                          "WHEN ((%2) OR (%3)) AND (%4) BEGIN %5 %6 END")
+        .arg(schema(), counted(QStringLiteral("old")), counted(QStringLiteral("new")), changed, removeStatements(QStringLiteral("old")),
+             addStatement(QStringLiteral("new")));
+}
+
+QString dropNameGroupsUpdateTrigger() { return QStringLiteral("DROP TRIGGER IF EXISTS %1.MYN_GroupsOnUpdate").arg(schema()); }
+
+QStringList nameGroupsChangeCount(bool adding)
+{
+    if (adding)
+        return {QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) VALUES(?1, ?2, ?3, ?4) "
+                               "ON CONFLICT(NDATE, CATEGORY, GRP) DO UPDATE SET N = N + excluded.N")
+                    .arg(schema())};
+    const QString row = QStringLiteral("NDATE = ?1 AND CATEGORY = ?2 AND GRP = ?3");
+    return {QStringLiteral("UPDATE %1.NameGroups SET N = N - ?4 WHERE %2").arg(schema(), row),
+            QStringLiteral("DELETE FROM %1.NameGroups WHERE %2 AND N <= 0").arg(schema(), row)};
+}
+
+QStringList nameGroupsSchema()
+{
+    const QString s = schema();
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1.NameGroups(NDATE INTEGER NOT NULL, CATEGORY INTEGER NOT NULL, "
                        "GRP INTEGER NOT NULL, N INTEGER NOT NULL, PRIMARY KEY(NDATE, CATEGORY, GRP)) WITHOUT ROWID").arg(s),
         createNameGroupsInsertTrigger(),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnDelete AFTER DELETE ON Notes WHEN %2 BEGIN %3 END")
             .arg(s, counted(QStringLiteral("old")), removeStatements(QStringLiteral("old"))),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.MYN_GroupsOnUpdate AFTER UPDATE OF NDate, Category, NName, Pending ON Notes "
-                       "WHEN ((%2) OR (%3)) AND (%4) BEGIN %5 %6 END")
-            .arg(s, counted(QStringLiteral("old")), counted(QStringLiteral("new")), changed, removeStatements(QStringLiteral("old")),
-                 addStatement(QStringLiteral("new"))),
+        createNameGroupsUpdateTrigger(),
         QStringLiteral("DELETE FROM %1.NameGroups").arg(s),
         QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) SELECT NDate, Category, %2, count(*) FROM %1.Notes "
                        "WHERE Pending = 0 AND NDate < 8 GROUP BY 1, 2, 3")

@@ -34,4 +34,12 @@ QString createNameGroupsInsertTrigger();
 // Adds the entries whose row ids run from ?1 to ?2 to their counts.
 QString nameGroupsAddRows();
 
+// The trigger that follows a changed entry (three statements each time):
+// dropping it, creating it again.
+QString dropNameGroupsUpdateTrigger();
+QString createNameGroupsUpdateTrigger();
+// Adds ?4 entries to the count of drawer ?1, category ?2, group ?3 (adding),
+// or takes ?4 away from it, the row going when none are left.
+QStringList nameGroupsChangeCount(bool adding);
+
 } // namespace kn

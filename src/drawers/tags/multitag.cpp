@@ -4,6 +4,7 @@
 #include "core/dictionary/lognamekeys.h"
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/managers.h"
+#include "core/dictionary/namegroups.h"
 #include "core/dictionary/recordrules.h"
 #include "core/dictionary/slicedwrite.h"
 #include "core/look/message.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace kn {
@@ -164,7 +166,33 @@ bool writeChanged(SqlDatabase& db, const QString& table, const NotesRecord& befo
 struct ChangedEntry {
     NotesRecord before, after;
     int64_t rowId = 0;
+    int64_t pending = 0;   // the row's Pending, which the write leaves
 };
+
+// What the letter counts' trigger would have done for each written entry,
+// done once for each group the entries leave or join: taken away first, then
+// added, as the trigger does entry by entry.
+bool changeNameGroups(SqlDatabase& db, const std::vector<ChangedEntry>& batch, QString& error)
+{
+    std::map<std::array<int64_t, 3>, int64_t> change;
+    for (const ChangedEntry& c : batch) {
+        const int from = nameGroupOf(c.before.nName), to = nameGroupOf(c.after.nName);
+        if (c.before.nDate == c.after.nDate && c.before.category == c.after.category && from == to)
+            continue;
+        if (c.pending == 0 && c.before.nDate < 8)
+            --change[{c.before.nDate, c.before.category, from}];
+        if (c.pending == 0 && c.after.nDate < 8)
+            ++change[{c.after.nDate, c.after.category, to}];
+    }
+    for (const bool adding : {false, true})
+        for (const QString& sql : nameGroupsChangeCount(adding))
+            for (const auto& [group, n] : change)
+                if ((adding ? n > 0 : n < 0) && !db.run(sql, {group[0], group[1], group[2], adding ? n : -n})) {
+                    error = db.errorText();
+                    return false;
+                }
+    return true;
+}
 
 // Writes the changed columns of the entries, one statement for all the
 // entries whose writes change the same columns (for a slice, as a rule, one
@@ -408,7 +436,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     QString columns;
     for (const auto& f : def.fields)
         columns += QLatin1Char(',') + QLatin1String(f.name);
-    SqlStatement* read = db.prepare(QStringLiteral("SELECT rowid") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE SysID=?"));
+    SqlStatement* read = db.prepare(QStringLiteral("SELECT rowid") + columns + QStringLiteral(",Pending FROM ") + table + QStringLiteral(" WHERE SysID=?"));
     SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
     SqlStatement* mark = db.prepare(QStringLiteral("SAVEPOINT kn_entry"));
     SqlStatement* keep = db.prepare(QStringLiteral("RELEASE kn_entry"));
@@ -498,7 +526,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         return noteFailure(e, error);
     };
     // Reads the slice's next entry: 1 found, 0 gone (counted), -1 not read (a failure noted).
-    const auto readOne = [&](int32_t id, NotesRecord& e, int64_t& rowId) {
+    const auto readOne = [&](int32_t id, NotesRecord& e, int64_t& rowId, int64_t& pending) {
         e.sysId = id;
         read->bind({int64_t(id)});
         const int found = read->step();
@@ -507,6 +535,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
             rowId = read->columnInt(0);
             for (size_t c = 0; c < def.fields.size(); ++c)
                 setFieldFromColumn(e, def.fields[c], *read, int(c) + 1);
+            pending = read->columnInt(int(def.fields.size()) + 1);
         } else if (found < 0) {
             error = db.errorText();
         }
@@ -526,8 +555,8 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     if (deleting) {
         for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
             NotesRecord e;
-            int64_t rowId = 0;
-            if (readOne(s.ids[i], e, rowId) == 1 && !writeOne(e, e, rowId))
+            int64_t rowId = 0, pending = 0;
+            if (readOne(s.ids[i], e, rowId, pending) == 1 && !writeOne(e, e, rowId))
                 break;
             ++m_sliceReached;
         }
@@ -538,7 +567,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         batch.reserve(s.ids.size());
         for (; i < s.ids.size() && s.stopText.isEmpty() && !full(i); ++i) {
             ChangedEntry& c = batch.emplace_back();
-            if (readOne(s.ids[i], c.before, c.rowId) != 1) {
+            if (readOne(s.ids[i], c.before, c.rowId, c.pending) != 1) {
                 batch.pop_back();
                 continue;
             }
@@ -557,7 +586,16 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         QString error;
         bool together = s.stopText.isEmpty() && !batch.empty() && runOnce(markAll);
         if (together) {
+            // The letter counts change once for each group rather than by
+            // their trigger entry by entry (unless the entries have an update
+            // trigger this does not know of; then the trigger stays).
+            const bool groupsAside = setEntryUpdateTriggersAside(db);
             together = writeTogether(db, def, batch, error);
+            if (together && groupsAside && !(changeNameGroups(db, batch, error) && restoreEntryUpdateTriggers(db))) {
+                together = false;
+                if (error.isEmpty())
+                    error = db.errorText();
+            }
             for (const ChangedEntry& c : batch)
                 together = together && noteFollow(c.before, c.after, error);
             if (together && !runOnce(keepAll)) {

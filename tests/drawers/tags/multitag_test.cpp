@@ -4,6 +4,7 @@
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
 #include "core/dictionary/logtotals.h"
+#include "core/dictionary/namegroups.h"
 #include "core/registry/registry.h"
 #include "dates/repeatdates.h"
 #include "drawers/drawerfixture.h"
@@ -513,6 +514,57 @@ QStringList totalsRows(SqlDatabase& db)
     if (q)
         q->reset();
     return rows;
+}
+
+// The letter counts kept beside the entries follow a move and a category
+// change, which write each count once for their entries: the same rows as
+// counting the entries again the way the table was first filled.
+TEST_F(MultiTagTest, TheLetterCountsFollowAMoveAndACategoryChange)
+{
+    SqlDatabase& db = program.storage().db();
+    const auto rows = [&](const QString& sql) {
+        QStringList out;
+        SqlStatement* q = db.prepare(sql);
+        while (q && q->step() == 1)
+            out << QStringLiteral("%1 %2 %3 %4").arg(q->columnInt(0)).arg(q->columnInt(1)).arg(q->columnInt(2)).arg(q->columnInt(3));
+        if (q)
+            q->reset();
+        return out;
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(rows(QStringLiteral("SELECT NDATE, CATEGORY, GRP, N FROM notes.NameGroups ORDER BY 1, 2, 3")),
+                  rows(QStringLiteral("SELECT NDate, Category, %1, count(*) FROM notes.Notes WHERE Pending = 0 AND NDate < 8 "
+                                      "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+                           .arg(nameGroupSql(QStringLiteral("NName")))));
+    };
+    // Names of every kind of group (either case of a letter, signs either
+    // side of the letters, non-ASCII, none) in two drawers and two
+    // categories, half of them tagged, one tagged entry left pending as a
+    // crash leaves a new one.
+    const char* names[] = {"apple", "Apple", "Mango", "zebra", "1st", "[x", "`x", "{x", "\xc3\xa9t\xc3\xa9", ""};
+    std::vector<int32_t> tagged;
+    for (int i = 0; i < 40; ++i) {
+        const int32_t id = addEntry(i % 4 < 2 ? 1 : 3, QString::fromUtf8(names[i % 10]), i % 3 == 0 ? 5 : 0);
+        if (i % 2 == 0)
+            tagged.push_back(id);
+    }
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE notes.Notes SET Pending = 1 WHERE SysID = %1").arg(tagged[3])));
+    check("made");
+    const auto run = [&](MultiTagChange kind, int32_t value) {
+        for (int32_t id : tagged)
+            tagManager().setTag(kMainTagTable, id);
+        std::unique_ptr<MultiTagRun> r = MultiTagRun::change(*ctx, tagged[0], kind, value);
+        r->setSliceEntries(7);
+        r->runToEnd();
+    };
+    run(MultiTagChange::Move, 4);
+    check("moved");
+    EXPECT_EQ(entry(tagged[1]).nDate, 4);
+    run(MultiTagChange::Category, 6);
+    check("category");
+    EXPECT_EQ(entry(tagged[1]).category, 6);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MultiTagTest, TheLogsOfChangedAndDeletedEntriesKeepTheirTotalsAndNameOrder)
