@@ -259,9 +259,10 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
                 return false;
             }
         }
-        const QString sql = same ? QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid IN (SELECT ID FROM %4)").arg(qualifiedTable(def), names, picks, rows)
-                                 : QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 s WHERE s.ID = %5.rowid) WHERE rowid IN (SELECT ID FROM %4)")
-                                       .arg(qualifiedTable(def), names, picks, rows, QLatin1String(def.table));
+        const QString sql =
+            same ? QStringLiteral("UPDATE %1 SET (%2) = (%3) WHERE rowid IN (SELECT ID FROM %4)").arg(qualifiedTable(def), names, picks, rows)
+                 : QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 s WHERE s.ID = %5.rowid) WHERE rowid IN (SELECT ID FROM %4)")
+                       .arg(qualifiedTable(def), names, picks, rows, QLatin1String(def.table));
         if (!db.run(sql, shared)) {
             error = db.errorText();
             return false;
@@ -436,7 +437,8 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
     QString columns;
     for (const auto& f : def.fields)
         columns += QLatin1Char(',') + QLatin1String(f.name);
-    SqlStatement* read = db.prepare(QStringLiteral("SELECT rowid") + columns + QStringLiteral(",Pending FROM ") + table + QStringLiteral(" WHERE SysID=?"));
+    SqlStatement* read =
+        db.prepare(QStringLiteral("SELECT rowid") + columns + QStringLiteral(",Pending FROM ") + table + QStringLiteral(" WHERE SysID=?"));
     SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
     SqlStatement* mark = db.prepare(QStringLiteral("SAVEPOINT kn_entry"));
     SqlStatement* keep = db.prepare(QStringLiteral("RELEASE kn_entry"));
