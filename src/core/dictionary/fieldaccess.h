@@ -32,6 +32,14 @@ SqlValue fieldValue(const Rec& r, const ColumnDef<Rec>& f)
         f.member);
 }
 
+// Whether the field holds the same in a and b; then fieldValue() gives the
+// same for both (it is cheaper to ask this first: no text is measured).
+template <class Rec>
+bool sameField(const Rec& a, const Rec& b, const ColumnDef<Rec>& f)
+{
+    return std::visit([&](auto member) { return a.*member == b.*member; }, f.member);
+}
+
 template <class Rec>
 void setFieldFromColumn(Rec& r, const ColumnDef<Rec>& f, const SqlStatement& st, int col)
 {

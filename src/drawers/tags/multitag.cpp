@@ -204,7 +204,8 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
     for (size_t k = 0; k < batch.size(); ++k) {
         std::vector<size_t> columns;
         for (size_t f = 0; f < def.fields.size(); ++f)
-            if (!(fieldValue(batch[k].after, def.fields[f]) == fieldValue(batch[k].before, def.fields[f])))
+            if (!sameField(batch[k].after, batch[k].before, def.fields[f])
+                && !(fieldValue(batch[k].after, def.fields[f]) == fieldValue(batch[k].before, def.fields[f])))
                 columns.push_back(f);
         if (!columns.empty())
             groups[columns].push_back(k);
