@@ -9,6 +9,9 @@
 #include "platform/daynumber.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 namespace ktest {
@@ -26,7 +29,14 @@ protected:
         ctx = program.contexts().start();
         kn::loadSettings(*ctx);
     }
-    void TearDown() override { program.contexts().end(ctx); }
+    void TearDown() override
+    {
+        // Windows the test closed go now, while the program they point into
+        // is still there (not in the next test's events, after it is gone).
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        program.contexts().end(ctx);
+    }
 
     int32_t addEntry(int nDate, const QString& name, int32_t category = 0, int time = 0)
     {
