@@ -12,7 +12,9 @@
 //
 // A bulk write of new entries (the contact import) may set the insert trigger
 // aside for its transaction, so that each row is written alone, and add its
-// rows to the counts itself before the transaction ends.
+// rows to the counts itself before the transaction ends; a bulk change of
+// entries (the flagged move and category change) may set the update trigger
+// aside the same way and change each group's count once.
 #include <QString>
 #include <QStringList>
 
