@@ -40,7 +40,7 @@ set(KESTRELON_UNITY_ALONE
 # Every file of a batch is an included file, where GCC warns of any class that
 # uses a file-local type (a test on a fixture in an anonymous namespace): in a
 # batch that says nothing, so it is off there.
-if(CMAKE_UNITY_BUILD)
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(kestrelon_options INTERFACE -Wno-subobject-linkage)
 endif()
 

@@ -3,7 +3,7 @@
 # name is a real package (never a virtual one, which never reads as
 # installed), so a second run finds everything and installs nothing.
 set -euo pipefail
-PKGS=(cmake ninja-build g++ pkg-config lld
+PKGS=(cmake ninja-build g++ pkg-config lld clang-14 libclang-rt-14-dev
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
       libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libgcrypt20-dev
       libgtest-dev libgmock-dev libbenchmark-dev

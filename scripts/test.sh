@@ -32,8 +32,12 @@ build=build-ci
 # not once per test executable).
 # The area libraries are shared here: linked statically, each of the hundred-odd
 # sanitized test executables would carry the whole program (6 GB of disk in all).
+# Clang compiles these unoptimised, instrumented files in about half the time
+# GCC takes (its code generation is most of a batch's time), with the same
+# two sanitizers; the program a user starts (scripts/start.sh) and the
+# benchmarks stay GCC-built.
 build_began=$SECONDS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON -DKESTRELON_TEST_PCH=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug -DKESTRELON_WERROR=ON -DKESTRELON_SANITIZE=ON -DKESTRELON_SHARED_AREAS=ON -DKESTRELON_TEST_PCH=ON \
       -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build "$build"
 build_seconds=$((SECONDS - build_began))

@@ -178,8 +178,8 @@ CalendarWindow::CalendarWindow(Context& ctx, QWidget* parent, int startDate)
     buttons->addWidget(ok);
     buttons->addWidget(none);
     top->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { accept(m_month.workingDate()); });
-    connect(none, &QPushButton::clicked, this, [this] { accept(0); });
+    connect(ok, &QPushButton::clicked, this, [this] { acceptDate(m_month.workingDate()); });
+    connect(none, &QPushButton::clicked, this, [this] { acceptDate(0); });
     // The keys belong to the grid: no button takes the focus (and the arrows) away.
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
         b->setFocusPolicy(Qt::NoFocus);
@@ -224,7 +224,7 @@ void CalendarWindow::refresh()
 void CalendarWindow::clickCell(int row, int col, int x, int y)
 {
     if (m_month.click(row, col, x, y)) {
-        accept(m_month.workingDate());
+        acceptDate(m_month.workingDate());
         return;
     }
     refresh();
@@ -235,8 +235,8 @@ void CalendarWindow::keyPressEvent(QKeyEvent* e)
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: accept(m_month.workingDate()); return;
-    case Qt::Key_Escape: accept(0); return;
+    case Qt::Key_Enter: acceptDate(m_month.workingDate()); return;
+    case Qt::Key_Escape: acceptDate(0); return;
     case Qt::Key_Left: m_month.moveDays(-1); break;
     case Qt::Key_Right: m_month.moveDays(1); break;
     case Qt::Key_Up: m_month.moveDays(-7); break;
@@ -254,14 +254,14 @@ void CalendarWindow::keyPressEvent(QKeyEvent* e)
 
 void CalendarWindow::reject()
 {
-    accept(0);
+    acceptDate(0);
 }
 
 void CalendarWindow::closeEvent(QCloseEvent* e)
 {
     // The close box accepts the highlighted day.
     if (!m_done)
-        accept(m_month.workingDate());
+        acceptDate(m_month.workingDate());
     e->accept();
 }
 
@@ -272,7 +272,7 @@ void CalendarWindow::restoreCaller()
     m_ctx.settings.settingsDrawer = m_callerLookDrawer;
 }
 
-void CalendarWindow::accept(int date)
+void CalendarWindow::acceptDate(int date)
 {
     if (m_done)
         return;

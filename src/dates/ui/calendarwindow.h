@@ -45,7 +45,7 @@ protected:
     void reject() override;
 
 private:
-    void accept(int date);
+    void acceptDate(int date);
     void refresh();
     void sunCaption();
     void restoreCaller();

@@ -211,7 +211,9 @@ bool writeTogether(SqlDatabase& db, const TableDef<NotesRecord>& def, const std:
             groups[columns].push_back(k);
     }
     const QString rows = QStringLiteral("temp.kn_tagged_rows");
-    for (const auto& [columns, members] : groups) {
+    for (const auto& group : groups) {
+        const std::vector<size_t>& columns = group.first;
+        const std::vector<size_t>& members = group.second;
         // A move or a category change gives its entries the same values as a
         // rule: those go into the statement once, and the rows' table holds
         // the ids alone (no look-up of each entry's values in it).

@@ -307,9 +307,9 @@ const QList<WindowSetUpSite>& windowSetUpSites()
     return setUpSites();
 }
 
-void setUpWindow(QWidget* window, const WindowSetup& setup, std::source_location site)
+void setUpWindow(QWidget* window, const WindowSetup& setup, const char* file, int line)
 {
-    const WindowSetUpSite here{QString::fromUtf8(site.file_name()), int(site.line())};
+    const WindowSetUpSite here{QString::fromUtf8(file), line};
     if (std::none_of(setUpSites().cbegin(), setUpSites().cend(),
                      [&here](const WindowSetUpSite& s) { return s.line == here.line && s.file == here.file; }))
         setUpSites().append(here);

@@ -28,7 +28,6 @@
 #include <QString>
 
 #include <functional>
-#include <source_location>
 
 class QAbstractButton;
 class QLabel;
@@ -71,8 +70,8 @@ struct WindowSetup {
     enum class Escape { CloseButton, CloseBox, Own } escape = Escape::CloseButton;
 };
 
-void setUpWindow(QWidget* window, const WindowSetup& setup,
-                 std::source_location site = std::source_location::current());
+// file and line default to where it is called from.
+void setUpWindow(QWidget* window, const WindowSetup& setup, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Where setUpWindow was called from, file and line, for every window set up
 // so far: the test of every window checks that its list reaches each place.

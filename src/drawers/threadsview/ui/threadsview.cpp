@@ -380,7 +380,7 @@ CascadeWindow::CascadeWindow(Context& ctx, int32_t type, int32_t drawer, QWidget
     reg.xOffset = cascadeStepX(reg.xOffset);
     reg.yOffset = cascadeStepY(reg.yOffset);
 
-    auto spin = [this](const QString& name, int lo, int hi, int value) {
+    auto spin = [](const QString& name, int lo, int hi, int value) {
         auto* s = new QSpinBox;
         s->setObjectName(name);
         s->setRange(lo, hi);
@@ -536,7 +536,7 @@ QDialog* showThreadDetails(Context& ctx, const ThreadQRecord& row, QWidget* pare
     Program& program = ctx.program();
     const auto cty = program.tables().categoryType.find([&](const CategoryTypeRecord& c) { return c.categoryType == row.categoryType; });
     const auto cat = program.tables().categories.find([&](const CategoryRecord& c) { return c.sysId == row.category; });
-    auto field = [d](const QString& name, const QString& value) {
+    auto field = [](const QString& name, const QString& value) {
         auto* e = new QLineEdit(value);
         e->setObjectName(name);
         e->setReadOnly(true);

@@ -891,10 +891,11 @@ TEST_F(AllWindows, WindowsOfOneKindOpenedTogetherCoverNoTitleBar)
     };
     // A title bar as the window systems tried draw it.
     constexpr int kTitleBar = 24;
-    for (const auto& [name, open] : kinds) {
+    for (const auto& [name, openKind] : kinds) {
         SCOPED_TRACE(name);
         QList<QRect> frames;
         for (int i = 0; i < 3; ++i) {
+            const auto& open = openKind;
             QPointer<QWidget> w = opened([&open, i] { open(i); });
             ASSERT_TRUE(w) << "window " << i + 1 << " did not open";
             const QRect frame = w->frameGeometry();

@@ -257,10 +257,11 @@ const std::map<std::string, ChoiceCase>& choiceCases()
 
 TEST_P(NestedDialogs, TheEndClosesTheChoiceAsTheUserWould)
 {
-    const auto [name, how] = GetParam();
+    const auto& [name, how] = GetParam();
     const ChoiceCase& c = choiceCases().at(name);
     const int entries = entryCount();
-    runProgram(c.open, [&](QWidget*) { bringEnd(how); });
+    const auto end = how;
+    runProgram(c.open, [&](QWidget*) { bringEnd(end); });
     EXPECT_EQ(askedWhileEnding, 0) << asked.join(u'\n').toStdString();
     EXPECT_EQ(settingsFile().contains(q("Garden")), c.nameKept);
     EXPECT_FALSE(settingsFile().contains(q("Autumn")));
