@@ -5,7 +5,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config lld clang-14 libclang-rt-14-dev
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
-      libsqlite3-dev sqlite3 libjpeg-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libgcrypt20-dev
+      libsqlite3-dev sqlite3 libjpeg-dev libxcb1-dev libcurl4-openssl-dev libssl-dev libpugixml-dev libgcrypt20-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       adwaita-icon-theme fonts-liberation fonts-dejavu-core
       python3 python3-aiosmtpd openssl poppler-utils desktop-file-utils

@@ -5,6 +5,9 @@
 # name and Return. Once the export's windows have closed, F4 must open the
 # calculator: the main window has the keys again without being clicked; Alt+C
 # closes it, and the next export follows, in the same run of the program.
+# Every second export, the keyboard is given to the window manager's own
+# window as Return is pressed, as a window manager does when it finds no
+# window to focus while the export's windows close.
 # Every wait is on a condition, capped at a minute.
 # usage: exportkeys.py PROGRAM FOLDER [exports=N]
 import os, signal, subprocess, sys, time
@@ -14,7 +17,7 @@ from desk import LIMIT, click, d, program_env, root, wait_for, walk
 
 exe, folder = sys.argv[1:3]
 opts = dict(a.split('=', 1) for a in sys.argv[3:])
-exports = int(opts.get('exports', 5))
+exports = int(opts.get('exports', 6))
 env = program_env(folder)
 os.makedirs(folder + '/Documents', exist_ok=True)
 
@@ -96,6 +99,14 @@ def describe(w):
     return ' < '.join(parts) or 'none'
 
 
+def drop_keyboard():
+    """Gives the keyboard to the window manager's own window, as a window
+    manager does when it finds no window to focus."""
+    check = root.get_full_property(d.intern_atom('_NET_SUPPORTING_WM_CHECK'), X.AnyPropertyType)
+    d.set_input_focus(check.value[0], X.RevertToPointerRoot, X.CurrentTime)
+    d.sync()
+
+
 def export_then_f4(n):
     """None when F4 opened the calculator after the export, else what went wrong."""
     target = os.path.join(folder, 'Documents', 'k%d.csv' % n)
@@ -110,6 +121,10 @@ def export_then_f4(n):
         key(ch)
     for name in ('period', 'c', 's', 'v', 'Return'):
         key(name)
+    # Every second export, the keyboard goes to no window as the export
+    # starts: the program must take it back once its windows have closed.
+    if n % 2 == 0:
+        drop_keyboard()
     chain = ('Export File', 'Exporting Records', 'Choose Fields', 'Import / export options')
     if not wait_for(lambda: os.path.exists(target) and not any(shown(c) for c in chain)):
         return 'the export did not end'

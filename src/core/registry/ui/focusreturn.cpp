@@ -1,5 +1,7 @@
 #include "core/registry/ui/focusreturn.h"
 
+#include "platform/ui/keyboardholder.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -28,6 +30,8 @@ public:
     explicit FocusReturn(QObject* parent) : QObject(parent)
     {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &FocusReturn::focusWindowChanged);
+        m_watch.setInterval(kWatchStepMs);
+        connect(&m_watch, &QTimer::timeout, this, &FocusReturn::takeFromNoWindow);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -60,8 +64,12 @@ private:
     {
         const QList<QPointer<QWidget>> callers = std::exchange(m_callers, {});
         QWidget* active = QApplication::activeWindow();
-        if (active && active->isVisible())
-            return;   // the window system or the user gave the keys to a shown window
+        if (active && active->isVisible()) {
+            // The window system or the user gave the keys to a shown window,
+            // as far as the toolkit knows.
+            watchKeyboard(active);
+            return;
+        }
         for (const QPointer<QWidget>& c : callers)
             if (c && c->isVisible() && !c->isMinimized()) {
                 c->activateWindow();
@@ -74,8 +82,35 @@ private:
                     QApplication::setActiveWindow(c);
                 m_given = c;
                 m_givenAt.start();
+                watchKeyboard(c);
                 return;
             }
+    }
+
+    // A window manager that finds no window to focus as the chain closes
+    // gives the keys to no window at all, and then refuses the activation
+    // asked for at the toolkit's last event time (the server's focus changed
+    // later): the keys would reach nothing until a window is clicked. For a
+    // short while after the chain has closed, the window that should have
+    // them takes them back from no window (never from another program's).
+    void watchKeyboard(QWidget* window)
+    {
+        m_watched = window;
+        m_watchedFor.start();
+        takeFromNoWindow();
+        if (!m_watch.isActive())
+            m_watch.start();
+    }
+
+    void takeFromNoWindow()
+    {
+        if (!m_watched || m_watchedFor.elapsed() > kWatchMs) {
+            m_watch.stop();
+            m_watched = nullptr;
+            return;
+        }
+        if (m_watched->isVisible() && !m_watched->isMinimized() && keyboardWithNoWindow())
+            takeKeyboardFromNoWindow(m_watched);
     }
 
     // On X11 the chain's windows can map and unmap faster than the window
@@ -110,10 +145,18 @@ private:
     // How long after the hand-back a loss of the keyboard counts as the
     // window system's late focus-out rather than the user going elsewhere.
     static constexpr qint64 kSettleMs = 1000;
+    // How long after a chain has closed the keys are taken back from no
+    // window (a loaded machine can take a second and more to get there), and
+    // how often it is looked at.
+    static constexpr qint64 kWatchMs = 3000;
+    static constexpr int kWatchStepMs = 100;
 
     QList<QPointer<QWidget>> m_callers;
     QPointer<QWidget> m_given;
     QElapsedTimer m_givenAt;
+    QPointer<QWidget> m_watched;
+    QElapsedTimer m_watchedFor;
+    QTimer m_watch;
 };
 
 } // namespace
