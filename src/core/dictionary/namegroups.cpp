@@ -10,9 +10,12 @@ namespace {
 
 QString schema() { return QLatin1String(NotesRecord::def().schema); }
 
-// The entries the list counts by name: drawers below 8, not pending; r is
-// "new" or "old".
-QString counted(const QString& r) { return QStringLiteral("%1.Pending = 0 AND %1.NDate < 8").arg(r); }
+// nameGroupCounts() as SQL; r is "new" or "old", or empty for the row at hand.
+QString counted(const QString& r)
+{
+    const QString row = r.isEmpty() ? QString() : r + QLatin1Char('.');
+    return QStringLiteral("%1Pending = 0 AND %1NDate < %2").arg(row, QString::number(kNameGroupDrawersBelow));
+}
 
 QString addStatement(const QString& r)
 {
@@ -53,9 +56,9 @@ QString dropNameGroupsInsertTrigger() { return QStringLiteral("DROP TRIGGER IF E
 QString nameGroupsAddRows()
 {
     return QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) SELECT NDate, Category, %2, count(*) FROM %1.Notes "
-                          "WHERE rowid BETWEEN ?1 AND ?2 AND Pending = 0 AND NDate < 8 GROUP BY 1, 2, 3 "
+                          "WHERE rowid BETWEEN ?1 AND ?2 AND %3 GROUP BY 1, 2, 3 "
                           "ON CONFLICT(NDATE, CATEGORY, GRP) DO UPDATE SET N = N + excluded.N")
-        .arg(schema(), nameGroupSql(QStringLiteral("NName")));
+        .arg(schema(), nameGroupSql(QStringLiteral("NName")), counted(QString()));
 }
 
 QString createNameGroupsUpdateTrigger()
@@ -94,8 +97,8 @@ QStringList nameGroupsSchema()
         createNameGroupsUpdateTrigger(),
         QStringLiteral("DELETE FROM %1.NameGroups").arg(s),
         QStringLiteral("INSERT INTO %1.NameGroups(NDATE, CATEGORY, GRP, N) SELECT NDate, Category, %2, count(*) FROM %1.Notes "
-                       "WHERE Pending = 0 AND NDate < 8 GROUP BY 1, 2, 3")
-            .arg(s, nameGroupSql(QStringLiteral("NName"))),
+                       "WHERE %3 GROUP BY 1, 2, 3")
+            .arg(s, nameGroupSql(QStringLiteral("NName")), counted(QString())),
     };
 }
 

@@ -18,7 +18,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace kn {
+
+// The entries the counts hold: not pending, in a drawer listed by name.
+constexpr int64_t kNameGroupDrawersBelow = 8;
+inline bool nameGroupCounts(int64_t pending, int64_t drawer) { return pending == 0 && drawer < kNameGroupDrawersBelow; }
 
 // The kept table, qualified by the entries' schema.
 QString nameGroupsTable();

@@ -179,9 +179,9 @@ bool changeNameGroups(SqlDatabase& db, const std::vector<ChangedEntry>& batch, Q
         const int from = nameGroupOf(c.before.nName), to = nameGroupOf(c.after.nName);
         if (c.before.nDate == c.after.nDate && c.before.category == c.after.category && from == to)
             continue;
-        if (c.pending == 0 && c.before.nDate < 8)
+        if (nameGroupCounts(c.pending, c.before.nDate))
             --change[{c.before.nDate, c.before.category, from}];
-        if (c.pending == 0 && c.after.nDate < 8)
+        if (nameGroupCounts(c.pending, c.after.nDate))
             ++change[{c.after.nDate, c.after.category, to}];
     }
     for (const bool adding : {false, true})

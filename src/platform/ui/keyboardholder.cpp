@@ -34,11 +34,15 @@ Reply<T> reply(T* r)
 // The window a window manager names as its own on this root; 0 when none.
 xcb_window_t managerWindow(xcb_connection_t* c, xcb_window_t root)
 {
-    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    auto atom = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    // The atom, asked for once: the program keeps one connection.
+    static const xcb_atom_t check = [c] {
+        static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        auto atom = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (check == XCB_ATOM_NONE)
         return 0;
-    auto prop = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    auto prop = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!prop || prop->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(prop.get()) < int(sizeof(xcb_window_t)))
         return 0;
     xcb_window_t w = 0;
