@@ -607,17 +607,20 @@ TEST_F(KeptLogTotals, AfterEveryKindOfWriteTheKeptTotalsAndTheBrowseTotalsAreWha
 }
 
 // Deleting an entry takes each of its logs out of the kept totals by its own
-// rows: the day's lowest and highest readings of its category are found
-// again in one step of the kept readings' index, not by reading the day's
-// logs. An entry whose 20 logs hold the top readings of a day of 100 logs of
-// other categories costs about what one on a day of 1,000 such logs does
-// (reading the day for a log of its category cost ten times as much), and
-// the totals stay what the logs give.
+// rows: a row its logs leave finds its new lowest and highest readings by
+// walking the day's kept readings from the ones it had, past those between
+// the old and the new ones only, never the whole day. An entry whose 20 logs
+// hold the top readings of a day of 100 logs of other categories, above
+// another entry's reading of its category (which keeps the row and becomes
+// its lowest and highest), costs about what one on a day of 1,000 such logs
+// does (reading the day's logs cost ten times as much), and the totals stay
+// what the logs give. The work counted is the delete's own connection's.
 TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHolds)
 {
     const int day = dateFromParts(3, 1, 2024);
     Storage& s = program.storage();
     const int32_t others[] = {addEntry(0), addEntry(2)};
+    const int32_t sameCategory = addEntry(1);
     const auto addLog = [&](int32_t entry, int date, int32_t reading) {
         m->logFile.rec() = LogFileRecord{0, entry, 3};
         m->logFile.rec().logDate = date;
@@ -632,6 +635,7 @@ TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHol
         const int date = day + size;
         for (int i = 0; i < size; ++i)
             addLog(others[i % 2], date, 1000 + i);
+        addLog(sameCategory, date, 890000);
         const int32_t victim = addEntry(1);
         for (int i = 0; i < 20; ++i)
             addLog(victim, date, 900000 - i);
@@ -641,6 +645,9 @@ TEST_F(KeptLogTotals, DeletingAnEntryCostsEachLogTheSameHoweverManyLogsItsDayHol
         ASSERT_EQ(m->relations.deleteEntry(false), DbOk);
         cost[size == 1000] = work.take();
         ASSERT_EQ(keptTotals(s), totalsFromLogs(s));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT LOWREADING || ' ' || HIGHREADING FROM logfile.LogPeriodTotals "
+                                           "WHERE SPAN = 0 AND PERIOD = %1 AND CATEGORY = 1").arg(date)),
+                  QStringLiteral("890000 890000"));
     }
     EXPECT_LT(double(cost[1]), 1.5 * double(cost[0])) << cost[0] << " then " << cost[1];
 }
