@@ -94,8 +94,8 @@ TEST_F(WindowPlacesTest, AStoredPlaceAboveTheScreenComesBackWithItsTitleBarOnIt)
         {{-500, -40, 400, 300, false}, true, false},
         {{area.right() + 200, area.bottom() + 200, 400, 300, false}, true, false},
         {{area.right() - 300, area.top() + 90, 400, 300, false}, true, false},
-        {{60, -300, area.width() + 300, area.height() + 100, false}, false, false},
-        {{-900, -900, area.width() + 300, 200, false}, false, false},
+        {{60, -300, area.width() + 300, area.height() + 100, false}, true, false},
+        {{-900, -900, area.width() + 300, 200, false}, true, false},
         {{area.left() + 30, area.top() + 40, 400, 300, false}, true, true},
     };
     for (const Case& c : cases) {
@@ -118,6 +118,38 @@ TEST_F(WindowPlacesTest, AStoredPlaceAboveTheScreenComesBackWithItsTitleBarOnIt)
         w.show();
         ktest::settle();
         EXPECT_GE(w.frameGeometry().top(), area.top()) << where.toStdString();
+    }
+}
+
+// A size left on a larger desktop, or written into the file by hand (the main
+// window at 100,000 pixels square came back as large as the window system
+// allows, 32,767, could not be drawn, and was stored so again at its close):
+// the window comes back no larger than the work area, frame and all, and
+// what its close stores is a size the screen can show.
+TEST_F(WindowPlacesTest, AStoredSizeLargerThanTheDesktopComesBackWithinIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    for (const WindowPlace& place : {WindowPlace{0, 0, 100000, 100000, false}, WindowPlace{-50000, 40, 40000, 300, false}}) {
+        const QString where = QString::number(place.width) + u'x' + QString::number(place.height);
+        {
+            IniFile ini(appPaths().iniPath);
+            ini.putWindowPlace(QStringLiteral("Test:Size"), place);
+            ini.sync();
+        }
+        QWidget w;
+        restoreWindowPlace(&w, QStringLiteral("Test:Size"));
+        w.show();
+        ktest::settle();
+        EXPECT_TRUE(area.contains(w.frameGeometry())) << where.toStdString() << ": " << w.frameGeometry().width() << "x"
+                                                      << w.frameGeometry().height();
+        if (place.height == 300) {
+            EXPECT_EQ(w.height(), 300) << "a side that fits keeps its length";
+        }
+        saveWindowPlace(&w, QStringLiteral("Test:Size"));
+        const std::optional<WindowPlace> stored = IniFile(appPaths().iniPath).windowPlace(QStringLiteral("Test:Size"));
+        ASSERT_TRUE(stored);
+        EXPECT_LE(stored->width, area.width()) << where.toStdString();
+        EXPECT_LE(stored->height, area.height()) << where.toStdString();
     }
 }
 

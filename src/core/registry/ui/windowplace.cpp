@@ -64,6 +64,21 @@ QScreen* screenOfPlace(QWidget* window)
     return s ? s : QGuiApplication::primaryScreen();
 }
 
+// The largest client area a window is restored to: the work area of the
+// whole desktop less the window's frame. A size left on a larger desktop, or
+// one written into the file by hand, would otherwise come back as it was; a
+// window many times the screen's size cannot even be drawn, and would be
+// stored so again when it closes.
+QSize largestClientSize(QWidget* window)
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const ExpectedFrame expected = expectedFrame(window);
+    const QSize frame = expected.borders.isEmpty() ? window->frameGeometry().size() - window->geometry().size() : expected.borders;
+    return (s->availableVirtualSize() - frame).expandedTo(QSize(1, 1));
+}
+
 } // namespace
 
 QSize expectedFrameSize(QWidget* window)
@@ -99,7 +114,7 @@ void restoreWindowPlace(QWidget* window, const QString& procedure, QWidget* near
         layout->activate();
     if (place) {
         if (size && place->width > 0 && place->height > 0)
-            window->resize(place->width, place->height);
+            window->resize(QSize(place->width, place->height).boundedTo(largestClientSize(window)));
         placeFrameAt(window, {place->x, place->y});
         if (place->maximized)
             window->setWindowState(Qt::WindowMaximized);
