@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <mutex>
 
 #include <unistd.h>
@@ -95,6 +96,7 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
         r.lNoteFontStyle = 400;
     if (r.lNoteFontSize == 0)
         r.lNoteFontSize = 10;
+    r.lNoteFontSize = std::clamp(r.lNoteFontSize, kFontSizeMin, kListFontSizeMax);
     if (blank(r.screenFont))
         r.screenFont = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
     if (r.timeFormat.isEmpty())
@@ -132,12 +134,14 @@ void validateDrawers(Settings& s, bool upgrade, const SettingsEnvironment& env)
             d.fontStyle = 400;
         if (d.fontSize == 0)
             d.fontSize = 9;
+        d.fontSize = std::clamp(d.fontSize, kFontSizeMin, kFontSizeMax);
         if (blank(d.fFontName))
             d.fFontName = QStringLiteral("Courier New");
         if (d.fFontStyle == 0)
             d.fFontStyle = 400;
         if (d.fFontSize == 0)
             d.fFontSize = 9;
+        d.fFontSize = std::clamp(d.fFontSize, kFontSizeMin, kFontSizeMax);
         d.docDir = shorten(env, d.docDir);
         if (blank(d.logRange))
             d.logRange = QStringLiteral("M");

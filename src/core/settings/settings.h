@@ -21,6 +21,14 @@ namespace kn {
 constexpr int32_t kProgramVersion = 180;   // 1.80
 constexpr int kDrawerCount = 9;
 
+// The font sizes, in points, that the Options window offers: the drawers'
+// note and fixed fonts, and the list font. A size outside them in the file
+// (written there by hand, or damaged) is brought inside at load: a font of
+// thousands of points left the main window unable to draw itself.
+constexpr int kFontSizeMin = 6;
+constexpr int kFontSizeMax = 16;
+constexpr int kListFontSizeMax = 14;
+
 // DECIMAL(9,2) values are held as whole cents until the shared decimal type exists.
 using DecimalCents = int64_t;
 

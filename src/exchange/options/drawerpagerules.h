@@ -9,11 +9,9 @@
 
 namespace kn {
 
-// The font size spins and the default expense rate keep their values inside
-// these bounds. The rate is stored as DECIMAL(9,2): a larger value would read
-// back as 0.
-constexpr int kFontSizeMin = 6;
-constexpr int kFontSizeMax = 16;
+// The font size spins keep their values inside kFontSizeMin..kFontSizeMax
+// (settings.h), the default expense rate inside this bound. The rate is
+// stored as DECIMAL(9,2): a larger value would read back as 0.
 constexpr DecimalCents kRateLimit = 999999999;   // 9,999,999.99 either side of 0
 
 // The style as words: the weight ("Thin", "Regular", "Bold") followed by the

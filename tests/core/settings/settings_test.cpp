@@ -258,6 +258,27 @@ TEST(SettingsFile, ValidationAtLoad)
     EXPECT_EQ(s.drawers[8].hideImage, 1);
 }
 
+// Font sizes the Options window could not have written (by hand, or a damaged
+// file; a list font of 32,000 points held the main window black with 2.4 GB)
+// come back inside what it offers; the sizes it offers stay.
+TEST(SettingsFile, FontSizesOutsideWhatOptionsOffersComeBackInside)
+{
+    Fixture fx;
+    fx.writeSettings([](RegistrySettings& r, std::vector<DrawerSettings>& d) {
+        r.lNoteFontSize = 32000;
+        d[0].fontSize = 32000;
+        d[0].fFontSize = -3;
+        d[1].fontSize = kFontSizeMax;
+        d[1].fFontSize = kFontSizeMin;
+    });
+    const Settings s = fx.load();
+    EXPECT_EQ(s.registry.lNoteFontSize, kListFontSizeMax);
+    EXPECT_EQ(s.drawers[0].fontSize, kFontSizeMax);
+    EXPECT_EQ(s.drawers[0].fFontSize, kFontSizeMin);
+    EXPECT_EQ(s.drawers[1].fontSize, kFontSizeMax);
+    EXPECT_EQ(s.drawers[1].fFontSize, kFontSizeMin);
+}
+
 TEST(SettingsFile, PathsAreMadeRelativeToTheProgramFolder)
 {
     Fixture fx;

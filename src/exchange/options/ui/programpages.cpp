@@ -352,7 +352,7 @@ void ProgramPages::buildSystem(QWidget* tab)
         connect(d, &QFontDialog::fontSelected, this, [this](const QFont& f) {
             RegistrySettings& reg = m_ctx.settings.registry;
             reg.lNoteFontName = f.family().left(31);
-            reg.lNoteFontSize = std::clamp(f.pointSize(), 6, 14);
+            reg.lNoteFontSize = std::clamp(f.pointSize(), kFontSizeMin, kListFontSizeMax);
             reg.lNoteFontStyle = fontStyleValue({int(f.weight()), f.italic(), f.underline(), f.strikeOut()});
             setSpinValue(m_numbers[size_t(ProgramNumber::ListFontSize)], reg.lNoteFontSize);
             fontSamples();
