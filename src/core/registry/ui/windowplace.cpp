@@ -31,7 +31,7 @@ constexpr int kReach = 120;
 struct ExpectedFrame {
     QRect frame;
     int titleRoom = 0;
-    QSize borders;   // what the reckoned frame adds to the client area's size
+    QSize borders;   // what the frame (known or reckoned) adds to the client area's size
 };
 
 ExpectedFrame expectedFrame(QWidget* window)
@@ -49,7 +49,7 @@ ExpectedFrame expectedFrame(QWidget* window)
         const QSize borders(2 * border, title + 2 * border);
         return {QRect(client.topLeft(), client.size() + borders), title + border, borders};
     }
-    return {frame, 0, {}};
+    return {frame, 0, frame.size() - client.size()};
 }
 
 // Whether the window system has told the window its frame yet.
@@ -74,9 +74,7 @@ QSize largestClientSize(QWidget* window)
     const QScreen* s = QGuiApplication::primaryScreen();
     if (!s)
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    const ExpectedFrame expected = expectedFrame(window);
-    const QSize frame = expected.borders.isEmpty() ? window->frameGeometry().size() - window->geometry().size() : expected.borders;
-    return (s->availableVirtualSize() - frame).expandedTo(QSize(1, 1));
+    return (s->availableVirtualSize() - expectedFrame(window).borders).expandedTo(QSize(1, 1));
 }
 
 } // namespace
