@@ -492,6 +492,7 @@ void MainWindow::build()
     auto* listLayout = new QVBoxLayout(listPane);
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_list = new EntryListView(listPane);
+    connect(m_list, &EntryListView::fontChanged, this, &MainWindow::sizeListColumns);
     m_list->setVerticalScrollBar(new ListScrollBar(Qt::Vertical, m_list));
     listLayout->addWidget(m_list);
     m_list->setObjectName(QStringLiteral("BROWSELIST"));
@@ -1089,13 +1090,25 @@ void MainWindow::applyListFormat()
         return;
     if (auto f = m_logic->listFormats()) {
         m_appliedFormat = *f;
+        sizeListColumns();
         const auto& cols = m_logic->model().columns();
-        // The last column takes the rest of the list's width.
-        for (int i = 0; i + 1 < cols.size(); ++i)
-            m_list->horizontalHeader()->resizeSection(i, dialogUnitsToPixelsX(m_list, cols[i].width) + 10);
         for (int i = 0; i < cols.size(); ++i)
             m_list->horizontalHeader()->setSectionResizeMode(i, cols[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
+}
+
+// The format's widths are in units of the list's font: a list whose font
+// changes after its format was applied (the list font comes with the
+// drawer's look) sizes its columns again, so that every drawer's columns
+// hold their titles alike.
+void MainWindow::sizeListColumns()
+{
+    if (m_appliedFormat.isEmpty())
+        return;
+    const auto& cols = m_logic->model().columns();
+    // The last column takes the rest of the list's width.
+    for (int i = 0; i + 1 < cols.size() && i < m_list->horizontalHeader()->count(); ++i)
+        m_list->horizontalHeader()->resizeSection(i, dialogUnitsToPixelsX(m_list, cols[i].width) + 10);
 }
 
 void MainWindow::applyDrawerToWidgets()

@@ -183,6 +183,7 @@ private:
     void showPicture();
     void setEnabledBy(QWidget* w, bool available);
     QString currentListFormat() const;
+    void sizeListColumns();
 
     Context& m_ctx;
     MainWindowServices m_services;

@@ -1,6 +1,7 @@
 #include "drawers/ui/mainwindow.h"
 
 #include "core/look/message.h"
+#include "core/look/ui/lookprops.h"
 #include "core/look/ui/textfit.h"
 #include "drawers/tags/tagmanager.h"
 #include "drawers/tags/ui/multitag.h"
@@ -539,6 +540,35 @@ TEST_F(MainWindowTest, AfterAMoveOnlyTheEntriesThatCouldNotBeMovedStayTagged)
     EXPECT_TRUE(messages[0].startsWith(q("Error|No change was performed for||Blocked (Notes: disk failure)||2 of 3 records were changed."))) << messages[0].toStdString();
     setMessageHook({});
     tagManager().freeAllTags();
+}
+
+} // namespace
+
+namespace {
+
+// The list font comes with the drawer's look, after the first drawer's
+// format was applied, and a drawer of other colours gives the list a new
+// style sheet: the titles stay in the list font and the columns are sized
+// by it, whichever drawer came first and however often the drawers change.
+TEST_F(MainWindowTest, TheListTitlesAndColumnsFollowTheListFontInEveryDrawer)
+{
+    ctx->settings.registry.lNoteFontSize = 14;
+    saveSettings(*ctx);
+    open();
+    window->resize(1000, 700);
+    window->show();
+    EntryListView* list = window->list();
+    for (const int drawer : {8, 2, 3, 8, 2}) {
+        SCOPED_TRACE(drawer);
+        window->selectDrawer(drawer);
+        ktest::settle();
+        EXPECT_EQ(list->font().pointSize(), 14);
+        EXPECT_EQ(list->horizontalHeader()->font().toString(), list->font().toString());
+        const auto& cols = window->logic().model().columns();
+        ASSERT_GE(cols.size(), 2);
+        for (int i = 0; i + 1 < cols.size(); ++i)
+            EXPECT_EQ(list->horizontalHeader()->sectionSize(i), dialogUnitsToPixelsX(list, cols[i].width) + 10) << i;
+    }
 }
 
 } // namespace

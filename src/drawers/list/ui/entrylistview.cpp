@@ -323,6 +323,20 @@ void EntryListView::updateScrollRanges()
     h->setRange(0, std::max(0, m_header->length() - width));
 }
 
+// The header shows its titles in the list's font, whatever style sheet the
+// list's colours give it: a new sheet on the list puts a child's inherited
+// font back to the program's own, so the header holds the font as its own.
+void EntryListView::changeEvent(QEvent* e)
+{
+    QAbstractItemView::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+        if (!m_header->testAttribute(Qt::WA_SetFont) || m_header->font() != font())
+            m_header->setFont(font());
+        if (e->type() == QEvent::FontChange)
+            emit fontChanged();
+    }
+}
+
 int EntryListView::headerHeight() const
 {
     if (m_header->isHidden())

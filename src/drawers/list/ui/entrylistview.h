@@ -51,7 +51,13 @@ public:
     int sizeHintForRow(int row) const override;
     int sizeHintForColumn(int column) const override;
 
+signals:
+    // The list's font changed (its header follows it): the columns sized
+    // by the font can be sized again.
+    void fontChanged();
+
 protected:
+    void changeEvent(QEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
