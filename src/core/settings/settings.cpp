@@ -62,6 +62,15 @@ QString programsFolder(const SettingsEnvironment& env)
 
 uint8_t oneOrZero(uint8_t v) { return v == 1 ? 1 : 0; }
 
+// Compared as the clock's button compares them: blanks around and case aside.
+bool isClockPicture(const QString& picture)
+{
+    const QString p = picture.trimmed();
+    return std::any_of(kClockPictures.begin(), kClockPictures.end(), [&](const char16_t* c) {
+        return p.compare(QString::fromUtf16(c), Qt::CaseInsensitive) == 0;
+    });
+}
+
 // Returns whether the load is an upgrade from a file of an older version.
 bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
 {
@@ -99,8 +108,10 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
     r.lNoteFontSize = std::clamp(r.lNoteFontSize, kFontSizeMin, kListFontSizeMax);
     if (blank(r.screenFont))
         r.screenFont = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
-    if (r.timeFormat.isEmpty())
-        r.timeFormat = QStringLiteral("@T7");
+    if (!isClockPicture(r.timeFormat))
+        r.timeFormat = QString::fromUtf16(kClockPictures[0]);
+    r.timeStep = std::min(r.timeStep, kTimeStepMax);
+    r.extraLineHeight = std::clamp(r.extraLineHeight, 0, kExtraLineHeightMax);
 
     // The password is never in the file: the context gets the one of this run.
     r.authPassword = sessionSmtpPassword();

@@ -12,6 +12,7 @@
 // the top bit set names a system colour; -1 is transparent.
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,6 +29,24 @@ constexpr int kDrawerCount = 9;
 constexpr int kFontSizeMin = 6;
 constexpr int kFontSizeMax = 16;
 constexpr int kListFontSizeMax = 14;
+
+// The extra height of a list line, in dialog units, that the Options window
+// offers. A height outside it (by hand, or a damaged file) is brought inside
+// at load: a negative one, or one so large that the rows' pixel height
+// overflowed, left every row one pixel high; 300 let one row fill the list.
+constexpr int kExtraLineHeightMax = 9;
+
+// The longest step, in minutes, that the Options window offers for log and
+// entry times. A longer one is brought down to it at load: a step of 2^28
+// minutes overflowed the step in hundredths of a second, and "Add log" ended
+// the program with a division by zero. A step of 0 or less means none.
+constexpr int kTimeStepMax = 60;
+
+// The pictures of the main window's clock, in the order its button steps
+// through them; the first is the default. Any other picture in the file
+// comes back as the default at load: "@S255" showed no clock, and the button,
+// which steps only from one of these, could not bring it back.
+inline constexpr std::array<const char16_t*, 5> kClockPictures{u"@T7", u"@T1", u"@T4", u"@T6", u"@T8"};
 
 // DECIMAL(9,2) values are held as whole cents until the shared decimal type exists.
 using DecimalCents = int64_t;

@@ -627,10 +627,10 @@ void MainWindow::build()
     timeButton->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     connect(timeButton, &QPushButton::clicked, this, [this] {
         QString& f = m_ctx.settings.registry.timeFormat;
-        const QString order[5] = {QStringLiteral("@T7"), QStringLiteral("@T1"), QStringLiteral("@T4"), QStringLiteral("@T6"), QStringLiteral("@T8")};
-        for (int i = 0; i < 5; ++i)
-            if (f.trimmed().compare(order[i], Qt::CaseInsensitive) == 0) {
-                f = order[(i + 1) % 5];
+        const size_t n = kClockPictures.size();
+        for (size_t i = 0; i < n; ++i)
+            if (f.trimmed().compare(QString::fromUtf16(kClockPictures[i]), Qt::CaseInsensitive) == 0) {
+                f = QString::fromUtf16(kClockPictures[(i + 1) % n]);
                 break;
             }
         saveSettings(m_ctx);

@@ -78,11 +78,19 @@ LoadedPicture loadPicture(const QString& path)
     QFile file(name);
     if (!file.exists())
         return failure(name, QStringLiteral("the file does not exist"));
+    // A device has no size and never ends (a wallpaper of /dev/zero grew the
+    // program by gigabytes), and a pipe holds the opening until something
+    // writes to it: only a file is read, and never past the largest size.
+    if (!QFileInfo(name).isFile())
+        return failure(name, QStringLiteral("it is not a file"));
     if (file.size() > kMaxPictureFileSize)
         return failure(name, QStringLiteral("the file is too large"));
     if (!file.open(QIODevice::ReadOnly))
         return failure(name, file.errorString());
-    return decodePicture(file.readAll(), name);
+    const QByteArray data = file.read(kMaxPictureFileSize + 1);
+    if (data.size() > kMaxPictureFileSize)
+        return failure(name, QStringLiteral("the file is too large"));
+    return decodePicture(data, name);
 }
 
 } // namespace kn

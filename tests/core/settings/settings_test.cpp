@@ -279,6 +279,42 @@ TEST(SettingsFile, FontSizesOutsideWhatOptionsOffersComeBackInside)
     EXPECT_EQ(s.drawers[1].fFontSize, kFontSizeMin);
 }
 
+// The list line height, the time step and the clock picture, each of which
+// did harm outside what the program offers (rows one pixel high, "Add log"
+// ending the program, a clock gone for good), come back inside it at load;
+// what the program offers stays as the file has it.
+TEST(SettingsFile, ListLineTimeStepAndClockOutsideWhatTheProgramOffersComeBackInside)
+{
+    struct Case {
+        int32_t extraLineHeight, timeStep;
+        const char* timeFormat;
+        int32_t wantExtraLineHeight, wantTimeStep;
+        const char* wantTimeFormat;
+    };
+    const Case cases[] = {
+        {-50, -5, "@S255", 0, -5, "@T7"},   // a step of 0 or less is no step, wherever it is used
+        {2000000000, 268435456, "@P<#P", kExtraLineHeightMax, kTimeStepMax, "@T7"},
+        {300, kTimeStepMax + 1, "@T2", kExtraLineHeightMax, kTimeStepMax, "@T7"},
+        {0, 0, "", 0, 0, "@T7"},
+        {kExtraLineHeightMax, kTimeStepMax, " @t8 ", kExtraLineHeightMax, kTimeStepMax, " @t8 "},
+        {3, 15, "@T1", 3, 15, "@T1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 \"%3\"").arg(c.extraLineHeight).arg(c.timeStep).arg(QString::fromLatin1(c.timeFormat)).toStdString());
+        Fixture fx;
+        fx.writeSettings([&](RegistrySettings& r, std::vector<DrawerSettings>&) {
+            r.extraLineHeight = c.extraLineHeight;
+            r.timeStep = c.timeStep;
+            r.timeFormat = QString::fromLatin1(c.timeFormat);
+        });
+        const Settings s = fx.load();
+        EXPECT_EQ(s.registry.extraLineHeight, c.wantExtraLineHeight);
+        EXPECT_EQ(s.registry.timeStep, c.wantTimeStep);
+        EXPECT_EQ(s.registry.timeFormat, QString::fromLatin1(c.wantTimeFormat));
+        EXPECT_TRUE(fx.messages.empty());
+    }
+}
+
 TEST(SettingsFile, PathsAreMadeRelativeToTheProgramFolder)
 {
     Fixture fx;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kn;
 
 namespace {
@@ -174,6 +176,16 @@ TEST(PictureLoader, FilesBuiltInPicturesAndErrors)
     const LoadedPicture missing = loadPicture(dir.file(QStringLiteral("none.bmp")));
     EXPECT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error.contains(QStringLiteral("does not exist")));
+
+    // Names that are not files (a device that never ends, a pipe nothing
+    // writes to, a folder) are refused at once, not read.
+    const QString pipe = dir.file(QStringLiteral("pipe.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& notAFile : {QStringLiteral("/dev/zero"), pipe, dir.path()}) {
+        const LoadedPicture p = loadPicture(notAFile);
+        EXPECT_FALSE(p.ok()) << notAFile.toStdString();
+        EXPECT_TRUE(p.error.contains(QStringLiteral("it is not a file"))) << p.error.toStdString();
+    }
 
     installBuiltinPictures();
     const LoadedPicture blue = loadPicture(QStringLiteral("~Blue.bmp"));
