@@ -87,9 +87,21 @@ LoadedPicture loadPicture(const QString& path)
         return failure(name, QStringLiteral("the file is too large"));
     if (!file.open(QIODevice::ReadOnly))
         return failure(name, file.errorString());
-    const QByteArray data = file.read(kMaxPictureFileSize + 1);
-    if (data.size() > kMaxPictureFileSize)
-        return failure(name, QStringLiteral("the file is too large"));
+    // Read as the file is, piece by piece: asking for the largest size at once
+    // made every picture shown cost a buffer of that size.
+    QByteArray data;
+    data.reserve(file.size() + 1);
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n < 0)
+            return failure(name, file.errorString());
+        if (n == 0)
+            break;
+        if (data.size() + n > kMaxPictureFileSize)
+            return failure(name, QStringLiteral("the file is too large"));
+        data.append(piece, n);
+    }
     return decodePicture(data, name);
 }
 

@@ -187,6 +187,17 @@ TEST(PictureLoader, FilesBuiltInPicturesAndErrors)
         EXPECT_TRUE(p.error.contains(QStringLiteral("it is not a file"))) << p.error.toStdString();
     }
 
+    // A file past the largest picture is refused by its size, never read.
+    const QString huge = dir.file(QStringLiteral("huge.bmp"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxPictureFileSize + 1));   // sparse: no disk taken
+    }
+    const LoadedPicture h = loadPicture(huge);
+    EXPECT_FALSE(h.ok());
+    EXPECT_TRUE(h.error.contains(QStringLiteral("too large"))) << h.error.toStdString();
+
     installBuiltinPictures();
     const LoadedPicture blue = loadPicture(QStringLiteral("~Blue.bmp"));
     ASSERT_TRUE(blue.ok());
