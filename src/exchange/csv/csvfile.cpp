@@ -89,6 +89,7 @@ QString deformatCsvField(const QString& field, const QString& picture, int curre
 namespace {
 
 const QString kBinaryText = QStringLiteral("The file holds binary data, not text.");
+const QString kNotFileText = QStringLiteral("It is a device, a pipe or a socket, not a file.");
 
 // Where the text of `len` bytes ends: an end-of-file mark (Ctrl-Z) ends it
 // when only line breaks and further marks follow it.
@@ -156,6 +157,13 @@ bool CsvReader::open(const QString& path)
 {
     close();
     m_fileName = path;
+    // A pipe holds the opening until something writes to it, and a device
+    // has no size to read by: only a file (or a folder, which the opening
+    // refuses by name) is opened.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        m_errorText = kNotFileText;
+        return false;
+    }
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !checkFile()) {
         if (m_errorText.isEmpty()) {

@@ -51,7 +51,8 @@ public:
     static constexpr qint64 kWindowBytes = 1 << 20;
 
     // Opens the file and checks its encoding; false with the error's number
-    // and text (number 0: the content is refused, the text says why).
+    // and text (number 0: the content is refused, the text says why; a
+    // device, a pipe or a socket is refused so, unopened).
     bool open(const QString& path);
     // Reads the given bytes as the file's content (tests, benchmarks); false
     // when they are refused as the file would be.

@@ -140,7 +140,9 @@ QString readSignature(const QString& path, bool* loaded)
     if (loaded)
         *loaded = false;
     const QString p = path.trimmed();
-    if (p.isEmpty())
+    // Only a file is read, as the signature's file dialog takes only files:
+    // a pipe would hold the opening until something writes to it.
+    if (p.isEmpty() || !QFileInfo(p).isFile())
         return {};
     QFile f(p);
     if (!f.open(QIODevice::ReadOnly))

@@ -29,7 +29,8 @@ QString appendAttachment(const QString& list, const QString& file);
 // ---- The body ---------------------------------------------------------------------
 // The first 5000 bytes of the signature file, trailing blanks trimmed; a cut
 // that falls inside a character drops that character. Empty when the file is
-// blank, missing or unreadable (the message then goes without it).
+// blank, missing, not a file (a pipe, a device) or unreadable (the message
+// then goes without it).
 QString readSignature(const QString& path, bool* loaded = nullptr);
 
 // The body: greeting, text and signature, each trimmed, with blank lines

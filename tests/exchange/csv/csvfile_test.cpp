@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -586,6 +589,31 @@ TEST(CsvReader, MissingFileGivesItsError)
     EXPECT_FALSE(r.open(QStringLiteral("/nonexistent/dir/file.csv")));
     EXPECT_NE(r.errorNumber(), 0);
     EXPECT_FALSE(r.errorText().isEmpty());
+}
+
+TEST(CsvReader, DevicesPipesAndFoldersAreRefusedByName)
+{
+    // The pipe has a writer holding it open and a line waiting in it, so that
+    // opening it as a file would not wait for one.
+    ktest::TempDataDir dir;
+    const QString pipe = dir.file(QStringLiteral("contacts.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "a,b\r\n", 5), 5);
+    const QString notFile = QStringLiteral("It is a device, a pipe or a socket, not a file.");
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        CsvReader r;
+        EXPECT_FALSE(r.open(path));
+        EXPECT_EQ(r.errorNumber(), 0);
+        EXPECT_EQ(r.errorText(), notFile);
+    }
+    CsvReader r;
+    EXPECT_FALSE(r.open(dir.path()));
+    EXPECT_NE(r.errorNumber(), 0);
+    EXPECT_TRUE(r.errorText().contains(QStringLiteral("directory"))) << r.errorText().toStdString();
+    ::close(writer);
 }
 
 TEST(CsvWriter, QuotingAndPictures)

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 using ktest::q;
 }
@@ -114,6 +118,28 @@ TEST(MailMessage, SignaturesAreCutAt5000BytesOnWholeCharacters)
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(kn::readSignature(dir.filePath(q("none.txt")), &loaded).isEmpty());
     EXPECT_FALSE(loaded);
+}
+
+TEST(MailMessage, ASignatureThatIsNotAFileIsLeftOut)
+{
+    // A pipe with a writer holding it open and more than a block waiting in
+    // it (the file's own buffer reads 16 KB): read as a file, it would be
+    // read; one without a writer held the opening, one with less waiting the
+    // reading.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(q("sig.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const QByteArray block = QByteArray("Regards").leftJustified(32768, ' ');
+    ASSERT_EQ(::write(writer, block.constData(), size_t(block.size())), block.size());
+    for (const QString& path : {pipe, q("/dev/zero"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        bool loaded = true;
+        EXPECT_TRUE(kn::readSignature(path, &loaded).isEmpty());
+        EXPECT_FALSE(loaded);
+    }
+    ::close(writer);
 }
 
 TEST(MailMessage, NoHeaderLineOfEncodedWordsPasses76Characters)
