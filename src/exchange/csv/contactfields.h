@@ -42,6 +42,8 @@ bool setContactNoteText(NotesRecord& r, const QString& text);
 QString contactFieldValue(const NotesRecord& r, int row);
 // A field of the entry other than the note, in place (empty for the note).
 const QString& contactFieldText(const NotesRecord& r, int row);
+// Sets a field as the entries keep it: a text cut to the field's characters
+// without trailing blanks.
 void setContactFieldValue(NotesRecord& r, int row, const QString& value);
 
 } // namespace kn

@@ -315,7 +315,7 @@ bool mapContactLine(CsvReader& reader, const ImportSetup& setup, StagedContact& 
         r.lastName = r.firstName;
         r.nName = r.firstName;
     }
-    r.nName = leftWholeCharacters(r.nName, list[CfNName].stored);
+    setContactFieldValue(r, CfNName, r.nName);
     return true;
 }
 

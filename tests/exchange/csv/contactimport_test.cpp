@@ -525,6 +525,38 @@ TEST_F(ContactImport, DuplicatesAreMergedByTheRule)
     EXPECT_EQ(importResultText(n, false), q("No contacts were added or updated"));
 }
 
+// A display name cut to its 45 characters at a blank is stored as every
+// text is, without trailing blanks: stored with one, a walk of the name key
+// came back to it for ever, and the same file imported again added it again.
+TEST_F(ContactImport, ADisplayNameCutAtABlankIsStoredWithoutIt)
+{
+    // "Lll..., Mary " and "Mmm..., Al " are 45 characters.
+    const QByteArray file = "Mary Ann," + QByteArray(38, 'l') + "\r\nAl Bo," + QByteArray(40, 'm') + "\r\n";
+    auto assign = [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}}); };
+    // The names in name-key order, the walk stopped after a few more steps than there are contacts.
+    auto walk = [&] {
+        Cursor<NotesRecord> c(program.storage(), NotesRecord::def(), QStringLiteral("Notes"));
+        Cursor<NotesRecord>::View v;
+        v.key = NameKey;
+        v.equal = {int64_t(2)};
+        c.setView(v);
+        QStringList names;
+        while (names.size() < 5 && c.next() == DbOk)
+            names << c.rec().nName;
+        return names;
+    };
+    const QStringList expected = {q("Llllllllllllllllllllllllllllllllllllll, Mary"), q("Mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm, Al")};
+    ImportCounts n = run(file, assign);
+    EXPECT_EQ(n.added, 2);
+    EXPECT_EQ(walk(), expected);
+    reader.close();
+    setup = ImportSetup();
+    n = run(file, assign);
+    EXPECT_EQ(n.added, 0);
+    EXPECT_EQ(n.skipped, 2);
+    EXPECT_EQ(walk(), expected);
+}
+
 // A phone number the phone fields cannot hold goes into the note: on an
 // update it is added to the note the contact keeps, never in its place, only
 // once however often the file is imported, and never into an encrypted text.
