@@ -226,11 +226,19 @@ void BulkEmailRun::tick()
     }
     if (!m_finished)
         noteTime();
-    if (!m_paused && !m_finished && m_sender && m_sender->queued() < kMaxQueued)
+    if (!m_paused && !m_finished && m_sender && m_sender->queued() < kMaxQueued && queuedBytes() < kMaxQueuedBytes)
         queueNext();
     emit changed();
     if (!m_finished || (m_sender && m_sender->queued() > 0))
         m_timer.start(m_interval);
+}
+
+qint64 BulkEmailRun::queuedBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto& [number, m] : m_inFlight)
+        bytes += m.bytes;
+    return bytes;
 }
 
 void BulkEmailRun::markListDone()
@@ -317,7 +325,7 @@ bool BulkEmailRun::sendStep(const Built& built)
         return false;
     }
     const int number = m_nextNumber++;
-    m_inFlight[number] = {built.shownTo, built.sysId};
+    m_inFlight[number] = {built.shownTo, built.sysId, data.size()};
     m_currentTo = built.shownTo;
     m_sender->send({number, m_from.address, built.to->address, built.shownTo, data});
     noteTime();

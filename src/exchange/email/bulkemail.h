@@ -72,6 +72,10 @@ std::function<void(SmtpSettings&)>& smtpSettingsAdjuster();
 SmtpSettings smtpSettingsOf(const Context& ctx);
 
 inline constexpr int kMaxQueued = 20;
+// Every queued message holds its attachments whole (base64, a third more):
+// another message is queued only while those queued hold less than this, so
+// a large attachment waits behind one message, not kMaxQueued of them.
+inline constexpr qint64 kMaxQueuedBytes = 16 << 20;
 inline constexpr int kTickMilliseconds = 250;
 
 class BulkEmailRun final : public QObject {
@@ -210,7 +214,9 @@ private:
     struct InFlight {
         QString shownTo;
         int32_t sysId = 0;
+        qint64 bytes = 0;    // the message's size
     };
+    qint64 queuedBytes() const;
     std::map<int, InFlight> m_inFlight;   // by message number
     bool m_stopped = false;               // a failed connection ended the run
     QStringList m_notSent;

@@ -568,6 +568,30 @@ TEST_F(BulkEmail, TheProgressOnlyMovesForwardWhileTheQueueFills)
     EXPECT_GE(std::set<int>(shown.begin(), shown.end()).size(), 10u) << "the bar moves in steps";
 }
 
+// Every queued message holds the whole attachment: a large one is queued
+// behind one message at most, not twenty (a 300 MB file would have held
+// eight gigabytes), and every contact still gets it.
+TEST_F(BulkEmail, LargeMessagesAreQueuedFewAtATime)
+{
+    serve({q("--data-delay"), q("2")});
+    for (int i = 1; i <= 4; ++i)
+        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+    const QString file = dir.file(q("large.bin"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kn::kMaxQueuedBytes / 2 + 1));
+    }
+    ctx->email.attachment = file;
+    auto run = startRun(*ctx, emailTags());
+    int most = 0;
+    QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] { most = std::max(most, run->queued()); });
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }, 120000));
+    EXPECT_EQ(server.messages().size(), 4);
+    EXPECT_LE(most, 2);
+}
+
 // The server drops the line at the third message of 31: every contact not
 // mailed is named under Not sent, those still queued and those the run had
 // not reached (one without an address among them) too.
