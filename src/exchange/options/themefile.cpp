@@ -191,7 +191,16 @@ ThemeRead readThemeFile(const QString& path)
         r.problem = QStringLiteral("The file could not be opened: %1").arg(file.errorString());
         return r;
     }
-    return parseTheme(file.read(1 << 20));
+    // A theme is a few kilobytes; a file past this is not read whole, and is
+    // refused for its size rather than as XML cut where the reading stopped.
+    constexpr qint64 kMaxThemeBytes = 1 << 20;
+    const QByteArray bytes = file.read(kMaxThemeBytes + 1);
+    if (bytes.size() > kMaxThemeBytes) {
+        ThemeRead r;
+        r.problem = QStringLiteral("The file is larger than a theme file can be (1 MB).");
+        return r;
+    }
+    return parseTheme(bytes);
 }
 
 bool isProtectedThemeName(const QString& name)

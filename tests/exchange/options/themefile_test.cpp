@@ -182,6 +182,18 @@ TEST(ThemeFile, BadThemesAreRefusedAndChangeNothing)
     }
     EXPECT_EQ(importTheme(fx.s, 1, QStringLiteral("nothere.xml"), fx.themes), ThemeOutcome::Refused);
     EXPECT_EQ(importTheme(fx.s, 1, QStringLiteral("bad.txt"), fx.themes), ThemeOutcome::Refused);
+
+    // A well-formed theme past the size the reader takes is refused for its
+    // size, not as XML cut where the reading stopped.
+    QByteArray large = xml;
+    const QByteArray comment = "<KNIXport><!--" + QByteArray(1 << 20, 'x') + "-->";
+    large.replace("<KNIXport>", comment);
+    ASSERT_TRUE(parseTheme(large).ok);
+    fx.write(QStringLiteral("large.xml"), large);
+    fx.log.clear();
+    EXPECT_EQ(importTheme(fx.s, 8, QStringLiteral("large.xml"), fx.themes, yes), ThemeOutcome::Refused);
+    ASSERT_EQ(fx.log.messages().size(), 1);
+    EXPECT_TRUE(fx.log.messages().front().contains(QLatin1String("larger than a theme file can be"))) << fx.log.messages().front().toStdString();
 }
 
 TEST(ThemeFile, ReaderSurvivesMutatedFiles)
