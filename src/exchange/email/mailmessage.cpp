@@ -192,7 +192,13 @@ Recipient recipientOf(const QString& firstName, const QString& lastName, const Q
         r.toText = eMail.trimmed();
         return r;
     }
-    const QString name = firstName.trimmed() + QLatin1Char(' ') + lastName.trimmed();
+    QString name = firstName.trimmed() + QLatin1Char(' ') + lastName.trimmed();
+    // A control character a file brought into a name (a tab, a vertical tab
+    // for a line break) is a blank: the text is read back as a mailbox,
+    // which takes none, and the contact's valid address went unsent.
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
     r.toText = name + QStringLiteral(" <") + eMail.trimmed() + QLatin1Char('>');
     r.greeting = name + QLatin1Char(',');
     return r;

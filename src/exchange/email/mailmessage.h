@@ -39,7 +39,8 @@ QString buildBody(const QString& greeting, const QString& text, const QString& s
 
 // Who a contact's message goes to and how it greets: an e-mail field that
 // already holds a name in angle brackets is used as it stands, without a
-// greeting; otherwise "first last <address>" and "first last,".
+// greeting; otherwise "first last <address>" and "first last,", any control
+// character of the names a blank.
 struct Recipient {
     QString toText;     // as shown
     QString greeting;

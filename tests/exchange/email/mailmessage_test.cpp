@@ -88,6 +88,13 @@ TEST(MailMessage, BodiesTakeTheGreetingTextAndSignatureWithLfLineEnds)
     EXPECT_EQ(named.toText, q("Office <office@example.com>"));
     EXPECT_TRUE(named.greeting.isEmpty());
     EXPECT_EQ(kn::recipientOf(QString(), q("Lee"), q("l@example.com")).greeting, q(" Lee,"));
+    // A tab or another control character that a file brought into a name is
+    // a blank: the recipient is still a mailbox, and its valid address is
+    // mailed, not refused as "not a valid e-mail address".
+    const kn::Recipient tabbed = kn::recipientOf(q("Ann\tMarie"), q("O\x0BLee"), q("ann@example.com"));
+    EXPECT_EQ(tabbed.toText, q("Ann Marie O Lee <ann@example.com>"));
+    EXPECT_EQ(tabbed.greeting, q("Ann Marie O Lee,"));
+    EXPECT_TRUE(kn::parseMailbox(tabbed.toText));
 }
 
 TEST(MailMessage, QuotedPrintableKeepsLinesShortDotsAndBlanksSafe)
