@@ -280,8 +280,9 @@ SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, con
     case CURLE_OPERATION_TIMEDOUT:
         o.kind = SmtpOutcome::Fatal;
         o.error = QStringLiteral("The mail server ") + server + QStringLiteral(" did not answer in time.");
-        if (settings.tls != SmtpTls::Implicit)
-            // A server that speaks TLS from the start waits as silently as one that is gone.
+        if (settings.tls != SmtpTls::Implicit && replyCode == 0)
+            // A server that speaks TLS from the start waits as silently as one
+            // that is gone; one that answered in plain text does not.
             o.error += QStringLiteral(" If it expects TLS from the start, choose \"TLS from the start\" as the connection security on "
                                       "the e-mail page.");
         return o;

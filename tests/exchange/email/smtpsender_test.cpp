@@ -41,6 +41,8 @@ TEST(SmtpOutcome, RefusalsAndFailuresNameTheProblem)
          "start\" as the connection security on the e-mail page."},
         {"silence with TLS from the start", CURLE_OPERATION_TIMEDOUT, 0, "", "", &implicit, kn::SmtpOutcome::Fatal,
          "The mail server mail.example.com:2525 did not answer in time."},
+        {"silence after plain answers", CURLE_OPERATION_TIMEDOUT, 354, "", "354 End data with <CR><LF>.<CR><LF>", &plain,
+         kn::SmtpOutcome::Fatal, "The mail server mail.example.com:2525 did not answer in time."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
