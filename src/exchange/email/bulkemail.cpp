@@ -317,7 +317,11 @@ bool BulkEmailRun::sendStep(const Built& built)
     QByteArray data;
     QString error;
     if (!buildMimeMessage(mail, &data, &error)) {
-        myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+        // Shown once: an attachment gone during the run fails every message
+        // after it, and a box per contact left held the window box after box.
+        if (!m_buildErrorShown)
+            myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+        m_buildErrorShown = true;
         addNotSent(built.shownTo + QStringLiteral(": ") + error);
         ++m_failedCount;
         ++m_dealt;

@@ -219,6 +219,7 @@ private:
     qint64 queuedBytes() const;
     std::map<int, InFlight> m_inFlight;   // by message number
     bool m_stopped = false;               // a failed connection ended the run
+    bool m_buildErrorShown = false;       // a message that could not be built was shown
     QStringList m_notSent;
     QString m_fatal;
     bool m_certificateTrusted = false;

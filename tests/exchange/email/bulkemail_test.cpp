@@ -554,8 +554,7 @@ TEST_F(BulkEmail, ASingleMessageThatCannotGoIsNotCountedQueued)
 TEST_F(BulkEmail, TheProgressOnlyMovesForwardWhileTheQueueFills)
 {
     serve({q("--data-delay"), q("0.02")});
-    for (int i = 1; i <= 30; ++i)
-        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+    numberedContacts(30);
     auto run = startRun(*ctx, emailTags());
     std::vector<int> shown;
     QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] { shown.push_back(run->progressPercent()); });
@@ -574,15 +573,8 @@ TEST_F(BulkEmail, TheProgressOnlyMovesForwardWhileTheQueueFills)
 TEST_F(BulkEmail, LargeMessagesAreQueuedFewAtATime)
 {
     serve({q("--data-delay"), q("2")});
-    for (int i = 1; i <= 4; ++i)
-        contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
-    const QString file = dir.file(q("large.bin"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(kn::kMaxQueuedBytes / 2 + 1));
-    }
-    ctx->email.attachment = file;
+    numberedContacts(4);
+    ctx->email.attachment = attachmentFile(q("large.bin"), QByteArray(kn::kMaxQueuedBytes / 2 + 1, '\0'));
     auto run = startRun(*ctx, emailTags());
     int most = 0;
     QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] { most = std::max(most, run->queued()); });
@@ -590,6 +582,32 @@ TEST_F(BulkEmail, LargeMessagesAreQueuedFewAtATime)
     ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }, 120000));
     EXPECT_EQ(server.messages().size(), 4);
     EXPECT_LE(most, 2);
+}
+
+// An attachment that goes away during the run: every contact after it is
+// listed not sent with the cause, and the cause is shown once, not in one
+// message box per contact left.
+TEST_F(BulkEmail, AnAttachmentGoneDuringTheRunIsReportedOnce)
+{
+    serve({q("--data-delay"), q("0.2")});
+    numberedContacts(6);
+    const QString file = attachmentFile(q("report.txt"), "report\n");
+    ctx->email.attachment = file;
+    auto run = startRun(*ctx, emailTags());
+    QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] {
+        if (run->totalQueued() == 2)
+            QFile::remove(file);
+    });
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }));
+    EXPECT_EQ(server.messages().size(), 2);
+    EXPECT_EQ(run->currentTo(), q("Finished: 2 sent, 4 not sent"));
+    const QStringList notSent = run->notSent();
+    ASSERT_EQ(notSent.size(), 4);
+    for (const QString& line : notSent)
+        EXPECT_TRUE(line.contains(q("The attachment could not be read: ") + file)) << line.toStdString();
+    ASSERT_EQ(messages.messages().size(), 1) << messages.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.messages().front().startsWith(q("Mail Error/Send Mail Error  The attachment could not be read: ")));
 }
 
 // The server drops the line at the third message of 31: every contact not

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +161,22 @@ protected:
         if (tag)
             tags.insert(id);
         return id;
+    }
+
+    // Tagged contacts "C1 X <c1@example.com>" ... "Cn X <cn@example.com>".
+    void numberedContacts(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            contact(QStringLiteral("C%1").arg(i), QStringLiteral("X"), QStringLiteral("c%1@example.com").arg(i));
+    }
+
+    // A file of the test's folder holding `bytes`, as an attachment.
+    QString attachmentFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return path;
     }
 
     kn::EmailTags emailTags()
