@@ -408,6 +408,8 @@ void SqlStatement::bind(const std::vector<SqlValue>& values)
             sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         } else if (const auto* b = std::get_if<QByteArray>(&v)) {
             sqlite3_bind_blob(m_stmt, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        } else if (const auto* r = std::get_if<SqlRowValue>(&v); r && r->m_value) {
+            sqlite3_bind_value(m_stmt, i, r->m_value.get());
         } else {
             sqlite3_bind_null(m_stmt, i);
         }
@@ -447,6 +449,8 @@ void SqlStatement::bindValue(int index, const SqlValue& value)
         bindText(index, *t);
     else if (const auto* b = std::get_if<QByteArray>(&value))
         bindBlob(index, *b);
+    else if (const auto* r = std::get_if<SqlRowValue>(&value); r && r->m_value)
+        sqlite3_bind_value(m_stmt, index, r->m_value.get());
     else
         sqlite3_bind_null(m_stmt, index);
 }
@@ -505,6 +509,12 @@ QByteArrayView SqlStatement::columnBytes(int i) const
 }
 bool SqlStatement::columnIsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
 bool SqlStatement::columnIsInteger(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_INTEGER; }
+SqlRowValue SqlStatement::columnValue(int i) const
+{
+    SqlRowValue v;
+    v.m_value.reset(sqlite3_value_dup(sqlite3_column_value(m_stmt, i)), &sqlite3_value_free);
+    return v;
+}
 
 namespace {
 std::atomic<int> g_savepoint{0};

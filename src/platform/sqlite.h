@@ -16,11 +16,24 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace kn {
 
+// A value as a row holds it, whatever its type and bytes (a text that is no
+// UTF-8, a number with a fraction in a number column): bound again, it
+// compares equal to the row's own, where the record's field may not.
+class SqlRowValue {
+public:
+    friend bool operator==(const SqlRowValue& a, const SqlRowValue& b) { return a.m_value == b.m_value; }
+
+private:
+    friend class SqlStatement;
+    std::shared_ptr<sqlite3_value> m_value;
+};
+
 // A value bound to or read from a statement.
-using SqlValue = std::variant<std::monostate, int64_t, QString, QByteArray>;
+using SqlValue = std::variant<std::monostate, int64_t, QString, QByteArray, SqlRowValue>;
 
 class SqlStatement;
 
@@ -203,6 +216,8 @@ public:
     bool columnIsNull(int i) const;
     // Whether the value is stored as an integer (not a real, a text or a blob).
     bool columnIsInteger(int i) const;
+    // The value of a column as the row holds it.
+    SqlRowValue columnValue(int i) const;
 
 private:
     SqlDatabase& m_db;

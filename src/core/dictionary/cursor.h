@@ -125,7 +125,7 @@ public:
         st->reset();
         if (!out.empty()) {
             m_rec = out.back();
-            rememberPosition(m_lastRowId);
+            rememberReadPosition();
         }
         return out;
     }
@@ -399,7 +399,7 @@ private:
         if (rc == 1) {
             readRow(*st, m_rec);
             st->reset();
-            rememberPosition(m_lastRowId);
+            rememberReadPosition();
             return DbOk;
         }
         st->reset();
@@ -413,6 +413,20 @@ private:
         m_lastRowId = st.columnInt(0);
         for (size_t i = 0; i < m_def.fields.size(); ++i)
             setFieldFromColumn(r, m_def.fields[i], st, int(i) + 1);
+        // The row's key as it holds it: its record may not give it back (a
+        // name longer than its field, a text in a number column), and a walk
+        // from the record's key would meet the row again.
+        m_readKey.clear();
+        for (int c : m_def.keys[size_t(m_view.key)].components)
+            m_readKey.push_back(st.columnValue(c + 1));
+    }
+
+    // The position at the row read last.
+    void rememberReadPosition()
+    {
+        m_rowId = m_lastRowId;
+        m_fromBuffer = false;
+        m_pos = m_readKey;
     }
 
     void rememberPosition(int64_t rowId)
@@ -473,6 +487,7 @@ private:
     Rec m_rec;
     View m_view;
     std::vector<SqlValue> m_pos;
+    std::vector<SqlValue> m_readKey;
     int64_t m_rowId = 0;
     int64_t m_lastRowId = 0;
     bool m_fromBuffer = false;

@@ -209,6 +209,52 @@ TEST_F(CursorTest, TextHoldsZeroBytesAndIsCutToItsWidth)
     EXPECT_EQ(c.rec().nName.size(), 45);
 }
 
+// Rows as another version or the sqlite3 shell may leave them: key values
+// that the record cannot hold as stored. A walk meets each row once.
+TEST_F(CursorTest, WalksPassRowsWhoseKeyTheRecordCannotHold)
+{
+    const struct {
+        const char* what;
+        const char* values;   // ParentSysID, NDate, TIME, NName
+    } cases[] = {
+        {"a name longer than its field", "7, 80000, 0, 'm' || printf('%060d', 0)"},
+        {"a name with a trailing blank", "7, 80000, 0, 'm '"},
+        {"a name that is no UTF-8", "7, 80000, 0, CAST(x'6dff' AS TEXT)"},
+        {"a name with a zero byte", "7, 80000, 0, 'm' || char(0) || 'n'"},
+        {"a name stored as bytes", "7, 80000, 0, x'6d6e'"},
+        {"a date with a fraction", "7, 80000.5, 0, 'm'"},
+        {"a text for a date", "7, 'soon', 0, 'm'"},
+        {"a date past 32 bits", "7, 4294967296 + 80000, 0, 'm'"},
+        {"a time past 32 bits", "7, 80000, 4294967296 + 5, 'm'"},
+    };
+    const QString insert = QStringLiteral("INSERT INTO ") + qualifiedTable(NotesRecord::def())
+                           + QStringLiteral("(ParentSysID,NDate,TIME,NName) VALUES(%1)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(storage.db().run(QStringLiteral("DELETE FROM ") + qualifiedTable(NotesRecord::def()), {}));
+        ASSERT_TRUE(storage.db().run(insert.arg(QStringLiteral("7, 80000, 0, 'a'")), {}));
+        ASSERT_TRUE(storage.db().run(insert.arg(QLatin1String(c.values)), {})) << storage.db().errorText().toStdString();
+        ASSERT_TRUE(storage.db().run(insert.arg(QStringLiteral("7, 'zzz', 0, 'zz'")), {}));
+        Cursor<NotesRecord> cur(storage, NotesRecord::def(), QStringLiteral("Notes"));
+        for (const int key : {int(ParentIdKey), int(DateKey), int(NameKey), int(DateNameKey)}) {
+            cur.set(key);
+            int rows = 0;
+            while (cur.next() == DbOk && rows <= 3)
+                ++rows;
+            EXPECT_EQ(rows, 3) << "key " << key;
+        }
+        // A series read in pages, as its removal reads it.
+        Cursor<NotesRecord>::View series;
+        series.key = ParentIdKey;
+        series.equal = {int64_t(7)};
+        cur.setView(series);
+        size_t paged = 0;
+        for (auto page = cur.nextPage(2); !page.empty() && paged <= 3; page = cur.nextPage(2))
+            paged += page.size();
+        EXPECT_EQ(paged, 3u);
+    }
+}
+
 TEST_F(CursorTest, PendingRecordsStayOutOfWalksAndGoAtCleanUp)
 {
     Cursor<NotesRecord> c(storage, NotesRecord::def(), QStringLiteral("Notes"));
