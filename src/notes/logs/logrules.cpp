@@ -183,7 +183,8 @@ StoredFormat chooseStoredFormat(int storedNumber, const QString& storedText, int
 
 QString logCellText(const LogFileRecord& log, const QString& entryName, const LogColumn& column, const DrawerSettings& ns)
 {
-    auto money = [&](int64_t units) { return formatNumber(*Decimal::fromUnits(units, 18, 2), column.picture); };
+    // An amount past 18 digits (another version's, a hand edit) is the total's overflow mark.
+    auto money = [&](int64_t units) { return totalText(Decimal::fromUnits(units, 18, 2), column.picture); };
     switch (column.field) {
     case FieldDate: return formatDate(log.logDate, column.picture);
     case FieldTime: return formatTime(log.logTime, column.picture);

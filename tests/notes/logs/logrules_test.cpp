@@ -185,6 +185,16 @@ TEST(LogRules, TotalsThatDoNotFitShowAMarkNeverAWrappedNumber)
     EXPECT_FALSE(wide.finish(false).expense.has_value());
     EXPECT_EQ(totalText(wide.finish(false).expense, u"N$-26.2B"), overflowMark());
 
+    // One log's own amounts past 18 digits, as another version or a hand
+    // edit may have stored them.
+    const auto browse = parseLogFormat(browseDefaultFormat(0));
+    for (const int64_t units : {int64_t(1'000'000'000'000'000'000), INT64_MAX, INT64_MIN}) {
+        LogFileRecord log;
+        log.elapsedTime = log.rate = log.expense = units;
+        for (const int column : {2, 3, 4})
+            EXPECT_EQ(logCellText(log, {}, browse[size_t(column)], drawer("T")), overflowMark()) << units;
+    }
+
     LogTotalsPass span;   // DECIMAL(7,1): 999999.9 fits, 1000000.0 does not
     span.add(0, 0, 0, 1);
     span.add(0, 0, 0, 10000000);

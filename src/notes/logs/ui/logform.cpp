@@ -44,7 +44,13 @@ const QString kProcedure = QStringLiteral("Frm:LogFile");
 
 QString money(int64_t units, int places = 2)
 {
-    return Decimal::fromUnits(units, 18, places)->toString();
+    if (const auto d = Decimal::fromUnits(units, 18, places))
+        return d->toString();
+    // A stored amount past 18 digits (another version's, a hand edit) is
+    // shown as it is, so the field's check names what is wrong with it.
+    QString digits = QString::number(units < 0 ? 0 - quint64(units) : quint64(units));
+    digits.insert(digits.size() - places, u'.');
+    return units < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 // A money field's text as its amount: blank is 0, group separators are left out.

@@ -186,6 +186,33 @@ TEST_F(LogsUiTest, EntryFormListAddsChangesAndDeletesLogsThroughTheLogForm)
     settle();
 }
 
+// Amounts past 18 digits, as another version or a hand edit may have stored
+// them: the form shows them as they are and its OK names the amount.
+TEST_F(LogsUiTest, LogFormShowsAnAmountPastItsDigitsAsStored)
+{
+    const int32_t entry = addEntry(QStringLiteral("Boat"));
+    const int32_t id = addLog(entry, dateFromParts(3, 1, 2024), 0);
+    ASSERT_TRUE(program.storage().db().run(QStringLiteral("UPDATE ") + qualifiedTable(LogFileRecord::def())
+                                               + QStringLiteral(" SET ELAPSEDTIME=?, RATE=?, EXPENSE=? WHERE SYSID=?"),
+                                           {INT64_MAX, INT64_MIN, int64_t(1'000'000'000'000'000'000), int64_t(id)}));
+    NoteForm* form = openEntryForm(entry);
+    ASSERT_NE(form, nullptr);
+    auto* panel = form->findChild<LogListPanel*>();
+    panel->list()->setCurrentItem(panel->list()->topLevelItem(0));
+    panel->runLogForm(ChangeRecord);
+    LogForm* log = open<LogForm>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->findChild<QLineEdit*>(QStringLiteral("LOG:ELAPSEDTIME"))->text(), QStringLiteral("92233720368547758.07"));
+    EXPECT_EQ(log->findChild<QLineEdit*>(QStringLiteral("LOG:RATE"))->text(), QStringLiteral("-92233720368547758.08"));
+    EXPECT_EQ(log->findChild<QLineEdit*>(QStringLiteral("LOG:EXPENSE"))->text(), QStringLiteral("10000000000000000.00"));
+    log->pressOk();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("The amount must be")));
+    log->close();
+    form->pressClose();
+    settle();
+}
+
 TEST_F(LogsUiTest, OnlyOneLogBrowseInTheWholeProgram)
 {
     LogBrowse* first = startLogBrowse(program, QStringLiteral("1"), QStringLiteral("0"));
