@@ -212,7 +212,9 @@ bool ContactExportRun::step(SqlDatabase& db, int maxContacts, int maxMs, const s
         NotesRecord& r = m_page[read];
         for (size_t c = 0; c < m_readFields.size(); ++c)
             setFieldFromColumn(r, def.fields[size_t(m_readFields[c])], *st, int(c) + 1);
-        m_after = {int64_t(r.time), r.nName, st->columnInt(0)};
+        // As the row holds them: a name longer than its field or a text for
+        // a time (another version's, a hand edit) is not the record's.
+        m_after = {st->columnValue(1), st->columnValue(2), st->columnInt(0)};
         ++read;
         if (stopped() || (maxMs >= 0 && reading.elapsed() >= maxMs)) {
             cut = int(read) < maxContacts;

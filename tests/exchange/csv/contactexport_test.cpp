@@ -41,4 +41,22 @@ TEST_F(ContactExport, TheRunKnowsItsContactsWithoutCountingThem)
     EXPECT_EQ(run.written(), 2000);
 }
 
+// Contacts as another version or the sqlite3 shell may leave them, with a
+// name or time the record cannot hold as stored: each is written once, one
+// page at a time as well.
+TEST_F(ContactExport, ContactsWhoseKeyTheRecordCannotHoldAreWrittenOnce)
+{
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO notes.Notes(NDate, TIME, NName) VALUES(2, 0, 'Ann'), "
+                                       "(2, 0, 'Bea' || printf('%060d', 0)), (2, 0, 'Cy '), (2, 'noon', 'Dee'), "
+                                       "(2, 5.5, 'Eve'), (2, 9, 'Fay')")));
+    CsvWriter writer;
+    const QString file = dir.file(QStringLiteral("contacts.csv"));
+    ASSERT_TRUE(writer.create(file));
+    ContactExportRun run(program.storage(), writer, defaultExportFields(), false);
+    for (int pages = 0; run.step(1) && pages < 10; ++pages) {
+    }
+    EXPECT_EQ(run.written(), 6);
+}
+
 } // namespace
