@@ -16,10 +16,11 @@ std::array<bool, kDaySlots> dayViewSlots(int32_t time, int32_t timeUntil)
         marks.fill(true);
         return marks;
     }
-    // 1-based marks as the list numbers them.
-    const int first = std::clamp((time + 9000) / kClockHalfHour + 1, 1, kDaySlots);
-    int last = timeUntil < 1 ? kDaySlots : (timeUntil + 9000) / kClockHalfHour;
-    last = std::clamp(std::max(last, first), 1, kDaySlots);
+    // 1-based marks as the list numbers them; a stored time past the day
+    // (another version's, a hand edit) is in the last slot.
+    const int first = int(std::clamp<qint64>((qint64(time) + 9000) / kClockHalfHour + 1, 1, kDaySlots));
+    const qint64 until = timeUntil < 1 ? kDaySlots : (qint64(timeUntil) + 9000) / kClockHalfHour;
+    const int last = int(std::clamp<qint64>(std::max<qint64>(until, first), 1, kDaySlots));
     for (int n = first; n <= last; ++n)
         marks[size_t(n - 1)] = true;
     return marks;

@@ -49,6 +49,9 @@ TEST(DayViewSlots, TableOfEntries)
         {"23:59", hms(23, 59), hms(23, 59), {48}},
         {"23:58:30 stays in the last slot", hms(23, 58, 30), 0, {48}},
         {"overlapping one", hms(9, 30), hms(11, 0), {20, 21, 22}},
+        // Times past the day, as another version or a hand edit may store them.
+        {"start and end past the day", INT32_MAX, INT32_MAX, {48}},
+        {"end past the day", hms(23, 0), INT32_MAX, {47, 48}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(marked(c.time, c.until), c.expected) << c.what;
