@@ -537,10 +537,10 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     QString after;
     if (walk.started) {
         if (byName) {
-            after = QStringLiteral(" AND (NName,Pending,rowid)>(CAST(? AS TEXT),0,?)");
+            after = QStringLiteral(" AND (NName,Pending,rowid)>(?,0,?)");
             s.args.insert(s.args.end(), {walk.name, int64_t(walk.sysId)});
         } else {
-            after = QStringLiteral(" AND (NDate,TIME,NName,Pending,rowid)>(?,?,CAST(? AS TEXT),0,?)");
+            after = QStringLiteral(" AND (NDate,TIME,NName,Pending,rowid)>(?,?,?,0,?)");
             s.args.insert(s.args.end(), {walk.date, walk.time, walk.name, int64_t(walk.sysId)});
         }
     }
@@ -562,9 +562,9 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     st->bind(s.args);
     while (st->step() == 1) {
         walk.sysId = int32_t(st->columnInt(0));
-        walk.date = st->columnInt(1);
-        walk.time = st->columnInt(2);
-        walk.name = st->columnBlob(3);
+        walk.date = st->columnValue(1);
+        walk.time = st->columnValue(2);
+        walk.name = st->columnValue(3);
         out.push_back(walk.sysId);
     }
     st->reset();
@@ -585,7 +585,7 @@ std::vector<int32_t> EntryReader::nextIdsByCategory(IdWalk& walk, int n)
     for (const int64_t c : *walk.categories) {
         args.insert(args.end(), {c, int64_t(m_query.drawer)});
         if (walk.started) {
-            arms << head + QStringLiteral(" AND (NName,rowid)>(CAST(? AS TEXT),?)");
+            arms << head + QStringLiteral(" AND (NName,rowid)>(?,?)");
             args.insert(args.end(), {walk.name, int64_t(walk.sysId)});
         } else {
             arms << head;
@@ -600,18 +600,14 @@ std::vector<int32_t> EntryReader::nextIdsByCategory(IdWalk& walk, int n)
     st->bind(args);
     while (st->step() == 1) {
         out.push_back(int32_t(st->columnInt(0)));
-        // The name's bytes into the walk's own buffer, which keeps its room
-        // from row to row.
-        const QByteArrayView name = st->columnBlobView(1);
-        walk.name.resize(name.size());
-        std::copy(name.begin(), name.end(), walk.name.begin());
+        walk.name = st->columnValue(1);
     }
     st->reset();
     if (!out.empty()) {
         walk.started = true;
         walk.sysId = out.back();
-        walk.date = m_query.drawer;
-        walk.time = 0;
+        walk.date = int64_t(m_query.drawer);
+        walk.time = int64_t(0);
     }
     return out;
 }
@@ -648,8 +644,8 @@ std::vector<int32_t> EntryReader::nextIdsOfSet(IdSetWalk& walk, int n)
                              + QStringLiteral(" WHERE Category=? AND NDate=? AND Pending=0");
         const bool sameName = walk.sysId != 0 && walk.nameRunOpen;
         SqlStatement* st = m_storage.db().prepare(
-            sameName ? head + QStringLiteral(" AND NName=CAST(? AS TEXT) AND rowid>? ORDER BY rowid LIMIT ?")
-            : walk.sysId != 0 ? head + QStringLiteral(" AND NName>CAST(? AS TEXT) ORDER BY NName,rowid LIMIT ?")
+            sameName ? head + QStringLiteral(" AND NName=? AND rowid>? ORDER BY rowid LIMIT ?")
+            : walk.sysId != 0 ? head + QStringLiteral(" AND NName>? ORDER BY NName,rowid LIMIT ?")
                               : head + QStringLiteral(" ORDER BY NName,rowid LIMIT ?"));
         if (!st) {
             m_storage.fail(DbFailed, m_storage.db().errorText());
@@ -669,7 +665,7 @@ std::vector<int32_t> EntryReader::nextIdsOfSet(IdSetWalk& walk, int n)
             if (++read == want) {
                 walk.sysId = out.back();
                 if (!sameName)
-                    walk.name = st->columnBlob(1);
+                    walk.name = st->columnValue(1);
             }
         }
         st->reset();

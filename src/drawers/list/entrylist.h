@@ -144,8 +144,9 @@ public:
     // fields, or at the top when not started.
     struct IdWalk {
         bool started = false;
-        int64_t date = 0, time = 0;
-        QByteArray name;   // the stored bytes, as the key compares them
+        // The last entry's key as its row holds it (a name that is no UTF-8
+        // or is stored as bytes, a text for a time), as the key compares it.
+        SqlValue date, time, name;
         int32_t sysId = 0;
         // A list in name order that names categories: the categories it shows,
         // learnt at the walk's first read.
@@ -165,7 +166,7 @@ public:
         bool done = false;
         std::vector<int64_t> categories;   // the shown categories, and the one read now
         size_t at = 0;
-        QByteArray name;        // the last entry read of that category
+        SqlValue name;          // the last entry read of that category, as its row holds it
         int32_t sysId = 0;
         bool nameRunOpen = false;   // entries of that name may follow it
     };

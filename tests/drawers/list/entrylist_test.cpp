@@ -383,6 +383,56 @@ TEST_F(EntryListOrderTest, PlacesLocatedBeforeAChangeAreNotReadFromAfterIt)
     EXPECT_EQ(model.rowOfSysId(id500), 510);
 }
 
+// Entries as another version or the sqlite3 shell may leave them, whose name
+// is no UTF-8 or is stored as bytes, whose time is a text or whose date has a
+// fraction: the id walks (flag all, the next flag) meet each entry once, in
+// slices of any size.
+TEST_F(EntryListTest, IdWalksPassEntriesWhoseKeyTheRecordCannotHold)
+{
+    const int d0 = day(2024, 3, 1);
+    ASSERT_TRUE(program.storage().db().exec(
+        QStringLiteral("INSERT INTO notes.Notes(NDate,TIME,NName,Category) VALUES(1,0,'a',0),(1,0,x'6d6e',0),"
+                       "(1,0,CAST(x'6dff' AS TEXT),0),(1,0,'zz',0),(1,0,x'6d6e',5),(%1,0,'a',0),(%1,'noon','b',0),"
+                       "(%1 + 0.5,0,'c',0),(%1,0,x'6d6e',0),(%1,5,'z',0)")
+            .arg(d0)));
+    for (const int drawer : {1, 8}) {
+        for (const bool filtered : {false, true}) {
+            ListQuery q;
+            q.drawer = drawer;
+            q.firstDate = d0;
+            q.endDate = d0 + 10;
+            q.hiddenCategories = filtered ? std::vector<int32_t>{7} : std::vector<int32_t>{};
+            EntryReader r(program.storage());
+            r.setQuery(q);
+            for (const int n : {1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << "drawer " << drawer << ", filtered " << filtered << ", slices of " << n);
+                EntryReader::IdWalk walk;
+                std::set<int32_t> inOrder;
+                size_t read = 0;
+                for (int slices = 0; slices < 20; ++slices) {
+                    const std::vector<int32_t> ids = r.nextIds(walk, n);
+                    read += ids.size();
+                    inOrder.insert(ids.begin(), ids.end());
+                    if (int(ids.size()) < n)
+                        break;
+                }
+                EXPECT_EQ(read, 5u);
+                EXPECT_EQ(inOrder.size(), 5u);
+                EntryReader::IdSetWalk set;
+                std::set<int32_t> once;
+                read = 0;
+                for (int slices = 0; slices < 20 && !set.done; ++slices) {
+                    const std::vector<int32_t> ids = r.nextIdsOfSet(set, n);
+                    read += ids.size();
+                    once.insert(ids.begin(), ids.end());
+                }
+                EXPECT_EQ(read, 5u);
+                EXPECT_EQ(once.size(), 5u);
+            }
+        }
+    }
+}
+
 TEST(ListRowTest, NameGroupsFollowTheListOrder)
 {
     const std::pair<const char*, int> groups[] = {{"", 0},      {"1st", 0},  {"[x", 0},  {"`x", 0},   {"apple", 1},
