@@ -124,7 +124,7 @@ bool TagListLoad::step(int maxIds)
     std::vector<int32_t> ids;
     while (st->step() == 1) {
         ids.push_back(int32_t(st->columnInt(0)));
-        m_after = st->columnInt(0);
+        m_after = st->columnValue(0);
     }
     st->reset();
     tagManager().setTags(kMainTagTable, ids);

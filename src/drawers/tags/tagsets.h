@@ -3,6 +3,7 @@
 // (one per named list, numbered -1, -2, ... in order of creation) and the
 // loading and saving of tag table 1 through them.
 #include "core/dictionary/records.h"
+#include "platform/sqlite.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,9 @@ public:
 private:
     Context& m_ctx;
     int16_t m_list;
-    int64_t m_after = INT64_MIN;   // where the reading is: after this id
+    // Where the reading is: after this id, as its row holds it (a text or a
+    // number with a fraction from another version or a hand edit).
+    SqlValue m_after = int64_t(INT64_MIN);
     bool m_done = false;
     int m_read = 0;
 };

@@ -192,6 +192,25 @@ TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 1));
 }
 
+// Saved ids as another version or the sqlite3 shell may leave them, a text
+// or a number with a fraction: the load reads each once and ends.
+TEST_F(TagSets, ALoadPassesSavedIdsThatAreNoWholeNumbers)
+{
+    const int16_t list = addTagSet(*ctx, 3, QStringLiteral("odd"), day(2024, 1, 1));
+    tagManager().setTags(kMainTagTable, {1, 3});
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
+    ASSERT_TRUE(program.storage().db().run(QStringLiteral("INSERT INTO ") + qualifiedTable(TagFileRecord::def())
+                                               + QStringLiteral("(Usr,Tbl,PTR) VALUES(?1,?2,2.5),(?1,?2,'x'),(?1,?2,'y')"),
+                                           {int64_t(tagManager().userNo()), int64_t(list)}));
+    tagManager().freeTags(kMainTagTable);
+    TagListLoad load(*ctx, list, false);
+    int steps = 0;
+    while (load.step(2) && steps < 10)
+        ++steps;
+    EXPECT_EQ(load.ids(), 5);
+    EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 3));
+}
+
 // A save that fails part way keeps the batches it committed, whole, and the
 // list counts what it then holds.
 TEST_F(TagSets, ASaveThatFailsPartWayCountsWhatTheListHolds)
