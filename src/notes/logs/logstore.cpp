@@ -641,7 +641,7 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             std::vector<SqlValue> args = groupBase;
             args.push_back(p.key);
             if (p.inGroup && !dated)
-                args.push_back(int64_t(p.date));
+                args.push_back(p.date);
             if (p.inGroup)
                 args.insert(args.end(), {p.categoryRank, p.description, int64_t(p.id)});
             const int64_t asked = int64_t(count - read);
@@ -654,9 +654,12 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             while ((rc = st->step()) == 1) {
                 LogRow r = readRow(*st);
                 p.inGroup = true;
-                p.date = r.log.logDate;
+                // The date and description as the row holds them: a
+                // log's record may not give them back (another version's
+                // file, a hand edit), and the next read would meet it again.
+                p.date = st->columnValue(4);
                 p.categoryRank = st->columnInt(23);
-                p.description = r.log.description;
+                p.description = st->columnValue(9);
                 p.id = r.log.sysId;
                 ++got;
                 ++p.offset;
@@ -685,7 +688,7 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
                 return false;
             rc = st->step();
             if (rc == 1) {
-                p.key = SqlValue(st->columnInt(0));
+                p.key = st->columnValue(0);
                 p.started = true;
                 p.inGroup = false;
             } else if (rc == 0) {
@@ -718,7 +721,7 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             SqlValue last;
             while ((rc = st->step()) == 1) {
                 ++seen;
-                last = src.text ? SqlValue(st->columnText(0)) : SqlValue(st->columnInt(0));
+                last = st->columnValue(0);
                 if (st->columnInt(1) != 0)
                     break;
             }

@@ -154,9 +154,9 @@ private:
         bool inGroup = false;       // a row of the value `key` was read: the rest below
         bool ended = false;         // every row was read
         SqlValue key;
-        int32_t date = 0;
+        SqlValue date;
         int64_t categoryRank = 0;
-        QString description;
+        SqlValue description;
         int32_t id = 0;
     };
     std::optional<KeyPlace> m_keyPlace;

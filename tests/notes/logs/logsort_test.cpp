@@ -268,6 +268,41 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     EXPECT_EQ(logs.rec().mynSysId, kGoneEntry);
 }
 
+// Logs as another version or the sqlite3 shell may leave them: a date with
+// a fraction or past 32 bits, a description that is no UTF-8 or longer than
+// its field, a text for a reading or an amount. Pages read from the index go
+// on after each row as it is stored, and end.
+TEST_F(LogSortTest, PagesFromTheIndexPassLogsTheRecordCannotHold)
+{
+    ASSERT_TRUE(storage.db().exec(
+        QStringLiteral("INSERT INTO %1(MYNSYSID,CATEGORYTYPE,LogDate,LOGTIME,ELAPSEDTIME,Description) VALUES"
+                       "(2,3,80010,0,0,CAST(x'4f69ff' AS TEXT)),(3,3,80010.5,0,0,'Oil'),(1,3,80011,'t','e','Oil'),"
+                       "(2,3,80012,0,0,'Oil' || printf('%0100d', 0)),(3,3,80012,4294967296,4294967296,'x'),"
+                       "(1,3,4294967296 + 80013,0,0,'y')")
+            .arg(qualifiedTable(LogFileRecord::def()))));
+    store.setKeyedFrom(0);
+    for (const int window : {500, 3}) {
+        store.setKeyWindow(window);
+        for (const int field : kSortFields) {
+            for (const bool down : {false, true}) {
+                if (field == 0 && down)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "field " << field << (down ? " descending" : " ascending") << ", window " << window);
+                const LogBrowseFilter f{kDrawer, 1, kFirstDay + 1000, 0, field, down};
+                std::vector<int32_t> out;
+                for (int pages = 0; pages < 100; ++pages) {
+                    const std::vector<LogRow> page = store.browsePage(f, int(out.size()), kPage);
+                    for (const LogRow& r : page)
+                        out.push_back(r.log.sysId);
+                    if (page.size() < size_t(kPage))
+                        break;
+                }
+                EXPECT_EQ(out, expected(f));
+            }
+        }
+    }
+}
+
 TEST_F(LogSortTest, AChangeAfterTheOrderWasMadeShowsInTheNextPages)
 {
     changesShowInTheNextPages();
