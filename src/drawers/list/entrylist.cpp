@@ -517,6 +517,8 @@ std::vector<int64_t> EntryReader::shownCategories()
 
 std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
 {
+    if (walk.ended)
+        return {};
     const bool byName = m_query.sortOrder() == 1;
     const bool namesCategories = m_query.noCategory || m_query.categoryFilter != 0 || !m_query.hiddenCategories.empty();
     if (byName && namesCategories) {
@@ -561,23 +563,31 @@ std::vector<int32_t> EntryReader::nextIds(IdWalk& walk, int n)
     }
     st->bind(s.args);
     while (st->step() == 1) {
-        walk.sysId = int32_t(st->columnInt(0));
-        walk.date = st->columnValue(1);
-        walk.time = st->columnValue(2);
-        walk.name = st->columnValue(3);
-        out.push_back(walk.sysId);
+        out.push_back(int32_t(st->columnInt(0)));
+        // A read that fills its slice goes on from its last entry: its key
+        // taken once, not from every row (a flag-all reads a million).
+        if (int(out.size()) == n) {
+            walk.sysId = out.back();
+            walk.date = st->columnValue(1);
+            walk.time = st->columnValue(2);
+            walk.name = st->columnValue(3);
+        }
     }
     st->reset();
     if (!out.empty())
         walk.started = true;
+    if (int(out.size()) < n)
+        walk.ended = true;
     return out;
 }
 
 std::vector<int32_t> EntryReader::nextIdsByCategory(IdWalk& walk, int n)
 {
     std::vector<int32_t> out;
-    if (walk.categories->empty())
+    if (walk.categories->empty()) {
+        walk.ended = true;
         return out;
+    }
     const QString head = QStringLiteral("SELECT rowid AS id, NName AS name FROM ") + qualifiedTable(NotesRecord::def())
                          + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex WHERE Category=? AND NDate=? AND Pending=0");
     QStringList arms;
@@ -600,10 +610,13 @@ std::vector<int32_t> EntryReader::nextIdsByCategory(IdWalk& walk, int n)
     st->bind(args);
     while (st->step() == 1) {
         out.push_back(int32_t(st->columnInt(0)));
-        walk.name = st->columnValue(1);
+        if (int(out.size()) == n)
+            walk.name = st->columnValue(1);
     }
     st->reset();
-    if (!out.empty()) {
+    if (int(out.size()) < n) {
+        walk.ended = true;
+    } else {
         walk.started = true;
         walk.sysId = out.back();
         walk.date = int64_t(m_query.drawer);

@@ -148,6 +148,10 @@ public:
         // or is stored as bytes, a text for a time), as the key compares it.
         SqlValue date, time, name;
         int32_t sysId = 0;
+        // A read of fewer ids than asked met the end of the list: the walk
+        // has ended (its place, taken only from a full read's last entry,
+        // is not moved by a short one).
+        bool ended = false;
         // A list in name order that names categories: the categories it shows,
         // learnt at the walk's first read.
         std::optional<std::vector<int64_t>> categories;
@@ -155,8 +159,8 @@ public:
     // The ids of up to n further entries of the list, in its order, read from
     // keys alone: the list's own key, or for a list in name order that names
     // categories (a filter, hidden ones) the category key, each shown
-    // category's entries merged in name order. The walk moves past them.
-    // Nothing stays open between calls.
+    // category's entries merged in name order. The walk moves past them;
+    // fewer than n ends it. Nothing stays open between calls.
     std::vector<int32_t> nextIds(IdWalk& walk, int n);
     // Where a read of the list's ids in no particular order is: a run that
     // tags every entry needs each id once, not the list's order.
