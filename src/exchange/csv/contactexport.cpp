@@ -212,12 +212,15 @@ bool ContactExportRun::step(SqlDatabase& db, int maxContacts, int maxMs, const s
         NotesRecord& r = m_page[read];
         for (size_t c = 0; c < m_readFields.size(); ++c)
             setFieldFromColumn(r, def.fields[size_t(m_readFields[c])], *st, int(c) + 1);
-        // As the row holds them: a name longer than its field or a text for
-        // a time (another version's, a hand edit) is not the record's.
-        m_after = {st->columnValue(1), st->columnValue(2), st->columnInt(0)};
         ++read;
-        if (stopped() || (maxMs >= 0 && reading.elapsed() >= maxMs)) {
-            cut = int(read) < maxContacts;
+        const bool full = int(read) == maxContacts;
+        const bool stop = stopped() || (maxMs >= 0 && reading.elapsed() >= maxMs);
+        if (full || stop) {
+            // The next page starts after this contact's key as the row holds
+            // it: a name longer than its field or a text for a time (another
+            // version's, a hand edit) is not the record's.
+            m_after = {st->columnValue(1), st->columnValue(2), st->columnInt(0)};
+            cut = !full;
             break;
         }
     }
