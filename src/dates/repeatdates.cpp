@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <set>
 
 namespace kn {
@@ -37,6 +39,10 @@ bool everyDaySelects(const NotesRecord& base, int d)
 }
 
 bool validKind(int kind) { return kind >= RepeatEveryDay && kind <= RepeatThisDayOfMonth; }
+
+// The last candidate of a walk: the until date, or the last day a date can
+// hold when an until date was stored beyond it.
+int lastCandidate(const NotesRecord& base) { return std::min<int>(base.repeatUntil, lastDayNumber()); }
 
 int todayOf(Context& ctx) { return dayNumberFromDate(ctx.program().clock().today()); }
 
@@ -128,9 +134,10 @@ bool writeGenerated(Context& ctx, const NotesRecord& base, DateRunResult& out, c
     SqlDatabase& db = ctx.program().storage().db();
     const int today = todayOf(ctx);
     const int32_t baseId = base.sysId;
-    const int total = base.repeatUntil - base.nDate;
+    const int last = lastCandidate(base);
+    const int total = std::max(last - base.nDate, 0);
     bool ok = true;
-    for (int d = base.nDate + 1; d <= base.repeatUntil; ++d) {
+    for (int d = base.nDate + 1; d <= last; ++d) {
         if (progress && ((d - base.nDate) & 255) == 0)
             progress(d - base.nDate, total);
         if (!validKind(base.specialGroup)) {
@@ -257,7 +264,7 @@ RepeatSchedule repeatSchedule(const NotesRecord& base)
         s.invalidKind = base.specialGroup;
         return s;
     }
-    for (int d = base.nDate + 1; d <= base.repeatUntil; ++d) {
+    for (int d = base.nDate + 1, last = lastCandidate(base); d <= last; ++d) {
         if (!repeatSelects(base, d))
             continue;
         const int when = base.specialGroup == RepeatEveryDay ? d : noWeekends(d, base.noWeekends);

@@ -4,6 +4,7 @@
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kn {
@@ -28,8 +29,9 @@ bool isBase(const NotesRecord& rec) { return rec.parentSysId == rec.sysId && rec
 
 void applyUntilDefault(NotesRecord& rec, int futureDays)
 {
+    // The default reaches no further than the last day a date can hold.
     if (rec.repeatUntil < rec.nDate)
-        rec.repeatUntil = rec.repeatUntil == 0 ? rec.nDate + futureDays : rec.nDate;
+        rec.repeatUntil = rec.repeatUntil == 0 ? std::min(rec.nDate + futureDays, lastDayNumber()) : rec.nDate;
 }
 
 RepeatTabState applyRepeatTab(NotesRecord& rec, int futureDays)

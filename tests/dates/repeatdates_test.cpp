@@ -172,6 +172,22 @@ TEST_F(RepeatDatesTest, AGeneratedEntryIsAFullCopyOnItsOwnDate)
     EXPECT_TRUE(repeatGroupEquals(g, r));
 }
 
+TEST_F(RepeatDatesTest, AnUntilDateBeyondTheLastDayGeneratesNoDateBeyondIt)
+{
+    // An until date stored past 31 December 9999: the series ends on that day.
+    NotesRecord r = rule({9999, 12, 28}, {9999, 12, 31}, 1);
+    r.repeatUntil += 400;
+    const std::vector<int> expected = dns({{9999, 12, 29}, {9999, 12, 30}, {9999, 12, 31}});
+    EXPECT_EQ(repeatSchedule(r).dates, expected);
+    const int32_t id = storeBase(r);
+    const DateRunResult run = repeatRun(*ctx, base(id), false, true);
+    EXPECT_TRUE(run.ok);
+    std::vector<int> written;
+    for (int32_t g : run.writtenIds)
+        written.push_back(base(g).nDate);
+    EXPECT_EQ(written, expected);
+}
+
 TEST_F(RepeatDatesTest, ARefusedInsertIsReportedAfterTheRunAndTheNextDateFollows)
 {
     const int32_t id = storeBase(rule({2024, 3, 13}, {2024, 3, 17}, 1));

@@ -37,6 +37,14 @@ TEST_F(RepeatRuleTest, TickingTheRuleTicksEveryBoxAndProposesTheUntilDate)
     EXPECT_EQ(r.noWeekends, QStringLiteral("1"));
 }
 
+TEST_F(RepeatRuleTest, TheProposedUntilDateStopsAtTheLastDayADateHolds)
+{
+    NotesRecord r;
+    r.nDate = dn({9999, 12, 20});
+    setRepeatThisDate(r, true, 365);
+    EXPECT_EQ(r.repeatUntil, dn({9999, 12, 31}));
+}
+
 TEST_F(RepeatRuleTest, EachKindEnablesItsParts)
 {
     const struct {
