@@ -45,10 +45,15 @@ bool CalendarMonth::goTo(int date)
     return true;
 }
 
+bool CalendarMonth::holdsDate(int date)
+{
+    return isRealDate(date) && date <= lastDayNumber();
+}
+
 bool CalendarMonth::moveDays(int days)
 {
     const int date = m_working + days;
-    if (date < kFirstDayNumber || date > lastDayNumber())
+    if (!holdsDate(date))
         return false;
     m_working = date;
     if (inShownMonth(date))
@@ -69,7 +74,7 @@ bool CalendarMonth::moveMonths(int months)
 {
     const DateParts d = datePartsFromDayNumber(m_working);
     const int date = shiftMonths(d.year, d.month, d.day, months);
-    return date > 0 && goTo(date);
+    return holdsDate(date) && goTo(date);
 }
 
 bool CalendarMonth::moveYears(int years)
@@ -77,7 +82,7 @@ bool CalendarMonth::moveYears(int years)
     const DateParts d = datePartsFromDayNumber(m_working);
     const int y = d.year + years;
     const int date = dateFromParts(d.month, std::min(d.day, daysInMonth(d.month, y)), y);
-    return date > 0 && goTo(date);
+    return holdsDate(date) && goTo(date);
 }
 
 bool CalendarMonth::click(int row, int col, int x, int y)
@@ -90,11 +95,13 @@ bool CalendarMonth::click(int row, int col, int x, int y)
         row = m_lastRow;
     if (row < 0 || col < 0)
         return false;   // nothing to fall back on yet
+    const int date = m_cells[size_t(row * 7 + col)];
+    if (!holdsDate(date))
+        return false;
     m_lastX = x;
     m_lastY = y;
     m_lastRow = row;
     m_lastCol = col;
-    const int date = m_cells[size_t(row * 7 + col)];
     m_working = date;
     if (!inShownMonth(date))
         load();

@@ -23,6 +23,11 @@ public:
     int shownYear() const { return m_year; }
     bool inShownMonth(int date) const;
 
+    // Whether a cell's day number is a date the calendar gives: not one of
+    // the drawer numbers (1 to 10, up to 7 January 1801) nor after
+    // 31 December 9999. Cells and moves beyond them give nothing.
+    static bool holdsDate(int date);
+
     // The day number of (year, month + delta, day), the day cut to the
     // length of that month.
     static int shiftMonths(int year, int month, int day, int delta);
@@ -34,7 +39,7 @@ public:
     bool goTo(int date);              // Home (the start date), today
     // A release on the grid at cell (row, col), -1 outside the bands: keeps
     // the row or column of the last click. True when it accepts the date (a
-    // second release at the same spot).
+    // second release at the same spot). A cell that holds no date is not taken.
     bool click(int row, int col, int x, int y);
     // Esc: no date.
     void clear() { m_working = 0; }

@@ -72,6 +72,8 @@ protected:
         const int active = m.workingCell();
         for (int i = 0; i < 49; ++i) {
             const int date = m.cells()[size_t(i)];
+            if (!CalendarMonth::holdsDate(date))
+                continue;
             const QRect cell((i % 7) * kCellW, kHeadH + (i / 7) * kCellH, kCellW, kCellH);
             if (i == active) {
                 p.fillRect(cell.adjusted(1, 1, -1, -1), colourOr(r.currentDayColor, QColor(255, 255, 160)));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kn;
@@ -123,6 +124,59 @@ TEST_F(CalendarTest, SecondClickAtTheSameSpotAcceptsTheFirstDay)
     EXPECT_EQ(chosen, -1);
     w.clickCell(0, 3, 100, 30);
     EXPECT_EQ(chosen, day(2024, 8, 28));
+}
+
+// The colours in a day cell of the grid (30 x 22 under a 20-pixel heading).
+int coloursInCell(CalendarWindow& w, int cell)
+{
+    auto* grid = w.findChild<QWidget*>(QStringLiteral("REGION1"));
+    const QImage image = grid->grab().toImage();
+    QSet<QRgb> colours;
+    const int x0 = (cell % 7) * 30, y0 = 20 + (cell / 7) * 22;
+    for (int y = y0 + 2; y < y0 + 20; ++y)
+        for (int x = x0 + 2; x < x0 + 28; ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+TEST_F(CalendarTest, CellsBeyondTheFirstAndLastDatesShowAndGiveNoDate)
+{
+    const struct {
+        const char* what;
+        int start;
+        int row, col;   // a cell that holds no date
+        int dated;      // a cell that does
+    } cases[] = {
+        // Day numbers 1 to 10 are drawer numbers: 3 January 1801 is one.
+        {"the days before 8 January 1801", day(1801, 1, 8), 1, 6, 18},
+        {"the days after 31 December 9999", day(9999, 12, 31), 6, 6, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalendarWindow w(*ctx, nullptr, c.start);
+        w.resize(w.sizeHint());
+        EXPECT_EQ(coloursInCell(w, c.row * 7 + c.col), 1);   // no number drawn
+        EXPECT_GT(coloursInCell(w, c.dated), 1);
+        int chosen = -1;
+        QObject::connect(&w, &CalendarWindow::chosen, [&](int d) { chosen = d; });
+        w.clickCell(c.row, c.col, 100, 100);
+        w.clickCell(c.row, c.col, 100, 100);
+        EXPECT_EQ(w.month().workingDate(), c.start);
+        EXPECT_EQ(chosen, -1);
+    }
+    // Nor does a move lead to such a day.
+    CalendarMonth first(day(1801, 2, 5), 0);
+    first.moveMonths(-1);
+    first.moveYears(-1);
+    EXPECT_EQ(first.workingDate(), day(1801, 2, 5));
+    first.goTo(day(1801, 1, 8));
+    first.moveDays(-1);
+    first.moveDays(-7);
+    EXPECT_EQ(first.workingDate(), day(1801, 1, 8));
+    CalendarMonth last(day(9999, 12, 31), 0);
+    last.moveDays(1);
+    last.moveMonths(1);
+    EXPECT_EQ(last.workingDate(), day(9999, 12, 31));
 }
 
 TEST_F(CalendarTest, CloseBoxAcceptsTheHighlightedDay)
