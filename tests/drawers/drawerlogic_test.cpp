@@ -8,6 +8,8 @@
 #include "platform/clockvalue.h"
 #include "platform/picture.h"
 
+#include <algorithm>
+
 using namespace kn;
 using ktest::q;
 
@@ -169,6 +171,14 @@ TEST(MonthGridTest, GridStartsTheWeekBeforeTheFirstWeek)
     EXPECT_EQ(cells[7], day(2024, 9, 1));
     EXPECT_EQ(cells[0], day(2024, 8, 25));
     EXPECT_EQ(cells[48], day(2024, 10, 12));
+    // At the ends of the dates the cells beyond them hold none, so no click
+    // takes them; up to 7 January 1801 the day numbers are drawer numbers.
+    const auto first = monthGridDates(day(1801, 1, 15));
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0), 18);
+    EXPECT_EQ(first[18], day(1801, 1, 8));
+    const auto last = monthGridDates(day(9999, 12, 15));
+    EXPECT_EQ(last[40], day(9999, 12, 31));
+    EXPECT_EQ(std::count(last.begin(), last.end(), 0), 8);
 }
 
 TEST(MonthGridTest, NavigationClampsToTheMonthsEnd)
@@ -181,6 +191,8 @@ TEST(MonthGridTest, NavigationClampsToTheMonthsEnd)
         {day(2023, 12, 15), day(2024, 1, 15), nextMonthDate}, {day(2024, 1, 15), day(2023, 12, 15), prevMonthDate},
         {day(2024, 1, 31), day(2024, 2, 29), nextMonthDate}, {day(2024, 2, 29), day(2023, 2, 28), prevYearDate},
         {day(2024, 2, 29), day(2025, 2, 28), nextYearDate},
+        {day(1801, 2, 5), day(1801, 2, 5), prevMonthDate}, {day(1802, 1, 5), day(1802, 1, 5), prevYearDate},
+        {day(9999, 12, 5), day(9999, 12, 5), nextMonthDate},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.step(c.from), c.to) << c.from;
@@ -192,6 +204,10 @@ TEST(MonthGridTest, RangesAndCaptions)
     EXPECT_EQ(dateRangeFor(wed, RangeWeek).first, day(2024, 3, 10));
     EXPECT_EQ(dateRangeFor(wed, RangeWeek).end, day(2024, 3, 16));
     EXPECT_EQ(dateRangeFor(wed, RangeMonth).end, day(2024, 3, 31));
+    EXPECT_EQ(dateRangeFor(day(9999, 12, 15), RangeMonth).end, day(9999, 12, 31));
+    // No range of January 1801 reaches down to the drawer numbers.
+    for (int choice : {RangeMonth, RangeWeek, RangeYear})
+        EXPECT_EQ(dateRangeFor(day(1801, 1, 9), choice).first, day(1801, 1, 8)) << choice;
     EXPECT_EQ(dateRangeFor(wed, RangeYear).first, day(2024, 1, 1));
     EXPECT_EQ(dateRangeFor(wed, RangeDay).end, wed);
     EXPECT_EQ(dateRangeFor(wed, 9, {5, 6}).first, 5);
@@ -269,6 +285,26 @@ TEST_F(MainLogicTest, OpensOnTodaysAppointmentsAndTitlesTheDrawer)
     EXPECT_EQ(logic->letterTabState, 3);
     logic->settleLetterTabs();
     EXPECT_EQ(logic->letterTab, 0);   // tab "A" after a switch
+}
+
+TEST_F(MainLogicTest, AppointmentsOfEarlyJanuary1801LeaveTheOtherDrawersEntriesOut)
+{
+    // Entries of the other drawers hold their drawer's number as their date.
+    NotesRecord note;
+    note.nDate = 5;
+    note.nName = q("Shopping");
+    addEntry(note);
+    NotesRecord appointment;
+    appointment.nDate = day(1801, 1, 9);
+    appointment.nName = q("Lunch with Ann");
+    addEntry(appointment);
+    logic->selectDrawer(8);
+    logic->clickDate(day(1801, 1, 9));
+    for (int choice : {RangeMonth, RangeWeek, RangeYear}) {
+        logic->setDateRangeChoice(choice);
+        ASSERT_EQ(logic->model().rowCount(), 1) << choice;
+        EXPECT_EQ(logic->model().entryAt(0).nName, q("Lunch with Ann"));
+    }
 }
 
 TEST(MainLogic, SeriesFilterLeavesTheDeletedBaseOut)

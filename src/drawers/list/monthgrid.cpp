@@ -21,26 +21,33 @@ std::array<int, 49> monthGridDates(int workingDate)
     const int first = firstOfMonth(workingDate);
     if (first == 0)
         return out;
+    // The cells up to 7 January 1801 (the day numbers 1 to 10 are drawer
+    // numbers) and after 31 December 9999 hold no date.
     const int start = first - (first % 7) - 7;
     for (int i = 0; i < 49; ++i)
-        out[size_t(i)] = start + i;
+        out[size_t(i)] = isRealDate(start + i) && start + i <= lastDayNumber() ? start + i : 0;
     return out;
 }
 
 DateRange dateRangeFor(int date, int choice, DateRange unchanged)
 {
     const DateParts p = datePartsFromDayNumber(date);
+    DateRange r;
     switch (choice) {
-    case RangeMonth: return {dateFromParts(p.month, 1, p.year), dateFromParts(p.month + 1, 1, p.year) - 1};
+    case RangeMonth: r = {dateFromParts(p.month, 1, p.year), dateFromParts(p.month, daysInMonth(p.month, p.year), p.year)}; break;
     case RangeWeek: {
         const int sunday = date - (date % 7);
-        return {sunday, sunday + 6};
+        r = {sunday, sunday + 6};
+        break;
     }
-    case RangeDay: return {date, date};
-    case RangeYear: return {dateFromParts(1, 1, p.year), dateFromParts(12, 31, p.year)};
-    default: break;
+    case RangeDay: r = {date, date}; break;
+    case RangeYear: r = {dateFromParts(1, 1, p.year), dateFromParts(12, 31, p.year)}; break;
+    default: return unchanged;
     }
-    return unchanged;
+    // A range of early January 1801 begins after the drawer numbers, which
+    // the entries of the other drawers hold as their date.
+    r.first = std::max(r.first, kLastDrawerValue + 1);
+    return r;
 }
 
 RangeCaptions rangeCaptions(int date)
@@ -83,7 +90,7 @@ int shifted(int date, int months)
     m = ((m % 12) + 12) % 12 + 1;
     const int d = std::min(p.day, daysInMonth(m, y));
     const int out = dateFromParts(m, d, y);
-    return out ? out : date;
+    return isRealDate(out) ? out : date;
 }
 
 } // namespace

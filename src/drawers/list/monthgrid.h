@@ -12,7 +12,8 @@ namespace kn {
 // The value of the date-range option.
 enum DateRangeChoice : int { RangeMonth = 1, RangeWeek = 2, RangeDay = 3, RangeYear = 4 };
 
-// The dates of the 49 cells, row by row from Sunday.
+// The dates of the 49 cells, row by row from Sunday; 0 in a cell up to
+// 7 January 1801 (the drawer numbers) or after 31 December 9999.
 std::array<int, 49> monthGridDates(int workingDate);
 
 // The first of the date's month.
