@@ -122,14 +122,18 @@ bool TagListLoad::step(int maxIds)
     }
     st->bind(args);
     std::vector<int32_t> ids;
+    const int limit = std::max(maxIds, 1);
     while (st->step() == 1) {
         ids.push_back(int32_t(st->columnInt(0)));
-        m_after = st->columnValue(0);
+        // A full step goes on after its last id (a shorter one is the end):
+        // taken once, not from each of its ids.
+        if (int(ids.size()) == limit)
+            m_after = st->columnValue(0);
     }
     st->reset();
     tagManager().setTags(kMainTagTable, ids);
     m_read += int(ids.size());
-    m_done = int(ids.size()) < std::max(maxIds, 1);
+    m_done = int(ids.size()) < limit;
     return !m_done;
 }
 

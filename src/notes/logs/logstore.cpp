@@ -654,14 +654,16 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             while ((rc = st->step()) == 1) {
                 LogRow r = readRow(*st);
                 p.inGroup = true;
-                // The date and description as the row holds them: a
-                // log's record may not give them back (another version's
-                // file, a hand edit), and the next read would meet it again.
-                p.date = st->columnValue(4);
                 p.categoryRank = st->columnInt(23);
-                p.description = st->columnValue(9);
                 p.id = r.log.sysId;
-                ++got;
+                // A read that gets all it asked goes on in the value's rows
+                // after its last one: that row's date and description as the
+                // row holds them (a log's record may not give them back: a
+                // file of another version, a hand edit), taken once.
+                if (++got == asked) {
+                    p.date = st->columnValue(4);
+                    p.description = st->columnValue(9);
+                }
                 ++p.offset;
                 if (out)
                     out->push_back(std::move(r));
