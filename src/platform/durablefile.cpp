@@ -1,5 +1,6 @@
 #include "platform/durablefile.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,26 @@ QString copyFileDurably(const QString& source, const QString& target)
     if (in.error() != QFileDevice::NoError)
         return in.errorString();
     return saveFileDurably(target, bytes);
+}
+
+bool readUpTo(QFile& file, qint64 limit, QByteArray* bytes, bool* tooLarge)
+{
+    *tooLarge = false;
+    bytes->clear();
+    bytes->reserve(std::min(file.size(), limit) + 1);
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (bytes->size() + n > limit) {
+            *tooLarge = true;
+            return false;
+        }
+        bytes->append(piece, n);
+    }
 }
 
 } // namespace kn

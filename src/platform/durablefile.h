@@ -9,6 +9,7 @@
 //   if (const QString error = saveFileDurably(path, bytes); !error.isEmpty())
 //       ... nothing was changed; error holds the system's words ...
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -45,5 +46,11 @@ QString saveFileDurably(const QString& path, const QByteArray& bytes);
 
 // Copies the file `source` over (or to) `target` the same way.
 QString copyFileDurably(const QString& source, const QString& target);
+
+// Reads an open file to its end, never more than `limit` bytes kept: true
+// with its bytes, or false with `tooLarge` set when it holds more (also one
+// that grows while it is read), or with it unset when a read failed. The
+// buffer grows with what the file holds, not with the limit.
+bool readUpTo(QFile& file, qint64 limit, QByteArray* bytes, bool* tooLarge);
 
 } // namespace kn

@@ -2,6 +2,7 @@
 
 #include "core/look/message.h"
 #include "core/settings/drawerlook.h"
+#include "platform/durablefile.h"
 #include "core/settings/settingsfile.h"
 #include "platform/durablefile.h"
 
@@ -194,8 +195,9 @@ ThemeRead readThemeFile(const QString& path)
     // A theme is a few kilobytes; a file past this is not read whole, and is
     // refused for its size rather than as XML cut where the reading stopped.
     constexpr qint64 kMaxThemeBytes = 1 << 20;
-    const QByteArray bytes = file.read(kMaxThemeBytes + 1);
-    if (bytes.size() > kMaxThemeBytes) {
+    QByteArray bytes;
+    bool tooLarge = false;
+    if (!readUpTo(file, kMaxThemeBytes, &bytes, &tooLarge) && tooLarge) {
         ThemeRead r;
         r.problem = QStringLiteral("The file is larger than a theme file can be (1 MB).");
         return r;

@@ -1,5 +1,6 @@
 #include "platform/ui/pictureloader.h"
 
+#include "platform/durablefile.h"
 #include "platform/ui/pcximage.h"
 
 #include <QBuffer>
@@ -87,21 +88,10 @@ LoadedPicture loadPicture(const QString& path)
         return failure(name, QStringLiteral("the file is too large"));
     if (!file.open(QIODevice::ReadOnly))
         return failure(name, file.errorString());
-    // Read as the file is, piece by piece: asking for the largest size at once
-    // made every picture shown cost a buffer of that size.
     QByteArray data;
-    data.reserve(file.size() + 1);
-    char piece[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(piece, sizeof piece);
-        if (n < 0)
-            return failure(name, file.errorString());
-        if (n == 0)
-            break;
-        if (data.size() + n > kMaxPictureFileSize)
-            return failure(name, QStringLiteral("the file is too large"));
-        data.append(piece, n);
-    }
+    bool tooLarge = false;
+    if (!readUpTo(file, kMaxPictureFileSize, &data, &tooLarge))
+        return failure(name, tooLarge ? QStringLiteral("the file is too large") : file.errorString());
     return decodePicture(data, name);
 }
 
