@@ -8,6 +8,7 @@
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/memorytables.h"
 #include "core/dictionary/storage.h"
+#include "core/util/storedtext.h"
 
 #include <QHash>
 
@@ -24,6 +25,9 @@ const QString kLogColumns = QStringLiteral(
     "l.Description, l.DOCUMENTNAME, l.IMAGENAME, l.FIXEDFONT, l.LRSCROLL, l.UDSCROLL, l.LOGNOTE, "
     "n.NName, n.Category, c.id, c.name, c.fore, c.back, c.hidden");
 
+// A text column as the stored text it holds, read as every record reads it.
+QString storedText(const SqlStatement& st, int column) { return decodeStoredText(st.columnBlobView(column)); }
+
 LogRow readRow(SqlStatement& st)
 {
     LogRow r;
@@ -37,17 +41,17 @@ LogRow readRow(SqlStatement& st)
     l.elapsedTime = st.columnInt(6);
     l.expense = st.columnInt(7);
     l.rate = st.columnInt(8);
-    l.description = st.columnText(9);
-    l.documentName = st.columnText(10);
-    l.imageName = st.columnText(11);
+    l.description = storedText(st, 9);
+    l.documentName = storedText(st, 10);
+    l.imageName = storedText(st, 11);
     l.fixedFont = uint8_t(st.columnInt(12));
     l.lrScroll = uint8_t(st.columnInt(13));
     l.udScroll = uint8_t(st.columnInt(14));
-    l.logNote = st.columnText(15);
-    r.entryName = st.columnText(16);
+    l.logNote = storedText(st, 15);
+    r.entryName = storedText(st, 16);
     r.entryCategory = int32_t(st.columnInt(17));
     r.categoryId = int32_t(st.columnInt(18));
-    r.categoryName = st.columnText(19);
+    r.categoryName = storedText(st, 19);
     r.categoryFore = int32_t(st.columnInt(20));
     r.categoryBack = int32_t(st.columnInt(21));
     r.categoryHidden = uint8_t(st.columnInt(22));
@@ -652,18 +656,19 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             int64_t got = 0;
             int rc;
             while ((rc = st->step()) == 1) {
-                LogRow r = readRow(*st);
-                p.inGroup = true;
-                p.categoryRank = st->columnInt(23);
-                p.id = r.log.sysId;
                 // A read that gets all it asked goes on in the value's rows
                 // after its last one: that row's date and description as the
                 // row holds them (a log's record may not give them back: a
-                // file of another version, a hand edit), taken once.
+                // file of another version, a hand edit), taken once, before
+                // the row is read into its record.
                 if (++got == asked) {
                     p.date = st->columnValue(4);
                     p.description = st->columnValue(9);
                 }
+                LogRow r = readRow(*st);
+                p.inGroup = true;
+                p.categoryRank = st->columnInt(23);
+                p.id = r.log.sysId;
                 ++p.offset;
                 if (out)
                     out->push_back(std::move(r));

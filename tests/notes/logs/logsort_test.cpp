@@ -269,16 +269,17 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
 }
 
 // Logs as another version or the sqlite3 shell may leave them: a date with
-// a fraction or past 32 bits, a description that is no UTF-8 or longer than
-// its field, a text for a reading or an amount. Pages read from the index go
-// on after each row as it is stored, and end.
+// a fraction or past 32 bits, a description that is no UTF-8, longer than
+// its field or stored as bytes, a text for a reading or an amount. Pages
+// read from the index go on after each row as it is stored, and end; a
+// listed log shows its texts as its record reads them.
 TEST_F(LogSortTest, PagesFromTheIndexPassLogsTheRecordCannotHold)
 {
     ASSERT_TRUE(storage.db().exec(
         QStringLiteral("INSERT INTO %1(MYNSYSID,CATEGORYTYPE,LogDate,LOGTIME,ELAPSEDTIME,Description) VALUES"
                        "(2,3,80010,0,0,CAST(x'4f69ff' AS TEXT)),(3,3,80010.5,0,0,'Oil'),(1,3,80011,'t','e','Oil'),"
                        "(2,3,80012,0,0,'Oil' || printf('%0100d', 0)),(3,3,80012,4294967296,4294967296,'x'),"
-                       "(1,3,4294967296 + 80013,0,0,'y')")
+                       "(1,3,4294967296 + 80013,0,0,'y'),(3,3,80014,0,0,x'4f696c')")
             .arg(qualifiedTable(LogFileRecord::def()))));
     store.setKeyedFrom(0);
     for (const int window : {500, 3}) {
@@ -300,6 +301,13 @@ TEST_F(LogSortTest, PagesFromTheIndexPassLogsTheRecordCannotHold)
                 EXPECT_EQ(out, expected(f));
             }
         }
+    }
+    const std::vector<LogRow> page = store.browsePage({kDrawer, 80010, 80014, 0, FieldDescription, false}, 0, kPage);
+    ASSERT_FALSE(page.empty());
+    for (const LogRow& r : page) {
+        logs.rec().sysId = r.log.sysId;
+        ASSERT_EQ(logs.fetch(0), DbOk);
+        EXPECT_EQ(r.log.description, logs.rec().description) << r.log.sysId;
     }
 }
 
