@@ -48,6 +48,16 @@ QString createReadingsIndex()
         .arg(nameKeysSchemaName(), logReadingsIndex());
 }
 
+// The browse's order by name. The category stays out of it: a move or a
+// change of category gives an entry's logs another one, and an index
+// holding it would move an entry for each of those logs, all over its pages
+// (an entry's name has no tie to its logs' ids). A filter by category reads
+// it from the log's row.
+QString createOrderIndex()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate)").arg(nameKeysSchemaName(), logNameKeysIndex());
+}
+
 } // namespace
 
 QString logTotalsCategoryColumn() { return QStringLiteral("TOTALSCATEGORY"); }
@@ -68,9 +78,7 @@ QStringList logNameKeysSchema()
                        "SELECT f.SYSID, f.MYNSYSID, f.CATEGORYTYPE, f.LogDate, %2, n.Category, f.LOGTIME FROM %1.LogFile f LEFT JOIN %3 n "
                        "ON n.SysID = f.MYNSYSID WHERE f.Pending = 0")
             .arg(s, entryNameKey(QStringLiteral("n")), qualifiedTable(NotesRecord::def())),
-        // The browse's order and everything its condition asks, so that
-        // skipping the rows a filter leaves out reads the index alone.
-        QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)").arg(s, logNameKeysIndex()),
+        createOrderIndex(),
         QStringLiteral("CREATE INDEX %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
         createReadingsIndex(),
     };
@@ -80,6 +88,12 @@ QStringList logReadingsSchema()
 {
     // Version 12 kept a day's readings by category.
     return {QStringLiteral("DROP INDEX IF EXISTS %1.LogNameKeys_Readings").arg(nameKeysSchemaName()), createReadingsIndex()};
+}
+
+QStringList logNameOrderSchema()
+{
+    // Version 13's index also held the category.
+    return {QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(nameKeysSchemaName(), logNameKeysIndex()), createOrderIndex()};
 }
 
 QStringList logNameKeysTriggers()

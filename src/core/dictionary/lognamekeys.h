@@ -2,9 +2,9 @@
 // The log browse's order by name, kept beside the logs in the log file
 // (table LogNameKeys): one row per completed log with its drawer, its date,
 // its entry's name and its entry's category, and an index in the order the
-// browse lists them by name, so that a page of a drawer's logs sorted by name
-// is read from the index, however many logs there are, without asking the
-// entries' file for each log.
+// browse lists them by name (drawer, name, date), so that a page of a
+// drawer's logs sorted by name is read from the index, however many logs
+// there are, without asking the entries' file for each log.
 //
 // A row: SYSID (the log's id), MYNSYSID (its entry), CATEGORYTYPE, LogDate,
 // NAMEKEY (char(1) and the entry's name, compared without case; '' when the
@@ -36,6 +36,10 @@ QStringList logNameKeysSchema();
 // Puts the index of a day's readings of version 13 (without the category)
 // in the place of the one of version 12 (by category).
 QStringList logReadingsSchema();
+
+// Puts the index of the name order of version 14 (without the category) in
+// the place of the one of version 13 (with it).
+QStringList logNameOrderSchema();
 
 // The temporary triggers that keep the table as logs and entries change.
 QStringList logNameKeysTriggers();

@@ -87,7 +87,11 @@ public:
     //    entry of it for each of its logs, spread over nearly all its pages.
     //    A day's reading of a category is looked up again from the one the
     //    kept totals had, past the logs of other categories from there.
-    static constexpr int kSchemaVersion = 13;
+    // 14: the index of the logs' name order holds no category (drawer, name,
+    //    date): an entry's change of category no longer moves an entry of it
+    //    for each of its logs; the browse's category filter in name order
+    //    reads the category from the log's row.
+    static constexpr int kSchemaVersion = 14;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

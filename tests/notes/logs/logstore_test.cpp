@@ -264,11 +264,12 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
             ASSERT_TRUE(st && st->step() == 1);
             const QString found = st->columnText(0);
             st->reset();
-            const QString expected = version == QLatin1String("12") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY,LOGTIME")
+            const QString expected = version == QLatin1String("13") || version == QLatin1String("12") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY,LOGTIME")
                                      : version == QLatin1String("11") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY")
                                                                       : QStringLiteral("0,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY");
             EXPECT_EQ(found, expected);
-            EXPECT_TRUE(version == QLatin1String("12") || version == QLatin1String("11") || version == QLatin1String("10"))
+            EXPECT_TRUE(version == QLatin1String("13") || version == QLatin1String("12") || version == QLatin1String("11")
+                        || version == QLatin1String("10"))
                 << version.toStdString();
         }
         Storage s;
@@ -282,30 +283,54 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
         ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Renamed' WHERE SysID = 1")));
         EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
     }
-    EXPECT_EQ(total, 13) << "the sort indexes' step, the name order's step and the readings' step, statement by statement";
+    EXPECT_EQ(total, 15) << "the sort indexes' step, the name order's step, the readings' step and the order's own, statement by statement";
 }
 
-// Version 12 kept a day's readings by category; the opening puts the index
-// without it in its place.
-TEST(LogStore, AFileOfVersion12GetsTheDayReadingsWithoutTheCategory)
+// Version 12 kept a day's readings by category, version 13 the name order
+// with it; the opening puts each index without the category in its place and
+// leaves the kept totals and names as they were.
+TEST(LogStore, FilesOfVersions12And13GetTheirIndexesWithoutTheCategory)
 {
-    ktest::TempDataDir dir;
-    {
+    const struct {
+        const char* version;
+        std::vector<const char*> sql;   // makes the file of that version
+        const char* gone;               // an index name that version had and this one has not
+    } cases[] = {
+        {"12",
+         {"DROP INDEX logfile.LogNameKeys_DayReadings",
+          "CREATE INDEX logfile.LogNameKeys_Readings ON LogNameKeys(CATEGORYTYPE, LogDate, TOTALSCATEGORY, LOGTIME, MYNSYSID)",
+          "DROP INDEX logfile.LogNameKeys_Order",
+          "CREATE INDEX logfile.LogNameKeys_Order ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)", "PRAGMA logfile.user_version=12"},
+         "LogNameKeys_Readings"},
+        {"13",
+         {"DROP INDEX logfile.LogNameKeys_Order",
+          "CREATE INDEX logfile.LogNameKeys_Order ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)", "PRAGMA logfile.user_version=13"},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ktest::TempDataDir dir;
+        {
+            Storage s;
+            ASSERT_TRUE(s.open(dir.path()));
+            addLogs(s);
+            for (const char* sql : c.sql)
+                ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+        }
         Storage s;
-        ASSERT_TRUE(s.open(dir.path()));
-        addLogs(s);
-        for (const char* sql : {"DROP INDEX logfile.LogNameKeys_DayReadings",
-                                "CREATE INDEX logfile.LogNameKeys_Readings ON LogNameKeys(CATEGORYTYPE, LogDate, TOTALSCATEGORY, LOGTIME, MYNSYSID)",
-                                "PRAGMA logfile.user_version=12"})
-            ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
+        ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
+        EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
+        if (c.gone)
+            EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name = '%1'").arg(QLatin1String(c.gone))),
+                      QStringLiteral("0"));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_DayReadings', 'logfile')")),
+                  QStringLiteral("CATEGORYTYPE,LogDate,LOGTIME,MYNSYSID"));
+        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_Order', 'logfile')")),
+                  QStringLiteral("CATEGORYTYPE,NAMEKEY,LogDate"));
+        EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
+        EXPECT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")),
+                  rowsOf(s, QLatin1String(namesFromLogs) + QStringLiteral(" ORDER BY 1")));
     }
-    Storage s;
-    ASSERT_TRUE(s.open(dir.path())) << s.errorText().toStdString();
-    EXPECT_EQ(single(s, QStringLiteral("PRAGMA logfile.user_version")), QString::number(Storage::kSchemaVersion));
-    EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.sqlite_master WHERE name = 'LogNameKeys_Readings'")), QStringLiteral("0"));
-    EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_DayReadings', 'logfile')")),
-              QStringLiteral("CATEGORYTYPE,LogDate,LOGTIME,MYNSYSID"));
-    EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
 }
 
 TEST(LogStore, PeriodRunsHoldEachDayOfARangeOnce)
