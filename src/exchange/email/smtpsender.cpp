@@ -200,12 +200,22 @@ CURLcode setUpTls(CURL*, void* sslContext, void* user)
     return CURLE_OK;
 }
 
-// Keeps the server's last reply lines: its own words for a refusal.
+// What the server said in one transfer: its last reply lines (its own words
+// for a refusal), and the code of its greeting, the reply it gave before the
+// program sent any command.
+struct ServerTalk {
+    QStringList lines;
+    bool commandSent = false;
+    long greeting = 0;
+};
+
 int debugData(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
+    auto* talk = static_cast<ServerTalk*>(user);
+    if (type == CURLINFO_HEADER_OUT)
+        talk->commandSent = true;
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    auto* lines = static_cast<QStringList*>(user);
     const QString text = QString::fromUtf8(data, qsizetype(size));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         QString shown;
@@ -213,10 +223,12 @@ int debugData(CURL*, curl_infotype type, char* data, size_t size, void* user)
             if (c.isPrint())
                 shown += c;
         if (!shown.trimmed().isEmpty())
-            *lines << shown.trimmed().left(300);
+            talk->lines << shown.trimmed().left(300);
     }
-    while (lines->size() > 16)
-        lines->removeFirst();
+    while (talk->lines.size() > 16)
+        talk->lines.removeFirst();
+    if (!talk->commandSent && talk->greeting == 0 && text.size() >= 3)
+        talk->greeting = text.left(3).toLong();
     return 0;
 }
 
@@ -260,7 +272,8 @@ QString SmtpSender::initialisationError()
     return rc == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(rc));
 }
 
-SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings, const QString& serverReply)
+SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings, const QString& serverReply,
+                        bool atGreeting)
 {
     SmtpOutcome o;
     const auto code = CURLcode(curlCode);
@@ -317,11 +330,21 @@ SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, con
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_QUOTE_ERROR:
         if (replyCode >= 400) {
-            o.kind = SmtpOutcome::Refused;
             // The server's own words when it gave them ("550 5.1.1 Mailbox unavailable").
             const QString reply = serverReply.trimmed();
-            o.error = QStringLiteral("refused by the server: ")
-                + (reply.startsWith(QString::number(replyCode)) ? reply : QString::number(replyCode) + more);
+            const QString words = reply.startsWith(QString::number(replyCode)) ? reply : QString::number(replyCode) + more;
+            // A server that refuses the connection at its greeting, or ends
+            // the session (421), takes no message from this run: it stops
+            // here rather than being tried once for each contact left.
+            if (atGreeting || replyCode == 421) {
+                o.kind = SmtpOutcome::Fatal;
+                o.error = QStringLiteral("The mail server ") + server
+                    + (atGreeting ? QStringLiteral(" refused the connection: ") : QStringLiteral(" closed the connection: ")) + words
+                    + QLatin1Char('.');
+                return o;
+            }
+            o.kind = SmtpOutcome::Refused;
+            o.error = QStringLiteral("refused by the server: ") + words;
             return o;
         }
         break;
@@ -520,9 +543,9 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
         curl_slist_free_all(rcpts);
         return {SmtpOutcome::Fatal, QStringLiteral("The mail library cannot check server certificates here, so no mail was sent.")};
     }
-    QStringList serverReplies;
+    ServerTalk talk;
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugData);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &serverReplies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &talk);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     if (logOn) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
@@ -538,7 +561,7 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
     user.fill('\0');
 
     QString detail = QString::fromUtf8(errors);
-    QString serverReply = replyWithCode(serverReplies, reply);
+    QString serverReply = replyWithCode(talk.lines, reply);
     if (!m_settings.password.isEmpty()) {
         detail.replace(m_settings.password, QStringLiteral("****"));
         serverReply.replace(m_settings.password, QStringLiteral("****"));
@@ -559,7 +582,7 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
                 + check.refused->problem + QStringLiteral("), so no mail was sent.");
         return o;
     }
-    return smtpOutcome(int(rc), reply, detail, m_settings, serverReply);
+    return smtpOutcome(int(rc), reply, detail, m_settings, serverReply, rc != CURLE_OK && reply == talk.greeting);
 }
 
 } // namespace kn

@@ -133,8 +133,9 @@ private:
 
 // The outcome of one libcurl transfer, from its result code, the server's
 // last reply code and its error text; serverReply is the server's last reply
-// line (its own words for a refusal).
+// line (its own words for a refusal); atGreeting, that reply was the one the
+// server greeted the connection with.
 SmtpOutcome smtpOutcome(int curlCode, long replyCode, const QString& detail, const SmtpSettings& settings,
-                        const QString& serverReply = {});
+                        const QString& serverReply = {}, bool atGreeting = false);
 
 } // namespace kn

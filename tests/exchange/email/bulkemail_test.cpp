@@ -613,6 +613,28 @@ TEST_F(BulkEmail, AnAttachmentGoneDuringTheRunIsReportedOnce)
 // The server drops the line at the third message of 31: every contact not
 // mailed is named under Not sent, those still queued and those the run had
 // not reached (one without an address among them) too.
+// A server that turns the connection away at its greeting takes no message
+// of the run: the run stops at the first, with the server's words, rather
+// than connecting again for each contact left.
+TEST_F(BulkEmail, AServerThatRefusesAtItsGreetingStopsTheRun)
+{
+    for (const char* greeting : {"554 5.3.2 No SMTP service here", "421 4.3.2 Too busy, try again later"}) {
+        SCOPED_TRACE(greeting);
+        SmtpServer srv;
+        ASSERT_TRUE(srv.start({q("--greeting"), q(greeting)}));
+        ctx->settings.registry.myEmailPort = srv.port;
+        tags.clear();
+        for (int i = 1; i <= 5; ++i)
+            contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i));
+        auto run = startRun(*ctx, emailTags());
+        ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+        ASSERT_TRUE(waitFor([&] { return settled(*run) && (run->allSent() || !run->fatalError().isEmpty()) && !run->listingNotSent(); }));
+        EXPECT_EQ(run->fatalError(), QStringLiteral("The mail server 127.0.0.1:%1 refused the connection: %2.").arg(srv.port).arg(q(greeting)));
+        EXPECT_EQ(srv.connections(), 1);
+        EXPECT_EQ(run->currentTo(), q("Sending stopped: 0 sent, 5 not sent"));
+    }
+}
+
 TEST_F(BulkEmail, AStoppedRunListsEveryContactNotSent)
 {
     serve({q("--drop-at-data"), q("3"), q("--data-delay"), q("0.02")});

@@ -70,6 +70,12 @@ public:
         }
         return out;
     }
+    // The connections a server started with --greeting was given.
+    int connections() const
+    {
+        QFile f(QDir(m_out.path()).filePath(QStringLiteral("connections.log")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
     QString authLog() const
     {
         QFile f(QDir(m_out.path()).filePath(QStringLiteral("auth.log")));

@@ -27,6 +27,7 @@ TEST(SmtpOutcome, RefusalsAndFailuresNameTheProblem)
         const kn::SmtpSettings* settings;
         kn::SmtpOutcome::Kind kind;
         const char* error;
+        bool atGreeting = false;
     };
     const Case cases[] = {
         {"a refusal in the server's words", CURLE_SEND_ERROR, 550, "RCPT failed: 550", "550 5.1.1 No such user", &plain,
@@ -43,10 +44,15 @@ TEST(SmtpOutcome, RefusalsAndFailuresNameTheProblem)
          "The mail server mail.example.com:2525 did not answer in time."},
         {"silence after plain answers", CURLE_OPERATION_TIMEDOUT, 354, "", "354 End data with <CR><LF>.<CR><LF>", &plain,
          kn::SmtpOutcome::Fatal, "The mail server mail.example.com:2525 did not answer in time."},
+        {"a refusal at the greeting", CURLE_WEIRD_SERVER_REPLY, 554, "Got unexpected smtp-server response: 554",
+         "554 5.3.2 No SMTP service here", &plain, kn::SmtpOutcome::Fatal,
+         "The mail server mail.example.com:2525 refused the connection: 554 5.3.2 No SMTP service here.", true},
+        {"the session ended by the server", CURLE_SEND_ERROR, 421, "RCPT failed: 421", "421 4.7.0 Too many errors", &plain,
+         kn::SmtpOutcome::Fatal, "The mail server mail.example.com:2525 closed the connection: 421 4.7.0 Too many errors."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const kn::SmtpOutcome o = kn::smtpOutcome(int(c.code), c.reply, q(c.detail), *c.settings, q(c.serverReply));
+        const kn::SmtpOutcome o = kn::smtpOutcome(int(c.code), c.reply, q(c.detail), *c.settings, q(c.serverReply), c.atGreeting);
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.error.toStdString(), c.error);
     }

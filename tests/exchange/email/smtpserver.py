@@ -4,6 +4,7 @@
 Usage: smtpserver.py OUTDIR [--starttls CERT KEY] [--implicit-tls CERT KEY]
                             [--auth USER PASSWORD] [--auth-in-clear] [--refuse WORD]
                             [--drop-at-data N] [--data-delay SECONDS]
+                            [--greeting LINE]
 Prints "READY <port>" once it listens on 127.0.0.1. Every message it takes is
 written to OUTDIR/NNNN.json (envelope, headers decoded, text, attachments);
 every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
@@ -11,6 +12,9 @@ every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
 command the server is given (counted over all connections).
 --data-delay SECONDS waits that long before it answers each message's data,
 as a slow server does, so that messages queue up behind the one going out.
+--greeting LINE greets each connection with LINE (say "554 No service")
+instead of taking mail: QUIT is answered 221, any other command 503. Each
+connection is logged to OUTDIR/connections.log.
 """
 import asyncio, base64, email, email.header, email.policy, json, os, ssl, sys
 
@@ -25,6 +29,7 @@ auth_in_clear = False
 refuse = None
 drop_at_data = 0
 data_delay = 0.0
+greeting = None
 while args:
     a = args.pop(0)
     if a in ("--starttls", "--implicit-tls"):
@@ -40,6 +45,8 @@ while args:
         drop_at_data = int(args.pop(0))
     elif a == "--data-delay":
         data_delay = float(args.pop(0))
+    elif a == "--greeting":
+        greeting = args.pop(0)
 
 counter = [0]
 data_commands = [0]
@@ -130,10 +137,31 @@ def factory():
     return LoggingSMTP(Handler(), hostname="test.example", **kw)
 
 
+async def greet_only(reader, writer):
+    with open(os.path.join(outdir, "connections.log"), "a") as f:
+        f.write("connection\n")
+    writer.write(greeting.encode() + b"\r\n")
+    await writer.drain()
+    while True:
+        line = await reader.readline()
+        if not line:
+            break
+        if line.strip().upper() == b"QUIT":
+            writer.write(b"221 Bye\r\n")
+            await writer.drain()
+            break
+        writer.write(b"503 5.5.1 Bad sequence of commands\r\n")
+        await writer.drain()
+    writer.close()
+
+
 loop = asyncio.new_event_loop()
 asyncio.set_event_loop(loop)
-server = loop.run_until_complete(loop.create_server(
-    factory, "127.0.0.1", 0, ssl=context() if implicit else None))
+if greeting is not None:
+    server = loop.run_until_complete(asyncio.start_server(greet_only, "127.0.0.1", 0))
+else:
+    server = loop.run_until_complete(loop.create_server(
+        factory, "127.0.0.1", 0, ssl=context() if implicit else None))
 print("READY %d" % server.sockets[0].getsockname()[1], flush=True)
 try:
     loop.run_forever()
