@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include <unistd.h>
@@ -18,6 +19,18 @@
 namespace kn {
 
 namespace {
+
+// A value within -most..most; one that is no number (infinite, or not a number) is 0.
+double finiteWithin(double v, double most) { return std::isfinite(v) ? std::clamp(v, -most, most) : 0; }
+
+// A font style the program can draw with: the default (400) for none, or for
+// one that holds other bits or a weight past the largest.
+int32_t fontStyleWithin(int32_t style)
+{
+    if (style == 0 || (style & ~kFontStyleBits) != 0 || (style & 0xFFF) > kFontWeightMax)
+        return 400;
+    return style;
+}
 
 const QString kProc = QStringLiteral("Src:RegValues:Load");
 
@@ -101,8 +114,7 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
 
     if (blank(r.lNoteFontName))
         r.lNoteFontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion) : env.systemFont;
-    if (r.lNoteFontStyle == 0)
-        r.lNoteFontStyle = 400;
+    r.lNoteFontStyle = fontStyleWithin(r.lNoteFontStyle);
     if (r.lNoteFontSize == 0)
         r.lNoteFontSize = 10;
     r.lNoteFontSize = std::clamp(r.lNoteFontSize, kFontSizeMin, kListFontSizeMax);
@@ -112,6 +124,13 @@ bool validateSettings(RegistrySettings& r, const SettingsEnvironment& env)
         r.timeFormat = QString::fromUtf16(kClockPictures[0]);
     r.timeStep = std::min(r.timeStep, kTimeStepMax);
     r.extraLineHeight = std::clamp(r.extraLineHeight, 0, kExtraLineHeightMax);
+    r.sunLong = finiteWithin(r.sunLong, kSunLongitudeMax);
+    r.utc = finiteWithin(r.utc, kUtcHoursMax);
+    r.sunOffset = std::clamp(r.sunOffset, kSunOffsetMin, 0);
+    // The latitude is kept as its text: only a number past the bounds is written anew.
+    bool isNumber = false;
+    if (const double lat = r.sunLat.trimmed().toDouble(&isNumber); isNumber && finiteWithin(lat, kSunLatitudeMax) != lat)
+        r.sunLat = QString::number(finiteWithin(lat, kSunLatitudeMax), 'f', 6);
 
     // The password is never in the file: the context gets the one of this run.
     r.authPassword = sessionSmtpPassword();
@@ -141,15 +160,13 @@ void validateDrawers(Settings& s, bool upgrade, const SettingsEnvironment& env)
             d.unitsAs = QStringLiteral("T");
         if (blank(d.fontName))
             d.fontName = env.systemFont.isEmpty() ? defaultFontName(env.winVersion, QStringLiteral("Arial")) : env.systemFont;
-        if (d.fontStyle == 0)
-            d.fontStyle = 400;
+        d.fontStyle = fontStyleWithin(d.fontStyle);
         if (d.fontSize == 0)
             d.fontSize = 9;
         d.fontSize = std::clamp(d.fontSize, kFontSizeMin, kFontSizeMax);
         if (blank(d.fFontName))
             d.fFontName = QStringLiteral("Courier New");
-        if (d.fFontStyle == 0)
-            d.fFontStyle = 400;
+        d.fFontStyle = fontStyleWithin(d.fFontStyle);
         if (d.fFontSize == 0)
             d.fFontSize = 9;
         d.fFontSize = std::clamp(d.fFontSize, kFontSizeMin, kFontSizeMax);

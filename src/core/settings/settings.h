@@ -42,6 +42,23 @@ constexpr int kExtraLineHeightMax = 9;
 // the program with a division by zero. A step of 0 or less means none.
 constexpr int kTimeStepMax = 60;
 
+// The sun's place and time zone: the longitude in degrees east (-180 to
+// 180), the latitude north (-90 to 90; the Options window offers -60 to 60,
+// the sun times hold to the poles), the time zone in hours from Greenwich
+// (-24 to 24) and the sun graphic's adjustment (-20 to 0). Outside them the
+// file's values are brought inside at load, and a number that is none
+// (infinite) reads as 0: a latitude of 1e308 gave sun times of no day.
+constexpr double kSunLongitudeMax = 180;
+constexpr double kSunLatitudeMax = 90;
+constexpr double kUtcHoursMax = 24;
+constexpr int kSunOffsetMin = -20;
+
+// A font's style as the file keeps it: the weight (1-1000, 0 for the
+// default) in its low twelve bits, then italic, underline and strike-out.
+// Any other value (a weight of 4095, or -1) reads as the default, 400.
+constexpr int32_t kFontStyleBits = 0x7FFF;
+constexpr int32_t kFontWeightMax = 1000;
+
 // The pictures of the main window's clock, in the order its button steps
 // through them; the first is the default. Any other picture in the file
 // comes back as the default at load: "@S255" showed no clock, and the button,

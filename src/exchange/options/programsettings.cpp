@@ -13,8 +13,8 @@ namespace {
 constexpr ProgramNumberSpec kSpecs[] = {
     {"DAYSTOPURGE", 0, 999, 0},   {"FUTUREDAYS", 0, 32767, 0},   {"TIMESTEP", 1, kTimeStepMax, 0},
     {"LNOTEFONTSIZE", kFontSizeMin, kListFontSizeMax, 0}, {"MOUSEWHEEL", 1, 20, 0}, {"EXTRALINEHEIGHT", 0, kExtraLineHeightMax, 0},
-    {"SUNLONG", -180, 180, 6},    {"SUNLAT", -60, 60, 6},        {"UTC", -24, 24, 2},
-    {"SUNOFFSET:2", -20, 0, 0},   {"MYEMAILPORT", 1, 65535, 0},
+    {"SUNLONG", -kSunLongitudeMax, kSunLongitudeMax, 6}, {"SUNLAT", -60, 60, 6},
+    {"UTC", -kUtcHoursMax, kUtcHoursMax, 2}, {"SUNOFFSET:2", kSunOffsetMin, 0, 0},   {"MYEMAILPORT", 1, 65535, 0},
 };
 static_assert(std::size(kSpecs) == kProgramNumbers.size());
 

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <pugixml.hpp>
 
 using namespace kn;
@@ -312,6 +314,47 @@ TEST(SettingsFile, ListLineTimeStepAndClockOutsideWhatTheProgramOffersComeBackIn
         EXPECT_EQ(s.registry.timeStep, c.wantTimeStep);
         EXPECT_EQ(s.registry.timeFormat, QString::fromLatin1(c.wantTimeFormat));
         EXPECT_TRUE(fx.messages.empty());
+    }
+}
+
+TEST(SettingsFile, SunPlaceAndFontStylesOutsideWhatTheProgramTakesComeBackInside)
+{
+    struct Case {
+        double sunLong, utc;
+        const char* sunLat;
+        int32_t sunOffset, style;
+        double wantLong, wantUtc;
+        const char* wantLat;
+        int32_t wantOffset, wantStyle;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1e308, -1e308, "1e308", 500, 4095, 180, -24, "90.000000", 0, 400},
+        {-1e308, inf, "-95.5", -1000000, -1, -180, 0, "-90.000000", kSunOffsetMin, 400},
+        {-inf, 25, "inf", 1, 0x8000 | 700, 0, 24, "0.000000", 0, 400},
+        {12.5, -5.5, "64.25", -7, 0x1000 | 700, 12.5, -5.5, "64.25", -7, 0x1000 | 700},   // kept as it is
+        {0, 0, "north", 0, 0, 0, 0, "north", 0, 400},   // a latitude that is no number reads as 0 where it is used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 \"%3\" %4 %5").arg(c.sunLong).arg(c.utc).arg(QString::fromLatin1(c.sunLat)).arg(c.sunOffset).arg(c.style).toStdString());
+        Fixture fx;
+        fx.writeSettings([&](RegistrySettings& r, std::vector<DrawerSettings>& d) {
+            r.sunLong = c.sunLong;
+            r.utc = c.utc;
+            r.sunLat = QString::fromLatin1(c.sunLat);
+            r.sunOffset = c.sunOffset;
+            r.lNoteFontStyle = c.style;
+            d[0].fontStyle = c.style;
+            d[0].fFontStyle = c.style;
+        });
+        const Settings s = fx.load();
+        EXPECT_EQ(s.registry.sunLong, c.wantLong);
+        EXPECT_EQ(s.registry.utc, c.wantUtc);
+        EXPECT_EQ(s.registry.sunLat, QString::fromLatin1(c.wantLat));
+        EXPECT_EQ(s.registry.sunOffset, c.wantOffset);
+        EXPECT_EQ(s.registry.lNoteFontStyle, c.wantStyle);
+        EXPECT_EQ(s.drawers[0].fontStyle, c.wantStyle);
+        EXPECT_EQ(s.drawers[0].fFontStyle, c.wantStyle);
     }
 }
 
