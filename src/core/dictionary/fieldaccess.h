@@ -15,13 +15,7 @@ SqlValue fieldValue(const Rec& r, const ColumnDef<Rec>& f)
         [&r, &f](auto member) -> SqlValue {
             using T = std::remove_cvref_t<decltype(r.*member)>;
             if constexpr (std::is_same_v<T, QString>) {
-                const QString& s = r.*member;
-                // Texts keep their trailing blanks out: a fixed-width field ignores them.
-                // A text longer than its field loses whole characters only.
-                QString t = f.maxChars > 0 ? leftWholeCharacters(s, f.maxChars) : s;
-                while (t.endsWith(QLatin1Char(' ')))
-                    t.chop(1);
-                return t;
+                return fieldText(r.*member, f.maxChars);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
                 const QByteArray& b = r.*member;
                 return f.maxChars > 0 ? b.left(f.maxChars) : b;

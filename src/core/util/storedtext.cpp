@@ -155,6 +155,14 @@ QString leftWholeCharacters(const QString& text, int maxUnits)
     return text.left(at < 0 ? 0 : at);
 }
 
+QString fieldText(const QString& text, int maxUnits)
+{
+    QString t = maxUnits > 0 ? leftWholeCharacters(text, maxUnits) : text;
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t;
+}
+
 StoredTextUsage storedTextUsage(const QString& text, int maxBytes, int maxChars)
 {
     StoredTextUsage u;

@@ -43,6 +43,11 @@ QString fitStoredText(const QString& text, int maxBytes, int maxChars = 0);
 // inside a letter with its accents).
 QString leftWholeCharacters(const QString& text, int maxUnits);
 
+// A text as a field of a table keeps it: cut to whole characters of at most
+// maxUnits UTF-16 units (0: no limit), its trailing blanks left out (a
+// fixed-width field ignores them).
+QString fieldText(const QString& text, int maxUnits);
+
 // The first maxChars characters (code points) of the text; a character
 // outside the BMP counts once and is never halved.
 QString leftCodePoints(const QString& text, int maxChars);

@@ -107,17 +107,12 @@ void setContactFieldValue(NotesRecord& r, int row, const QString& value)
         setContactNoteText(r, value);
         return;
     }
-    if (QString* m = textMember(r, row)) {
-        // As the entries keep every text: cut between characters, its
-        // trailing blanks left out. A display name kept with them (a cut
-        // after a blank) was never found again by its name, and a walk of
-        // the name key, which steps past the name without them, came back
-        // to it for ever.
-        QString text = leftWholeCharacters(value, kFields[size_t(row)].stored);
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        *m = text;
-    }
+    // As the entries keep every text. A display name kept with a trailing
+    // blank (a cut after a blank) was never found again by its name, and a
+    // walk of the name key, which steps past the name without it, came back
+    // to it for ever.
+    if (QString* m = textMember(r, row))
+        *m = fieldText(value, kFields[size_t(row)].stored);
 }
 
 } // namespace kn

@@ -2,7 +2,6 @@
 
 #include "core/look/message.h"
 #include "core/settings/drawerlook.h"
-#include "platform/durablefile.h"
 #include "core/settings/settingsfile.h"
 #include "platform/durablefile.h"
 
