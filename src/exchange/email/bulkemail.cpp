@@ -184,6 +184,7 @@ BulkEmailRun::Start BulkEmailRun::prepare()
     m_sender = std::make_unique<SmtpSender>(settings);
     connect(m_sender.get(), &SmtpSender::messageSent, this, &BulkEmailRun::onSent);
     connect(m_sender.get(), &SmtpSender::messageRefused, this, &BulkEmailRun::onRefused);
+    connect(m_sender.get(), &SmtpSender::notRead, this, &BulkEmailRun::onNotRead);
     connect(m_sender.get(), &SmtpSender::failed, this, &BulkEmailRun::onFailed);
     connect(m_sender.get(), &SmtpSender::dropped, this, &BulkEmailRun::onDropped);
     connect(m_sender.get(), &SmtpSender::progressed, this, &BulkEmailRun::changed);
@@ -314,24 +315,17 @@ bool BulkEmailRun::sendStep(const Built& built)
     mail.body = buildBody(built.greeting, m_ctx.email.messageText, m_signature, m_signatureLoaded);
     mail.attachments = m_attachments;
     mail.date = m_ctx.program().clock().now();
-    QByteArray data;
+    MimeMessage mime;
     QString error;
-    if (!buildMimeMessage(mail, &data, &error)) {
-        // Shown once: an attachment gone during the run fails every message
-        // after it, and a box per contact left held the window box after box.
-        if (!m_buildErrorShown)
-            myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
-        m_buildErrorShown = true;
-        addNotSent(built.shownTo + QStringLiteral(": ") + error);
-        ++m_failedCount;
-        ++m_dealt;
+    if (!buildMimeMessage(mail, &mime, &error)) {
+        attachmentError(built.shownTo, error);
         --m_leftToQueue;
         return false;
     }
     const int number = m_nextNumber++;
-    m_inFlight[number] = {built.shownTo, built.sysId, data.size()};
+    m_inFlight[number] = {built.shownTo, built.sysId, mime.size()};
     m_currentTo = built.shownTo;
-    m_sender->send({number, m_from.address, built.to->address, built.shownTo, data});
+    m_sender->send({number, m_from.address, built.to->address, built.shownTo, std::move(mime)});
     noteTime();
     ++m_totalQueued;
     --m_leftToQueue;
@@ -340,6 +334,27 @@ bool BulkEmailRun::sendStep(const Built& built)
         m_leftToQueue = 0;
     }
     return true;
+}
+
+void BulkEmailRun::attachmentError(const QString& shownTo, const QString& error)
+{
+    // Shown once: an attachment gone during the run fails every message
+    // after it, and a box per contact left held the window box after box.
+    if (!m_buildErrorShown)
+        myMessage(QStringLiteral("Send Mail Error  ") + error, QStringLiteral("Mail Error"), QStringLiteral("Exclamation"));
+    m_buildErrorShown = true;
+    addNotSent(shownTo + QStringLiteral(": ") + error);
+    ++m_failedCount;
+    ++m_dealt;
+}
+
+void BulkEmailRun::onNotRead(int number, const QString& error)
+{
+    const QString shownTo = m_inFlight[number].shownTo;
+    m_inFlight.erase(number);
+    attachmentError(shownTo, error);
+    checkAllDone();
+    emit changed();
 }
 
 void BulkEmailRun::onSent(int number)

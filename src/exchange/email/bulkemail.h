@@ -72,9 +72,10 @@ std::function<void(SmtpSettings&)>& smtpSettingsAdjuster();
 SmtpSettings smtpSettingsOf(const Context& ctx);
 
 inline constexpr int kMaxQueued = 20;
-// Every queued message holds its attachments whole (base64, a third more):
-// another message is queued only while those queued hold less than this, so
-// a large attachment waits behind one message, not kMaxQueued of them.
+// A queued message goes out whole, Pause or not (its attachments are read as
+// it goes): another message is queued only while those queued come to less
+// than this on the wire, so that Pause holds a run with a large attachment
+// after one message more, not kMaxQueued of them.
 inline constexpr qint64 kMaxQueuedBytes = 16 << 20;
 inline constexpr int kTickMilliseconds = 250;
 
@@ -119,6 +120,8 @@ public:
     int totalQueued() const { return m_totalQueued; }
     int transmissionsCompleted() const { return m_completed; }
     int queued() const { return m_sender ? m_sender->queued() : 0; }
+    // The sender, once prepare() made it.
+    const SmtpSender* sender() const { return m_sender.get(); }
     QDateTime beginTime() const { return m_begin; }
     qint64 elapsedSeconds() const { return m_elapsed; }
     QDateTime endTime() const { return m_end; }
@@ -160,6 +163,9 @@ private:
     void addNotSent(const QString& line);
     void onSent(int number);
     void onRefused(int number, const QString& error);
+    void onNotRead(int number, const QString& error);
+    // A message whose attachment could not be read: not sent, the cause shown once.
+    void attachmentError(const QString& shownTo, const QString& error);
     void onFailed(int number, const QString& error);
     void onDropped(int number);
     void checkAllDone();
@@ -214,7 +220,7 @@ private:
     struct InFlight {
         QString shownTo;
         int32_t sysId = 0;
-        qint64 bytes = 0;    // the message's size
+        qint64 bytes = 0;    // the message's size on the wire
     };
     qint64 queuedBytes() const;
     std::map<int, InFlight> m_inFlight;   // by message number

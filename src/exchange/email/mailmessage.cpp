@@ -1,10 +1,14 @@
 #include "exchange/email/mailmessage.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace kn {
 
@@ -37,14 +41,45 @@ QByteArray wholeCharacters(QByteArray bytes)
     return bytes;
 }
 
-QByteArray base64Lines(const QByteArray& data)
+// An attachment is read in chunks of whole base64 lines (57 bytes each), so
+// that the lines of its chunks, one after the other, are the file's lines.
+constexpr qint64 kChunkBytes = 57 * 4096;
+
+void base64Lines(const QByteArray& data, QByteArray* out)
 {
     const QByteArray b64 = data.toBase64();
-    QByteArray out;
-    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        out += b64.mid(i, 76) + "\r\n";
-    return out;
+    out->resize(base64LinesSize(data.size()));
+    char* o = out->data();
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        const qsizetype n = std::min<qsizetype>(76, b64.size() - i);
+        std::memcpy(o, b64.constData() + i, size_t(n));
+        o += n;
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+}
+
+QString unreadable(const QString& path, const QString& why = {})
+{
+    return QStringLiteral("The attachment could not be read: ") + path
+        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
+}
+
+QString changed(const QString& path)
+{
+    return QStringLiteral("The attachment changed while it was being sent: ") + path;
+}
+
+// An open file's size and modification time (ns), from the file itself,
+// whatever its name now leads to.
+bool openFileState(const QFile& f, qint64* size, qint64* modified)
+{
+    struct stat st {};
+    if (::fstat(f.handle(), &st) != 0)
+        return false;
+    *size = qint64(st.st_size);
+    *modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
 }
 
 // An attachment's file name parameter: a quoted string for a printable ASCII
@@ -269,13 +304,28 @@ QByteArray quotedPrintable(const QString& text)
     return out;
 }
 
-bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error)
+qint64 base64LinesSize(qint64 bytes)
+{
+    const qint64 b64 = (bytes + 2) / 3 * 4;
+    return b64 + (b64 + 75) / 76 * 2;
+}
+
+qint64 MimeMessage::size() const
+{
+    qint64 n = 0;
+    for (const Piece& p : pieces)
+        n += p.file.isEmpty() ? p.text.size() : base64LinesSize(QFileInfo(p.file).size());
+    return n;
+}
+
+bool buildMimeMessage(const OutgoingMail& mail, MimeMessage* out, QString* error)
 {
     const QByteArray boundary = "=_Kestrelon_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     QString domain = mail.from.address.section(QLatin1Char('@'), 1);
     if (domain.isEmpty())
         domain = QStringLiteral("localhost");
 
+    MimeMessage message;
     QByteArray m;
     if (mail.date.isValid())
         m += "Date: " + rfc5322Date(mail.date) + "\r\n";
@@ -298,17 +348,12 @@ bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error)
         m += "This is a message in MIME format.\r\n";
         m += "--" + boundary + "\r\n" + textPart;
         for (const QString& path : mail.attachments) {
+            // Checked now, read as it goes out. A pipe or a device is no file:
+            // opening one would wait for a writer.
             QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
+            if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
                 if (error)
-                    *error = QStringLiteral("The attachment could not be read: ") + path + QStringLiteral(" (")
-                        + f.errorString() + QLatin1Char(')');
-                return false;
-            }
-            const QByteArray data = f.readAll();
-            if (f.error() != QFileDevice::NoError) {
-                if (error)
-                    *error = QStringLiteral("The attachment could not be read: ") + path;
+                    *error = unreadable(path, QFileInfo(path).isFile() ? f.errorString() : QString());
                 return false;
             }
             const QString name = QFileInfo(path).fileName();
@@ -316,12 +361,118 @@ bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error)
             m += "Content-Type: application/octet-stream;\r\n " + fileNameParameter("name", name) + "\r\n";
             m += "Content-Transfer-Encoding: base64\r\n";
             m += "Content-Disposition: attachment;\r\n " + fileNameParameter("filename", name) + "\r\n\r\n";
-            m += base64Lines(data);
+            message.pieces.push_back({m, QString()});
+            message.pieces.push_back({QByteArray(), path});
+            m.clear();
         }
         m += "--" + boundary + "--\r\n";
     }
-    *out = m;
+    message.pieces.push_back({m, QString()});
+    *out = std::move(message);
     return true;
+}
+
+// ---- Reading the message out -------------------------------------------------------
+
+MimeReader::MimeReader(const MimeMessage& message)
+{
+    for (const MimeMessage::Piece& p : message.pieces)
+        m_sources.push_back({&p, nullptr});
+}
+
+MimeReader::~MimeReader() = default;
+
+bool MimeReader::fail(const QString& error)
+{
+    m_error = error;
+    for (Source& s : m_sources)
+        s.file.reset();
+    return false;
+}
+
+bool MimeReader::open()
+{
+    m_size = 0;
+    for (Source& s : m_sources) {
+        if (s.piece->file.isEmpty()) {
+            m_size += s.piece->text.size();
+            continue;
+        }
+        const QString& path = s.piece->file;
+        s.file = std::make_unique<QFile>(path);
+        if (!QFileInfo(path).isFile())
+            return fail(unreadable(path));
+        if (!s.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return fail(unreadable(path, s.file->errorString()));
+        if (!openFileState(*s.file, &s.size, &s.modified))
+            return fail(unreadable(path));
+        m_size += base64LinesSize(s.size);
+    }
+    return true;
+}
+
+bool MimeReader::fill(Source& s)
+{
+    const QString& path = s.piece->file;
+    m_in.resize(std::min(kChunkBytes, s.size - s.read));
+    qint64 got = 0;
+    while (got < m_in.size()) {
+        const qint64 n = s.file->read(m_in.data() + got, m_in.size() - got);
+        if (n < 0)
+            return fail(unreadable(path, s.file->errorString()));
+        if (n == 0)   // cut short since it was opened
+            return fail(changed(path));
+        got += n;
+    }
+    s.read += got;
+    base64Lines(m_in, &m_out);
+    m_outAt = 0;
+    return true;
+}
+
+qint64 MimeReader::read(char* data, qint64 max)
+{
+    if (!m_error.isEmpty())
+        return -1;
+    qint64 given = 0;
+    while (given < max && m_at < m_sources.size()) {
+        Source& s = m_sources[m_at];
+        if (!s.file) {
+            const QByteArray& text = s.piece->text;
+            const qint64 n = std::min(max - given, text.size() - m_textAt);
+            std::memcpy(data + given, text.constData() + m_textAt, size_t(n));
+            given += n;
+            m_textAt += n;
+            if (m_textAt == text.size()) {
+                ++m_at;
+                m_textAt = 0;
+            }
+            continue;
+        }
+        if (m_outAt == m_out.size()) {
+            if (s.read == s.size) {
+                // Read to its size: it must still be the file that was opened,
+                // neither grown nor written to meanwhile.
+                qint64 size = 0, modified = 0;
+                if (!openFileState(*s.file, &size, &modified) || size != s.size || modified != s.modified) {
+                    fail(changed(s.piece->file));
+                    return -1;
+                }
+                s.file.reset();
+                m_out.clear();
+                m_outAt = 0;
+                ++m_at;
+                continue;
+            }
+            if (!fill(s))
+                return -1;
+        }
+        const qint64 n = std::min(max - given, m_out.size() - m_outAt);
+        std::memcpy(data + given, m_out.constData() + m_outAt, size_t(n));
+        given += n;
+        m_outAt += n;
+    }
+    return given;
 }
 
 } // namespace kn

@@ -3,13 +3,18 @@
 // greeting, the text and the signature), the attachment list as the send
 // window keeps it, and the MIME text that goes on the wire: CRLF line ends
 // only, a UTF-8 text part in quoted-printable, attachments in base64, and
-// encoded subject and names.
+// encoded subject and names. The attachments are read as the message goes
+// out, a chunk at a time, never whole.
 #include "exchange/email/mailaddress.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 namespace kn {
 
@@ -62,8 +67,66 @@ struct OutgoingMail {
 // lines of at most 76 characters, a leading "." encoded).
 QByteArray quotedPrintable(const QString& text);
 
-// The whole message. False with the problem in *error when an attachment
-// cannot be read.
-bool buildMimeMessage(const OutgoingMail& mail, QByteArray* out, QString* error);
+// The message as it goes out: its text (the headers, the text part, each
+// attachment's part header and the closing boundary) and, between them, the
+// attachments' files, whose base64 lines are made as the message is read.
+struct MimeMessage {
+    struct Piece {
+        QByteArray text;   // the text; for a file, empty
+        QString file;      // an attachment's full path; empty for text
+    };
+    std::vector<Piece> pieces;
+    // Its bytes on the wire, with the attachments as large as they are now.
+    qint64 size() const;
+};
+
+// The base64 lines (76 characters and CRLF) of `bytes` bytes.
+qint64 base64LinesSize(qint64 bytes);
+
+// The message, its attachments checked but not read. False with the problem
+// in *error when an attachment is not a file that can be opened now.
+bool buildMimeMessage(const OutgoingMail& mail, MimeMessage* out, QString* error);
+
+// Reads a message out as the server is given it, a chunk of an attachment at
+// a time (a few hundred kilobytes held, whatever its size). Every attachment
+// is opened before the first byte, and is read as it was then: one that ends
+// early, changes or fails to read part way stops the reading with an error
+// that names it, so no message goes out with part of a file or a mix of two
+// versions of it. One that is removed after it was opened still goes whole.
+class MimeReader {
+public:
+    explicit MimeReader(const MimeMessage& message);
+    ~MimeReader();
+    MimeReader(const MimeReader&) = delete;
+    MimeReader& operator=(const MimeReader&) = delete;
+
+    // Opens the attachments; false with error() naming the first that cannot be.
+    bool open();
+    // The whole message, with the attachments' sizes when they were opened.
+    qint64 size() const { return m_size; }
+    // Up to max bytes of the message into data: the count, 0 at its end, or
+    // -1 with error() when an attachment could not be read as it was opened.
+    qint64 read(char* data, qint64 max);
+    QString error() const { return m_error; }
+
+private:
+    struct Source {
+        const MimeMessage::Piece* piece;
+        std::unique_ptr<QFile> file;
+        qint64 size = 0;          // the file's size when it was opened
+        qint64 read = 0;          // of it read so far
+        qint64 modified = 0;      // its modification time when it was opened (ns)
+    };
+    bool fill(Source& s);
+    bool fail(const QString& error);
+
+    std::vector<Source> m_sources;
+    size_t m_at = 0;              // the piece being read
+    qint64 m_textAt = 0;          // of a text piece, the bytes given
+    QByteArray m_in, m_out;       // a chunk of a file and its base64 lines
+    qint64 m_outAt = 0;           // of m_out, the bytes given
+    qint64 m_size = 0;
+    QString m_error;
+};
 
 } // namespace kn

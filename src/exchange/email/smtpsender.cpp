@@ -28,21 +28,12 @@ CURLcode globalInit()
     return rc;
 }
 
-struct Upload {
-    const QByteArray* data;
-    qint64 pos = 0;
-};
-
-size_t readData(char* buffer, size_t size, size_t n, void* user)
+// The message as libcurl asks for it; an attachment that cannot be read as
+// it was stops the transfer before the message's end.
+size_t readMessage(char* buffer, size_t size, size_t n, void* user)
 {
-    auto* u = static_cast<Upload*>(user);
-    const qint64 room = qint64(size * n);
-    const qint64 left = u->data->size() - u->pos;
-    const qint64 take = std::min(room, left);
-    if (take > 0)
-        memcpy(buffer, u->data->constData() + u->pos, size_t(take));
-    u->pos += take;
-    return size_t(take);
+    const qint64 got = static_cast<MimeReader*>(user)->read(buffer, qint64(size * n));
+    return got < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(got);
 }
 
 struct Progress {
@@ -50,6 +41,7 @@ struct Progress {
     std::mutex* lock;
     bool* stop;
     qint64* sent;
+    std::atomic<bool>* posted;
 };
 
 int xferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
@@ -58,7 +50,14 @@ int xferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
     std::lock_guard<std::mutex> g(*p->lock);
     if (*p->sent != qint64(ulnow)) {
         *p->sent = qint64(ulnow);
-        QMetaObject::invokeMethod(p->sender, [s = p->sender] { emit s->progressed(); }, Qt::QueuedConnection);
+        if (!p->posted->exchange(true))
+            QMetaObject::invokeMethod(
+                p->sender,
+                [s = p->sender, posted = p->posted] {
+                    posted->store(false);
+                    emit s->progressed();
+                },
+                Qt::QueuedConnection);
     }
     return *p->stop ? 1 : 0;   // non-zero breaks the transfer off
 }
@@ -415,6 +414,7 @@ void SmtpSender::finished(int number, const SmtpOutcome& outcome)
     switch (outcome.kind) {
     case SmtpOutcome::Sent: emit messageSent(number); break;
     case SmtpOutcome::Refused: emit messageRefused(number, outcome.error); break;
+    case SmtpOutcome::NotRead: emit notRead(number, outcome.error); break;
     case SmtpOutcome::Fatal: {
         m_certificate = outcome.certificate;
         emit failed(number, outcome.error);
@@ -452,7 +452,7 @@ void SmtpSender::run()
             m = std::move(m_waiting.front());
             m_waiting.pop_front();
             m_currentSent = 0;
-            m_currentSize = m.data.size();
+            m_currentSize = 0;   // known once its attachments are open
         }
         SmtpOutcome outcome;
         if (!curl) {
@@ -504,9 +504,18 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
     QByteArray password = m_settings.password.toUtf8();
     char errors[CURL_ERROR_SIZE] = {0};
 
+    // The attachments are opened before the server is spoken to: one gone
+    // since the message was queued costs no connection.
+    MimeReader reader(m.mime);
+    if (!reader.open())
+        return {SmtpOutcome::NotRead, reader.error()};
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_currentSize = reader.size();
+    }
+
     curl_slist* rcpts = curl_slist_append(nullptr, rcpt.constData());
-    Upload upload{&m.data, 0};
-    Progress progress{this, &m_lock, &m_stop, &m_currentSent};
+    Progress progress{this, &m_lock, &m_stop, &m_currentSent, &m_progressPosted};
 
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -515,9 +524,9 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpts);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readData);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(m.data.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readMessage);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(reader.size()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, xferInfo);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
@@ -560,6 +569,10 @@ SmtpOutcome SmtpSender::transfer(void* handle, const SmtpMessage& m, void* tls)
     password.fill('\0');
     user.fill('\0');
 
+    // Stopped by its own attachment: the server was given no end of data,
+    // so it took nothing of the message.
+    if (rc != CURLE_OK && !reader.error().isEmpty())
+        return {SmtpOutcome::NotRead, reader.error()};
     QString detail = QString::fromUtf8(errors);
     QString serverReply = replyWithCode(talk.lines, reply);
     if (!m_settings.password.isEmpty()) {

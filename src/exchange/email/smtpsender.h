@@ -17,11 +17,18 @@
 //   kn::SmtpSender sender(settings);
 //   connect(&sender, &kn::SmtpSender::messageSent, ...);
 //   sender.send({1, from, rcpt, shownTo, mime});
+//
+// A message's attachments are read on that thread as it goes out, a chunk at
+// a time; an attachment that cannot be read as it was when its message
+// began stops that message before its end, so the server takes none of it.
+#include "exchange/email/mailmessage.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -66,12 +73,14 @@ struct SmtpMessage {
     QString envelopeFrom;     // bare addresses
     QString recipient;
     QString shownTo;          // the recipient as the windows show it
-    QByteArray data;          // the whole MIME text, CRLF line ends
+    MimeMessage mime;         // the MIME text, CRLF line ends, its attachments read as it goes
 };
 
 // How a transfer ended, as the windows report it.
 struct SmtpOutcome {
-    enum Kind { Sent, Refused, Fatal };
+    // NotRead: an attachment could not be read as it was; the message did
+    // not go, the next ones may.
+    enum Kind { Sent, Refused, Fatal, NotRead };
     Kind kind = Sent;
     QString error;            // a sentence naming the problem (never the password)
     std::optional<ServerCertificate> certificate;   // the certificate that was not trusted
@@ -105,6 +114,9 @@ public:
 signals:
     void messageSent(int number);
     void messageRefused(int number, const QString& error);
+    // An attachment could not be read (gone, changed or unreadable part way):
+    // the error names it; the server was given none of the message.
+    void notRead(int number, const QString& error);
     // Sending stopped: the connection, the log-on or the encryption failed.
     // Every message still queued is reported dropped after it.
     void failed(int number, const QString& error);
@@ -127,6 +139,9 @@ private:
     bool m_halted = false;      // a fatal failure waits for finished() to drop the rest
     qint64 m_currentSent = 0;   // bytes of the transfer under way (under m_lock)
     qint64 m_currentSize = 0;   // and its size
+    // A progress report waits for the windows' thread: no second one is
+    // posted meanwhile (a large message would post thousands a second).
+    std::atomic<bool> m_progressPosted{false};
     std::optional<ServerCertificate> m_certificate;
     std::thread m_thread;
 };

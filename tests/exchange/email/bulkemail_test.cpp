@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QThread>
 
 #include <algorithm>
 #include <set>
@@ -584,30 +585,88 @@ TEST_F(BulkEmail, LargeMessagesAreQueuedFewAtATime)
     EXPECT_LE(most, 2);
 }
 
-// An attachment that goes away during the run: every contact after it is
-// listed not sent with the cause, and the cause is shown once, not in one
-// message box per contact left.
+// An attachment that goes away once the run queued its messages: the message
+// going out (its file open) goes whole; every one after it is listed not sent
+// with the cause, which is shown once, not in one message box per contact.
 TEST_F(BulkEmail, AnAttachmentGoneDuringTheRunIsReportedOnce)
 {
-    serve({q("--data-delay"), q("0.2")});
+    const QString answer = dir.file(q("answer"));
+    serve({q("--reply-after"), answer});
     numberedContacts(6);
     const QString file = attachmentFile(q("report.txt"), "report\n");
     ctx->email.attachment = file;
     auto run = startRun(*ctx, emailTags());
-    QObject::connect(run.get(), &kn::BulkEmailRun::changed, [&] {
-        if (run->totalQueued() == 2)
-            QFile::remove(file);
-    });
     ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    // Every message queued; the first one's data given, the server's answer held.
+    ASSERT_TRUE(waitFor([&] { return run->totalQueued() == 6 && run->sender()->currentShare() > 0.9; }));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile(answer).open(QIODevice::WriteOnly));
     ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }));
-    EXPECT_EQ(server.messages().size(), 2);
-    EXPECT_EQ(run->currentTo(), q("Finished: 2 sent, 4 not sent"));
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages()[0][QLatin1String("attachments")].toArray().size(), 1);
+    EXPECT_EQ(run->currentTo(), q("Finished: 1 sent, 5 not sent"));
     const QStringList notSent = run->notSent();
-    ASSERT_EQ(notSent.size(), 4);
+    ASSERT_EQ(notSent.size(), 5);
     for (const QString& line : notSent)
         EXPECT_TRUE(line.contains(q("The attachment could not be read: ") + file)) << line.toStdString();
     ASSERT_EQ(messages.messages().size(), 1) << messages.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(messages.messages().front().startsWith(q("Mail Error/Send Mail Error  The attachment could not be read: ")));
+}
+
+// An attachment cut short while its message goes out (the server reads the
+// data only once the file was cut, so the reading stalls part way): the
+// server is given no end of data and keeps nothing, and the message is
+// listed not sent, naming the file.
+TEST_F(BulkEmail, AnAttachmentCutShortWhileItGoesIsNotSent)
+{
+    const QString read = dir.file(q("read"));
+    serve({q("--read-data-after"), read, q("--no-size-limit")});
+    contact(q("Ann"), q("Lee"), q("ann@example.com"));
+    // Far more than the connection's buffers hold (a sparse file: no disk used).
+    const QString file = dir.file(q("large.bin"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(64) << 20));
+    }
+    ctx->email.attachment = file;
+    auto run = startRun(*ctx, emailTags());
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return run->sender() && run->sender()->currentShare() > 0; }));
+    ASSERT_TRUE(QFile::resize(file, 1000));
+    ASSERT_TRUE(QFile(read).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->allSent(); }));
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_EQ(run->transmissionsCompleted(), 0);
+    EXPECT_EQ(run->currentTo(), q("Finished: 0 sent, 1 not sent"));
+    EXPECT_EQ(run->notSent(), QStringList{q("Ann Lee <ann@example.com>: The attachment changed while it was being sent: ") + file});
+}
+
+// The order of events that took the bar back, made to happen every time: the
+// message's data all given and the server's answer held, the bar near full;
+// then the answer comes and the sender's thread is done with the message (it
+// shows no share of one now), and the bar is read before the window has
+// heard that the message was sent. It stays where it was.
+TEST_F(BulkEmail, TheBarDoesNotGoBackBeforeTheWindowHearsAMessageWasSent)
+{
+    const QString answer = dir.file(q("answer"));
+    serve({q("--reply-after"), answer});
+    contact(q("Ann"), q("Lee"), q("ann@example.com"));
+    auto run = startRun(*ctx, emailTags());
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return run->sender() && run->sender()->currentShare() > 0.9; }));
+    const int before = run->progressPercent();
+    EXPECT_GE(before, 90);
+    ASSERT_TRUE(QFile(answer).open(QIODevice::WriteOnly));
+    // This thread runs no events meanwhile: the sender's report waits for it.
+    QElapsedTimer t;
+    t.start();
+    while (run->sender()->currentShare() > 0 && t.elapsed() < 60000)
+        QThread::msleep(5);
+    ASSERT_EQ(run->sender()->currentShare(), 0.0);
+    ASSERT_EQ(run->transmissionsCompleted(), 0);
+    EXPECT_GE(run->progressPercent(), before);
+    ASSERT_TRUE(waitFor([&] { return run->allSent(); }));
+    EXPECT_EQ(run->progressPercent(), 100);
 }
 
 // The server drops the line at the third message of 31: every contact not

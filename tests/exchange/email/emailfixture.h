@@ -24,6 +24,22 @@
 
 namespace ktest {
 
+// Runs the queued events until `done` holds (or a generous limit passes,
+// so that a fault fails the test instead of hanging it).
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 class SmtpServer {
 public:
     ~SmtpServer() { stop(); }
@@ -189,22 +205,6 @@ protected:
     {
         return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); },
                 [this](int32_t id) { tags.erase(id); }, [this] { return std::vector<int32_t>(tags.begin(), tags.end()); }};
-    }
-
-    // Runs the queued events until `done` holds (or a generous limit passes,
-    // so that a fault fails the test instead of hanging it).
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return true;
     }
 
     // A run that has nothing more to do: everything reported.

@@ -1,11 +1,15 @@
-// Addresses, bodies and the MIME text of one message, without a server.
+// Addresses, bodies and the MIME text of one message, without a server; an
+// attachment that changes while its message is read out.
 #include "exchange/email/mailaddress.h"
 #include "support/testsupport.h"
 #include "exchange/email/mailmessage.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +17,29 @@
 
 namespace {
 using ktest::q;
+
+// The message read out whole, as the server is given it; empty when it could not be.
+QByteArray readOut(const kn::MimeMessage& mime, QString* error = nullptr)
+{
+    kn::MimeReader reader(mime);
+    QByteArray out;
+    if (!reader.open()) {
+        if (error)
+            *error = reader.error();
+        return {};
+    }
+    char chunk[65536];
+    for (qint64 n; (n = reader.read(chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            if (error)
+                *error = reader.error();
+            return {};
+        }
+        out.append(chunk, n);
+    }
+    return out;
 }
+} // namespace
 
 TEST(MailAddress, MailboxesAreReadOrRefused)
 {
@@ -159,9 +185,10 @@ TEST(MailMessage, NoHeaderLineOfEncodedWordsPasses76Characters)
         mail.to = {q("Ann"), q("ann@example.com")};
         mail.subject = subject;
         mail.body = q("Hi");
-        QByteArray data;
+        kn::MimeMessage mime;
         QString error;
-        ASSERT_TRUE(kn::buildMimeMessage(mail, &data, &error)) << error.toStdString();
+        ASSERT_TRUE(kn::buildMimeMessage(mail, &mime, &error)) << error.toStdString();
+        const QByteArray data = readOut(mime);
         const QByteArray head = data.left(data.indexOf("\r\n\r\n"));
         const qsizetype at = head.indexOf("Subject: ");
         ASSERT_GE(at, 0);
@@ -177,5 +204,73 @@ TEST(MailMessage, NoHeaderLineOfEncodedWordsPasses76Characters)
             }
         }
         EXPECT_EQ(decoded, subject);
+    }
+}
+
+// A file is read as it was when its message began to go out: one cut short,
+// grown or written to part way stops the reading with its name (the sender
+// then ends the transfer without the end of data, so the server keeps
+// nothing); one removed after it was opened still goes whole.
+TEST(MailMessage, AnAttachmentChangedPartWayStopsTheMessage)
+{
+    constexpr qint64 kChunk = 57 * 4096;
+    const QByteArray bytes = QByteArray("0123456789abcdef").repeated(3 * kChunk / 16);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+        bool goesWhole;
+    };
+    const Case cases[] = {
+        {"cut short", [](const QString& p) { QFile::resize(p, 100); }, false},
+        {"grown", [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::Append) && f.write("more") == 4);
+         }, false},
+        {"written to, its size kept", [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(2 * kChunk + 5) && f.write("X") == 1);
+         }, false},
+        {"removed", [](const QString& p) { QFile::remove(p); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(q("report.bin"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        // Last written long ago: a write now changes its time, however coarse the clock.
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)
+                    && f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+        f.close();
+        kn::OutgoingMail mail;
+        mail.from = {q("Office"), q("office@example.com")};
+        mail.to = {q("Ann"), q("ann@example.com")};
+        mail.body = q("Hi");
+        mail.attachments = {path};
+        kn::MimeMessage mime;
+        QString error;
+        ASSERT_TRUE(kn::buildMimeMessage(mail, &mime, &error)) << error.toStdString();
+        const QByteArray whole = readOut(mime);
+        ASSERT_EQ(qint64(whole.size()), mime.size());
+
+        kn::MimeReader reader(mime);
+        ASSERT_TRUE(reader.open());
+        EXPECT_EQ(reader.size(), mime.size());
+        QByteArray out(int(reader.size()) + 10, '\0');
+        const qint64 first = reader.read(out.data(), 100000);   // into the file's first chunk
+        ASSERT_EQ(first, 100000);
+        c.change(path);
+        qint64 at = first, n = 0;
+        while ((n = reader.read(out.data() + at, 65536)) > 0)
+            at += n;
+        if (c.goesWhole) {
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(out.left(int(at)), whole);
+        } else {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(reader.error(), q("The attachment changed while it was being sent: ") + path);
+            EXPECT_EQ(reader.read(out.data(), 10), -1);   // and stays stopped
+        }
     }
 }

@@ -4,7 +4,8 @@
 Usage: smtpserver.py OUTDIR [--starttls CERT KEY] [--implicit-tls CERT KEY]
                             [--auth USER PASSWORD] [--auth-in-clear] [--refuse WORD]
                             [--drop-at-data N] [--data-delay SECONDS]
-                            [--greeting LINE]
+                            [--greeting LINE] [--reply-after FILE]
+                            [--read-data-after FILE] [--no-size-limit]
 Prints "READY <port>" once it listens on 127.0.0.1. Every message it takes is
 written to OUTDIR/NNNN.json (envelope, headers decoded, text, attachments);
 every AUTH attempt is logged to OUTDIR/auth.log with whether TLS was on.
@@ -15,6 +16,12 @@ as a slow server does, so that messages queue up behind the one going out.
 --greeting LINE greets each connection with LINE (say "554 No service")
 instead of taking mail: QUIT is answered 221, any other command 503. Each
 connection is logged to OUTDIR/connections.log.
+--reply-after FILE holds the answer to each message's data until FILE exists,
+so that a test decides when the client hears that its message was taken.
+--read-data-after FILE reads no message data until FILE exists: the client's
+sending stalls once the connection's buffers are full. DATA is answered 354 at
+once.
+--no-size-limit takes messages of any size (aiosmtpd's own limit is 32 MB).
 """
 import asyncio, base64, email, email.header, email.policy, json, os, ssl, sys
 
@@ -30,6 +37,9 @@ refuse = None
 drop_at_data = 0
 data_delay = 0.0
 greeting = None
+reply_after = None
+read_data_after = None
+size_limit = 33554432
 while args:
     a = args.pop(0)
     if a in ("--starttls", "--implicit-tls"):
@@ -47,9 +57,20 @@ while args:
         data_delay = float(args.pop(0))
     elif a == "--greeting":
         greeting = args.pop(0)
+    elif a == "--reply-after":
+        reply_after = args.pop(0)
+    elif a == "--read-data-after":
+        read_data_after = args.pop(0)
+    elif a == "--no-size-limit":
+        size_limit = None
 
 counter = [0]
 data_commands = [0]
+
+
+async def wait_for_file(path):
+    while not os.path.exists(path):
+        await asyncio.sleep(0.01)
 
 
 def log_auth(line):
@@ -68,6 +89,8 @@ class Handler:
         if data_delay:
             await asyncio.sleep(data_delay)
         counter[0] += 1
+        if reply_after:
+            await wait_for_file(reply_after)
         raw = envelope.original_content or envelope.content
         msg = email.message_from_bytes(raw, policy=email.policy.default)
         text = None
@@ -117,6 +140,13 @@ class LoggingSMTP(SMTP):
         if data_commands[0] == drop_at_data:
             self.transport.close()
             return
+        if read_data_after:
+            self.transport.pause_reading()
+
+            async def resume():
+                await wait_for_file(read_data_after)
+                self.transport.resume_reading()
+            asyncio.ensure_future(resume())
         return await super().smtp_DATA(arg)
 
 
@@ -134,7 +164,7 @@ def factory():
         kw["authenticator"] = authenticator
         kw["auth_required"] = True
         kw["auth_require_tls"] = not auth_in_clear
-    return LoggingSMTP(Handler(), hostname="test.example", **kw)
+    return LoggingSMTP(Handler(), hostname="test.example", data_size_limit=size_limit, **kw)
 
 
 async def greet_only(reader, writer):
