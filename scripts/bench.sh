@@ -21,6 +21,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" --target csv_bench scale_bench appointments_bench
+cmake --build "$build" --target mail_bench
 
 out="$build/bench-results"
 rm -rf "$out" && mkdir -p "$out"
@@ -33,6 +34,7 @@ run() {
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000'
+run mail_bench 'MailAttach1G'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
 import json, os, re, statistics, sys
@@ -119,6 +121,12 @@ fig.update({
     'next_flag_walk_notes_1M_ms': ms(r'BM_NextFlagWalkNotes/1000000/iterations:\d+'),
     'next_flag_walk_notes_1M_step_ms': counter(r'BM_NextFlagWalkNotes/1000000/iterations:\d+', 'longestStepMs'),
     'contact_export_1M_hold_ms': counter(r'BM_ContactExportWindow/1000000/iterations:\d+', 'holdMs'),
+})
+
+# The e-mail with a 1 GB attachment, its memory and the window's longest hold while it goes out.
+fig.update({
+    'mail_attach_1G_growth_mb': counter(r'BM_MailAttach1G/iterations:\d+/real_time', 'growthMB'),
+    'mail_attach_1G_hold_ms': counter(r'BM_MailAttach1G/iterations:\d+/real_time', 'holdMs'),
 })
 
 failed = 0

@@ -15,6 +15,8 @@
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/contactimport.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "exchange/email/emailfixture.h"
+#include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "drawers/quicknote/ui/quicknote.h"
@@ -129,10 +131,39 @@ int countAwaySteps(void*)
 
 void countAwayWriter(SqlDatabase& db) { sqlite3_progress_handler(db.handle(), g_stepUnit, &countAwaySteps, nullptr); }
 
+// A command whose work is a file's bytes rather than SQLite's steps (the
+// mail's attachment) is measured by what the window's thread read: its own
+// count of bytes read (rchar of /proc/thread-self/io), in the longest stretch
+// between two returns to the event loop (the loop's own reads of its wake-ups,
+// a few bytes, fall into the stretch after them).
+bool g_countReads = false;
+int64_t g_readMark = 0;      // the count when the last stretch ended
+int64_t g_longestRead = 0;
+
+int64_t threadBytesRead()
+{
+    QFile f(QStringLiteral("/proc/thread-self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+void endReadStretch()
+{
+    if (!g_countReads)
+        return;
+    g_longestRead = std::max(g_longestRead, threadBytesRead() - g_readMark);
+    g_readMark = threadBytesRead();   // past its own reading of the count
+}
+
 void endStretch()
 {
     g_work.longest = std::max(g_work.longest, g_work.steps - g_work.stretchStart);
     g_work.stretchStart = g_work.steps;
+    endReadStretch();
 }
 
 // Every event the loop hands out is one stretch of work; events sent from
@@ -401,6 +432,9 @@ struct Command {
     // The work it started is over (its windows, a progress window among
     // them, are gone): waited for before it is measured. Empty: at once.
     std::function<bool(Session&)> ended = {};
+    // Its work is a file's bytes: the bytes the window's thread read in one
+    // stretch are measured too, and must not grow with the file.
+    bool reads = false;
 };
 
 // A command of a window the main window opens is named by the main window's
@@ -417,6 +451,7 @@ struct Measured {
     bool capped = false;
     int64_t away = 0;      // of the steps, those off the window's thread
     int64_t ms = 0;        // its time, for the test's own cost (never asserted)
+    int64_t longestRead = 0;   // of a command that reads: the most bytes read in one stretch
 };
 
 // The program on one world, its main window wired as the program wires it.
@@ -562,6 +597,9 @@ struct Session {
         g_work = Work{};
         g_awaySteps = 0;
         g_awayCapped = false;
+        g_countReads = c.reads;
+        g_longestRead = 0;
+        g_readMark = c.reads ? threadBytesRead() : 0;
         QElapsedTimer took;
         took.start();
         QAbstractButton* b = button(controlOf(c.name));
@@ -576,7 +614,8 @@ struct Session {
         --g_depth;
         endStretch();
         finish(c);
-        Measured m{g_work.steps + g_awaySteps, g_work.longest, g_work.capped || g_awayCapped, g_awaySteps, took.elapsed()};
+        Measured m{g_work.steps + g_awaySteps, g_work.longest, g_work.capped || g_awayCapped, g_awaySteps, took.elapsed(), g_longestRead};
+        g_countReads = false;
         g_work = Work{};
         g_awaySteps = 0;
         if (c.check && !m.capped)
@@ -837,6 +876,70 @@ void importContacts(Session& s)
 }
 bool noChooserUp(Session&) { return !shown<ImportExportWindow>() && !modalUp(); }
 
+// ---- The mail with an attachment --------------------------------------------------------
+
+// One mail server on loopback for the test run, stopped as the application ends.
+ktest::SmtpServer* g_mailServer = nullptr;
+ktest::SmtpServer& mailServer()
+{
+    if (!g_mailServer) {
+        g_mailServer = new ktest::SmtpServer;
+        if (!g_mailServer->start({q("--no-size-limit")}))
+            ADD_FAILURE() << "the mail server did not start";
+        qAddPostRoutine([] {
+            delete g_mailServer;
+            g_mailServer = nullptr;
+        });
+    }
+    return *g_mailServer;
+}
+
+// The attachment: 400 bytes an entry of the world (4 MB at 10,000).
+int64_t attachmentBytes(const Session& s) { return int64_t(std::max(s.n, 10)) * 400; }
+QString attachmentFile(const Session& s)
+{
+    const QString path = QDir(appPaths().dataPath).filePath(q("attachment.bin"));
+    if (QFileInfo(path).size() != attachmentBytes(s)) {
+        QFile f(path);
+        QByteArray bytes(int(attachmentBytes(s)), Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((int64_t(i) * 7919) & 0xFF);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            ADD_FAILURE() << "the attachment could not be made";
+    }
+    return path;
+}
+
+// The e-mail button with mail sent by the program itself ("internal mail"):
+// the send window, the attachment chosen, Send. The setting goes back to
+// the mail link once the window took it, for the commands after this one.
+void sendWithAttachment(Session& s)
+{
+    RegistrySettings& r = s.ctx->settings.registry;
+    r.useDefaultMail = 1;
+    r.myServer = q("127.0.0.1");
+    r.myEmailPort = mailServer().port;
+    r.myFrom = q("Office <office@example.com>");
+    r.myHelo = q("desk.example.com");
+    r.authUser.clear();
+    saveSettings(*s.ctx);
+    s.button(q("SENDEMAIL"))->click();
+    auto* w = waitShown<SendEmailWindow>("the send window");
+    r.useDefaultMail = 0;
+    saveSettings(*s.ctx);
+    if (!w)
+        return;
+    w->subject()->setText(q("The report"));
+    w->attachments()->setText(attachmentFile(s));
+    Session::userPause();
+    buttonOf(w, "SENDMAIL")->click();
+}
+bool mailDone(Session&)
+{
+    auto* b = shown<BulkEmailWindow>();
+    return !b || (b->run().finished() && b->run().queued() == 0);
+}
+
 // Every command of the main window. Drawers: 2 contacts, 3 the first note
 // drawer, 8 the appointments.
 const std::vector<Command>& commands()
@@ -918,6 +1021,17 @@ const std::vector<Command>& commands()
         // The mail subject's "Compose EMail": a mail link through the launcher.
         {.name = "SENDEMAIL/OKBUTTON", .drawer = 2, .kind = Kind::Bounded,
          .run = [](Session& s) { pressIn(s, "SENDEMAIL", "OKBUTTON"); }},
+        // The send window's Send: a mail to the selected contact with an
+        // attachment that grows with the world, to a mail server on loopback.
+        {.name = "SENDEMAIL/SENDMAIL (attachment)", .drawer = 2, .kind = Kind::Bounded, .run = sendWithAttachment,
+         .check = [](Session& s) {
+             const QJsonArray files = mailServer().lastMessage()[QLatin1String("attachments")].toArray();
+             EXPECT_TRUE(files.size() == 1
+                         && QByteArray::fromBase64(files[0].toObject()[QLatin1String("data")].toString().toLatin1()).size()
+                                == attachmentBytes(s))
+                 << "the mail with its attachment did not arrive";
+         },
+         .flags = [](Session&) { tagManager().freeTags(kMainTagTable); }, .ended = mailDone, .reads = true},
         // The blank note's Save, titled, filed in the first note drawer.
         {.name = "BLANKNOTE/SAVENOTE/OK", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) {
              pressIn(s, "BLANKNOTE", "SAVENOTE", [](QWidget* w) {
@@ -1270,6 +1384,16 @@ TEST_F(EveryAction, NoCommandsWorkGrowsWithTheDataButInSlicesThatStayBounded)
                                 << " entries, " << b.steps << (b.capped ? " and stopped" : "") << " at " << 10 * kSmall << ")";
         EXPECT_FALSE(holdGrows) << c.name << ": the window is held for work that grows with the data (" << a.longest
                                 << " steps at " << kSmall << " entries, " << b.longest << " at " << 10 * kSmall << ")";
+        if (c.reads) {
+            // A file that grows ten times is read on the window's thread in
+            // one stretch when this grows: a few pages of SQLite's stay under it.
+            constexpr int64_t kReadFloor = 1 << 20;
+            std::printf("%-36s bytes read in one stretch of the window's thread %lld -> %lld\n", c.name, (long long)a.longestRead,
+                        (long long)b.longestRead);
+            EXPECT_FALSE(b.longestRead > 3 * a.longestRead + kReadFloor)
+                << c.name << ": the window's thread reads a file that grows with the data in one stretch (" << a.longestRead
+                << " bytes at " << kSmall << " entries, " << b.longestRead << " at " << 10 * kSmall << ")";
+        }
     }
 }
 

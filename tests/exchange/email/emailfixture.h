@@ -86,6 +86,16 @@ public:
         }
         return out;
     }
+    // How many messages it took, and the last of them (read alone: a long
+    // run's messages with large attachments are not all read again).
+    int messageCount() const { return int(QDir(m_out.path()).entryList({QStringLiteral("*.json")}, QDir::Files).size()); }
+    QJsonObject lastMessage() const
+    {
+        const QDir d(m_out.path());
+        const QStringList files = d.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        QFile file(files.isEmpty() ? QString() : d.filePath(files.last()));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
     // The connections a server started with --greeting was given.
     int connections() const
     {
