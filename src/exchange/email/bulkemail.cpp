@@ -191,6 +191,19 @@ BulkEmailRun::Start BulkEmailRun::prepare()
 
     m_view.set(SysIdKey);
     m_signature = readSignature(m_ctx.email.signature, &m_signatureLoaded);
+    if (!m_single) {
+        // The contacts tagged now, in id order (the view's): each is read by
+        // its id, not found by walking every entry before it, which held the
+        // window for a minute in a world of a million entries.
+        if (m_tags.ids) {
+            m_taggedIds = m_tags.ids();
+        } else {
+            for (std::vector<NotesRecord> page; !(page = m_view.nextPage(1024)).empty();)
+                for (const NotesRecord& e : page)
+                    if (m_tags.isTagged && m_tags.isTagged(e.sysId))
+                        m_taggedIds.push_back(e.sysId);
+        }
+    }
 
     if (m_single) {
         if (m_handedOver)
@@ -230,6 +243,12 @@ void BulkEmailRun::tick()
     if (!m_paused && !m_finished && m_sender && m_sender->queued() < kMaxQueued && queuedBytes() < kMaxQueuedBytes)
         queueNext();
     emit changed();
+    if (m_walking) {
+        // A slice of the list went by without a contact to mail: the next at once.
+        m_walking = false;
+        m_timer.start(0);
+        return;
+    }
     if (!m_finished || (m_sender && m_sender->queued() > 0))
         m_timer.start(m_interval);
 }
@@ -270,18 +289,42 @@ void BulkEmailRun::queueNext()
     }
 }
 
+const NotesRecord* BulkEmailRun::nextTaggedContact(const QElapsedTimer& slice, bool* later)
+{
+    *later = false;
+    while (m_nextTagged < m_taggedIds.size()) {
+        if (slice.elapsed() >= kSliceMs) {
+            *later = true;
+            return nullptr;
+        }
+        const int32_t id = m_taggedIds[m_nextTagged++];
+        if (!m_tags.isTagged || !m_tags.isTagged(id))
+            continue;   // untagged since the run began
+        m_view.rec().sysId = id;
+        if (m_view.fetch(SysIdKey) == DbOk)
+            return &m_view.rec();
+    }
+    m_viewDone = true;
+    return nullptr;
+}
+
 void BulkEmailRun::nextTagged()
 {
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
-        if (m_view.next() != DbOk) {
-            m_viewDone = true;
+        bool later = false;
+        const NotesRecord* contact = nextTaggedContact(slice, &later);
+        if (later) {
+            m_walking = true;
+            return;
+        }
+        if (!contact) {
             markListDone();
             checkAllDone();
             return;
         }
-        const NotesRecord& e = m_view.rec();
-        if (!m_tags.isTagged || !m_tags.isTagged(e.sysId))
-            continue;
+        const NotesRecord& e = *contact;
         const Built b = buildFor(e.firstName, e.lastName, e.eMail);
         if (!b.to) {
             addNotSent(contactRecipient(e).line);
@@ -525,23 +568,20 @@ void BulkEmailRun::stop()
 
 void BulkEmailRun::listRest()
 {
-    constexpr int kPage = 256;
     QElapsedTimer slice;
     slice.start();
-    do {
-        const std::vector<NotesRecord> page = m_view.nextPage(kPage);
-        for (const NotesRecord& e : page) {
-            if (!m_tags.isTagged || !m_tags.isTagged(e.sysId))
-                continue;
-            const ContactRecipient r = contactRecipient(e);
-            addNotSent(r.usable ? r.line + QStringLiteral(": not sent") : r.line);
-        }
-        if (int(page.size()) < kPage) {
+    for (;;) {
+        bool later = false;
+        const NotesRecord* e = nextTaggedContact(slice, &later);
+        if (later)
+            return;   // the window stays responsive however long the list
+        if (!e) {
             m_listingRest = false;
-            m_viewDone = true;
             return;
         }
-    } while (slice.elapsed() < 20);   // the window stays responsive however long the list
+        const ContactRecipient r = contactRecipient(*e);
+        addNotSent(r.usable ? r.line + QStringLiteral(": not sent") : r.line);
+    }
 }
 
 int BulkEmailRun::progressPercent() const

@@ -4,6 +4,9 @@
 // to the contact the send window was opened for (single mode). Messages are
 // built one per tick of a timer while fewer than 20 wait to go out, so a long
 // list never fills memory; an SmtpSender sends them on its own thread.
+// Tagged mode mails the contacts tagged when the run began, in id order, each
+// read by its id (one untagged meanwhile is passed over), so the window is
+// never held for the entries between two tagged contacts.
 //
 // Contacts without a usable address, recipients the server refuses and
 // messages a failed connection left unsent are reported in notSent(), never
@@ -24,6 +27,7 @@
 #include "exchange/email/smtpsender.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -44,8 +48,9 @@ struct EmailTags {
     // One contact's tag goes (the server accepted its message); empty: the
     // tags stay until the send window closes.
     std::function<void(int32_t)> clearTag;
-    // The tagged ids, ascending; empty: the send window cannot name the one
-    // tagged contact.
+    // The tagged ids, ascending: the bulk sender mails them in this order.
+    // Empty: the send window cannot name the one tagged contact, and the
+    // bulk sender finds the tagged contacts by reading every entry.
     std::function<std::vector<int32_t>()> ids;
 };
 
@@ -78,6 +83,10 @@ inline constexpr int kMaxQueued = 20;
 // after one message more, not kMaxQueued of them.
 inline constexpr qint64 kMaxQueuedBytes = 16 << 20;
 inline constexpr int kTickMilliseconds = 250;
+// Reading tagged contacts that get no message (no address, untagged since)
+// stops after this long in one turn of the window's events; the next turn
+// goes on at once.
+inline constexpr int kSliceMs = 20;
 
 class BulkEmailRun final : public QObject {
     Q_OBJECT
@@ -176,13 +185,19 @@ private:
     // After a failed connection: the tagged contacts the run had not reached
     // go on the not-sent list, a slice of the view per timer step.
     void listRest();
+    // The next contact of the run still tagged, in id order: null at the end
+    // of the list, or with *later set once the slice has run its time.
+    const NotesRecord* nextTaggedContact(const QElapsedTimer& slice, bool* later);
 
     Context& m_ctx;
     EmailTags m_tags;
     std::optional<QString> m_handedOver;
     std::optional<NotesRecord> m_currentEntry;
     std::unique_ptr<SmtpSender> m_sender;
-    Cursor<NotesRecord> m_view;
+    Cursor<NotesRecord> m_view;        // a tagged contact, read by its id
+    std::vector<int32_t> m_taggedIds;   // the contacts tagged when the run began, ascending
+    size_t m_nextTagged = 0;            // of them, the next to read
+    bool m_walking = false;             // a slice ended before a contact to mail was found
     QTimer m_timer;
     int m_interval = kTickMilliseconds;
 
@@ -207,7 +222,7 @@ private:
     int m_runSize = 0;          // the messages of the run: the contacts tagged at the start
     int m_dealt = 0;            // of them sent, refused or not sendable
     mutable int m_progressShown = 0;
-    bool m_viewDone = false;    // the view was read to its end
+    bool m_viewDone = false;    // the tagged contacts were all read
     bool m_listingRest = false;
     int m_nextNumber = 1;
     QDateTime m_begin, m_end;

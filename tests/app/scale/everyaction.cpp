@@ -911,7 +911,7 @@ QString attachmentFile(const Session& s)
 }
 
 // The e-mail button with mail sent by the program itself ("internal mail"):
-// the send window, the attachment chosen, Send. The setting goes back to
+// the send window, the attachment chosen, Send (to the flagged contacts). The setting goes back to
 // the mail link once the window took it, for the commands after this one.
 void sendWithAttachment(Session& s)
 {
@@ -1021,8 +1021,9 @@ const std::vector<Command>& commands()
         // The mail subject's "Compose EMail": a mail link through the launcher.
         {.name = "SENDEMAIL/OKBUTTON", .drawer = 2, .kind = Kind::Bounded,
          .run = [](Session& s) { pressIn(s, "SENDEMAIL", "OKBUTTON"); }},
-        // The send window's Send: a mail to the selected contact with an
-        // attachment that grows with the world, to a mail server on loopback.
+        // The send window's Send: a mail with an attachment that grows with
+        // the world, to a mail server on loopback, for the one contact
+        // flagged, the farthest from the first entry.
         {.name = "SENDEMAIL/SENDMAIL (attachment)", .drawer = 2, .kind = Kind::Bounded, .run = sendWithAttachment,
          .check = [](Session& s) {
              const QJsonArray files = mailServer().lastMessage()[QLatin1String("attachments")].toArray();
@@ -1031,7 +1032,7 @@ const std::vector<Command>& commands()
                                 == attachmentBytes(s))
                  << "the mail with its attachment did not arrive";
          },
-         .flags = [](Session&) { tagManager().freeTags(kMainTagTable); }, .ended = mailDone, .reads = true},
+         .flags = [](Session& s) { s.flagTheLastContact(); }, .ended = mailDone, .reads = true},
         // The blank note's Save, titled, filed in the first note drawer.
         {.name = "BLANKNOTE/SAVENOTE/OK", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) {
              pressIn(s, "BLANKNOTE", "SAVENOTE", [](QWidget* w) {
