@@ -65,7 +65,7 @@ QString unreadable(const QString& path, const QString& why = {})
         + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
 }
 
-QString changed(const QString& path)
+QString changedWhileSent(const QString& path)
 {
     return QStringLiteral("The attachment changed while it was being sent: ") + path;
 }
@@ -421,7 +421,7 @@ bool MimeReader::fill(Source& s)
         if (n < 0)
             return fail(unreadable(path, s.file->errorString()));
         if (n == 0)   // cut short since it was opened
-            return fail(changed(path));
+            return fail(changedWhileSent(path));
         got += n;
     }
     s.read += got;
@@ -437,7 +437,7 @@ qint64 MimeReader::read(char* data, qint64 max)
     qint64 given = 0;
     while (given < max && m_at < m_sources.size()) {
         Source& s = m_sources[m_at];
-        if (!s.file) {
+        if (s.piece->file.isEmpty()) {
             const QByteArray& text = s.piece->text;
             const qint64 n = std::min(max - given, text.size() - m_textAt);
             std::memcpy(data + given, text.constData() + m_textAt, size_t(n));
@@ -449,13 +449,17 @@ qint64 MimeReader::read(char* data, qint64 max)
             }
             continue;
         }
+        if (!s.file) {   // not opened
+            fail(unreadable(s.piece->file));
+            return -1;
+        }
         if (m_outAt == m_out.size()) {
             if (s.read == s.size) {
                 // Read to its size: it must still be the file that was opened,
                 // neither grown nor written to meanwhile.
                 qint64 size = 0, modified = 0;
                 if (!openFileState(*s.file, &size, &modified) || size != s.size || modified != s.modified) {
-                    fail(changed(s.piece->file));
+                    fail(changedWhileSent(s.piece->file));
                     return -1;
                 }
                 s.file.reset();

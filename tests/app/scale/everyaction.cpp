@@ -911,8 +911,9 @@ QString attachmentFile(const Session& s)
 }
 
 // The e-mail button with mail sent by the program itself ("internal mail"):
-// the send window, the attachment chosen, Send (to the flagged contacts). The setting goes back to
-// the mail link once the window took it, for the commands after this one.
+// the send window, the attachment chosen, Send (to the flagged contacts).
+// The setting goes back to the mail link once the window took it, for the
+// commands after this one.
 void sendWithAttachment(Session& s)
 {
     RegistrySettings& r = s.ctx->settings.registry;
