@@ -3,13 +3,15 @@
 // removed after), sent through the "Sending Email" window offscreen to a mail
 // server on loopback that takes the data and keeps none of it.
 //
-// - MailAttach1G: from the window's start to the message reported sent.
-//   Counters: growthMB, the process's peak memory beyond what it held before
-//   (the attachment is read as it goes out, a chunk at a time); openMs, the
-//   window's opening and start; holdMs, the longest the window's thread then
-//   spent in one pass of its events while the message went out, and
-//   holdCpuMs, the thread's own work in its longest pass (on a loaded machine
-//   a pass also waits for the processor); sentMB, what the server was given.
+// - MailAttach1G: from the window's start to the message reported sent,
+//   three rounds. Counters: growthMB, the process's peak memory beyond what
+//   it held before a round, the most of the rounds (the first, which also
+//   makes what the first send needs: the attachment is read as it goes out,
+//   a chunk at a time); openMs, the window's opening and start, the longest;
+//   holdMs, the longest the window's thread then spent in one pass of its
+//   events while the message went out, the median of the rounds, and
+//   holdCpuMs, the thread's own work in that pass (on a loaded machine a pass
+//   also waits for the processor); sentMB, what the server was given.
 // - MailAttach1GCancel: the same message stopped a second in by Cancel and
 //   Yes to "The email is still being sent": cancelMs, from the press to the
 //   window gone and the sender's thread ended, all on the window's thread.
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 using namespace kn;
 
@@ -198,20 +201,22 @@ void BM_MailAttach1G(benchmark::State& state)
         return;
     }
     double opening = 0, growth = 0;
-    Passes passes;
+    std::vector<Passes> rounds;
     qint64 taken = 0;
     for (auto _ : state) {
         const PeakMemory peak;
         QElapsedTimer call;
         call.start();
         QPointer<BulkEmailWindow> w = world.start();
-        opening = double(call.nsecsElapsed()) / 1e6;
+        opening = std::max(opening, double(call.nsecsElapsed()) / 1e6);
+        Passes passes;
         while (w && !(w->run().finished() && w->run().queued() == 0)) {
             QThread::msleep(1);
             passes.pass();
         }
         passes.pass();
-        growth = peak.moreMb();
+        rounds.push_back(passes);
+        growth = std::max(growth, peak.moreMb());
         if (!w || !w->run().allSent() || w->run().transmissionsCompleted() != 1) {
             state.SkipWithError("the message was not sent");
             break;
@@ -222,12 +227,16 @@ void BM_MailAttach1G(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["growthMB"] = growth;
+    // The round in the middle by its longest hold: one late wake-up of a
+    // loaded machine does not move it.
+    std::sort(rounds.begin(), rounds.end(), [](const Passes& a, const Passes& b) { return a.hold < b.hold; });
+    const Passes middle = rounds.empty() ? Passes{} : rounds[rounds.size() / 2];
     state.counters["openMs"] = opening;
-    state.counters["holdMs"] = passes.hold;
-    state.counters["holdCpuMs"] = passes.cpu;
+    state.counters["holdMs"] = middle.hold;
+    state.counters["holdCpuMs"] = middle.cpu;
     state.counters["sentMB"] = double(taken) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_MailAttach1G)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MailAttach1G)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MailAttach1GCancel(benchmark::State& state)
 {
