@@ -12,14 +12,19 @@
 #include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
+#include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 namespace kn {
 
@@ -169,12 +174,71 @@ void refuse(QWidget* field, const QString& message, bool once)
         line->selectAll();
 }
 
+// The tab widget whose bar asks to show another of its pages for this
+// event, as the user asks it (a click on a tab, its key, the arrows on the
+// bar, Ctrl+Tab or Ctrl+PgDn on the pages, the wheel over the bar); none for
+// any other event. A switch the program makes itself is not asked.
+QTabWidget* tabSwitchAsked(QObject* o, QEvent* e)
+{
+    const QEvent::Type type = e->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::Shortcut && type != QEvent::KeyPress && type != QEvent::Wheel)
+        return nullptr;
+    auto* bar = qobject_cast<QTabBar*>(o);
+    auto* tabs = bar ? qobject_cast<QTabWidget*>(bar->parentWidget()) : qobject_cast<QTabWidget*>(o);
+    if (!tabs || !tabs->tabBar() || (bar && tabs->tabBar() != bar) || tabs->count() < 2)
+        return nullptr;
+    const auto other = [tabs](int index) {
+        return index >= 0 && index != tabs->currentIndex() && tabs->isTabEnabled(index) && tabs->isTabVisible(index);
+    };
+    switch (type) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        return bar && m->button() == Qt::LeftButton && other(bar->tabAt(m->position().toPoint())) ? tabs : nullptr;
+    }
+    case QEvent::Shortcut: {
+        if (!bar)
+            return nullptr;
+        const QKeySequence key = static_cast<QShortcutEvent*>(e)->key();
+        for (int i = 0; i < bar->count(); ++i)
+            if (other(i) && QKeySequence::mnemonic(bar->tabText(i)) == key)
+                return tabs;
+        return nullptr;
+    }
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (bar)
+            switch (k->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End: return tabs;
+            default: return nullptr;
+            }
+        const bool ctrl = k->modifiers() & Qt::ControlModifier;
+        const int key = k->key();
+        return ctrl && (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageUp || key == Qt::Key_PageDown) ? tabs
+                                                                                                                         : nullptr;
+    }
+    case QEvent::Wheel: return bar ? tabs : nullptr;
+    default: return nullptr;
+    }
+}
+
 class TypedValuesKept final : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        // Another tab asked for: the window's fields are asked first, as
+        // its OK asks them; the tab stays while one cannot take its text.
+        if (QTabWidget* tabs = tabSwitchAsked(o, e)) {
+            if (e->type() == QEvent::KeyPress)
+                g_refused = nullptr;
+            return !g_showing && !typedFieldsTaken(tabs->window());
+        }
         switch (e->type()) {
         case QEvent::KeyPress: {
             g_refused = nullptr;
@@ -214,13 +278,16 @@ public:
                 return false;
             if (const auto message = typedFieldRefusal(field)) {
                 refuse(field, *message, false);
+                g_refused = nullptr;   // no press of the mouse to hold back
                 return true;
             }
             return false;
         }
+        case QEvent::Hide:
         case QEvent::Show: {
-            // A spin shown again (its tab chosen) writes its value into its
-            // text: a text it cannot take is put back.
+            // A spin hidden (another tab shown) works its text into its last
+            // value, and one shown again writes its value into its text: a
+            // text it cannot take is put back, for OK to show with its message.
             auto* spin = qobject_cast<QAbstractSpinBox*>(o);
             if (!spin || !typedFieldRefusal(spin))
                 return false;
@@ -399,6 +466,10 @@ bool typedFieldsTaken(QWidget* window)
 {
     if (!window)
         return true;
+    // Asked again while a field says what it cannot take (its tab shown
+    // again switches the page): nothing is taken meanwhile.
+    if (g_showing)
+        return false;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!typedKindOf(w) || !reachable(w, window))
             continue;
@@ -406,6 +477,9 @@ bool typedFieldsTaken(QWidget* window)
             showInstead(spin);
         if (const auto message = typedFieldRefusal(w)) {
             refuse(w, *message, false);
+            // Asked by a key, a click that is over or the program: a next
+            // click on a button says it again and is not held back.
+            g_refused = nullptr;
             return false;
         }
     }

@@ -254,6 +254,11 @@ void OptionsWindow::build()
         // controls still show the previous drawer: nothing is taken then.
         if (m_loadingPage)
             return;
+        // The kit asked the fields before the user's switch; a switch made
+        // otherwise asks them here, and takes nothing while one cannot take
+        // its text (the kit shows it on its tab again).
+        if (!typedFieldsTaken(this))
+            return;
         takeFields();
         storeEditedDrawer(m_ctx.settings, m_snapshot);
     });

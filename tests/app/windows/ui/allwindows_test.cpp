@@ -62,6 +62,7 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
@@ -82,6 +83,11 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+
+// What a key press does before it reaches the focus widget: the window's
+// shortcuts are tried (exported by QtGui; QtTest sends keys the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 using namespace kn;
 using ktest::q;
@@ -565,6 +571,48 @@ void click(QWidget* target)
     QApplication::sendEvent(target, &up);
 }
 
+// The key a control answers with Alt, pressed as the user presses it: the
+// window's shortcuts are tried before the focus widget gets the key.
+void pressAlt(QWidget* window, QChar letter)
+{
+    const int key = letter.isDigit() ? Qt::Key_0 + (letter.unicode() - u'0') : Qt::Key_A + (letter.toUpper().unicode() - u'A');
+    QWidget* target = QApplication::focusWidget();
+    qt_sendShortcutOverrideEvent(target && target->window() == window ? target : window, 0, key, Qt::AltModifier,
+                                 QString(letter.toLower()));
+}
+
+void clickTab(QTabBar* bar, int index)
+{
+    const QPointF at = bar->tabRect(index).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &up);
+}
+
+// The tab widget whose page holds the field, that page, and another page
+// of it the user can choose (-1 when none).
+struct FieldPage {
+    QPointer<QTabWidget> tabs;
+    int page = -1;
+    int other = -1;
+};
+FieldPage pageOf(QWidget* field)
+{
+    for (QWidget* p = field; p && !p->isWindow(); p = p->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (!tabs)
+            continue;
+        FieldPage found{tabs, tabs->indexOf(p), -1};
+        for (int i = 0; i < tabs->count() && found.other < 0; ++i)
+            if (i != found.page && tabs->isTabVisible(i) && tabs->isTabEnabled(i))
+                found.other = i;
+        return found;
+    }
+    return {};
+}
+
 void pressEscape(QWidget* window)
 {
     window->activateWindow();
@@ -737,7 +785,8 @@ TEST_F(AllWindows, WhatIsTypedIsWhatIsKept)
 // dropped in silence, in any window: typed into every such field of every
 // page and left by a click elsewhere, by Tab and by OK, it stays on screen
 // with the field's message (the window stays open: nothing is stored), or
-// its keystrokes were refused as they were typed.
+// its keystrokes were refused as they were typed. On a page of tabs it stays
+// too, on its page, when another tab is chosen, or shown, and OK pressed.
 TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
 {
     setMessageHook({});   // the boxes are read back from the real message log
@@ -755,7 +804,7 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
     windows.push_back({"options, system defaults", options(9)});
     windows.push_back({"options, e-mail page", options(0)});
     QStringList found;
-    int fieldsTried = 0;
+    int fieldsTried = 0, switchesTried = 0;
     for (const WindowCase& wc : windows) {
         SCOPED_TRACE(wc.name);
         QPointer<QWidget> w = opened(wc.open);
@@ -804,9 +853,9 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                 // KTEST_TYPED_TRACE=1 lists the fields tried.
                 if (qEnvironmentVariableIsSet("KTEST_TYPED_TRACE"))
                     std::fprintf(stderr, "typed field: %s / %s / %s\n", wc.name, qPrintable(pageName), qPrintable(describe(first)));
-                const TypedKind kind = *typedKind(first);
+                const QStringList values = cannotTake(first, *typedKind(first));
                 for (const Leave leave : {Leave::Click, Leave::Tab, Leave::Ok}) {
-                    for (const QString& value : cannotTake(first, kind)) {
+                    for (const QString& value : values) {
                         QWidget* field = reopened() ? typedFields(w).value(i) : nullptr;
                         if (!field)
                             break;
@@ -850,12 +899,84 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                         editor->setText(was);
                     }
                 }
+                // On a page of tabs, the field's value stays through a switch
+                // of tab: another tab chosen by the user (a click on it, or
+                // its Alt key, by turns), then another tab shown by the window
+                // and OK pressed by a click and by its Alt key.
+                QWidget* field = reopened() ? typedFields(w).value(i) : nullptr;
+                const FieldPage at = field ? pageOf(field) : FieldPage{};
+                QPointer<QLineEdit> editor = field ? editorOf(field) : nullptr;
+                if (at.other < 0 || !editor)
+                    continue;
+                const QString was = editor->text();
+                const QString where = u"\"" + w->windowTitle() + u"\" page \"" + at.tabs->tabText(at.page) + u"\" " + describe(field);
+                QString typed;   // a value the field keeps as typed
+                for (const QString& value : values) {
+                    w->activateWindow();
+                    focusAsTab(field);
+                    editor->selectAll();
+                    for (const QChar c : value)
+                        press(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    if (editor->text() == value) {
+                        typed = value;
+                        break;
+                    }
+                }
+                if (typed.isEmpty()) {
+                    editor->setText(was);
+                    continue;
+                }
+                const bool byKey = (++switchesTried % 2 == 0) && !altLetter(at.tabs->tabText(at.other)).isNull();
+                const std::pair<QString, std::function<void()>> ways[] = {
+                    {byKey ? q("another tab's Alt key") : q("a click on another tab"),
+                     [&] { byKey ? pressAlt(w, altLetter(at.tabs->tabText(at.other))) : clickTab(at.tabs->tabBar(), at.other); }},
+                    {q("another tab shown, then a click on OK"),
+                     [&] {
+                         at.tabs->setCurrentIndex(at.other);
+                         if (QAbstractButton* ok = w ? okButton(w) : nullptr)
+                             click(ok);
+                     }},
+                    {q("another tab shown, then OK's Alt key"),
+                     [&] {
+                         at.tabs->setCurrentIndex(at.other);
+                         if (QAbstractButton* ok = w ? okButton(w) : nullptr; ok && !altLetterOf(ok).isNull())
+                             pressAlt(w, altLetterOf(ok));
+                     }},
+                };
+                for (const auto& [how, act] : ways) {
+                    log.clear();
+                    w->activateWindow();
+                    act();
+                    ktest::settle();
+                    const QString said = log.messages().join(q(" / "));
+                    const QString after = u": typed \"" + typed + u"\", " + how;
+                    if (!w || !w->isVisible() || !editor || !at.tabs) {
+                        found << where + after + u" closed the window";
+                        closeAll();
+                        w = nullptr;
+                        break;
+                    }
+                    const QString words = said.isEmpty() ? q(" without a word") : u" (" + said + u')';
+                    if (at.tabs->currentIndex() != at.page)
+                        found << where + after + u" showed \"" + at.tabs->tabText(at.tabs->currentIndex()) + u'"' + words;
+                    else if (editor->text() != typed)
+                        found << where + after + u" left \"" + editor->text() + u'"' + words;
+                    else if (said.isEmpty())
+                        found << where + after + q(" kept it without a word");
+                    if (at.tabs->currentIndex() != at.page) {
+                        at.tabs->setCurrentIndex(at.page);
+                        ktest::settle();
+                    }
+                }
+                if (editor)
+                    editor->setText(was);
             }
         }
         closeAll();
     }
     EXPECT_EQ(listed(found), "");
     EXPECT_GE(fieldsTried, 20) << "too few fields of typed values were found";
+    EXPECT_GE(switchesTried, 20) << "too few fields of typed values on pages of tabs were found";
 }
 
 // Windows of one kind open at one place (centred, or the place the kind was

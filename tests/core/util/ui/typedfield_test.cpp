@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,18 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 using namespace kn;
 
 namespace {
+
+void click(QWidget* target)
+{
+    // The focus first, as the window system's press gives it, then the press.
+    target->setFocus(Qt::MouseFocusReason);
+    const QPointF c = QRectF(target->rect()).center();
+    QMouseEvent down(QEvent::MouseButtonPress, c, target->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, c, target->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+    QApplication::processEvents();
+}
 
 class TypedFieldTest : public ::testing::Test {
 protected:
@@ -80,17 +94,6 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, k, m);
         QApplication::sendEvent(QApplication::focusWidget(), &press);
-        QApplication::processEvents();
-    }
-    static void click(QWidget* target)
-    {
-        // The focus first, as the window system's press gives it, then the press.
-        target->setFocus(Qt::MouseFocusReason);
-        const QPointF c = QRectF(target->rect()).center();
-        QMouseEvent down(QEvent::MouseButtonPress, c, target->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, c, target->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &up);
         QApplication::processEvents();
     }
 
@@ -180,6 +183,120 @@ TEST_F(TypedFieldTest, ASpinWhoseBlankStandsForAValueShowsItAsItIsLeft)
     type(days, QString());
     EXPECT_TRUE(typedFieldsTaken(&window));
     EXPECT_EQ(days->value(), 120);
+}
+
+// A window of two tabs, a number on the first: another tab is not shown
+// while the number cannot be taken, however it is asked for, and OK pressed
+// while another tab is shown shows the field's tab with its message.
+class TypedFieldTabsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setMessageHook([this](const MessageRequest& r) {
+            messages << r.text;
+            return 1;
+        });
+        auto* column = new QVBoxLayout(&window);
+        tabs = new QTabWidget(&window);
+        auto* first = new QWidget;
+        auto* firstColumn = new QVBoxLayout(first);
+        days = new QSpinBox(first);
+        days->setRange(10, 999);
+        days->setValue(45);
+        firstColumn->addWidget(days);
+        firstColumn->addWidget(new QLineEdit(first));
+        auto* second = new QWidget;
+        (new QVBoxLayout(second))->addWidget(new QLineEdit(second));
+        tabs->addTab(first, QStringLiteral(" &1 Days "));
+        tabs->addTab(second, QStringLiteral(" &2 Other "));
+        ok = new QPushButton(QStringLiteral("&OK"), &window);
+        column->addWidget(tabs);
+        column->addWidget(ok);
+        QObject::connect(tabs, &QTabWidget::currentChanged, [this] { ++switches; });
+        QObject::connect(ok, &QPushButton::clicked, [this] { okTaken += typedFieldsTaken(&window) ? 1 : 0; });
+        setUpWindow(&window, {});
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override { setMessageHook({}); }
+
+    static void alt(Qt::Key k)
+    {
+        qt_sendShortcutOverrideEvent(QApplication::focusWidget(), 0, k, Qt::AltModifier);
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+    QTabWidget* tabs = nullptr;
+    QSpinBox* days = nullptr;
+    QPushButton* ok = nullptr;
+    QStringList messages;
+    int switches = 0;
+    int okTaken = 0;
+};
+
+TEST_F(TypedFieldTabsTest, AnotherTabIsNotShownWhileAFieldCannotTakeItsText)
+{
+    const auto pressOn = [](QWidget* target, Qt::Key k, Qt::KeyboardModifiers m) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(target, &press);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } asks[] = {
+        {"a click on the tab", [this] {
+             const QPointF at = tabs->tabBar()->tabRect(1).center();
+             QMouseEvent down(QEvent::MouseButtonPress, at, tabs->tabBar()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(tabs->tabBar(), &down);
+             QMouseEvent up(QEvent::MouseButtonRelease, at, tabs->tabBar()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(tabs->tabBar(), &up);
+             QApplication::processEvents();
+         }},
+        {"the tab's key", [] { alt(Qt::Key_2); }},
+        {"Ctrl+Tab", [&pressOn] { pressOn(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); }},
+        {"the arrow on the tabs", [this, &pressOn] { pressOn(tabs->tabBar(), Qt::Key_Right, Qt::NoModifier); }},
+    };
+    QLineEdit* editor = days->findChild<QLineEdit*>();
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.name);
+        days->setFocus(Qt::TabFocusReason);
+        editor->selectAll();
+        for (const QChar c : QStringLiteral("5")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &key);
+        }
+        messages.clear();
+        switches = 0;
+        a.ask();
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(switches, 0);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("\"5\" is not a number from 10 to 999.")});
+        EXPECT_EQ(editor->text(), QStringLiteral("5"));
+        EXPECT_TRUE(days->hasFocus() || editor->hasFocus());
+        // OK pressed after another tab was shown (by the program) shows the
+        // field's tab with its message, by a click and by its key; and a
+        // click after that message says it again.
+        for (const auto& press : {std::function<void()>([this] { click(ok); }), std::function<void()>([] { alt(Qt::Key_O); })}) {
+            tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            messages.clear();
+            press();
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            EXPECT_EQ(okTaken, 0);
+            EXPECT_EQ(editor->text(), QStringLiteral("5"));
+            EXPECT_FALSE(messages.isEmpty());
+        }
+        messages.clear();
+        click(ok);
+        EXPECT_EQ(messages.size(), 1) << "a click on OK after the refusal by its key says nothing";
+        editor->setText(QStringLiteral("45"));
+    }
+    // A text it takes lets the tab change.
+    alt(Qt::Key_2);
+    EXPECT_EQ(tabs->currentIndex(), 1);
 }
 
 } // namespace
