@@ -34,10 +34,17 @@ TEST(TypedValues, DatesThatDoNotExistOrPrecedeTheCalendarAreRefused)
 
 TEST(TypedValues, TimesPastTheDayAndNumbersOutsideTheirRangeAreRefused)
 {
-    EXPECT_FALSE(timeRefusal(u"10:21 PM"));
-    EXPECT_FALSE(timeRefusal(u""));
+    const struct {
+        const char* text;
+        bool taken;
+    } times[] = {{"10:21 PM", true}, {"", true}, {"5", true}, {"22:21:00", true}, {" 25:61 ", false},
+                 {"-5", false},       {"+5", false}, {"5-", false}, {"-10:30", false}};
+    for (const auto& t : times)
+        EXPECT_EQ(!timeRefusal(QString::fromLatin1(t.text)), t.taken) << t.text;
     EXPECT_EQ(timeRefusal(u" 25:61 ").value_or(QString()),
               QStringLiteral("\"25:61\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM."));
+    EXPECT_EQ(timeRefusal(u"-5").value_or(QString()),
+              QStringLiteral("\"-5\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM."));
     const struct {
         const char* text;
         bool taken;

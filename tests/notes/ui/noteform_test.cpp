@@ -661,7 +661,8 @@ TEST_F(NoteFormUiTest, AMistypedTimeIsKeptAndSaid)
 
 // What the entry form cannot take stays on screen with its message, left by
 // Tab or by a click, and OK stores none of it: an until date it cannot read,
-// a time past 23:59 typed into an empty start, a number of minutes below 0.
+// a time past 23:59 typed into an empty start, a remind-at time with a sign,
+// a number of minutes below 0.
 TEST_F(NoteFormUiTest, AValueTheFormCannotTakeStaysWithItsMessageAndOkStoresNone)
 {
     main->selectDrawer(8);
@@ -694,6 +695,7 @@ TEST_F(NoteFormUiTest, AValueTheFormCannotTakeStaysWithItsMessageAndOkStoresNone
         {f->repeatTab()->untilEdit(), "30 Feb 2027", "\"30 Feb 2027\" is not a date.|Type a date like 3/1/2024."},
         {f->repeatTab()->untilEdit(), "1 Mar 1700", "\"1 Mar 1700\" is not a date.|Type a date like 3/1/2024."},
         {f->field(NoteField::Time), "25:61", "\"25:61\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM."},
+        {f->field(NoteField::RemindAt), "-5", "\"-5\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM."},
         {f->field(NoteField::MinutesPrior), "-5", "\"-5\" is not a whole number from 0 to 99999999."},
     };
     for (const auto& c : cases) {

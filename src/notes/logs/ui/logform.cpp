@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace kn {
@@ -71,21 +71,35 @@ QWidget* row(std::initializer_list<QWidget*> widgets)
     return box;
 }
 
-// The log's time: the arrows on the minutes move by the time step
-// (TIMESTEP minutes), from the start of the step the time is in.
-class StepTimeEdit final : public QTimeEdit {
+// The log's time, typed as the entry form's times are ("T7B"): a text that
+// is no time of day stays with the time fields' message (the window kit).
+// The arrow keys move it by the time step (TIMESTEP minutes), from the start
+// of the step the time is in.
+class StepTimeField final : public QLineEdit {
 public:
+    StepTimeField() { checkTimeField(this); }
     int stepMinutes = 1;
-    void stepBy(int steps) override
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
     {
-        if (stepMinutes <= 1 || currentSection() != MinuteSection) {
-            QTimeEdit::stepBy(steps);
+        const int key = e->key();
+        if ((key != Qt::Key_Up && key != Qt::Key_Down) || isReadOnly()) {
+            QLineEdit::keyPressEvent(e);
             return;
         }
-        const int minutes = time().hour() * 60 + time().minute();
+        // A text that is no time is not stepped from: it stays for correction.
+        const std::optional<int> t = typedFieldRefusal(this) ? std::nullopt : deformatTime(text().trimmed(), u"T7B");
+        if (!t)
+            return;
+        const ClockParts c = clockParts(*t);
+        const int minutes = c.hours * 60 + c.minutes;
         const int start = minutes - minutes % stepMinutes;
-        const int next = (steps > 0 || minutes == start ? start + steps * stepMinutes : start + (steps + 1) * stepMinutes);
-        setTime(QTime(0, 0).addSecs(qint64(((next % 1440) + 1440) % 1440) * 60));
+        const int steps = key == Qt::Key_Up ? 1 : -1;
+        const int next = steps > 0 || minutes == start ? start + steps * stepMinutes : start;
+        const int day = ((next % 1440) + 1440) % 1440;
+        setText(formatTime(clockFromParts(day / 60, day % 60), u"T7B"));
+        selectAll();
     }
 };
 
@@ -166,9 +180,9 @@ void LogForm::build()
     m_high->setObjectName(QStringLiteral("DISPLAYHIGH"));
     m_readingPrompt = new QLabel(QStringLiteral("Hours:"));
     head->addRow(m_readingPrompt, row({m_reading, m_high}));
-    m_time = new StepTimeEdit;
+    m_time = new StepTimeField;
     m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
-    m_time->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    m_time->setMaxLength(12);
     m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
     m_timePrompt->setBuddy(m_time);
     head->addRow(m_timePrompt, m_time);
@@ -393,9 +407,7 @@ bool LogForm::start()
     const bool time = !reading && ns.logTime != 1;
     m_timePrompt->setVisible(time);
     m_time->setVisible(time);
-    if (m_ctx.settings.registry.timeStep > 1)
-        m_time->setCurrentSectionIndex(1);
-    static_cast<StepTimeEdit*>(m_time)->stepMinutes = std::max(1, int(m_ctx.settings.registry.timeStep));
+    static_cast<StepTimeField*>(m_time)->stepMinutes = std::max(1, int(m_ctx.settings.registry.timeStep));
     m_moneyBox->setVisible(ns.logExpense != 1);
     m_documentBox->setVisible(ns.logDocument != 1);
     m_tabs->setTabVisible(0, !(ns.logExpense == 1 && ns.logDocument == 1));
@@ -445,7 +457,8 @@ void LogForm::showRecord()
     m_description->setText(r.description);
     m_date->setDay(r.logDate);
     m_reading->setText(QString::number(r.logTime));
-    m_time->setTime(r.logTime > 0 ? timeFromClock(r.logTime) : QTime(0, 0));
+    m_timeShown = formatTime(r.logTime, u"T7B");
+    m_time->setText(m_timeShown);
     m_document->setText(r.documentName);
     m_openDocument->setEnabled(!r.documentName.trimmed().isEmpty() && !m_session->viewOnly());
     m_billable->setChecked(r.billable == 1);
@@ -561,8 +574,9 @@ bool LogForm::takeFields()
         if (!ok || v < 0 || v > 9999999)
             return fieldProblem(m_reading, QStringLiteral("The reading must be a whole number from 0 to 9,999,999."));
         r.logTime = int32_t(v);
-    } else if (m_time->isVisibleTo(this)) {
-        r.logTime = clockFromTime(m_time->time());
+    } else if (m_time->isVisibleTo(this) && m_time->text() != m_timeShown) {
+        // A time left as shown keeps its seconds; OK asked the kit for the rest.
+        r.logTime = deformatTime(m_time->text().trimmed(), u"T7B").value_or(r.logTime);
     }
     int64_t* const values[] = {&r.elapsedTime, &r.rate, &r.expense};
     int i = 0;

@@ -22,7 +22,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTimeEdit;
 
 namespace kn {
 
@@ -87,7 +86,8 @@ private:
     QLineEdit *m_description = nullptr, *m_reading = nullptr, *m_document = nullptr, *m_image = nullptr;
     QLineEdit *m_amount = nullptr, *m_rate = nullptr, *m_expense = nullptr;
     LogDateField* m_date = nullptr;
-    QTimeEdit* m_time = nullptr;
+    QLineEdit* m_time = nullptr;
+    QString m_timeShown;   // the time as the record gave it
     QCheckBox *m_billable = nullptr, *m_fixedFont = nullptr;
     QPlainTextEdit* m_note = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -13,6 +13,7 @@
 #include "core/look/message.h"
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
+#include "platform/clockvalue.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
-#include <QTimeEdit>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -471,6 +471,45 @@ TEST_F(LogWindowsLookTest, FileDialogsStartWhereTheDrawerKeepsItsFiles)
     }
 }
 
+// A log time typed that is no time of day ("25:61", a sign) stays with the
+// time fields' message, whether Enter or OK is pressed, and the log keeps
+// its time.
+TEST_F(LogWindowsLookTest, ALogTimeItCannotTakeStaysWithItsMessage)
+{
+    const int32_t entry = addEntry(QStringLiteral("Boat"));
+    addLog(entry, dateFromParts(3, 1, 2024), QStringLiteral("Trip"));
+    ctx->cursors().logFile.rec() = managers(*ctx).logFile.rec();
+    ctx->cursors().logFile.rec().logTime = clockFromParts(10, 7);
+    ctx->request = ChangeRecord;
+    LogForm* form = openLogForm(*ctx, nullptr, {});
+    ASSERT_NE(form, nullptr);
+    QWidget* time = form->findChild<QWidget*>(QStringLiteral("LOG:LOGTIME"));
+    ASSERT_NE(time, nullptr);
+    for (const char* typed : {"25:61", "-5"}) {
+        SCOPED_TRACE(typed);
+        time->setFocus();
+        QMetaObject::invokeMethod(time, "selectAll");
+        for (const QChar c : QString::fromLatin1(typed)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(time, &key);
+        }
+        shown.clear();
+        pressKey(time, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Invalid data: \"") + QString::fromLatin1(typed)
+                                     + QStringLiteral("\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM.")});
+        form->pressOk();
+        settle();
+        ASSERT_TRUE(form->isVisible()) << "OK stored the log";
+        EXPECT_EQ(time->property("text").toString(), QString::fromLatin1(typed));
+    }
+    form->pressCancel();
+    settle();
+    const std::vector<LogRow> stored = LogStore(program.storage(), program.tables()).entryLogs(entry, 0, 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].log.logTime, 0) << "the log keeps its time";
+}
+
 TEST_F(LogWindowsLookTest, LogFormNoteTimeStepAndHeaders)
 {
     ctx->settings.registry.timeStep = 15;
@@ -483,16 +522,19 @@ TEST_F(LogWindowsLookTest, LogFormNoteTimeStepAndHeaders)
     LogForm* form = openLogForm(*ctx, nullptr, {});
     ASSERT_NE(form, nullptr);
 
-    // The minutes step by the time step, from the step the time is in.
-    auto* time = form->findChild<QTimeEdit*>(QStringLiteral("LOG:LOGTIME"));
+    // The arrows step the time by the time step, from the step the time is in.
+    auto* time = form->findChild<QLineEdit*>(QStringLiteral("LOG:LOGTIME"));
     ASSERT_NE(time, nullptr);
-    time->stepBy(1);
-    EXPECT_EQ(time->time(), QTime(10, 15));
-    time->stepBy(-1);
-    EXPECT_EQ(time->time(), QTime(10, 0));
-    time->setTime(QTime(10, 7));
-    time->stepBy(-1);
-    EXPECT_EQ(time->time(), QTime(10, 0));
+    const auto timeShown = [time] { return deformatTime(time->text(), u"T7B"); };
+    pressKey(time, Qt::Key_Up);
+    EXPECT_EQ(timeShown(), clockFromParts(10, 15));
+    pressKey(time, Qt::Key_Down);
+    EXPECT_EQ(timeShown(), clockFromParts(10, 0));
+    time->setText(formatTime(clockFromParts(10, 7), u"T7B"));
+    pressKey(time, Qt::Key_Down);
+    EXPECT_EQ(timeShown(), clockFromParts(10, 0));
+
+    time->setText(formatTime(clockFromParts(10, 0), u"T7B"));
 
     // The text's font and scroll bars follow the fixed-font box and the toggles, and OK keeps them.
     auto* note = form->findChild<QPlainTextEdit*>(QStringLiteral("LOG:LOGNOTE"));
