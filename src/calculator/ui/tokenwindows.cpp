@@ -7,6 +7,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QCheckBox>
@@ -368,15 +369,17 @@ void TokenForm::refresh()
 void TokenForm::lookupCategory()
 {
     const auto& lookup = calculatorServices().categoryLookup;
-    if (!lookup || isViewOnly())
+    if (!lookup || isViewOnly() || m_choosing)
         return;
     if (const auto cat = categoryById(m_ctx, m_category->text().toInt()))
         m_ctx.cat = *cat;
     m_ctx.request = SelectRecord;
+    m_choosing = true;
     QPointer<TokenForm> self(this);
     lookup(m_ctx, this, [self](int response) {
         if (!self)
             return;
+        self->m_choosing = false;
         if (response == RequestCompleted)
             self->m_category->setText(QString::number(self->m_ctx.cat.sysId));
         else
@@ -389,6 +392,22 @@ void TokenForm::accept()
 {
     if (isViewOnly()) {
         finish(RequestCancelled);
+        return;
+    }
+    // The fields as the window kit takes them, while no category is being chosen.
+    if (m_choosing || !typedFieldsTaken(this))
+        return;
+    // A category number that names no category is never stored: it is looked
+    // up as when the field is left, and the form stays open.
+    if (const int32_t id = m_category->text().toInt(); m_request != DeleteRecord && id != 0 && !categoryById(m_ctx, id)) {
+        if (calculatorServices().categoryLookup) {
+            lookupCategory();
+        } else {
+            myMessage(s("No category has the number ") + QString::number(id) + s(".|Type 0 for none."), typedFieldCaption(),
+                      s("Exclamation"));
+            m_category->setFocus();
+            m_category->selectAll();
+        }
         return;
     }
     Managers& m = managers(m_ctx);

@@ -81,6 +81,7 @@ private:
     int m_request;
     uint8_t m_protected = 0;
     bool m_finished = false;
+    bool m_choosing = false;   // the category lookup is open
     std::function<void(int)> m_done;
     CalcTokenRecord m_rec;
     QLineEdit* m_category = nullptr;

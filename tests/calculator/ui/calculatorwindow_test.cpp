@@ -367,6 +367,55 @@ TEST_F(CalculatorWindowTest, TokenFormViewsAProtectedTokenAndRefusesItsDelete)
     EXPECT_FALSE(b->list()->findItems(q("Double"), Qt::MatchExactly, 0).isEmpty());
 }
 
+// A category number that names no category is never stored: OK opens the
+// category lookup as leaving the field does, and stores the token only with
+// a category that exists (the one chosen).
+TEST_F(CalculatorWindowTest, TokenFormStoresNoCategoryThatDoesNotExist)
+{
+    CalculatorWindow* c = startCalculator(program, q("9"));
+    ktest::settle();
+    const auto geometry = program.tables().categories.find([](const CategoryRecord& r) { return r.decription == u"Geometry"; });
+    ASSERT_TRUE(geometry);
+    int lookups = 0;
+    int answer = RequestCancelled;
+    calculatorServices().categoryLookup = [&](Context& ctx, QWidget*, std::function<void(int)> done) {
+        ++lookups;
+        ctx.cat = *geometry;
+        done(answer);
+    };
+    TokenBrowse* b = browseOn(c, "Pi");
+    ASSERT_TRUE(b);
+    click(b, "INSERT:4");
+    auto* form = b->findChild<TokenForm*>();
+    ASSERT_TRUE(form);
+    static_cast<QLineEdit*>(form->control(q("CAL:NAME")))->setText(q("Double"));
+    static_cast<QPlainTextEdit*>(form->control(q("CAL:TOKEN")))->setPlainText(q("([NValue]*2)"));
+    auto* category = static_cast<QLineEdit*>(form->control(q("CAL:CATEGORY")));
+    category->setFocus();
+    category->setText(q("777"));
+    click(form, "OK");
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(tokenCount(), 55) << "a token of category 777 was stored";
+    ASSERT_TRUE(b->findChild<TokenForm*>());
+    EXPECT_EQ(category->text(), q("777"));
+    answer = RequestCompleted;
+    click(form, "OK");
+    EXPECT_EQ(lookups, 2);
+    EXPECT_EQ(category->text(), QString::number(geometry->sysId));
+    EXPECT_EQ(tokenCount(), 55);
+    click(form, "OK");
+    EXPECT_EQ(tokenCount(), 56);
+    Cursor<CalcTokenRecord> t(program.storage(), CalcTokenRecord::def(), q("CalcTokens"));
+    t.set(0);
+    int32_t stored = -1;
+    while (t.next() == DbOk)
+        if (t.rec().name == u"Double")
+            stored = t.rec().category;
+    EXPECT_EQ(stored, geometry->sysId);
+    calculatorServices() = CalculatorServices{};
+    click(b, "CLOSE");
+}
+
 TEST_F(CalculatorWindowTest, CategoryFilterListsTheTokensWithoutACategory)
 {
     CalculatorWindow* c = startCalculator(program, q("9"));

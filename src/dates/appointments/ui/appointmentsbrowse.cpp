@@ -7,17 +7,18 @@
 #include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 #include "platform/ui/systemcolour.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -31,6 +32,7 @@ namespace kn {
 namespace {
 
 const QString kProcedure = QStringLiteral("BRW:Dates");
+const QString kDatePicture = QStringLiteral("D17");
 
 int todayOf(Context& ctx) { return dayNumberFromDate(ctx.program().clock().today()); }
 
@@ -281,10 +283,13 @@ void AppointmentsBrowse::build()
     auto dateField = [&](const QString& prompt, const QString& name, bool begin) {
         auto* label = new QLabel(prompt, this);
         label->setObjectName(name + QStringLiteral(":PROMPT"));
-        auto* edit = new QDateEdit(this);
+        // The date is read through its picture as typed; a text that is no
+        // date stays with its message (the window kit's typed fields).
+        auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
-        edit->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-        edit->setMinimumDate(QDate(1801, 1, 1));
+        edit->setMaxLength(20);
+        edit->setMaximumWidth(110);
+        checkDateField(edit, kDatePicture, [this] { return m_ctx.program().clock().today(); }, false);
         label->setBuddy(edit);
         auto* cal = new QPushButton(QStringLiteral("..."), this);
         cal->setObjectName(QStringLiteral("CALLCALENDAR:") + name);
@@ -292,9 +297,12 @@ void AppointmentsBrowse::build()
         cal->setAutoDefault(false);
         cal->setEnabled(bool(appointmentsServices().calendar));
         connect(cal, &QPushButton::clicked, this, [this, begin] { callCalendar(begin); });
-        connect(edit, &QDateEdit::editingFinished, this, [this, edit, begin] {
-            const int d = dayNumberFromDate(edit->date());
-            begin ? setBeginDate(d) : setEndDate(d);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, begin] {
+            if (typedFieldRefusal(edit))
+                return;   // said as it was left; the text stays for correction
+            const auto d = deformatDate(edit->text().trimmed(), kDatePicture, m_ctx.program().clock().today().year());
+            if (d && *d > 10)
+                begin ? setBeginDate(*d) : setEndDate(*d);
         });
         dates->addWidget(label);
         dates->addWidget(edit);
@@ -386,8 +394,8 @@ void AppointmentsBrowse::setBaseOnly(bool on)
 
 void AppointmentsBrowse::applyRange()
 {
-    m_minDate->setDate(dateFromDayNumber(m_range.begin));
-    m_highDate->setDate(dateFromDayNumber(m_range.end));
+    m_minDate->setText(formatDate(m_range.begin, kDatePicture));
+    m_highDate->setText(formatDate(m_range.end, kDatePicture));
     m_model->setRange(m_range);
     if (m_model->rowCount() > 0)
         m_list->selectRow(0);

@@ -18,7 +18,7 @@
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
+class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -128,8 +128,8 @@ private:
     AppointmentsModel* m_model = nullptr;
     QTableView* m_list = nullptr;
     QCheckBox* m_rootDates = nullptr;
-    QDateEdit* m_minDate = nullptr;
-    QDateEdit* m_highDate = nullptr;
+    QLineEdit* m_minDate = nullptr;
+    QLineEdit* m_highDate = nullptr;
     QSpinBox* m_daysToPurge = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_delete = nullptr;

@@ -9,7 +9,9 @@
 #include "platform/picture.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPushButton>
@@ -159,6 +161,55 @@ TEST_F(AppointmentsBrowseTest, EnterOnARowChangesItAndPressesNoOtherButton)
     EXPECT_EQ(form->windowTitle().left(6), QStringLiteral("Change"));
     form->close();
     settle();
+}
+
+// A date typed into Begin or End is read as typed through the date picture
+// when it is left; a text that is no date stays with its message, and the
+// range keeps its date.
+TEST_F(AppointmentsBrowseTest, TypedDatesAreTakenAsTypedAndNoDateIsSaid)
+{
+    open();
+    browse->activateWindow();
+    const auto type = [](QWidget* field, const QString& text) {
+        field->setFocus(Qt::TabFocusReason);
+        QMetaObject::invokeMethod(field, "selectAll");
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &key);
+        }
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(field, &tab);
+        settle();
+    };
+    const struct {
+        const char* field;
+        int AppointmentsRange::*date;
+        const char* typed;
+        int day;
+    } takes[] = {
+        {"MINDATE", &AppointmentsRange::begin, "2/15/2024", dn({2024, 2, 15})},
+        {"HIGHDATE", &AppointmentsRange::end, "11/20/2024", dn({2024, 11, 20})},
+    };
+    for (const auto& t : takes) {
+        SCOPED_TRACE(t.field);
+        QWidget* field = browse->control(QString::fromLatin1(t.field));
+        ASSERT_NE(field, nullptr);
+        messages.clear();
+        type(field, QString::fromLatin1(t.typed));
+        EXPECT_EQ(browse->range().*t.date, t.day);
+        EXPECT_TRUE(messages.isEmpty());
+        for (const char* wrong : {"2/30/2024", "abc", "13/13/2024"}) {
+            SCOPED_TRACE(wrong);
+            messages.clear();
+            type(field, QString::fromLatin1(wrong));
+            EXPECT_EQ(browse->range().*t.date, t.day);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Invalid data|\"") + QString::fromLatin1(wrong) + QStringLiteral("\" is not a date.")))
+                << messages[0].toStdString();
+            EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(wrong));
+        }
+        QMetaObject::invokeMethod(field, "setText", Q_ARG(QString, formatDate(t.day, u"D17")));
+    }
 }
 
 TEST_F(AppointmentsBrowseTest, PurgeAskedAndRunWithProgress)
