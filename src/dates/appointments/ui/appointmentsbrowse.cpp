@@ -394,8 +394,10 @@ void AppointmentsBrowse::setBaseOnly(bool on)
 
 void AppointmentsBrowse::applyRange()
 {
-    m_minDate->setText(formatDate(m_range.begin, kDatePicture));
-    m_highDate->setText(formatDate(m_range.end, kDatePicture));
+    // A field holding a text it cannot take keeps it for correction.
+    for (auto [field, date] : {std::pair{m_minDate, m_range.begin}, std::pair{m_highDate, m_range.end}})
+        if (field->text().trimmed().isEmpty() || !typedFieldRefusal(field))
+            field->setText(formatDate(date, kDatePicture));
     m_model->setRange(m_range);
     if (m_model->rowCount() > 0)
         m_list->selectRow(0);

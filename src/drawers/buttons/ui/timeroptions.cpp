@@ -6,6 +6,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "drawers/buttons/ui/notetimerbutton.h"
 #include "drawers/quicknote/ui/quicknote.h"
 #include "drawers/viewers/ui/viewerstarts.h"
@@ -77,8 +78,14 @@ void TimerOptionsWindow::build()
     m_endTime->setObjectName(QStringLiteral("ENDTIME"));
     m_endTime->setMaxLength(11);
     m_endTime->setFixedWidth(m_endTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 12);
-    connect(m_endTime, &QLineEdit::editingFinished, this, &TimerOptionsWindow::checkEndTime);
     m_endTimePrompt->setBuddy(m_endTime);
+    // A text that is no time of day stays with its message however the field
+    // is left; the time shown as the window opened keeps its seconds.
+    checkTypedField(m_endTime, TypedKind::Time, [this](const QString& t) -> std::optional<QString> {
+        if (t == m_endTimeShown || timerEndTimeFromText(t))
+            return std::nullopt;
+        return timerEndTimeRefusal(t);
+    });
     grid->addWidget(m_endTimePrompt, 0, 0);
     grid->addWidget(m_endTime, 0, 1, Qt::AlignLeft);
 
@@ -94,8 +101,13 @@ void TimerOptionsWindow::build()
         field->setValidator(new QIntValidator(0, 99, field));
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
         prompt->setBuddy(field);
-        const auto which = TimerField(i);
-        connect(field, &QLineEdit::editingFinished, this, [this, which] { checkField(which); });
+        // Hours, minutes and seconds out of range stay with their message
+        // however the field is left (the window kit's typed fields).
+        checkTypedField(field, TypedKind::Number, [which = TimerField(i)](const QString& t) -> std::optional<QString> {
+            if (const auto p = timerFieldProblem(which, t.toInt()))
+                return p->message;
+            return std::nullopt;
+        });
         m_prompts[size_t(i)] = prompt;
         m_fields[size_t(i)] = field;
         grid->addWidget(prompt, 1 + i, 0);
@@ -168,25 +180,9 @@ bool TimerOptionsWindow::refuse(const QString& message, QLineEdit* field)
     return false;
 }
 
-bool TimerOptionsWindow::checkField(TimerField f)
-{
-    if (m_refusing || !m_fields[size_t(f)]->isVisible())
-        return true;
-    if (const auto p = timerFieldProblem(f, m_fields[size_t(f)]->text().toInt()))
-        return refuse(p->message, m_fields[size_t(p->field)]);
-    return true;
-}
-
-bool TimerOptionsWindow::checkEndTime()
-{
-    if (m_refusing || !m_endTime->isVisible() || readEndTime())
-        return true;
-    return refuse(timerEndTimeRefusal(m_endTime->text()), m_endTime);
-}
-
 void TimerOptionsWindow::pressOk()
 {
-    if (m_refusing)
+    if (m_refusing || !typedFieldsTaken(this))
         return;
     readFields();
     if (const auto p = timerOptionsProblem(m_options)) {

@@ -50,9 +50,6 @@ private:
     // The End Time's text read; false when it is no time of day. Text left as
     // it was shown keeps the time it showed, seconds included.
     bool readEndTime();
-    // A field accepted: false (after the message) when its value is out of range.
-    bool checkField(TimerField f);
-    bool checkEndTime();
     bool refuse(const QString& message, QLineEdit* field);
 
     Context& m_ctx;

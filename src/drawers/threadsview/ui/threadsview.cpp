@@ -7,6 +7,7 @@
 #include "core/registry/ui/windowplace.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/startup/program.h"
+#include "core/util/ui/typedfield.h"
 #include "drawers/ui/mainwindow.h"
 #include "platform/ui/systemcolour.h"
 
@@ -449,7 +450,9 @@ void CascadeWindow::moveEvent(QMoveEvent* e)
 
 void CascadeWindow::start()
 {
-    if (m_running)
+    // The offsets as the window kit takes them: one it cannot take stays
+    // with its message, and nothing is cascaded or saved.
+    if (m_running || !typedFieldsTaken(this))
         return;
     RegistrySettings& reg = m_ctx.settings.registry;
     reg.xOffset = int16_t(m_xOffset->value());

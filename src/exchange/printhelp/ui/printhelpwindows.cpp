@@ -10,6 +10,7 @@
 #include "core/startup/program.h"
 #include "core/util/opendocument.h"
 #include "core/util/ui/desktoplauncher.h"
+#include "core/util/ui/typedfield.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/printhelp/helpdocs.h"
 #include "exchange/printhelp/labels.h"
@@ -213,9 +214,16 @@ void PrintReportsWindow::refresh()
 
 void PrintReportsWindow::printLabels()
 {
+    // The fields as the window kit takes them: a text one cannot take stays
+    // with its message, and nothing is printed or saved.
+    if (!typedFieldsTaken(this))
+        return;
     auto& reg = m_ctx.settings.registry;
-    reg.labelsDown = m_down->text().toInt();
-    reg.labelsRight = m_right->text().toInt();
+    bool ok = false;
+    if (const int down = m_down->text().toInt(&ok); ok)
+        reg.labelsDown = down;
+    if (const int right = m_right->text().toInt(&ok); ok)
+        reg.labelsRight = right;
     const bool returnMode = m_returnLabels->isChecked();
     const auto saveAlignment = [this] {
         const auto& r = m_ctx.settings.registry;

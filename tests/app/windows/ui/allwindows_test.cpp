@@ -805,6 +805,7 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
     windows.push_back({"options, e-mail page", options(0)});
     QStringList found;
     int fieldsTried = 0, switchesTried = 0;
+    QSet<QString> okAskedIn;   // windows whose OK was asked with a field without the focus
     for (const WindowCase& wc : windows) {
         SCOPED_TRACE(wc.name);
         QPointer<QWidget> w = opened(wc.open);
@@ -902,16 +903,20 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                 // On a page of tabs, the field's value stays through a switch
                 // of tab: another tab chosen by the user (a click on it, or
                 // its Alt key, by turns), then another tab shown by the window
-                // and OK pressed by a click and by its Alt key.
+                // and OK pressed by a click and by its Alt key. Elsewhere, once
+                // a window, OK clicked while the field has lost the focus
+                // without being judged (as a hidden tab leaves it) asks the kit.
                 QWidget* field = reopened() ? typedFields(w).value(i) : nullptr;
                 const FieldPage at = field ? pageOf(field) : FieldPage{};
                 QPointer<QLineEdit> editor = field ? editorOf(field) : nullptr;
-                if (at.other < 0 || !editor)
+                const bool okAsked = at.other < 0 && !okAskedIn.contains(QString::fromLatin1(wc.name)) && okButton(w);
+                if ((at.other < 0 && !okAsked) || !editor)
                     continue;
                 const QString was = editor->text();
-                const QString where = u"\"" + w->windowTitle() + u"\" page \"" + at.tabs->tabText(at.page) + u"\" " + describe(field);
-                QString typed;   // a value the field keeps as typed
-                for (const QString& value : values) {
+                const QString where = u"\"" + w->windowTitle() + u"\" " + (at.tabs ? QString(u"page \"" + at.tabs->tabText(at.page) + u"\" ") : QString())
+                    + describe(field);
+                QString typed;   // a value the field keeps as typed (a sign alone, when no other)
+                for (const QString& value : values + QStringList{q("-")}) {
                     w->activateWindow();
                     focusAsTab(field);
                     editor->selectAll();
@@ -924,6 +929,27 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
                 }
                 if (typed.isEmpty()) {
                     editor->setText(was);
+                    continue;
+                }
+                if (okAsked) {
+                    okAskedIn << QString::fromLatin1(wc.name);
+                    if (qEnvironmentVariableIsSet("KTEST_TYPED_TRACE"))
+                        std::fprintf(stderr, "OK asked without the focus: %s / %s\n", wc.name, qPrintable(describe(field)));
+                    log.clear();
+                    field->clearFocus();
+                    click(okButton(w));
+                    ktest::settle();
+                    const QString said = log.messages().join(q(" / "));
+                    const QString after = u": typed \"" + typed + u"\", the focus taken away, a click on OK";
+                    if (!w || !w->isVisible() || !editor) {
+                        found << where + after + u" closed the window";
+                        closeAll();
+                        w = nullptr;
+                    } else if (editor->text() != typed || said.isEmpty()) {
+                        found << where + after + u" left \"" + editor->text() + u'"' + (said.isEmpty() ? q(" without a word") : u" (" + said + u')');
+                    }
+                    if (editor)
+                        editor->setText(was);
                     continue;
                 }
                 const bool byKey = (++switchesTried % 2 == 0) && !altLetter(at.tabs->tabText(at.other)).isNull();
@@ -977,6 +1003,7 @@ TEST_F(AllWindows, AValueAFieldCannotTakeStaysWithItsMessage)
     EXPECT_EQ(listed(found), "");
     EXPECT_GE(fieldsTried, 20) << "too few fields of typed values were found";
     EXPECT_GE(switchesTried, 20) << "too few fields of typed values on pages of tabs were found";
+    EXPECT_GE(okAskedIn.size(), 3) << "too few windows with an OK beside their fields of typed values were found";
 }
 
 // Windows of one kind open at one place (centred, or the place the kind was

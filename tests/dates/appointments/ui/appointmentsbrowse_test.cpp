@@ -179,6 +179,7 @@ TEST_F(AppointmentsBrowseTest, TypedDatesAreTakenAsTypedAndNoDateIsSaid)
         }
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(field, &tab);
+
         settle();
     };
     const struct {
@@ -194,6 +195,7 @@ TEST_F(AppointmentsBrowseTest, TypedDatesAreTakenAsTypedAndNoDateIsSaid)
         SCOPED_TRACE(t.field);
         QWidget* field = browse->control(QString::fromLatin1(t.field));
         ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->property("text").toString(), formatDate(browse->range().*t.date, u"D17")) << "as the window opened";
         messages.clear();
         type(field, QString::fromLatin1(t.typed));
         EXPECT_EQ(browse->range().*t.date, t.day);
@@ -203,7 +205,7 @@ TEST_F(AppointmentsBrowseTest, TypedDatesAreTakenAsTypedAndNoDateIsSaid)
             messages.clear();
             type(field, QString::fromLatin1(wrong));
             EXPECT_EQ(browse->range().*t.date, t.day);
-            ASSERT_EQ(messages.size(), 1);
+            ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" / ")).toStdString();
             EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Invalid data|\"") + QString::fromLatin1(wrong) + QStringLiteral("\" is not a date.")))
                 << messages[0].toStdString();
             EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(wrong));

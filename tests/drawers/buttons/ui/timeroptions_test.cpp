@@ -25,6 +25,13 @@ using ktest::q;
 
 namespace {
 
+void pressEnter(QWidget* w)
+{
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    QApplication::processEvents();
+}
+
 class TimerOptionsTest : public ktest::ViewerFixture {
 protected:
     void SetUp() override
@@ -103,10 +110,15 @@ TEST_F(TimerOptionsTest, QuickNoteCountdownAcrossMidnightRingsOnceWithTheSoundTw
     EXPECT_EQ(w->limitLine()->text(), q("Maximum 23:59:59"));
     EXPECT_FALSE(NoteTimerButton::of(note)->ticking());
 
-    // A field is checked when it is accepted, too.
+    // A field is checked when it is accepted by Enter, too, said once (OK,
+    // the default button, is not pressed), and keeps its text.
+    w->field(TimerField::Hours)->setText(q("0"));
     w->field(TimerField::Minutes)->setText(q("60"));
-    emit w->field(TimerField::Minutes)->editingFinished();
-    EXPECT_EQ(messages.last(), q("Invalid data|Minutes must be between 0 and 59"));
+    messages.clear();
+    pressEnter(w->field(TimerField::Minutes));
+    EXPECT_EQ(messages, QStringList{q("Invalid data|Minutes must be between 0 and 59")});
+    EXPECT_EQ(w->field(TimerField::Minutes)->text(), q("60"));
+    EXPECT_TRUE(w->isVisible());
 
     setCountdown(w, "0", "1", "0");
     settle();
@@ -247,9 +259,10 @@ TEST_F(TimerOptionsTest, EndTimeTypedOverTheWholeFieldIsTakenAsTyped)
     EXPECT_EQ(messages, QStringList{q("Invalid data|\"25:00\" is not a time of day.|Type the End Time as 22:21:00, 22:21 or 10:21 PM.")});
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(NoteTimerButton::of(note)->group().tMethod, TimerStopped);
-    // Also when the field is left.
-    emit end->editingFinished();
+    // Also when the field is accepted.
+    pressEnter(end);
     EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(end->text(), q("25:00"));
 
     end->selectAll();
     typeKeys(end, q("22:21:00"));

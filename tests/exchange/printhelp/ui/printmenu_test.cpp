@@ -294,4 +294,34 @@ TEST_F(PrintMenu, HelpSettingsSavedByCloseNotByTheCloseBox)
     EXPECT_EQ(reloaded().registry.noHelpOnStart, 1);
 }
 
+// The alignment offsets typed that are no number (a sign alone) are never
+// saved as 0: printing asks the window kit first, which says so and keeps
+// them, whether or not the field has the focus.
+TEST_F(PrintMenu, AnOffsetThatIsNoNumberIsSaidAndNeverSaved)
+{
+    tagged = {addContact("Ann")};
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    find<QCheckBox>(w, "ADJUSTLABELSHEETALIGNMNET")->setChecked(true);
+    find<QLineEdit>(w, "LABELSRIGHT")->setText(QStringLiteral("30"));
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    ktest::settle();
+    ASSERT_EQ(reloaded().registry.labelsRight, 30);
+    if (auto* preview = w->findChild<kn::LabelPreview*>())
+        preview->close();
+    ktest::settle();
+    tagged = {addContact("Bo")};   // the labels printed cleared the tags
+    w = kn::startPrintReports(program, QStringLiteral("2"));
+    find<QCheckBox>(w, "ADJUSTLABELSHEETALIGNMNET")->setChecked(true);
+    find<QLineEdit>(w, "LABELSRIGHT")->setText(QStringLiteral("-"));
+    log.clear();
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    ktest::settle();
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0], QStringLiteral("Invalid data/\"-\" is not a whole number from -99999 to 99999."));
+    EXPECT_EQ(find<QLineEdit>(w, "LABELSRIGHT")->text(), QStringLiteral("-"));
+    EXPECT_FALSE(w->findChild<kn::LabelPreview*>()) << "printed";
+    EXPECT_EQ(reloaded().registry.labelsRight, 30);
+    w->close();
+}
+
 } // namespace
