@@ -481,7 +481,7 @@ TEST_F(LogWindowsLookTest, ALogTimeItCannotTakeStaysWithItsMessage)
     ctx->cursors().logFile.rec() = managers(*ctx).logFile.rec();
     ctx->cursors().logFile.rec().logTime = clockFromParts(10, 7);
     ctx->request = ChangeRecord;
-    LogForm* form = openLogForm(*ctx, nullptr, {});
+    QPointer<LogForm> form = openLogForm(*ctx, nullptr, {});
     ASSERT_NE(form, nullptr);
     QWidget* time = form->findChild<QWidget*>(QStringLiteral("LOG:LOGTIME"));
     ASSERT_NE(time, nullptr);
@@ -498,9 +498,10 @@ TEST_F(LogWindowsLookTest, ALogTimeItCannotTakeStaysWithItsMessage)
         settle();
         EXPECT_EQ(shown, QStringList{QStringLiteral("Invalid data: \"") + QString::fromLatin1(typed)
                                      + QStringLiteral("\" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM.")});
+        ASSERT_TRUE(form) << "Enter stored the log";
         form->pressOk();
         settle();
-        ASSERT_TRUE(form->isVisible()) << "OK stored the log";
+        ASSERT_TRUE(form && form->isVisible()) << "OK stored the log";
         EXPECT_EQ(time->property("text").toString(), QString::fromLatin1(typed));
     }
     form->pressCancel();
