@@ -183,6 +183,7 @@ void LogForm::build()
     m_time = new StepTimeField;
     m_time->setObjectName(QStringLiteral("LOG:LOGTIME"));
     m_time->setMaxLength(12);
+    m_time->setMaximumWidth(m_date->sizeHint().width());   // as wide as the date above it
     m_timePrompt = new QLabel(QStringLiteral("Log &time:"));
     m_timePrompt->setBuddy(m_time);
     head->addRow(m_timePrompt, m_time);
