@@ -15,10 +15,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
-#include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QSpinBox>
 #include <QStackedWidget>

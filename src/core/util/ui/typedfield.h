@@ -4,8 +4,10 @@
 // Tab, by Enter or by a button of its window (clicked or by its key), a text
 // the field cannot take stays on screen with the field's message, and the
 // focus goes back to it with the text selected for correction; the button is
-// not pressed and nothing of the text is taken. A click on the window's Close
-// or Cancel button leaves it without a word.
+// not pressed and nothing of the text is taken. Another tab of the window is
+// not shown while one of its fields holds such a text, however it is asked
+// for (a click on the tab, its key, Ctrl+Tab, the arrows): the field says so.
+// A click on the window's Close or Cancel button leaves it without a word.
 //
 // Every spin box (numbers, dates, times) and every field with a validator of
 // a window the kit sets up is such a field. A field whose text is read
