@@ -602,8 +602,14 @@ std::optional<int> deformatTime(QStringView text, QStringView picture)
     const DateTimePicture p = parseDateTime(picture, u'T');
     if (!p.valid)
         return std::nullopt;
-    if (text.trimmed().isEmpty())
+    const QStringView typed = text.trimmed();
+    if (typed.isEmpty())
         return 0;
+    // A sign makes no time of day: "-5" is no 05:00, wherever the text comes
+    // from (a typed field, a pasted text, an imported column).
+    const auto sign = [](QChar c) { return c == u'-' || c == u'+' || c == QChar(0x2212); };
+    if (sign(typed.front()) || sign(typed.back()))
+        return std::nullopt;
     const std::vector<Token> tokens = tokenize(text);
     std::vector<int> parts;
     int meridiem = 0;   // 1 AM, 2 PM

@@ -295,6 +295,10 @@ TEST(Picture, TimesReadBack)
         {"5 pm 3", -1},
         {"noon", -1},
         {"1234567", -1},
+        {"-5", -1},
+        {"+5", -1},
+        {"5-", -1},
+        {"-10:30", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(deformatTime(s(c.text), u"T7").value_or(-1), c.expected) << c.text;

@@ -32,10 +32,7 @@ std::optional<QString> dateRefusal(const QString& text, QStringView picture, con
 std::optional<QString> timeRefusal(QStringView text)
 {
     const QStringView typed = text.trimmed();
-    // A sign makes no time of day: the picture would read "-5" as 05:00.
-    const auto sign = [](QChar c) { return c == u'-' || c == u'+' || c == QChar(0x2212); };
-    const bool hasSign = !typed.isEmpty() && (sign(typed.front()) || sign(typed.back()));
-    if (typed.isEmpty() || (!hasSign && deformatTime(typed, u"T7B")))
+    if (typed.isEmpty() || deformatTime(typed, u"T7B"))
         return std::nullopt;
     return quoted(typed.toString()) + QStringLiteral(" is not a time of day.|Type the time as 22:21:00, 22:21 or 10:21 PM.");
 }
