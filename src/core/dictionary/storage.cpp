@@ -18,6 +18,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+
 namespace kn {
 
 namespace {
@@ -148,6 +151,110 @@ const std::vector<SchemaObject>& keysOfThisVersion()
     return objects;
 }
 
+// How far the long steps' work has come (Storage::setUpgradeShare), kept by
+// SQLite's progress handler, which is also where a statement under way
+// hears of a cancel.
+struct LongWork {
+    static constexpr int kStepsPerCall = 1000;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(int)> told;
+    int64_t total = 0;     // the steps of every statement, as estimated
+    int64_t done = 0;      // of the statements that have ended
+    int64_t current = 0;   // the estimate of the statement under way
+    int64_t counted = 0;   // the steps it has taken
+    int reported = -1;
+
+    void report()
+    {
+        if (!told || total <= 0)
+            return;
+        // A statement that runs past its estimate waits at its end.
+        const int64_t now = done + std::min(counted, current - current / 100);
+        const int share = int(std::clamp<int64_t>(now * 1000 / total, 0, 999));
+        if (share > reported) {
+            reported = share;
+            told(share);
+        }
+    }
+    static int step(void* self)
+    {
+        auto* w = static_cast<LongWork*>(self);
+        w->counted += kStepsPerCall;
+        w->report();
+        return w->cancel->load() ? 1 : 0;
+    }
+};
+
+// The steps SQLite's machine takes for each row the statement's loops walk:
+// the length of each loop of its program, added up (a statement without a
+// loop, 0). -1 when it cannot be prepared.
+int64_t loopStepsPerRow(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, (QStringLiteral("EXPLAIN ") + sql).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return -1;
+    }
+    int64_t steps = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray op(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const int64_t addr = sqlite3_column_int64(st, 0);
+        const int64_t top = sqlite3_column_int64(st, 3);
+        if ((op == "Next" || op == "Prev" || op == "SorterNext" || op == "VNext") && top <= addr)
+            steps += addr - top + 1;
+    }
+    sqlite3_finalize(st);
+    return steps;
+}
+
+// The loop steps of each statement (loopStepsPerRow) as it will run: the
+// statements are rehearsed in their order on empty copies, in memory, of
+// the tables, keys and triggers the files of db hold, so each is prepared
+// on what those before it made or dropped (an index dropped and made again
+// is prepared where it is not there yet).
+std::vector<int64_t> rehearsedLoopSteps(sqlite3* db, const std::vector<QStringList>& statements)
+{
+    static const QRegularExpression head(QStringLiteral("^(CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX|TRIGGER|VIEW)\\s+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    SqlDatabase copy;
+    copy.open(QStringLiteral(":memory:"));
+    for (const AttachedFile& a : kAttachedFiles) {
+        const QString schema = QLatin1String(a.schema);
+        copy.exec(QStringLiteral("ATTACH DATABASE ':memory:' AS ") + schema);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite%' "
+                                                  "ORDER BY type = 'table' DESC").arg(schema).toUtf8().constData(),
+                               -1, &st, nullptr)
+            == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                copy.exec(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                              .replace(head, QStringLiteral("\\1") + schema + QLatin1Char('.')));
+        sqlite3_finalize(st);
+    }
+    std::vector<int64_t> out;
+    for (const QStringList& step : statements)
+        for (const QString& sql : step) {
+            out.push_back(loopStepsPerRow(copy.handle(), sql));
+            copy.exec(sql);
+        }
+    return out;
+}
+
+// About how many rows the table holds, from the ends of its row ids (one
+// step of its tree each; a count would read it all).
+int64_t rowsAbout(sqlite3* db, const QString& table)
+{
+    sqlite3_stmt* st = nullptr;
+    int64_t rows = 0;
+    if (sqlite3_prepare_v2(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1").arg(table).toUtf8().constData(), -1, &st,
+                           nullptr)
+            == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        rows = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return std::max<int64_t>(rows, 0);
+}
+
 } // namespace
 
 QStringList Storage::fileNames()
@@ -220,16 +327,18 @@ bool Storage::ensureTable(const TableDef<Rec>& def)
             return false;
     // The long steps wait for the others to commit; the file's version here
     // is the one before the first of them, and each moves it on as it commits.
+    // A file made anew (version 0) holds no rows for them to walk: they run
+    // here, in its first commit.
     int reached = kSchemaVersion;
     for (const SchemaStepDef& step : def.schemaSteps) {
         if (version >= step.version)
             continue;
-        if (step.longStep) {
+        if (step.longStep && version > 0) {
             if (reached == kSchemaVersion)
                 reached = step.version - 1;
             else
                 m_longSteps.back().versionAfter = step.version - 1;
-            m_longSteps.push_back({schema, step.statements(), kSchemaVersion});
+            m_longSteps.push_back({schema, QLatin1String(def.table), step.statements(), kSchemaVersion});
             continue;
         }
         for (const QString& sql : step.statements())
@@ -257,16 +366,71 @@ bool Storage::makeDataFolder()
     return makePathDurably(m_dataDir).isEmpty() || stopOpening(OpenFailure::FolderNotMade, m_dataDir);
 }
 
+bool Storage::readNewFiles()
+{
+    QFile mark(QDir(m_dataDir).filePath(newFilesMarkName()));
+    if (!mark.open(QIODevice::ReadOnly))
+        return true;
+    // One line a file: its name, a tab, and "missing" or "empty".
+    for (const QByteArray& line : mark.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split('\t');
+        if (parts.size() == 2 && !parts[0].isEmpty())
+            m_newFiles.push_back({QString::fromUtf8(parts[0]), parts[1] == "empty"});
+    }
+    return true;
+}
+
+bool Storage::noteNewFiles()
+{
+    const QDir dir(m_dataDir);
+    bool added = false;
+    for (const AttachedFile& a : kAttachedFiles) {
+        const QString file = QLatin1String(a.file);
+        const QFileInfo info(dir.filePath(file));
+        const bool listed = std::any_of(m_newFiles.begin(), m_newFiles.end(), [&file](const NewFile& f) { return f.fileName == file; });
+        if (listed || (info.exists() && (!info.isFile() || info.size() > 0)))
+            continue;
+        m_newFiles.push_back({file, info.exists()});
+        added = true;
+    }
+    if (!added)
+        return true;
+    QByteArray text;
+    for (const NewFile& f : m_newFiles)
+        text += f.fileName.toUtf8() + '\t' + (f.heldNoBytes ? "empty" : "missing") + '\n';
+    // Kept before the files are made: a start cut off after it made one
+    // leaves the mark, and the next start knows the file for what it was.
+    // Without it (a disk that is full) the opening goes on: making the file
+    // most likely fails the same way.
+    if (const QString error = saveFileDurably(dir.filePath(newFilesMarkName()), text); !error.isEmpty())
+        writeTrace(QStringLiteral("Storage"), QStringLiteral("%1 cannot be written: %2").arg(newFilesMarkName(), error));
+    return true;
+}
+
+void Storage::forgetNewFiles()
+{
+    if (m_newFiles.empty() || m_dataDir.isEmpty())
+        return;
+    m_newFiles.clear();
+    DurableFileOps& ops = durableFileOps();
+    ops.remove(QDir(m_dataDir).filePath(newFilesMarkName()));
+    ops.syncFolder(m_dataDir);
+}
+
 bool Storage::entriesNotLost()
 {
     const QDir dir(m_dataDir);
     // No entries file beside other table files, or one of no bytes: the
     // entries were lost, this is no first start, and an empty table must not
-    // quietly take their place (new entries would take the old logs).
+    // quietly take their place (new entries would take the old logs). A file
+    // of no bytes that an opening made itself (a first start cut off before
+    // its tables were made) lost nothing.
     const QString entriesFile = QLatin1String(kAttachedFiles[0].file);
     const QFileInfo entries(dir.filePath(entriesFile));
     const bool noBytes = entries.isFile() && entries.size() == 0;
-    if (entries.exists() && !noBytes)
+    const bool madeHere = std::any_of(m_newFiles.begin(), m_newFiles.end(),
+                                      [&entriesFile](const NewFile& f) { return f.fileName == entriesFile; });
+    if (entries.exists() && (!noBytes || madeHere))
         return true;
     for (const AttachedFile& a : kAttachedFiles.subspan(1))
         if (QFileInfo::exists(dir.filePath(QLatin1String(a.file)))) {
@@ -415,17 +579,46 @@ bool Storage::runLongSteps()
     int total = 0;
     for (const LongStep& step : steps)
         total += int(step.statements.size());
+    // The work of each statement, estimated before the first begins: the
+    // steps of its loops for each row of its file's table. One that could
+    // not be prepared even so is taken at the mean of the others.
+    LongWork work;
+    work.cancel = &m_cancel;
+    work.told = m_upgradeShare;
+    std::vector<QStringList> statements;
+    std::map<QString, int64_t> rowsOf;
+    for (const LongStep& step : steps) {
+        statements.push_back(step.statements);
+        const QString table = step.schema + QLatin1Char('.') + step.table;
+        if (!rowsOf.count(table))
+            rowsOf[table] = rowsAbout(m_db.handle(), table);
+    }
+    std::vector<int64_t> perRow = rehearsedLoopSteps(m_db.handle(), statements);
+    int64_t known = 0, knownCount = 0;
+    for (int64_t n : perRow)
+        if (n > 0)
+            known += n, ++knownCount;
+    for (int64_t& n : perRow)
+        if (n < 0)
+            n = knownCount > 0 ? known / knownCount : 10;
+    {
+        size_t i = 0;
+        for (const LongStep& step : steps)
+            for (qsizetype k = 0; k < step.statements.size(); ++k, ++i)
+                work.total += perRow[i] * rowsOf[step.schema + QLatin1Char('.') + step.table];
+    }
     // A cancel stops the statement under way (SQLite asks every thousand
     // steps of its machine); its step is rolled back whole.
-    sqlite3_progress_handler(
-        m_db.handle(), 1000, [](void* cancel) { return static_cast<std::atomic<bool>*>(cancel)->load() ? 1 : 0; }, &m_cancel);
+    sqlite3_progress_handler(m_db.handle(), LongWork::kStepsPerCall, &LongWork::step, &work);
     bool ok = true;
     int done = 0;
+    size_t statement = 0;
     // What stopped a step, taken before its rollback: a rollback that works
     // leaves no error behind.
     int category = 0;
     QString reason;
     for (const LongStep& step : steps) {
+        const int64_t rows = rowsOf[step.schema + QLatin1Char('.') + step.table];
         SqlTransaction tx(m_db);
         ok = tx.ok();
         for (const QString& sql : step.statements) {
@@ -433,8 +626,14 @@ bool Storage::runLongSteps()
                 break;
             if (m_upgradeProgress)
                 m_upgradeProgress(done, total);
+            work.current = perRow[statement] * rows;
+            work.counted = 0;
             ok = !m_cancel && m_db.exec(sql);
+            work.done += work.current;
+            work.current = work.counted = 0;
+            work.report();
             ++done;
+            ++statement;
         }
         ok = ok && !m_cancel
             && m_db.exec(QStringLiteral("PRAGMA ") + step.schema + QStringLiteral(".user_version=") + QString::number(step.versionAfter))
@@ -454,35 +653,38 @@ bool Storage::runLongSteps()
         return notPrepared(category, reason);
     if (m_upgradeProgress)
         m_upgradeProgress(total, total);
+    if (m_upgradeShare)
+        m_upgradeShare(1000);
     return true;
 }
 
 bool Storage::longStepsAhead(const QString& dataDir)
 {
-    // Only the log file has long steps: they read every log.
-    const auto& def = LogFileRecord::def();
-    int first = 0;
-    for (const SchemaStepDef& step : def.schemaSteps)
-        if (step.longStep && first == 0)
-            first = step.version;
-    const QString path = QDir(dataDir).filePath(QLatin1String(def.fileName));
-    if (first == 0 || !QFileInfo(path).isFile())
-        return false;
-    sqlite3* db = nullptr;
     bool ahead = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        int version = kSchemaVersion;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        st = nullptr;
-        const QByteArray any = "SELECT 1 FROM " + QByteArray(def.table) + " LIMIT 1";
-        ahead = version < kSchemaVersion && sqlite3_prepare_v2(db, any.constData(), -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    forEachTableDef([&dataDir, &ahead](const auto& def) {
+        int first = 0;
+        for (const SchemaStepDef& step : def.schemaSteps)
+            if (step.longStep && first == 0)
+                first = step.version;
+        const QString path = QDir(dataDir).filePath(QLatin1String(def.fileName));
+        if (ahead || first == 0 || !QFileInfo(path).isFile() || committedSchemaVersion(path) >= kSchemaVersion)
+            return;
+        // A journal to put back is the opening's work, whose size grows with
+        // the write that was cut off: no look at the rows before it.
+        if (journalToPutBack(path)) {
+            ahead = true;
+            return;
+        }
+        // A file without rows has no long work ahead.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            const QByteArray any = "SELECT 1 FROM " + QByteArray(def.table) + " LIMIT 1";
+            ahead = sqlite3_prepare_v2(db, any.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    });
     return ahead;
 }
 
@@ -550,6 +752,8 @@ bool Storage::open(const QString& dataDir)
     m_problem = {};
     m_dataDir = dataDir;
     m_cancelled = false;
+    m_upgradeDue = false;
+    m_newFiles.clear();
     m_keysRebuilt.clear();
     m_marksToClear.clear();
     m_db.setDamageHandler({});
@@ -558,6 +762,9 @@ bool Storage::open(const QString& dataDir)
     // says what it met (openFailure(), problem()) and leaves the files as
     // they are:
     // - a first start makes the folder, its files and their tables;
+    // - a table file missing, or of no bytes, is listed in a mark before it
+    //   is made (noteNewFiles), which stays until the caller has said what
+    //   it had to say of it (forgetNewFiles);
     // - an entries file missing or of no bytes beside the other table files
     //   stops at entriesNotLost;
     // - a damaged, cut short, unreadable or read-only file stops at
@@ -575,8 +782,8 @@ bool Storage::open(const QString& dataDir)
     // the session (lookForDamageBeside).
     bool upgrade = false;   // some file is to be brought up to date
     std::vector<std::pair<QString, QString>> later;   // the files read beside: schema, path
-    const bool opened = makeDataFolder() && entriesNotLost() && openMainFile() && attachFiles() && readHeaders(upgrade)
-        && lookForDamage(upgrade, later) && ensureTables() && finishKeys();
+    const bool opened = makeDataFolder() && readNewFiles() && entriesNotLost() && noteNewFiles() && openMainFile() && attachFiles()
+        && readHeaders(upgrade) && lookForDamage(upgrade, later) && ensureTables() && finishKeys();
     // A cancel asked for before the long steps began stops them at once; it
     // lasts to the end of this opening.
     m_cancel = false;
@@ -584,6 +791,8 @@ bool Storage::open(const QString& dataDir)
         close();
         return false;
     }
+    if (!m_callerTellsNewFiles)
+        forgetNewFiles();
     startSession();
     lookForDamageBeside(std::move(later));
     return true;

@@ -131,12 +131,22 @@ public:
     bool open(const QString& dataDir);
 
     // Whether opening dataDir has long steps ahead: a file of an older
-    // version that holds rows a long step reads (looked at without opening
-    // the tables).
+    // version that holds rows a long step reads. Looked at without opening
+    // the tables, and without SQLite where a crash left a journal beside the
+    // file (a write cut off, an upgrade killed part way): the version is then
+    // the one the journal puts back, read from its copy of the file's first
+    // page, and the putting back itself is left to the opening.
     static bool longStepsAhead(const QString& dataDir);
     // Told before each statement of the long steps (how many are done, of
     // how many), on the thread that opens.
     void setUpgradeProgress(std::function<void(int done, int total)> told) { m_upgradeProgress = std::move(told); }
+    // Told, on the thread that opens, how much of the long steps' work is
+    // done, in thousandths, each time that grows (never backwards; 1000 once
+    // they are all committed). A statement's work is the steps SQLite's
+    // machine takes in its loops, counted as it runs against what its
+    // program and the rows of its file's table make of it; a statement
+    // without a loop (a key dropped) counts as done when it ends.
+    void setUpgradeShare(std::function<void(int thousandths)> told) { m_upgradeShare = std::move(told); }
     // Stops the long steps (from any thread; asked before an opening, stops
     // that opening's): the statement under way stops, its step is undone,
     // and open() fails with upgradeCancelled(). The file keeps the steps
@@ -150,6 +160,27 @@ public:
     const OpenFailure& openFailure() const { return m_failure; }
     QString errorText() const { return openFailureText(m_failure); }
     const TableProblem& problem() const { return m_problem; }
+    // Whether the last opening found a file of an older version to bring up
+    // to date (not counting the files it made anew).
+    bool upgradeDue() const { return m_upgradeDue; }
+
+    // A table file that an opening made anew, because it was missing or held
+    // no bytes. A mark in the data folder keeps the list from the opening
+    // that met the file to the one that finishes, however many were broken
+    // off between (a kill, a full disk, another file's problem), so the file
+    // counts as it was when first met, not as a start cut off left it.
+    struct NewFile {
+        QString fileName;
+        bool heldNoBytes = false;   // there, of no bytes, and not of the program's making; else missing
+    };
+    static QString newFilesMarkName() { return QStringLiteral("Kestrelon.newfiles"); }
+    // The files the last opening's mark lists (also when it failed).
+    const std::vector<NewFile>& newFiles() const { return m_newFiles; }
+    // A whole opening removes the mark itself, unless the caller tells the
+    // user of the files first: then the mark stays until forgetNewFiles().
+    void setCallerTellsNewFiles(bool tells) { m_callerTellsNewFiles = tells; }
+    // Once the user has been told what there was to tell: the mark goes.
+    void forgetNewFiles();
 
     SqlDatabase& db() { return m_db; }
     // Changes each time the files are opened, so cursors know when statements
@@ -207,7 +238,12 @@ private:
     // The steps of open(), in their order (see there); each false when the
     // opening stops, with what it met.
     bool makeDataFolder();
+    // The mark of the files made anew, read; and written with the files
+    // this opening is to make anew, before they are made. Neither stops
+    // the opening.
+    bool readNewFiles();
     bool entriesNotLost();
+    bool noteNewFiles();
     bool openMainFile();
     bool attachFiles();
     // Each file's header against its length; upgrade: some file is older.
@@ -261,11 +297,16 @@ private:
     // The long steps ensureTables left for after its transaction.
     struct LongStep {
         QString schema;
+        QString table;   // the file's table, whose rows the step walks
         QStringList statements;
         int versionAfter = 0;
     };
     std::vector<LongStep> m_longSteps;
     std::function<void(int, int)> m_upgradeProgress;
+    std::function<void(int)> m_upgradeShare;
+    bool m_upgradeDue = false;
+    std::vector<NewFile> m_newFiles;
+    bool m_callerTellsNewFiles = false;
     std::atomic<bool> m_cancel = false;
     bool m_cancelled = false;
     std::shared_ptr<StartCheck> m_startCheck;

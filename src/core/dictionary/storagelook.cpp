@@ -149,7 +149,101 @@ HeaderLook lookAtHeader(const QString& path)
     return out;
 }
 
+// What a rollback journal a crash left beside a table file holds: whether
+// SQLite puts it back when the file is next read, and the version on its copy
+// of the file's first page (the page as it was before the write that was cut
+// off: the first copy of a page is the only one a journal keeps). The layout
+// is SQLite's: segments of a header (magic, record count, checksum seed,
+// sector and page size) padded to a sector, each followed by its records
+// (page number, page, checksum); the name of a super-journal, when one
+// framed the write, at the end.
+struct JournalLook {
+    bool hot = false;
+    int version = -1;   // -1: the journal holds no copy of the first page
+};
+
+constexpr char kJournalMagic[8] = {char(0xd9), char(0xd5), char(0x05), char(0xf9), char(0x20), char(0xa1), char(0x63), char(0xd7)};
+
+quint32 bigEndian32(const char* p)
+{
+    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 | quint8(p[3]);
+}
+
+bool isPowerOfTwoIn(quint32 n, quint32 low, quint32 high) { return n >= low && n <= high && (n & (n - 1)) == 0; }
+
+JournalLook lookAtJournal(const QString& path)
+{
+    JournalLook out;
+    QFile j(path + QStringLiteral("-journal"));
+    if (QFileInfo(path).size() == 0 || !j.open(QIODevice::ReadOnly))
+        return out;   // no journal, or none SQLite would put back
+    const qint64 size = j.size();
+    const QByteArray first = j.read(28);
+    if (first.size() < 28 || !first.startsWith(QByteArrayView(kJournalMagic, 8)))
+        return out;
+    // A write that spanned several files is put back only while its
+    // super-journal is there: without it the write was committed.
+    if (size >= 44 && j.seek(size - 16)) {
+        const QByteArray tail = j.read(16);
+        const quint32 len = tail.size() == 16 ? bigEndian32(tail.constData()) : 0;
+        if (tail.endsWith(QByteArrayView(kJournalMagic, 8)) && len > 0 && len < 4096 && qint64(len) < size - 16 && j.seek(size - 16 - len)) {
+            const QByteArray name = j.read(len);
+            quint32 sum = 0;
+            for (char c : name)
+                sum += quint8(c);
+            if (name.size() == qint64(len) && sum == bigEndian32(tail.constData() + 4) && !QFile::exists(QFile::decodeName(name)))
+                return out;
+        }
+    }
+    out.hot = true;
+    const quint32 sector = bigEndian32(first.constData() + 20);
+    const quint32 page = bigEndian32(first.constData() + 24);
+    if (!isPowerOfTwoIn(sector, 512, 65536) || !isPowerOfTwoIn(page, 512, 65536))
+        return out;
+    const qint64 record = 4 + qint64(page) + 4;
+    qint64 header = 0;
+    QByteArray h = first;
+    while (true) {
+        quint32 records = bigEndian32(h.constData() + 8);
+        const quint32 seed = bigEndian32(h.constData() + 12);
+        qint64 at = header + sector;
+        if (records == 0xffffffffu)
+            records = quint32((size - at) / record);
+        for (quint32 i = 0; i < records; ++i, at += record) {
+            if (at + record > size || !j.seek(at))
+                return out;
+            const QByteArray r = j.read(record);
+            if (r.size() != record)
+                return out;
+            if (bigEndian32(r.constData()) != 1)
+                continue;
+            // SQLite's checksum: the seed and every 200th byte from the end;
+            // a copy that fails it ends what SQLite puts back.
+            quint32 sum = seed;
+            for (qint64 k = qint64(page) - 200; k > 0; k -= 200)
+                sum += quint8(r[4 + k]);
+            if (sum == bigEndian32(r.constData() + 4 + page))
+                out.version = int(bigEndian32(r.constData() + 4 + 60));
+            return out;
+        }
+        header = (at + sector - 1) / sector * sector;
+        if (header + 28 > size || !j.seek(header))
+            return out;
+        h = j.read(28);
+        if (h.size() < 28 || !h.startsWith(QByteArrayView(kJournalMagic, 8)))
+            return out;
+    }
+}
+
 } // namespace
+
+int committedSchemaVersion(const QString& path)
+{
+    const JournalLook journal = lookAtJournal(path);
+    return journal.hot && journal.version >= 0 ? journal.version : lookAtHeader(path).version;
+}
+
+bool journalToPutBack(const QString& path) { return lookAtJournal(path).hot; }
 
 bool Storage::readHeaders(bool& upgrade)
 {
@@ -181,6 +275,8 @@ bool Storage::readHeaders(bool& upgrade)
             return failOpen(TableProblem::Damaged, file, look.problem);
         }
         upgrade = upgrade || look.version < kSchemaVersion;
+        // A file of version 0 holds no tables yet: one made anew.
+        m_upgradeDue = m_upgradeDue || (look.version > 0 && look.version < kSchemaVersion);
     }
     return true;
 }

@@ -33,23 +33,30 @@ Program::~Program()
 bool Program::openData(const QString& dataDir, const LongOpening& longOpening)
 {
     m_openError.clear();
+    // The files the opening makes anew are said below, and kept in its mark until then.
+    m_storage.setCallerTellsNewFiles(true);
     if (!offerReadOnlyFolder(dataDir))
         return false;
-    // A log or saved-tags file missing is made anew, empty; it is said once the tables are open.
-    const std::vector<LostTableFile> lost = lostTableFiles(dataDir);
     // Each problem file is asked about in turn; every answer but "Start empty" ends the program.
     for (qsizetype round = 0; round <= Storage::fileNames().size(); ++round) {
         const auto open = [this, &dataDir] { return m_storage.open(dataDir); };
         if (longOpening && Storage::longStepsAhead(dataDir) ? longOpening(open) : open()) {
             m_storage.removePendingRecords();
-            tellLostTableFiles(m_storage, lost);
+            // A log or saved-tags file that was missing is made anew, empty:
+            // said here, by the first start that gets this far, however
+            // many were broken off after they made it. Once said, it is not
+            // said again.
+            tellLostTableFiles(m_storage);
+            m_storage.forgetNewFiles();
             return true;
         }
-        if (m_storage.upgradeCancelled())
+        if (m_storage.upgradeCancelled()) {
+            tellUpgradeCancelled(m_storage);
             return false;
+        }
         // A full disk sets nothing aside: the files wait for room.
         if (m_storage.openFailure().diskFull) {
-            tellDiskFull(m_storage.openFailure());
+            tellDiskFull(m_storage);
             return false;
         }
         if (m_storage.problem().kind == TableProblem::None)

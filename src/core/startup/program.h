@@ -27,10 +27,10 @@ public:
     // or start with that table empty). False when the program must end: storageError() then says why,
     // or is empty when the user chose to quit and has been told everything.
     // An opening with long steps ahead (an older log file brought up to
-    // date) runs through `longOpening`, which runs the opening it is given
-    // while the user sees its progress and may cancel it (a cancel ends the
-    // program, and the next start goes on from the last whole step); without
-    // one it runs here.
+    // date, or one whose upgrade a crash cut off) runs through `longOpening`,
+    // which runs the opening it is given while the user sees its progress
+    // and may cancel it (a cancel is said, ends the program, and the next
+    // start goes on from the last whole step); without one it runs here.
     using LongOpening = std::function<bool(const std::function<bool()>& open)>;
     bool openData(const QString& dataDir, const LongOpening& longOpening = {});
     QString storageError() const { return m_openError; }

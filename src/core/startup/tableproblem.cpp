@@ -1,6 +1,7 @@
 #include "core/startup/tableproblem.h"
 
 #include "core/look/message.h"
+#include "platform/picture.h"
 #include "platform/trace.h"
 
 #include <QDir>
@@ -48,10 +49,10 @@ QString namesListed(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
-// "1 entry", "40 entries".
+// "1 entry", "6,401 entries": grouped in thousands as the other boxes write their counts.
 QString counted(int64_t n, const QString& one, const QString& many)
 {
-    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    return formatNumber(qint64(n), u"N13") + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
 } // namespace
@@ -254,35 +255,49 @@ bool offerReadOnlyFolder(const QString& dataDir)
         == GoOn;
 }
 
-void tellDiskFull(const OpenFailure& failure)
+void tellDiskFull(const Storage& storage)
 {
+    const OpenFailure& failure = storage.openFailure();
     QString text;
-    if (failure.what == OpenFailure::KeysNotMade)
+    if (failure.what == OpenFailure::KeysNotMade) {
         text = QStringLiteral("The keys of the table file %1 could not be made again: %2.||"
                               "The file has been left as it is, with all its rows. Make room on the disk "
                               "and start Kestrelon again: the start then makes the keys.")
                    .arg(QFileInfo(failure.path).fileName(), failure.reason);
-    else
+    } else if (storage.upgradeDue()) {
         text = QStringLiteral("The table files could not be brought up to date for this version: %1.||"
                               "The files have been left as they are, with all they hold. Make room on the disk "
                               "and start Kestrelon again: the start then brings them up to date.")
                    .arg(failure.reason);
+    } else {
+        // No file was of an older version: the start was making what it
+        // needs (a file that was missing, the tables of a first start).
+        QStringList made;
+        for (const Storage::NewFile& f : storage.newFiles())
+            made << f.fileName;
+        text = made.isEmpty() ? QStringLiteral("Kestrelon could not get its table files ready: %1.||").arg(failure.reason)
+                              : QStringLiteral("Kestrelon could not make the table %1 %2: %3.||")
+                                    .arg(made.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"), namesListed(made), failure.reason);
+        text += QStringLiteral("The files have been left as they are, with all they hold. Make room on the disk "
+                               "and start Kestrelon again.");
+    }
     writeTrace(QStringLiteral("Storage"), QStringLiteral("Disk full: ") + failure.path);
     myMessage(text, QStringLiteral("Disk full"), QStringLiteral("Exclamation"), QStringLiteral("&Quit"), 1);
 }
 
-std::vector<LostTableFile> lostTableFiles(const QString& dataDir)
+void tellUpgradeCancelled(const Storage& storage)
 {
-    std::vector<LostTableFile> out;
-    for (const char* name : {LogFileRecord::def().fileName, TagFileRecord::def().fileName}) {
-        const QFileInfo info(QDir(dataDir).filePath(QLatin1String(name)));
-        if (!info.exists() || (info.isFile() && info.size() == 0))
-            out.push_back({QLatin1String(name), info.exists()});
-    }
-    return out;
+    const QString file = QLatin1String(LogFileRecord::def().fileName);
+    writeTrace(QStringLiteral("Storage"), QStringLiteral("bringing %1 up to date was cancelled").arg(file));
+    myMessage(QStringLiteral("You cancelled bringing the log file %1 up to date for this version.|Folder: %2||"
+                             "The file has been left whole, with all its logs, as it was before the step that was "
+                             "under way. Kestrelon ends now; the next time it starts it brings the file up to date "
+                             "from there.")
+                  .arg(file, storage.openFailure().path),
+              QStringLiteral("Log file not brought up to date"), QStringLiteral("Exclamation"));
 }
 
-void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost)
+void tellLostTableFiles(Storage& storage)
 {
     const auto number = [&storage](const QString& sql) {
         SqlStatement* q = storage.db().prepare(sql);
@@ -295,8 +310,8 @@ void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost
     };
     const QString folder = QStringLiteral(".|Folder: ") + storage.dataDir() + QStringLiteral("||");
     QStringList said, captions;
-    for (const LostTableFile& f : lost) {
-        const QString how = f.emptyFile ? QStringLiteral("was empty (it held 0 bytes)") : QStringLiteral("was missing");
+    for (const Storage::NewFile& f : storage.newFiles()) {
+        const QString how = f.heldNoBytes ? QStringLiteral("was empty (it held 0 bytes)") : QStringLiteral("was missing");
         if (f.fileName == QLatin1String(LogFileRecord::def().fileName)) {
             const int64_t entries = number(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
             if (entries == 0)
@@ -308,7 +323,7 @@ void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost
                                    "in its place and start Kestrelon again.")
                         .arg(f.fileName, how, QLatin1String(NotesRecord::def().fileName))
                         .arg(counted(entries, QStringLiteral("entry"), QStringLiteral("entries")), folder);
-        } else {
+        } else if (f.fileName == QLatin1String(TagFileRecord::def().fileName)) {
             const QString withIds = QStringLiteral(" FROM ") + qualifiedTable(TagSetRecord::def()) + QStringLiteral(" WHERE COUNT>0");
             const int64_t lists = number(QStringLiteral("SELECT count(*)") + withIds);
             if (lists == 0)

@@ -52,23 +52,24 @@ bool offerEmptyTable(const TableProblem& problem);
 bool offerReadOnlyFolder(const QString& dataDir);
 
 // Says that a disk is full and the start cannot go on (the opening's
-// failure has diskFull): what could not be done, that the files were left
-// as they are, and that a start with room on the disk finishes it. The box
-// offers Quit alone: a full disk is no reason to set any file aside.
-void tellDiskFull(const OpenFailure& failure);
+// failure has diskFull): what could not be done (the keys made again; the
+// files brought up to date, when one was of an older version; else the
+// files made ready), that the files were left as they are, and that a start
+// with room on the disk finishes it. The box offers Quit alone: a full disk
+// is no reason to set any file aside.
+void tellDiskFull(const Storage& storage);
 
-// A table file whose rows hang on another file's rows (the logs on the
-// entries, the saved ids on the saved tag lists) that is missing, or holds
-// no bytes, before the opening makes it anew, empty.
-struct LostTableFile {
-    QString fileName;
-    bool emptyFile = false;   // there, but of no bytes
-};
-std::vector<LostTableFile> lostTableFiles(const QString& dataDir);
-// Once the tables are open: says which of those files was missing or empty
-// and what that means, when the rows they hung on are there (entries; saved
-// tag lists that count ids). A first start, with none, is not told anything.
-void tellLostTableFiles(Storage& storage, const std::vector<LostTableFile>& lost);
+// Says that bringing the log file up to date was cancelled: the file is
+// whole, as it was before the step under way, and the next start goes on.
+void tellUpgradeCancelled(const Storage& storage);
+
+// Once the tables are open: says which file whose rows hang on another
+// file's rows (the logs on the entries, the saved ids on the saved tag
+// lists) the opening made anew (Storage::newFiles: missing, or of no bytes
+// and not of the program's making, when a start first met it) and what that
+// means, when the rows they hung on are there (entries; saved tag lists that
+// count ids). A first start, with none, is not told anything.
+void tellLostTableFiles(Storage& storage);
 
 // Says that a read in the session met a damaged table file: what could not be
 // read is not shown and nothing is written to the file until the next start,

@@ -37,7 +37,9 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title) : QDialog(
 
 void ProgressWindow::setPercent(int percent)
 {
-    if (m_bar->value() == percent)
+    if (m_bar->maximum() == 0)
+        m_bar->setRange(0, 100);
+    else if (m_bar->value() == percent)
         return;
     m_bar->setValue(percent);
     m_pct->setText(QStringLiteral("%1% Completed").arg(percent, 3));
@@ -47,6 +49,14 @@ void ProgressWindow::setCompleted()
 {
     m_bar->setValue(100);
     m_pct->setText(QStringLiteral("Process Completed"));
+}
+
+void ProgressWindow::setUserText(const QString& text) { m_user->setText(text); }
+
+void ProgressWindow::setWorking()
+{
+    m_bar->setRange(0, 0);
+    m_pct->clear();
 }
 
 void ProgressWindow::reject()

@@ -1,5 +1,5 @@
 // A disk that fills while the start writes: the keys of a damaged file made
-// again, and an older log file brought up to date. The start says the disk
+// again, keys a file lacks made, and an older log file brought up to date. The start says the disk
 // is full, offers Quit alone, sets nothing aside and leaves every row; the
 // next start, with room, finishes what the first began.
 #include "core/dictionary/cursor.h"
@@ -62,6 +62,20 @@ void expectDiskFullBox(const std::vector<Box>& boxes)
     EXPECT_EQ(b.buttons, QStringLiteral("&Quit"));
 }
 
+constexpr int kEntries = 300;
+
+// A data folder of kEntries appointments, each with some text.
+void makeAppointments(const QString& folder)
+{
+    Storage st;
+    ASSERT_TRUE(st.open(folder));
+    SqlTransaction tx(st.db());
+    ASSERT_TRUE(st.db().exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
+                                            "INSERT INTO notes.Notes(NDate, TIME, NName, NNote) SELECT 80000+i, 1+i, "
+                                            "'Appointment ' || i, randomblob(600) FROM c").arg(kEntries - 1)));
+    ASSERT_TRUE(tx.commit());
+}
+
 struct KeyRebuildCase {
     const char* name;
     int64_t room;        // bytes the disk has left when the start begins
@@ -83,18 +97,9 @@ class DiskFullKeyRebuild : public ::testing::TestWithParam<KeyRebuildCase> {};
 TEST_P(DiskFullKeyRebuild, SaysTheDiskIsFullOffersQuitAloneAndTheNextStartMakesTheKeys)
 {
     const KeyRebuildCase& c = GetParam();
-    constexpr int kEntries = 300;
     ktest::TempDataDir dir;
     const QString entries = dir.file(QStringLiteral("MyNotes.nkf"));
-    {
-        Storage st;
-        ASSERT_TRUE(st.open(dir.path()));
-        SqlTransaction tx(st.db());
-        ASSERT_TRUE(st.db().exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
-                                                "INSERT INTO notes.Notes(NDate, TIME, NName, NNote) SELECT 80000+i, 1+i, "
-                                                "'Appointment ' || i, randomblob(600) FROM c").arg(kEntries - 1)));
-        ASSERT_TRUE(tx.commit());
-    }
+    makeAppointments(dir.path());
     // A key's page damaged, and the mark a session leaves when it meets that.
     ASSERT_TRUE(ktest::spoilLeafPage(entries, "MYN_DATEKEY", 1));
     const QString mark = dir.file(Storage::damageMarkName(QStringLiteral("MyNotes.nkf")));
@@ -141,6 +146,40 @@ TEST_P(DiskFullKeyRebuild, SaysTheDiskIsFullOffersQuitAloneAndTheNextStartMakesT
 
 INSTANTIATE_TEST_SUITE_P(Rooms, DiskFullKeyRebuild, ::testing::ValuesIn(kKeyRebuildCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys a file lacks while its rows read whole (a rebuild broken off after
+// it took them out, a key an older program dropped) are made by the start
+// once the files are up to date: a full disk there stops the start too,
+// rather than going on without them (slow, and with no unique key held).
+TEST(DiskFullKeys, KeysMissingOnAFullDiskStopTheStartAndTheNextOneMakesThem)
+{
+    ktest::TempDataDir dir;
+    makeAppointments(dir.path());
+    {
+        Storage st;
+        ASSERT_TRUE(st.open(dir.path()));
+        ASSERT_TRUE(st.db().exec(QStringLiteral("DROP INDEX notes.MYN_DATEKEY")));
+    }
+    {
+        Boxes boxes;
+        ktest::fulldisk::Room room(0);
+        Program program;
+        EXPECT_FALSE(program.openData(dir.path()));
+        EXPECT_EQ(program.storageError(), QString()) << "told in the box already";
+        expectDiskFullBox(boxes.all());
+        if (!boxes.all().empty()) {
+            EXPECT_TRUE(boxes.all()[0].text.contains(QStringLiteral("The keys of the table file MyNotes.nkf could not be made again")))
+                << boxes.all()[0].text.toStdString();
+        }
+    }
+    Boxes boxes;
+    Program program;
+    ASSERT_TRUE(program.openData(dir.path())) << program.storageError().toStdString();
+    EXPECT_TRUE(boxes.all().empty());
+    EXPECT_EQ(ktest::integrity(program.storage(), "notes"), QStringLiteral("ok"));
+    EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral("SELECT count(*) FROM notes.Notes INDEXED BY MYN_DATEKEY WHERE NDate>=80000")),
+              kEntries);
+}
 
 // A log file of the version before, whose sort keys and name order the
 // start builds in its long steps: the disk fills during them.
