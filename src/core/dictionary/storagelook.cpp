@@ -175,7 +175,8 @@ JournalLook lookAtJournal(const QString& path)
 {
     JournalLook out;
     QFile j(path + QStringLiteral("-journal"));
-    if (QFileInfo(path).size() == 0 || !j.open(QIODevice::ReadOnly))
+    // Unbuffered: the records are visited by their page numbers alone.
+    if (QFileInfo(path).size() == 0 || !j.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return out;   // no journal, or none SQLite would put back
     const qint64 size = j.size();
     const QByteArray first = j.read(28);
@@ -212,11 +213,14 @@ JournalLook lookAtJournal(const QString& path)
         for (quint32 i = 0; i < records; ++i, at += record) {
             if (at + record > size || !j.seek(at))
                 return out;
-            const QByteArray r = j.read(record);
+            const QByteArray number = j.read(4);
+            if (number.size() != 4)
+                return out;
+            if (bigEndian32(number.constData()) != 1)
+                continue;
+            const QByteArray r = number + j.read(record - 4);
             if (r.size() != record)
                 return out;
-            if (bigEndian32(r.constData()) != 1)
-                continue;
             // SQLite's checksum: the seed and every 200th byte from the end;
             // a copy that fails it ends what SQLite puts back.
             quint32 sum = seed;

@@ -28,7 +28,7 @@ bool runOpeningWithProgress(Storage& storage, const std::function<bool()>& open)
     QObject::connect(&window, &ProgressWindow::cancelPressed, &window, [&storage, &window] {
         storage.cancelUpgrade();
         // The step under way is put back whole before the opening ends.
-        window.setUserText(QStringLiteral("Stopping: the log file is put back as it was before this step..."));
+        window.setUserText(QStringLiteral("Stopping: the log file is put back as it was..."));
         window.cancelButton()->setEnabled(false);
     });
     bool opened = false;
