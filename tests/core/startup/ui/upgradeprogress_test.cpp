@@ -115,7 +115,8 @@ TEST(UpgradeProgress, TheWindowAnswersWhileTheOpeningRunsOnItsOwnThread)
     EXPECT_EQ(shownProgress(), nullptr);
 }
 
-// The bar, as a share of its range, each time it changes while the window is shown.
+// The bar, as a share of its range, each time it changes once the window is
+// shown (watching() from then on).
 class BarWatch {
 public:
     BarWatch()
@@ -123,22 +124,23 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             ProgressWindow* w = shownProgress();
-            if (!w || w == m_watched)
+            if (!w || m_watching)
                 return;
-            m_watched = w;
             QProgressBar* bar = w->thermometer();
             QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int v) {
                 if (bar->maximum() > 0)
                     m_shares.push_back(v * 1000 / bar->maximum());
             });
+            m_watching = true;
         });
         m_timer.start();
     }
+    const std::atomic<bool>& watching() const { return m_watching; }
     const std::vector<int>& shares() const { return m_shares; }
 
 private:
     QTimer m_timer;
-    ProgressWindow* m_watched = nullptr;
+    std::atomic<bool> m_watching = false;
     std::vector<int> m_shares;
 };
 
@@ -150,13 +152,8 @@ TEST(UpgradeProgress, TheBarMovesWithTheWorkOfTheStep)
     ktest::TempDataDir dir;
     makeVersion13(dir.path(), 5000);
     Storage storage;
-    std::atomic<bool> watched = false;
     BarWatch watch;
-    QTimer seen;
-    seen.setInterval(1);
-    QObject::connect(&seen, &QTimer::timeout, [&watched] { watched = shownProgress() != nullptr; });
-    seen.start();
-    ASSERT_TRUE(runOpeningWithProgress(storage, [&] { return waitFor(watched) && storage.open(dir.path()); }))
+    ASSERT_TRUE(runOpeningWithProgress(storage, [&] { return waitFor(watch.watching()) && storage.open(dir.path()); }))
         << storage.errorText().toStdString();
     const std::vector<int>& shares = watch.shares();
     ASSERT_FALSE(shares.empty());
