@@ -17,6 +17,27 @@ namespace {
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// Writes every byte or says why not. A write that stops short (the disk
+// filled part way) sets no error of its own: writing on from where it
+// stopped meets the cause, which the system then names.
+QString writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return systemError();
+        if (n == 0)   // no error, and no byte taken: the disk has no room
+            return QString::fromLocal8Bit(std::strerror(ENOSPC));
+        p += n;
+        left -= n;
+    }
+    return {};
+}
+
 QString syncPath(const QString& path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -33,14 +54,16 @@ QString syncPath(const QString& path, int flags)
 DurableFileOps systemFileOps()
 {
     DurableFileOps ops;
+    // Written through the system's calls, not QFile: a QFile write cut short
+    // by a full disk reports no error, and its error text is then "Unknown error".
     ops.write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return f.errorString();
-        if (f.write(bytes) != bytes.size() || !f.flush())
-            return f.errorString().isEmpty() ? QStringLiteral("the file could not be written") : f.errorString();
-        f.close();
-        return f.error() == QFileDevice::NoError ? QString() : f.errorString();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return systemError();
+        const QString error = writeAll(fd, bytes);
+        if (::close(fd) != 0 && error.isEmpty())
+            return systemError();
+        return error;
     };
     ops.sync = [](const QString& path) { return syncPath(path, O_RDONLY); };
     ops.rename = [](const QString& from, const QString& to) {
@@ -53,6 +76,12 @@ DurableFileOps systemFileOps()
     };
     ops.remove = [](const QString& path) { QFile::remove(path); };
     return ops;
+}
+
+bool isNoRoomError(const QString& systemWords)
+{
+    return systemWords == QString::fromLocal8Bit(std::strerror(ENOSPC))
+        || systemWords == QString::fromLocal8Bit(std::strerror(EDQUOT));
 }
 
 DurableFileOps& durableFileOps()

@@ -30,6 +30,10 @@ DurableFileOps& durableFileOps();
 // The system's own calls.
 DurableFileOps systemFileOps();
 
+// Whether the system's words are those of a disk with no room left (a full
+// disk, or the user's quota of it reached): the save failed for want of room.
+bool isNoRoomError(const QString& systemWords);
+
 // The temporary name a save writes first: ".<name>.new" in the target's folder.
 QString durableTempPath(const QString& path);
 

@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QFile>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace ktest {
@@ -15,6 +18,32 @@ void beforeFork()
 {
     if (__sanitizer_purge_allocator)
         __sanitizer_purge_allocator();
+}
+
+ChildResult runInChild(const std::function<int(QByteArray& said)>& work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    beforeFork();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray said;
+        const int rc = work(said);
+        const bool told = ::write(fds[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(told ? rc : 1);
+    }
+    ::close(fds[1]);
+    ChildResult result;
+    char piece[4096];
+    for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;)
+        result.said.append(piece, n);
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
 }
 
 TempDataDir::TempDataDir()

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -31,6 +33,15 @@ private:
 // Called before a test forks a child: under AddressSanitizer, the memory the
 // process has freed (kept aside to catch a late use) is let go first.
 void beforeFork();
+
+// Runs work in a forked child process, which ends with work's answer as its
+// exit code: that code (-1 when the child did not end by itself) and what
+// work put in `said`.
+struct ChildResult {
+    int exitCode = -1;
+    QByteArray said;
+};
+ChildResult runInChild(const std::function<int(QByteArray& said)>& work);
 
 // Waits for a long write on a thread of its own to report back, then lets
 // queued events and deferred deletes run, a few rounds.

@@ -11,16 +11,25 @@ QString sqlFailureText(const SqlFailure& f)
     if (f.damage)
         return QStringLiteral("%1 is damaged (%2): nothing is written to it until Kestrelon starts again")
             .arg(f.damagedFiles.join(QStringLiteral(", ")), f.damageReason);
-    if (f.category != SQLITE_FULL && f.category != SQLITE_READONLY)
+    // A journal that cannot be made beside the files (SQLite cannot open
+    // it, or the folder's entries fail) is the folder gone when it is gone.
+    const bool openFailed = f.category == SQLITE_CANTOPEN || f.category == SQLITE_IOERR;
+    if (f.category != SQLITE_FULL && f.category != SQLITE_READONLY && !openFailed)
         return f.sqliteText;
     const QString folder = QFileInfo(f.mainPath).absolutePath();
-    // A full disk: the user has to know which disk to make room on.
+    // A full disk: the user has to know which disk to make room on. What
+    // was saved before it filled is for the message around this to say (a
+    // long run saved part of its work).
     if (f.category == SQLITE_FULL)
-        return QStringLiteral("a disk is full: nothing could be saved in the data folder %1 (%2)").arg(folder, f.sqliteText);
+        return QStringLiteral("a disk is full: the data folder %1 has no room for more (%2)").arg(folder, f.sqliteText);
+    const bool folderGone =
+        openFailed && !f.mainPath.isEmpty() && (!QFileInfo(folder).isDir() || !QFileInfo::exists(f.mainPath));
+    if (openFailed && !folderGone)
+        return f.sqliteText;
     // A write refused: files moved or removed while the program runs are no
     // question of rights, the user has to put them back; else the user has to
     // know which folder may not be written.
-    if (f.mainPath.isEmpty() || f.missingFile == f.mainPath)
+    if (f.mainPath.isEmpty() || f.missingFile == f.mainPath || folderGone)
         return QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be "
                               "saved until it is back (%2)")
             .arg(folder, f.sqliteText);

@@ -8,8 +8,9 @@
 
 namespace kn {
 
-// A failed statement, as the user is told: a full disk names the data folder,
-// a file or folder moved away while the program runs is named as moved, a
+// A failed statement, as the user is told: a full disk names the data folder
+// (and not what was kept: the message around it says that), a file or
+// folder moved away while the program runs is named as moved, a
 // refused write names the folder that may not be written, and a file a session
 // met damage in is named with what is kept from it. The wording every
 // connection of the storage is given (SqlDatabase::setWording).

@@ -248,11 +248,17 @@ SaveResult writeSettings(const QString& path, const RegistrySettings& registry,
     const QFileInfo info(path);
     const bool readOnly = info.isFile()
         && (!(info.permissions() & QFileDevice::WriteOwner) || ::access(QFile::encodeName(path).constData(), W_OK) != 0);
-    const QString error = readOnly ? QStringLiteral("the file is read-only") : saveFileDurably(path, bytes);
+    QString error = readOnly ? QStringLiteral("the file is read-only") : saveFileDurably(path, bytes);
     if (error.isEmpty()) {
         result.ok = true;
         return result;
     }
+    // A full disk is the common cause at exit: the user is told it is the
+    // disk, and what the file holds now.
+    if (isNoRoomError(error))
+        error = QStringLiteral("The disk is full (%1): the settings were not saved. ").arg(error)
+            + (info.isFile() ? QStringLiteral("The file keeps the settings saved before.")
+                             : QStringLiteral("No settings file was made."));
     result.error = QStringLiteral("MyXML.Save 1 Error = ") + QString::number(int(QFileDevice::WriteError))
         + QStringLiteral("|") + path + QStringLiteral("|") + error;
     return result;

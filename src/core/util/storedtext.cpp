@@ -151,7 +151,14 @@ QString leftWholeCharacters(const QString& text, int maxUnits)
         return {};
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     finder.setPosition(maxUnits);
-    const qsizetype at = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
+    qsizetype at = finder.isAtBoundary() ? maxUnits : finder.toPreviousBoundary();
+    // The finder may place a boundary between the two halves of a pair
+    // (after a letter of a script whose letters join, as Devanagari's do):
+    // the cut ends before the pair.
+    while (at > 0 && text[at - 1].isHighSurrogate()) {
+        finder.setPosition(at - 1);
+        at = finder.isAtBoundary() ? at - 1 : finder.toPreviousBoundary();
+    }
     return text.left(at < 0 ? 0 : at);
 }
 

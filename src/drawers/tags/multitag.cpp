@@ -632,7 +632,7 @@ bool MultiTagRun::runSlice(SqlDatabase& db)
         if (!s.stopText.isEmpty())
             break;
         if (!m_resetGenerated(db, base, resetGeneratedFilter(base)))
-            s.stopText = QStringLiteral("The dates of a deleted series could not be given a new base entry.");
+            s.stopText = QStringLiteral("the dates of a deleted series could not be given a new base entry");
     }
     if (s.stopText.isEmpty() && !tx.commit())
         s.stopText = tx.errorText();
@@ -777,9 +777,17 @@ QString failureLines(const MultiTagOutcome& out)
     QStringList lines = out.failed;
     if (out.failedCount > lines.size())
         lines << QStringLiteral("and %1 more").arg(count(out.failedCount - lines.size()));
-    if (!out.stopText.isEmpty())
-        lines << out.stopText.trimmed();
     return lines.join(QLatin1Char('|'));
+}
+
+// Why the run stopped before its end, as a sentence: "The delete stopped
+// part way: a disk is full: ...". What was kept follows it in the box.
+QString stopLine(const QString& run, const QString& why, bool partWay)
+{
+    QString reason = why.trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return run + (partWay ? QStringLiteral(" stopped part way: ") : QStringLiteral(" stopped: ")) + reason + QLatin1Char('.');
 }
 
 } // namespace
@@ -788,33 +796,37 @@ void MultiTagRun::report()
 {
     // The messages come after every transaction has ended.
     const MultiTagOutcome& out = m_out;
-    const bool trouble = out.failedCount > 0 || !out.stopText.isEmpty();
+    const bool stopped = !out.stopText.isEmpty();
+    const bool trouble = out.failedCount > 0 || stopped;
     const QString left = out.left > 0 ? QStringLiteral(" %1 were left.").arg(count(out.left)) : QString();
-    if (m_action != Action::Delete) {
-        if (out.missing > 0) {
-            QString text = m_multi ? QStringLiteral("No change was performed - Record Not found")
-                                   : QStringLiteral("No change was performed because no record selected.");
-            if (out.missing > 1)
-                text += QStringLiteral("||%1 tagged records no longer exist.").arg(count(out.missing));
-            notice(text, QStringLiteral("Error"));
-        }
-        if (!trouble && !out.cancelled)
-            return;
-        const QString head = trouble ? QStringLiteral("No change was performed for||") + failureLines(out)
-                                     : QStringLiteral("The change was cancelled.");
-        notice(head + QStringLiteral("||") + QStringLiteral("%1 of %2 records were changed.").arg(count(out.done), count(out.total)) + left
-                   + (m_multi ? QStringLiteral(" The records not changed stay tagged.") : QString()),
-               trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
-        return;
+    const bool deleting = m_action == Action::Delete;
+    if (!deleting && out.missing > 0) {
+        QString text = m_multi ? QStringLiteral("No change was performed - Record Not found")
+                               : QStringLiteral("No change was performed because no record selected.");
+        if (out.missing > 1)
+            text += QStringLiteral("||%1 tagged records no longer exist.").arg(count(out.missing));
+        notice(text, QStringLiteral("Error"));
     }
     if (!trouble && !out.cancelled)
         return;
-    const QString head = trouble ? QStringLiteral("Deleting record caused an error!||") + failureLines(out)
-                                 : QStringLiteral("The delete was cancelled.");
-    notice(head + QStringLiteral("||")
-               + QStringLiteral("%1 of %2 tagged records were deleted.").arg(count(out.done), count(out.total)) + left
-               + QStringLiteral(" The records not deleted stay tagged."),
-           trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
+    // The entries that could not be written, each with its name and error
+    // (the heading names at least one), then why the run stopped, then what
+    // was done: the counts are what the files hold.
+    QStringList parts;
+    if (out.failedCount > 0)
+        parts << (deleting ? QStringLiteral("Deleting record caused an error!||") : QStringLiteral("No change was performed for||"))
+                + failureLines(out);
+    if (stopped)
+        parts << stopLine(deleting ? QStringLiteral("The delete") : QStringLiteral("The change"), out.stopText, out.done > 0);
+    else if (!trouble)
+        parts << (deleting ? QStringLiteral("The delete was cancelled.") : QStringLiteral("The change was cancelled."));
+    if (deleting)
+        parts << QStringLiteral("%1 of %2 tagged records were deleted.").arg(count(out.done), count(out.total)) + left
+                + QStringLiteral(" The records not deleted stay tagged.");
+    else
+        parts << QStringLiteral("%1 of %2 records were changed.").arg(count(out.done), count(out.total)) + left
+                + (m_multi ? QStringLiteral(" The records not changed stay tagged.") : QString());
+    notice(parts.join(QStringLiteral("||")), trouble ? QStringLiteral("Error") : QStringLiteral("Notice"));
 }
 
 namespace {

@@ -34,6 +34,10 @@ QString oneLine(QString s)
     return s;
 }
 
+// A write's error names the table the contacts are written to (the
+// entries' table, whichever cursor writes it).
+const QString kEntriesTable = QStringLiteral("Notes: ");
+
 bool allZeros(const QString& digits)
 {
     for (QChar c : digits)
@@ -616,7 +620,7 @@ bool ContactImportRun::fetchFound(int64_t row)
     }
     m_fetch->reset();
     if (rc < 0)
-        failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+        failWrite(kEntriesTable + m_db->errorText());
     return rc == 1;
 }
 
@@ -631,9 +635,9 @@ int ContactImportRun::putFound()
     const int rc = m_update->step();
     m_update->reset();
     if (rc < 0)
-        return failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+        return failWrite(kEntriesTable + m_db->errorText());
     if (m_db->changes() == 0)
-        return failWrite(QStringLiteral("Notes3: the record was removed meanwhile"));
+        return failWrite(kEntriesTable + QStringLiteral("the record was removed meanwhile"));
     return DbOk;
 }
 
@@ -721,7 +725,7 @@ bool ContactImportRun::addBatch()
     }
     const int rc = m_batch->step();
     if (rc < 0) {
-        failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+        failWrite(kEntriesTable + m_db->errorText());
         m_batch->reset();
         return false;
     }
@@ -746,7 +750,7 @@ void ContactImportRun::addOne(const WaitingContact& c)
     }
     const int rc = m_insert->step();
     if (rc < 0) {
-        const int code = failWrite(QStringLiteral("Notes3: ") + m_db->errorText());
+        const int code = failWrite(kEntriesTable + m_db->errorText());
         m_insert->reset();
         countWrite(code, m_counts.added, c.wholeNote, c.keptPhones);
         return;
@@ -854,9 +858,14 @@ QString importingText()
     return QStringLiteral("Contacts are being imported, and nothing else is saved until the import has ended. Try again then.");
 }
 
-QString importResultCaption(bool cancelled)
+QString importResultCaption(bool cancelled, bool stopped)
 {
-    return cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Completed");
+    return stopped ? QStringLiteral("Import Stopped") : cancelled ? QStringLiteral("Import Cancelled") : QStringLiteral("Import Completed");
+}
+
+ImportReaderNotes importReaderNotes(const CsvReader& reader)
+{
+    return {reader.unclosedQuoteLines(), reader.afterQuoteLines(), reader.longLines(), reader.endMarkLines()};
 }
 
 namespace {
@@ -874,35 +883,43 @@ QString lineList(const QList<int>& lines)
 
 } // namespace
 
-QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines,
-                         const QString& stopError, const QList<int>& longLines, const QList<int>& endMarkLines)
+QString importResultText(const ImportCounts& counts, bool cancelled, const ImportReaderNotes& notes, const QString& stopError)
 {
+    // The heading says how the run ended, as the caption does; a run that
+    // stopped says why, and the counts are what was stored before it.
+    const bool stored = counts.added > 0 || counts.updated > 0;
     QString text;
-    if (counts.added > 0 || counts.updated > 0) {
-        text = (cancelled ? QStringLiteral("Import was cancelled. Contacts stored before it:||    Contacts Added = ")
-                          : QStringLiteral("Import completed with the following results:||    Contacts Added = "))
-            + QString::number(counts.added) + QStringLiteral("|    Contacts updated = ") + QString::number(counts.updated)
-            + QStringLiteral("|    Contacts skipped = ") + QString::number(counts.skipped);
+    if (!stopError.isEmpty())
+        text = (stored ? QStringLiteral("The import stopped part way: contacts could not be stored (%1). "
+                                        "The lines after those counted below were not imported.||")
+                       : QStringLiteral("The import stopped: contacts could not be stored (%1). "))
+                   .arg(stopError.trimmed());
+    if (stored) {
+        if (stopError.isEmpty())
+            text = cancelled ? QStringLiteral("Import was cancelled. Contacts stored before it:||")
+                             : QStringLiteral("Import completed with the following results:||");
+        text += QStringLiteral("    Contacts Added = ") + QString::number(counts.added) + QStringLiteral("|    Contacts updated = ")
+            + QString::number(counts.updated) + QStringLiteral("|    Contacts skipped = ") + QString::number(counts.skipped);
         if (counts.phonesKept > 0)
             text += QStringLiteral("|    Contacts with a phone number kept in the note = ") + QString::number(counts.phonesKept);
         if (counts.notesShortened > 0)
             text += QStringLiteral("|    Contacts whose note was too long and was shortened = ") + QString::number(counts.notesShortened);
     } else {
-        text = cancelled ? QStringLiteral("Import was cancelled. No contacts were added or updated")
-                         : QStringLiteral("No contacts were added or updated");
+        text += stopError.isEmpty() && cancelled ? QStringLiteral("Import was cancelled. No contacts were added or updated")
+                                                 : QStringLiteral("No contacts were added or updated");
     }
-    if (!unclosedQuoteLines.isEmpty())
-        text += QStringLiteral("||A quoted field was not closed on line ") + lineList(unclosedQuoteLines)
+    if (!notes.unclosedQuoteLines.isEmpty())
+        text += QStringLiteral("||A quoted field was not closed on line ") + lineList(notes.unclosedQuoteLines)
             + QStringLiteral("; it was read to the end of its line.");
-    if (!longLines.isEmpty())
+    if (!notes.afterQuoteLines.isEmpty())
+        text += QStringLiteral("||Something other than a comma followed a closing quote on line ") + lineList(notes.afterQuoteLines)
+            + QStringLiteral("; blanks there were left out, other characters were kept in the field.");
+    if (!notes.longLines.isEmpty())
         text += QStringLiteral("||Skipped as longer than ") + QString::number(CsvReader::kMaxLineChars)
-            + QStringLiteral(" characters: line ") + lineList(longLines) + QStringLiteral(".");
-    if (!endMarkLines.isEmpty())
-        text += QStringLiteral("||An end-of-file mark (Ctrl+Z) stood inside the file on line ") + lineList(endMarkLines)
+            + QStringLiteral(" characters: line ") + lineList(notes.longLines) + QStringLiteral(".");
+    if (!notes.endMarkLines.isEmpty())
+        text += QStringLiteral("||An end-of-file mark (Ctrl+Z) stood inside the file on line ") + lineList(notes.endMarkLines)
             + QStringLiteral("; it was read as a character and the lines after it were read too.");
-    if (!stopError.isEmpty())
-        text += QStringLiteral("||The import stopped: contacts could not be stored (") + stopError
-            + QStringLiteral("). The contacts counted above were stored.");
     return text;
 }
 

@@ -237,12 +237,21 @@ private:
 QString askDuplicatesText(bool noUpdate, const QString& categoryName);
 // Why a write is refused while an import's slice runs.
 QString importingText();
-// The closing message: caption and text.
-QString importResultCaption(bool cancelled);
-// A run stopped by the storage is reported with its error (stopError).
-// Lines the reader skipped as too long and lines holding an end-of-file mark
-// before the end are named.
-QString importResultText(const ImportCounts& counts, bool cancelled, const QList<int>& unclosedQuoteLines = {},
-                         const QString& stopError = {}, const QList<int>& longLines = {}, const QList<int>& endMarkLines = {});
+// The closing message: caption and text. A run that stopped (the storage
+// failed) is "Import Stopped", whether or not Cancel was pressed too.
+QString importResultCaption(bool cancelled, bool stopped = false);
+// What the reader met in the file that the closing message names: lines with
+// an unclosed quote, with something other than a comma after a closing
+// quote, too long to read, or holding an end-of-file mark before the end.
+struct ImportReaderNotes {
+    QList<int> unclosedQuoteLines;
+    QList<int> afterQuoteLines;
+    QList<int> longLines;
+    QList<int> endMarkLines;
+};
+ImportReaderNotes importReaderNotes(const CsvReader& reader);
+// A run stopped by the storage says why (stopError) and what was stored.
+QString importResultText(const ImportCounts& counts, bool cancelled, const ImportReaderNotes& notes = {},
+                         const QString& stopError = {});
 
 } // namespace kn

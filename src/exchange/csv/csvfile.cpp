@@ -311,6 +311,7 @@ void CsvReader::close()
     m_positions.clear();
     m_lineNumbers.clear();
     m_unclosed.clear();
+    m_afterClose.clear();
     m_longLines.clear();
     m_endMarks.clear();
     m_skippedNow = 0;
@@ -470,7 +471,8 @@ qint64 CsvReader::scanInWindow(qint64& budget)
             return tooLong();
         switch (sc.at) {
         case At::FieldStart:
-        case At::AfterClose: {
+        case At::AfterClose:
+        case At::AfterCloseBlanks: {
             if (more(p))
                 return needMore(sc.at);
             if (p >= m_size)
@@ -481,9 +483,24 @@ qint64 CsvReader::scanInWindow(qint64& budget)
                     return needMore(sc.at);
                 return finish(p);
             }
-            if (sc.at == At::AfterClose) {
-                ++p;   // the one character after the closing quote (normally the separator)
-                sc.at = At::FieldStart;
+            if (sc.at != At::FieldStart) {
+                // After a closing quote the separator ends the field. Blanks
+                // before it are left out, other characters are kept in the
+                // field, which then runs to the separator as a plain field
+                // does; either is noted (blanks that end the line change
+                // nothing and are not).
+                if (c == ',') {
+                    if (sc.at == At::AfterCloseBlanks)
+                        noteLine(sc.afterClose, m_afterClose);
+                    ++p;
+                    sc.at = At::FieldStart;
+                } else if (c == ' ') {
+                    ++p;
+                    sc.at = At::AfterCloseBlanks;
+                } else {
+                    noteLine(sc.afterClose, m_afterClose);
+                    sc.at = At::Plain;
+                }
             } else if (c == '"') {
                 sc.open = p++;
                 sc.knownClose = -1;
@@ -736,6 +753,7 @@ qint64 CsvReader::nextLine()
     }
     m_next = sc.next;
     m_unclosed += sc.unclosed;
+    m_afterClose += sc.afterClose;
     m_endMarks += sc.endMarks;
     m_farCloses = std::move(sc.farCloses);
     m_recStart = sc.start;
@@ -876,6 +894,21 @@ CsvFieldResult CsvReader::nextField(QString& field, qsizetype keep)
         d = m_buf.constData() + (p - m_bufStart);
         return std::min<qint64>(m_bufStart + m_buf.size(), end) - p;
     };
+    // Keeps the bytes from p up to the next comma (or the record's end):
+    // where the comma is, -1 when there is none.
+    auto keepToComma = [&](qint64 p) -> qint64 {
+        while (p < end) {
+            const qint64 avail = bytesFrom(p);
+            const void* q = std::memchr(d, ',', size_t(avail));
+            const qint64 upTo = q ? static_cast<const char*>(q) - d : avail;
+            if (!keeper.done())
+                keeper.put(d, upTo);
+            if (q)
+                return p + upTo;
+            p += avail;
+        }
+        return -1;
+    };
     CsvFieldResult result = CsvPlainField;
     if (byteAt(pos) == '"') {
         result = CsvQuotedField;
@@ -936,22 +969,18 @@ CsvFieldResult CsvReader::nextField(QString& field, qsizetype keep)
                 keeper.put(d + run, avail - run);
             p += avail;
         }
-        m_pos = close >= 0 && close + 2 < end ? close + 2 : -1;
-    } else {
-        qint64 p = pos;
+        // After the closing quote: blanks up to the separator are left out;
+        // other characters there join the field, up to the separator.
         qint64 comma = -1;
-        while (p < end) {
-            const qint64 avail = bytesFrom(p);
-            const void* q = std::memchr(d, ',', size_t(avail));
-            const qint64 upTo = q ? static_cast<const char*>(q) - d : avail;
-            if (!keeper.done())
-                keeper.put(d, upTo);
-            if (q) {
-                comma = p + upTo;
-                break;
-            }
-            p += avail;
+        if (close >= 0) {
+            qint64 k = close + 1;
+            while (k < end && byteAt(k) == ' ')
+                ++k;
+            comma = k >= end ? -1 : byteAt(k) == ',' ? k : keepToComma(close + 1);
         }
+        m_pos = comma >= 0 && comma + 1 < end ? comma + 1 : -1;
+    } else {
+        const qint64 comma = keepToComma(pos);
         m_pos = comma >= 0 ? comma + 1 : -1;
     }
     m_fieldCut = keeper.cut();

@@ -8,7 +8,9 @@
 // binary. The text starts after its byte-order marks, however many times the
 // mark was written. A quoted field may hold line breaks, so one record may
 // span lines, as many as it takes when its closing quote follows; a quote
-// that no proper closing quote follows takes the rest of its line.
+// that no proper closing quote follows takes the rest of its line. Blanks
+// between a closing quote and its separator are left out, other characters
+// there join the field (as other spreadsheet readers take them).
 // A line holds at most 16,000 characters: a longer one is skipped and noted.
 // An end-of-file mark (Ctrl-Z) ends the text only where nothing but line
 // breaks follows it; inside the file it is an ordinary character, and one
@@ -107,6 +109,10 @@ public:
     // File lines whose quoted field had no closing quote (taken to the end of
     // the line), in the order met; each line once.
     const QList<int>& unclosedQuoteLines() const { return m_unclosed; }
+    // File lines on which something other than the separator followed a
+    // closing quote (blanks there are left out; other characters up to the
+    // separator join the field), in the order met; each line once.
+    const QList<int>& afterQuoteLines() const { return m_afterClose; }
     // File lines skipped for holding more than kMaxLineChars characters, in
     // the order met; each line once.
     const QList<int>& longLines() const { return m_longLines; }
@@ -124,7 +130,7 @@ private:
     // The finding of a record's end, resumable: where it stands and what it
     // found so far, all in file offsets, so the window may move on meanwhile.
     struct Scan {
-        enum class At { FieldStart, Plain, Quoted, AfterClose };
+        enum class At { FieldStart, Plain, Quoted, AfterClose, AfterCloseBlanks };
         bool active = false;
         bool done = false;       // next/contentEnd hold the record's end
         bool noRecord = false;   // done: only too long lines were left
@@ -145,7 +151,7 @@ private:
         int longLine = 0;           // and its number
         qint64 skippedBytes = 0;    // too long lines left out before the record
         int skippedLines = 0;
-        QList<int> unclosed, endMarks;
+        QList<int> unclosed, afterClose, endMarks;
         QList<QPair<qint64, qint64>> farCloses;   // opening and closing quote of long fields
     };
     // Starts finding the record at m_next.
@@ -203,6 +209,7 @@ private:
     QList<int> m_lineNumbers;
     int m_lineNumber = 0, m_nextLineNumber = 1;
     QList<int> m_unclosed;
+    QList<int> m_afterClose;
     QList<int> m_longLines;
     QList<int> m_endMarks;
     int m_skippedNow = 0;

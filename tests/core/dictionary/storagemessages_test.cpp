@@ -4,6 +4,8 @@
 #include "core/dictionary/storagemessages.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,8 +14,9 @@ using namespace kn;
 
 namespace {
 
-// A write that meets a full disk names the folder whose disk is full (a
-// file held to a few pages stands for the disk here).
+// A write that meets a full disk names the folder whose disk is full, and
+// says nothing of what was kept: a long run saved part of its work (a file
+// held to a few pages stands for the disk here).
 TEST(StorageMessages, AFullDiskNamesTheDataFolder)
 {
     QTemporaryDir dir;
@@ -23,9 +26,32 @@ TEST(StorageMessages, AFullDiskNamesTheDataFolder)
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE t(x)")));
     ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = 3")));
     EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES(zeroblob(100000))")));
-    EXPECT_EQ(db.errorText(), QStringLiteral("a disk is full: nothing could be saved in the data folder %1 "
+    EXPECT_EQ(db.errorText(), QStringLiteral("a disk is full: the data folder %1 has no room for more "
                                              "(database or disk is full)")
                                   .arg(QDir(dir.path()).absolutePath()));
+}
+
+// A journal that cannot be made (SQLite cannot open a file) is a folder
+// moved away when the folder is gone, and SQLite's words otherwise.
+TEST(StorageMessages, AFileThatCannotBeOpenedIsTheFolderMovedWhenItIsGone)
+{
+    QTemporaryDir dir;
+    const QString here = QDir(dir.path()).filePath(QStringLiteral("Kestrelon.db"));
+    QFile(here).open(QIODevice::WriteOnly);
+    const QString gone = QDir(dir.path()).filePath(QStringLiteral("moved/Kestrelon.db"));
+    const auto cantOpen = [](const QString& main, int category) {
+        SqlFailure f;
+        f.code = f.category = category;
+        f.sqliteText = QString::fromUtf8(sqlite3_errstr(category));
+        f.mainPath = main;
+        return f;
+    };
+    EXPECT_EQ(sqlFailureText(cantOpen(gone, SQLITE_CANTOPEN)),
+              QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs: nothing can be saved until it is back "
+                             "(unable to open database file)").arg(QFileInfo(gone).absolutePath()));
+    EXPECT_TRUE(sqlFailureText(cantOpen(gone, SQLITE_IOERR)).startsWith(QStringLiteral("the data folder %1 was moved").arg(QFileInfo(gone).absolutePath())));
+    EXPECT_EQ(sqlFailureText(cantOpen(here, SQLITE_CANTOPEN)), QStringLiteral("unable to open database file"));
+    EXPECT_EQ(sqlFailureText(cantOpen(QString(), SQLITE_CANTOPEN)), QStringLiteral("unable to open database file"));
 }
 
 TEST(StorageMessages, AWriteRefusedSaysWhatWasMovedOrMayNotBeWritten)

@@ -1,6 +1,7 @@
 #include "core/settings/drawerlook.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingsfile.h"
+#include "platform/durablefile.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <pugixml.hpp>
 
@@ -557,6 +560,44 @@ TEST(SettingsFile, AReadOnlyFileIsKeptAndTheSaveSaysSo)
     EXPECT_EQ(fx.bytes(fx.file()), before);
     EXPECT_FALSE(QFile::permissions(fx.file()) & QFile::WriteOwner);
     EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::Files).size(), 1);   // no temporary file left
+}
+
+// The settings saved on a full disk (at exit, say): the message says the
+// disk is full, with the system's words, and what the file holds now; the
+// file is as it was. (A real write cut short by a full disk gives these
+// words: tests/platform/durablefile_test.cpp.)
+TEST(SettingsFile, AFullDiskIsSaidAndTheFileKeepsTheSettingsSavedBefore)
+{
+    const QString noRoom = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (const bool fileThere : {true, false}) {
+        SCOPED_TRACE(fileThere ? "over the file" : "no file yet");
+        Fixture fx;
+        Settings s = fx.load();
+        fx.messages.clear();
+        if (!fileThere)
+            ASSERT_TRUE(QFile::remove(fx.file()));
+        const QByteArray before = fileThere ? fx.bytes(fx.file()) : QByteArray();
+        const DurableFileOps system = durableFileOps();
+        durableFileOps().write = [&](const QString& path, const QByteArray&) {
+            QFile(path).open(QIODevice::WriteOnly);   // the part written before the disk filled
+            return noRoom;
+        };
+        s.registry.myServer = QStringLiteral("smtp.changed.org");
+        const SaveResult r = regValuesSave(s, fx.env);
+        durableFileOps() = system;
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("MyXML.Save 1 Error = %1|%2|The disk is full (%3): the settings were not saved. %4")
+                               .arg(int(QFileDevice::WriteError))
+                               .arg(fx.file(), noRoom,
+                                    fileThere ? QStringLiteral("The file keeps the settings saved before.")
+                                              : QStringLiteral("No settings file was made.")));
+        ASSERT_EQ(fx.messages.size(), 1u);
+        EXPECT_EQ(fx.messages[0].text, r.error);
+        EXPECT_EQ(QFile::exists(fx.file()), fileThere);
+        if (fileThere)
+            EXPECT_EQ(fx.bytes(fx.file()), before);
+        EXPECT_EQ(QDir(fx.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), fileThere ? 1 : 0) << "no temporary file left";
+    }
 }
 
 TEST(Settings, GetNSettingsFetchesOneDrawer)

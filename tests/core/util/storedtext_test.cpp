@@ -77,6 +77,41 @@ TEST(StoredText, FittingCutsOnlyBetweenCharacters)
     EXPECT_EQ(leftWholeCharacters(u("abc"), 0), QString());
 }
 
+// A field's cut in UTF-16 units ends before a character written as two
+// units, whatever stands before it: after a letter of a script whose
+// letters join (Devanagari) as after a plain one, and inside an emoji with
+// its skin tone. Its trailing blanks go with the cut.
+TEST(StoredText, AFieldsCutNeverSplitsACharacterOfTwoUnits)
+{
+    const struct {
+        const char* text;
+        int maxUnits;
+        const char* kept;
+    } cases[] = {
+        {"क😀x", 1, "क"},
+        {"क😀x", 2, "क"},
+        {"क😀x", 3, "क😀"},
+        {"क😀x", 4, "क😀x"},
+        {"क्ष😀", 4, "क्ष"},
+        {"a😀", 2, "a"},
+        {"😀😀", 1, ""},
+        {"😀😀", 3, "😀"},
+        {"a 😀", 3, "a"},
+        {"x👍🏽y", 2, "x"},
+        {"x👍🏽y", 4, "x"},
+        {"x👍🏽y", 5, "x👍🏽"},
+        {"é😀", 2, "é"},
+        {"ק😀", 2, "ק"},
+        {"日😀本", 2, "日"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 cut at %2").arg(u(c.text)).arg(c.maxUnits).toStdString());
+        const QString kept = fieldText(u(c.text), c.maxUnits);
+        EXPECT_EQ(kept, u(c.kept));
+        EXPECT_EQ(decodeStoredText(encodeStoredText(kept)), kept) << "stored and read back whole";
+    }
+}
+
 TEST(StoredText, CounterAndMessagesNameTheLimitThatBinds)
 {
     EXPECT_EQ(storedTextCounterText(storedTextUsage(u("Café"), 6144)), u("5 / 6144 bytes"));

@@ -10,14 +10,17 @@
 #include "drawers/drawerfixture.h"
 #include "drawers/tags/tagmanager.h"
 #include "support/bulksql.h"
+#include "support/fulldisk.h"
 #include "support/storecheck.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 using namespace kn;
@@ -494,9 +497,76 @@ TEST_F(MultiTagTest, ASliceThatCannotCommitChangesNothingAndEndsTheRun)
     EXPECT_EQ(heard, QStringList{QString::number(ids[0])}) << "no window hears of what was not stored";
     EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{ids.begin() + 3, ids.end()}));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: No change was performed for||"))) << messages[0].toStdString();
+    // No entry failed: the box heads with why the run stopped, not with
+    // "No change was performed for" and no name.
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Error: The change stopped part way: "))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("No change was performed for"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("||3 of 6 records were changed. 3 were left. The records not changed stay tagged.")))
         << messages[0].toStdString();
+}
+
+// A run that stops part way says why and what was done, and the files hold
+// exactly what it says: a disk that fills after the first slice is said as
+// a full disk of the data folder, beside the count of what was stored (never
+// "nothing could be saved"); a data folder moved away is named as moved
+// (not only as SQLite's "unable to open database file").
+TEST_F(MultiTagTest, ARunStoppedPartWaySaysWhyAndWhatWasDone)
+{
+    enum class Stop { DiskFull, FolderMoved };
+    enum class Run { Delete, Move, Category };
+    const QString folder = QDir(dir.path()).absolutePath();
+    const QString moved = folder + QStringLiteral(".moved");
+    ktest::fulldisk::install();   // the runs' connections open after this
+    for (const Stop stop : {Stop::DiskFull, Stop::FolderMoved}) {
+        for (const Run kind : {Run::Delete, Run::Move, Run::Category}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(int(stop)).arg(int(kind)).toStdString());
+            messages.clear();
+            tagManager().freeAllTags();
+            const std::vector<int32_t> ids = taggedNotes(9);
+            std::unique_ptr<MultiTagRun> run = kind == Run::Delete ? MultiTagRun::remove(*ctx, {})
+                : MultiTagRun::change(*ctx, ids[0], kind == Run::Move ? MultiTagChange::Move : MultiTagChange::Category,
+                                      kind == Run::Move ? 4 : 9);
+            run->setSliceEntries(3);
+            bool first = true;
+            run->setProgress([&](int, int) {
+                if (!std::exchange(first, false))
+                    return;
+                if (stop == Stop::DiskFull)
+                    ktest::fulldisk::setRoom(0);
+                else
+                    ASSERT_TRUE(QDir().rename(folder, moved));
+            });
+            run->runToEnd();
+            ktest::fulldisk::setRoom(-1);
+            if (stop == Stop::FolderMoved)
+                ASSERT_TRUE(QDir().rename(moved, folder));
+            run->report();
+            const MultiTagOutcome& out = run->outcome();
+            EXPECT_EQ(out.done, 3);
+            EXPECT_EQ(out.left, 6);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const NotesRecord e = entry(ids[i]);
+                if (kind == Run::Delete)
+                    EXPECT_EQ(e.sysId == ids[i], i >= 3) << i;
+                else
+                    EXPECT_EQ(kind == Run::Move ? e.nDate : e.category, i < 3 ? (kind == Run::Move ? 4 : 9) : (kind == Run::Move ? 1 : 5)) << i;
+            }
+            EXPECT_EQ(tagManager().ids(kMainTagTable), (std::vector<int32_t>{ids.begin() + 3, ids.end()}));
+            ASSERT_EQ(messages.size(), 1);
+            const QString& box = messages[0];
+            const QString runName = kind == Run::Delete ? QStringLiteral("The delete") : QStringLiteral("The change");
+            const QString why = stop == Stop::DiskFull
+                ? QStringLiteral("a disk is full: the data folder %1 has no room for more").arg(folder)
+                : QStringLiteral("the data folder %1 was moved or removed while Kestrelon runs").arg(folder);
+            EXPECT_TRUE(box.startsWith(QStringLiteral("Error: %1 stopped part way: %2").arg(runName, why))) << box.toStdString();
+            EXPECT_TRUE(box.endsWith(kind == Run::Delete
+                                         ? QStringLiteral("||3 of 9 tagged records were deleted. 6 were left. The records not deleted stay tagged.")
+                                         : QStringLiteral("||3 of 9 records were changed. 6 were left. The records not changed stay tagged.")))
+                << box.toStdString();
+            for (const char* untrue : {"nothing could be saved", "No change was performed for"})
+                EXPECT_FALSE(box.contains(QLatin1String(untrue))) << box.toStdString();
+        }
+    }
 }
 
 // The kept totals of the logs, row by row.

@@ -7,8 +7,11 @@
 #include "core/dictionary/logtotals.h"
 #include "core/dictionary/namegroups.h"
 #include "drawers/drawerfixture.h"
+#include "core/dictionary/slicedwrite.h"
 #include "support/commitfiles.h"
+#include "support/fulldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -432,7 +435,7 @@ TEST_F(ContactImport, LongClosedNoteAndEndMarkBeforeManyBreaks)
     EXPECT_EQ(n.added, 2);
     EXPECT_EQ(n.skipped, 0);
     EXPECT_EQ(n.notesShortened, 1);
-    const QString text = importResultText(n, false, reader.unclosedQuoteLines(), {}, reader.longLines(), reader.endMarkLines());
+    const QString text = importResultText(n, false, importReaderNotes(reader));
     EXPECT_EQ(text, q("Import completed with the following results:||    Contacts Added = 2|    Contacts updated = 0"
                       "|    Contacts skipped = 0|    Contacts whose note was too long and was shortened = 1"));
     const auto stored = contacts();
@@ -613,7 +616,7 @@ TEST_F(ContactImport, TooLongLineIsSkippedCountedAndNamed)
     const ImportCounts n = run(file, [](ImportSetup& s) { byName(s, {{CfNName, 0}}); });
     EXPECT_EQ(n.added, 2);
     EXPECT_EQ(n.skipped, 1);
-    const QString text = importResultText(n, false, reader.unclosedQuoteLines(), {}, reader.longLines(), reader.endMarkLines());
+    const QString text = importResultText(n, false, importReaderNotes(reader));
     EXPECT_TRUE(text.endsWith(q("Contacts skipped = 1||Skipped as longer than 16000 characters: line 2."))) << text.toStdString();
 }
 
@@ -697,8 +700,70 @@ TEST_F(ContactImport, SliceThatCannotBeStoredCountsNothingAndStopsTheRun)
     EXPECT_EQ(contacts().size(), 10u);
     const QString text = importResultText(importer.counts(), false, {}, importer.stopError());
     EXPECT_TRUE(text.contains(q("Contacts Added = 10"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(q("The import stopped: contacts could not be stored"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(q("The import stopped part way: contacts could not be stored"))) << text.toStdString();
     expectKeptCountsAsRecounted();
+}
+
+// A disk that fills after the first slice stops the run: the message says
+// it stopped and why (the full disk of the data folder, the entries' table
+// named as such), over the counts of the contacts stored, which the file
+// holds; caption and text agree, and nothing says "nothing could be saved".
+TEST_F(ContactImport, AFullDiskStopsTheRunAndTheMessageSaysWhyAndWhatWasStored)
+{
+    ktest::fulldisk::install();   // the slices' connection opens after this
+    m_triggers = triggers();
+    open(names(40));
+    setup.assign(CfNName, 0);
+    ContactImportRun importer(program.storage(), reader, setup, day(2024, 3, 13));
+    importer.start();
+    SlicedWrite slices(program.storage(), importingText());
+    int met = 0;
+    slices.start([&](SqlDatabase& db) { return importer.stepOn(db, 10); },
+                 [&] {
+                     if (++met == 1)
+                         ktest::fulldisk::setRoom(0);
+                 },
+                 [&](const QString& notOpened) {
+                     if (!notOpened.isEmpty())
+                         importer.stopWith(notOpened);
+                 });
+    slices.runToEnd();
+    ktest::fulldisk::setRoom(-1);
+    EXPECT_EQ(importer.counts().added, 10);
+    EXPECT_EQ(contacts().size(), 10u);
+    const bool stopped = !importer.stopError().isEmpty();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(importResultCaption(false, stopped), q("Import Stopped"));
+    EXPECT_EQ(importResultCaption(true, stopped), q("Import Stopped")) << "Cancel pressed as it stopped";
+    const QString text = importResultText(importer.counts(), false, importReaderNotes(reader), importer.stopError());
+    EXPECT_TRUE(text.startsWith(q("The import stopped part way: contacts could not be stored ("))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("a disk is full: the data folder %1 has no room for more").arg(QDir(dir.path()).absolutePath())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(q("    Contacts Added = 10|"))) << text.toStdString();
+    for (const char* untrue : {"nothing could be saved", "Notes3", "Import completed", "cancelled"})
+        EXPECT_FALSE(text.contains(QLatin1String(untrue))) << text.toStdString();
+    expectKeptCountsAsRecounted();
+}
+
+// A blank between a closing quote and its comma is left out, and other
+// characters there join the value: the columns after it keep their places,
+// and the lines are named in the closing message.
+TEST_F(ContactImport, WhatFollowsAClosingQuoteNeverShiftsTheColumns)
+{
+    const ImportCounts n = run("\"Ann\" ,\"Lee\",\"ann@example.org\"\r\n\"Cy\"x,\"Dee\" ,\"cy@example.org\"\r\n",
+                               [](ImportSetup& s) { byName(s, {{CfFirstName, 0}, {CfLastName, 1}, {CfEMail, 2}}); });
+    EXPECT_EQ(n.added, 2);
+    const auto stored = contacts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].nName, q("Dee, Cyx"));
+    EXPECT_EQ(stored[0].eMail, q("cy@example.org"));
+    EXPECT_EQ(stored[1].firstName, q("Ann"));
+    EXPECT_EQ(stored[1].lastName, q("Lee"));
+    EXPECT_EQ(stored[1].eMail, q("ann@example.org"));
+    const QString text = importResultText(n, false, importReaderNotes(reader));
+    EXPECT_TRUE(text.endsWith(q("||Something other than a comma followed a closing quote on line 1, 2; blanks there were left out, "
+                                "other characters were kept in the field.")))
+        << text.toStdString();
 }
 
 TEST_F(ContactImport, ResultAndQuestionTexts)
@@ -714,7 +779,7 @@ TEST_F(ContactImport, ResultAndQuestionTexts)
                 "     Yes - update duplicates if encountered|     No  - skip duplicates, I changed my mind|"
                 "  Abort  - Cancel import and return to option choices"));
     EXPECT_TRUE(askDuplicatesText(true, q("Family  ")).startsWith(q("Existing records will not be updated if encountered in the|Family Category||")));
-    EXPECT_TRUE(importResultText(ImportCounts(), false, {4}).endsWith(q("A quoted field was not closed on line 4; it was read to the end of its line.")));
+    EXPECT_TRUE(importResultText(ImportCounts(), false, {{4}}).endsWith(q("A quoted field was not closed on line 4; it was read to the end of its line.")));
 }
 
 TEST_F(ContactImport, BrowsingLinesAndPictures)

@@ -81,7 +81,17 @@ TEST(CsvReader, TrickyLines)
         {"unterminated at end", "x,\"abc", {{CsvPlainField, "x"}, {CsvQuotedField, "abc"}}, 1},
         {"no final line break", "a,b", {{CsvPlainField, "a"}, {CsvPlainField, "b"}}, 1},
         {"lone LF and CR", "a\nb\rc", {{CsvPlainField, "a"}}, 3},
-        {"character after closing quote skipped", "\"a\"x,b\r\n", {{CsvQuotedField, "a"}, {CsvPlainField, ""}, {CsvPlainField, "b"}}, 1},
+        // After a closing quote blanks up to the separator are left out and
+        // other characters up to it join the field; the fields after it keep
+        // their columns.
+        {"blank after closing quote", "\"Ann\" ,\"Lee\",x\r\n", {{CsvQuotedField, "Ann"}, {CsvQuotedField, "Lee"}, {CsvPlainField, "x"}}, 1},
+        {"character after closing quote", "\"Cy\"x,\"Dee\"\r\n", {{CsvQuotedField, "Cyx"}, {CsvQuotedField, "Dee"}}, 1},
+        {"blanks and characters after closing quote", "\"Cy\" x ,b\r\n", {{CsvQuotedField, "Cy x "}, {CsvPlainField, "b"}}, 1},
+        {"quotes after closing quote", "\"a\"b\"c\",d\r\n", {{CsvQuotedField, "ab\"c\""}, {CsvPlainField, "d"}}, 1},
+        {"doubled quote then characters", "\"a\"\"\"b,c\r\n", {{CsvQuotedField, "a\"b"}, {CsvPlainField, "c"}}, 1},
+        {"blanks ending the line", "\"a\",\"b\"   \r\nx\r\n", {{CsvQuotedField, "a"}, {CsvQuotedField, "b"}}, 2},
+        {"blank, comma, end of line", "\"a\" ,\r\n", {{CsvQuotedField, "a"}}, 1},
+        {"characters to the end of the line", "\"a\"bc\r\nx\r\n", {{CsvQuotedField, "abc"}}, 2},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,13 +111,19 @@ TEST(CsvReader, TrickyLines)
     }
 }
 
-TEST(CsvReader, UnclosedQuoteIsReportedWithItsLine)
+// The lines the reader took a liberty with are noted, each once, also when
+// a line is read again: an unclosed quote, and something other than a comma
+// after a closing quote (blanks that end the line change nothing).
+TEST(CsvReader, UnclosedQuotesAndWhatFollowsAClosingQuoteAreNotedWithTheirLines)
 {
     CsvReader r;
-    r.openBytes("\"ok\"\r\n\"open,x\r\n\"a\",\"b\"\r\n");
+    r.openBytes("\"ok\"\r\n\"open,x\r\n\"a\" ,\"b\"\r\n\"c\",\"d\"  \r\n\"e\"f,\"g\"\r\n\"Cy\"x,\"Dee\"\r\n");
     while (r.nextLine() > 0)
         fieldsOf(r);
+    r.prevLine();
+    fieldsOf(r);
     EXPECT_EQ(r.unclosedQuoteLines(), QList<int>{2});
+    EXPECT_EQ(r.afterQuoteLines(), (QList<int>{3, 5, 6}));
 }
 
 // A closed quoted field is one field however many lines and bytes it runs
@@ -364,7 +380,7 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
     QByteArray tricky = "\xEF\xBB\xBF\"M\xC3\xBCller\",\"a\r\nb\r\nc\",x\r\n"
                         "a,,b\r\n\"x\"\"y\",z\r\n   \r\n\"open,x\r\n\"\xE2\x82\xAC\",\"\xF0\x9F\x98\x80\"\n"
                         "lone\rcr\r\n" + QByteArray(40, 'w') + ",\"" + QByteArray(30, 'q') + "\r\n" + QByteArray(30, 'r') + "\"\r\n"
-                        "\"a\"x,b\r\n" + QByteArray(16001, 'L') + "\r\n\"" + QByteArray(20, 'q') + "\r\n" + QByteArray(16001, 'M')
+                        "\"a\"x,b\r\n\"c\" ,\"d\"  \r\n\"e\"" + QByteArray(20, ' ') + "f,g\r\n" + QByteArray(16001, 'L') + "\r\n\"" + QByteArray(20, 'q') + "\r\n" + QByteArray(16001, 'M')
                         + "\"\r\nx,\"abc";
     QByteArray cp1252 = tricky;
     cp1252.replace("\xC3\xBC", "\xFC");
@@ -396,6 +412,8 @@ TEST(CsvReader, ReadingThroughASmallWindowGivesTheSameRecords)
             expectSameRecords(got, expected);
             ASSERT_EQ(got.size(), expected.size());
             EXPECT_EQ(r.unclosedQuoteLines(), whole.unclosedQuoteLines());
+            EXPECT_EQ(r.afterQuoteLines(), whole.afterQuoteLines());
+            EXPECT_EQ(r.afterQuoteLines().size(), 3);
             EXPECT_EQ(r.longLines(), whole.longLines());
             EXPECT_EQ(r.longLines().size(), 2);
             EXPECT_EQ(r.prevLine(), expected[expected.size() - 2].bytes);

@@ -57,10 +57,8 @@ QPushButton* helpButton(QWidget* parent, Context& ctx)
 
 void resultMessage(const ImportCounts& counts, bool cancelled, const CsvReader* reader, const QString& stopError)
 {
-    const QString text = reader ? importResultText(counts, cancelled, reader->unclosedQuoteLines(), stopError, reader->longLines(),
-                                                   reader->endMarkLines())
-                                : importResultText(counts, cancelled, {}, stopError);
-    myMessage(text, importResultCaption(cancelled || !stopError.isEmpty()),
+    const QString text = importResultText(counts, cancelled, reader ? importReaderNotes(*reader) : ImportReaderNotes(), stopError);
+    myMessage(text, importResultCaption(cancelled, !stopError.isEmpty()),
               stopError.isEmpty() ? QStringLiteral("Information") : QStringLiteral("Exclamation"));
 }
 

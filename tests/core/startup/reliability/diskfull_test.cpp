@@ -55,7 +55,7 @@ void expectDiskFullBox(const std::vector<Box>& boxes)
     ASSERT_EQ(boxes.size(), 1u);
     const Box& b = boxes[0];
     EXPECT_EQ(b.caption, QStringLiteral("Disk full")) << b.caption.toStdString() << ": " << b.text.toStdString();
-    EXPECT_TRUE(b.text.contains(QStringLiteral("a disk is full: nothing could be saved in the data folder"))) << b.text.toStdString();
+    EXPECT_TRUE(b.text.contains(QStringLiteral("a disk is full: the data folder"))) << b.text.toStdString();
     EXPECT_FALSE(b.text.contains(QStringLiteral("damaged"), Qt::CaseInsensitive)) << b.text.toStdString();
     EXPECT_FALSE(b.text.contains(QStringLiteral("rollback"))) << b.text.toStdString();
     EXPECT_EQ(messageButtonSpecs(b.buttons).size(), 1);

@@ -288,8 +288,8 @@ TEST_F(CsvWindows, SliceThatCannotBeStoredStopsTheImportAndSaysWhy)
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(contactCount(), before);
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith(q("Import Cancelled/No contacts were added or updated||The import stopped: contacts could not "
-                                             "be stored (")))
+    // The caption says what the text says: the run stopped (it was not cancelled).
+    EXPECT_TRUE(messages.last().startsWith(q("Import Stopped/The import stopped: contacts could not be stored (")))
         << messages.last().toStdString();
     EXPECT_TRUE(messages.last().contains(q("disk failure"))) << messages.last().toStdString();
     ASSERT_TRUE(program.storage().db().exec(QStringLiteral("DROP TRIGGER notes.refuse")));
