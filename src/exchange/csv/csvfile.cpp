@@ -1158,7 +1158,12 @@ void CsvWriter::close()
 {
     if (!m_file.isOpen())
         return;
-    m_file.flush();
+    // The last lines still in the buffer: a flush cut short by a full disk
+    // leaves its cause unnamed, and flushing what is left meets it.
+    if (!m_file.flush() && m_file.error() == QFileDevice::WriteError) {
+        m_file.unsetError();
+        m_file.flush();
+    }
     const bool failed = m_file.error() != QFileDevice::NoError;
     const QString text = errorText();
     if (failed)

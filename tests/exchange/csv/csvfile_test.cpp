@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
@@ -720,6 +721,38 @@ TEST(CsvWriter, AFullDiskIsAskedAboutOnceWithItsCauseNamed)
         EXPECT_TRUE(w.failed());
         EXPECT_EQ(w.failure(), c.causeNamed);
     }
+}
+
+// A disk that fills while the last lines, still in the writer's buffer, go
+// to the file at its close: the close says so with the cause named.
+TEST(CsvWriter, AFileThatFillsAtItsCloseNamesTheCause)
+{
+    ktest::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("limited.csv"));
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 1000;   // part of what the buffer holds at the close
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QStringList reported;
+    CsvWriter w;
+    w.retryWrite = [](const QString&, const QString&) { return false; };
+    w.reportError = [&](const QString& caption, const QString& text) { reported << caption + QStringLiteral(": ") + text; };
+    ASSERT_TRUE(w.create(path));
+    for (int i = 0; i < 100; ++i) {
+        w.startLine();
+        w.appendField(QStringLiteral("Person%1, Ann").arg(i), QStringLiteral("@s40"));
+        EXPECT_TRUE(w.addLine());
+    }
+    w.close();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Cannot CLOSE %1: Error #").arg(path))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].endsWith(cause)) << reported[0].toStdString();
+    EXPECT_EQ(w.failure(), cause);
 }
 
 TEST(CsvText, PictureKinds)

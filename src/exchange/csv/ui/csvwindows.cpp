@@ -10,6 +10,7 @@
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
+#include "platform/durablefile.h"
 #include "platform/inifile.h"
 #include "platform/ui/nestedloop.h"
 #include "platform/ui/sessionend.h"
@@ -946,6 +947,11 @@ void ExportWindow::finishRun()
             myMessage(QStringLiteral("The export to %1 is not complete: the contacts could not all be read (%2).||"
                                      "Contacts are missing from it.")
                           .arg(writer.fileName(), m_run->readError()),
+                      QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
+        else if (writer.failed() && isNoRoomError(writer.failure()))
+            myMessage(QStringLiteral("The export to %1 is not complete: the disk is full (%2).||"
+                                     "Contacts are missing from it. Export again once the disk has room.")
+                          .arg(writer.fileName(), writer.failure()),
                       QStringLiteral("Export not complete"), QStringLiteral("Exclamation"));
         else if (writer.failed())
             myMessage(QStringLiteral("The export to %1 is not complete: the file could not be written (%2).||"

@@ -681,7 +681,7 @@ TEST_F(CsvWindows, AFailedLineIsAskedOnTheWindowsThreadWithNoReadOpen)
 
 // An export to a disk that is full: one Retry / Abort question for the line
 // that met it, not one for every contact left, and at the end one message
-// that the file is not complete, naming the file and the cause.
+// that the file is not complete, naming the file and the full disk.
 TEST_F(CsvWindows, ExportToAFullDiskAsksOnceAndSaysTheFileIsNotComplete)
 {
     const QString path = QStringLiteral("/dev/full");
@@ -706,9 +706,9 @@ TEST_F(CsvWindows, ExportToAFullDiskAsksOnceAndSaysTheFileIsNotComplete)
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(messages.filter(QStringLiteral("Cannot ADD to /dev/full/")).size(), 1) << messages.size();
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last(), q("Export not complete/The export to /dev/full is not complete: the file could not be "
-                                 "written (No space left on device).||Contacts are missing from it. Export again once "
-                                 "the file can be written."));
+    EXPECT_EQ(messages.last(), q("Export not complete/The export to /dev/full is not complete: the disk is full "
+                                 "(No space left on device).||Contacts are missing from it. Export again once "
+                                 "the disk has room."));
 }
 
 // An export that meets a damaged page of the entries file: the contacts
