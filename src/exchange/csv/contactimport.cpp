@@ -912,8 +912,8 @@ QString importResultText(const ImportCounts& counts, bool cancelled, const Impor
         text += QStringLiteral("||A quoted field was not closed on line ") + lineList(notes.unclosedQuoteLines)
             + QStringLiteral("; it was read to the end of its line.");
     if (!notes.afterQuoteLines.isEmpty())
-        text += QStringLiteral("||Something other than a comma followed a closing quote on line ") + lineList(notes.afterQuoteLines)
-            + QStringLiteral("; blanks there were left out, other characters were kept in the field.");
+        text += QStringLiteral("||A closing quote was not followed by its comma on line ") + lineList(notes.afterQuoteLines)
+            + QStringLiteral("; blanks there were left out, other characters kept in the field.");
     if (!notes.longLines.isEmpty())
         text += QStringLiteral("||Skipped as longer than ") + QString::number(CsvReader::kMaxLineChars)
             + QStringLiteral(" characters: line ") + lineList(notes.longLines) + QStringLiteral(".");

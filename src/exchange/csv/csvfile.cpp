@@ -899,6 +899,8 @@ CsvFieldResult CsvReader::nextField(QString& field, qsizetype keep)
     auto keepToComma = [&](qint64 p) -> qint64 {
         while (p < end) {
             const qint64 avail = bytesFrom(p);
+            if (avail <= 0)
+                break;   // the file ended early while being read
             const void* q = std::memchr(d, ',', size_t(avail));
             const qint64 upTo = q ? static_cast<const char*>(q) - d : avail;
             if (!keeper.done())
@@ -973,10 +975,22 @@ CsvFieldResult CsvReader::nextField(QString& field, qsizetype keep)
         // other characters there join the field, up to the separator.
         qint64 comma = -1;
         if (close >= 0) {
+            // Read in the window, where the closing quote was found: mostly
+            // the separator follows at once.
             qint64 k = close + 1;
-            while (k < end && byteAt(k) == ' ')
-                ++k;
-            comma = k >= end ? -1 : byteAt(k) == ',' ? k : keepToComma(close + 1);
+            char next = 0;
+            while (k < end && !next) {
+                const qint64 avail = bytesFrom(k);
+                if (avail <= 0)
+                    break;   // the file ended early while being read
+                qint64 i = 0;
+                while (i < avail && d[i] == ' ')
+                    ++i;
+                if (i < avail)
+                    next = d[i];
+                k += i;
+            }
+            comma = !next ? -1 : next == ',' ? k : keepToComma(close + 1);
         }
         m_pos = comma >= 0 && comma + 1 < end ? comma + 1 : -1;
     } else {

@@ -761,8 +761,8 @@ TEST_F(ContactImport, WhatFollowsAClosingQuoteNeverShiftsTheColumns)
     EXPECT_EQ(stored[1].lastName, q("Lee"));
     EXPECT_EQ(stored[1].eMail, q("ann@example.org"));
     const QString text = importResultText(n, false, importReaderNotes(reader));
-    EXPECT_TRUE(text.endsWith(q("||Something other than a comma followed a closing quote on line 1, 2; blanks there were left out, "
-                                "other characters were kept in the field.")))
+    EXPECT_TRUE(text.endsWith(q("||A closing quote was not followed by its comma on line 1, 2; blanks there were left out, "
+                                "other characters kept in the field.")))
         << text.toStdString();
 }
 
