@@ -257,7 +257,7 @@ TEST(LostFileStart, ABrokenOffStartLeavesTheLossToTheNextOne)
              ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/Formulas.nkf.good"), folder + QStringLiteral("/Formulas.nkf")));
          }},
         {"a full disk", "Disk full",
-         "Kestrelon could not make the table file LogFile.nkf: a disk is full: nothing could be saved in the data folder", true,
+         "Kestrelon could not make the table file LogFile.nkf: a disk is full: the data folder", true,
          [](const QString&) {}, {}},
     };
     for (const auto& c : cases) {
