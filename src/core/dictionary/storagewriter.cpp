@@ -38,8 +38,16 @@ struct WriterFiles {
 QString openWriter(const WriterFiles& w, SqlDatabase& db)
 {
     db.setWording(&sqlFailureText);
-    if (!db.open(w.mainPath))
-        return QStringLiteral("%1: the file could not be opened").arg(w.mainPath);
+    if (!db.open(w.mainPath)) {
+        // A data folder moved away before the run began is said as the same
+        // folder moved away during it is.
+        SqlFailure gone;
+        gone.category = gone.code = SQLITE_CANTOPEN;
+        gone.sqliteText = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        gone.mainPath = w.mainPath;
+        const QString text = sqlFailureText(gone);
+        return text != gone.sqliteText ? text : QStringLiteral("%1: the file could not be opened").arg(w.mainPath);
+    }
     // Each commit syncs the folder too, as the storage's own connection does.
     if (!db.exec(QStringLiteral("PRAGMA main.synchronous=EXTRA")))
         return db.errorText();

@@ -4,7 +4,9 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -205,3 +207,25 @@ TEST_F(SlicedWriteTest, AnotherWriteAwayIsWaitedFor)
 }
 
 } // namespace
+
+// A data folder moved away before the write's connection is opened is named
+// as moved, as one moved during the write is: never a bare "could not be
+// opened" that leaves the user to guess.
+TEST_F(SlicedWriteTest, AFolderMovedAwayBeforeTheWriteIsNamedAsMoved)
+{
+    const QString moved = dir.path() + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    const auto back = qScopeGuard([&] { QDir().rename(moved, dir.path()); });
+    SlicedWrite write(st, QStringLiteral("held for the slices"));
+    int slices = 0;
+    bool ended = false;
+    QString endedWith;
+    write.start([&](SqlDatabase&) { return ++slices < 3; }, [] {},
+                [&](const QString& notOpened) {
+                    ended = true;
+                    endedWith = notOpened;
+                });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_EQ(slices, 0);
+    EXPECT_TRUE(endedWith.contains(QStringLiteral("was moved or removed while Kestrelon runs"))) << endedWith.toStdString();
+}
