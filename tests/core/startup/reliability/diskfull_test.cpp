@@ -62,9 +62,9 @@ void expectDiskFullBox(const std::vector<Box>& boxes)
     EXPECT_EQ(b.buttons, QStringLiteral("&Quit"));
 }
 
-constexpr int kEntries = 300;
+constexpr int kFullDiskEntries = 300;
 
-// A data folder of kEntries appointments, each with some text.
+// A data folder of kFullDiskEntries appointments, each with some text.
 void makeAppointments(const QString& folder)
 {
     Storage st;
@@ -72,7 +72,7 @@ void makeAppointments(const QString& folder)
     SqlTransaction tx(st.db());
     ASSERT_TRUE(st.db().exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
                                             "INSERT INTO notes.Notes(NDate, TIME, NName, NNote) SELECT 80000+i, 1+i, "
-                                            "'Appointment ' || i, randomblob(600) FROM c").arg(kEntries - 1)));
+                                            "'Appointment ' || i, randomblob(600) FROM c").arg(kFullDiskEntries - 1)));
     ASSERT_TRUE(tx.commit());
 }
 
@@ -129,7 +129,7 @@ TEST_P(DiskFullKeyRebuild, SaysTheDiskIsFullOffersQuitAloneAndTheNextStartMakesT
         ASSERT_NE(q, nullptr);
         q->bind({});
         ASSERT_EQ(q->step(), 1);
-        EXPECT_EQ(q->columnInt(0), kEntries);
+        EXPECT_EQ(q->columnInt(0), kFullDiskEntries);
         q->reset();
     }
 
@@ -140,7 +140,7 @@ TEST_P(DiskFullKeyRebuild, SaysTheDiskIsFullOffersQuitAloneAndTheNextStartMakesT
     EXPECT_TRUE(boxes.all().empty());
     Storage& st = program.storage();
     EXPECT_EQ(ktest::integrity(st, "notes"), QStringLiteral("ok"));
-    EXPECT_EQ(ktest::scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes INDEXED BY MYN_DATEKEY WHERE NDate>=80000")), kEntries);
+    EXPECT_EQ(ktest::scalar(st, QStringLiteral("SELECT count(*) FROM notes.Notes INDEXED BY MYN_DATEKEY WHERE NDate>=80000")), kFullDiskEntries);
     EXPECT_FALSE(QFile::exists(mark));
 }
 
@@ -178,7 +178,7 @@ TEST(DiskFullKeys, KeysMissingOnAFullDiskStopTheStartAndTheNextOneMakesThem)
     EXPECT_TRUE(boxes.all().empty());
     EXPECT_EQ(ktest::integrity(program.storage(), "notes"), QStringLiteral("ok"));
     EXPECT_EQ(ktest::scalar(program.storage(), QStringLiteral("SELECT count(*) FROM notes.Notes INDEXED BY MYN_DATEKEY WHERE NDate>=80000")),
-              kEntries);
+              kFullDiskEntries);
 }
 
 // A log file of the version before, whose sort keys and name order the
