@@ -1,5 +1,6 @@
 #include "core/dictionary/relations.h"
 
+#include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
@@ -239,19 +240,9 @@ int RelationManager::deleteTagSet(bool confirm)
     int rc = DbOk;
     {
         SqlTransaction tx(st.db());
-        bool ok = tx.ok();
-        for (const QString& table : {qualifiedTable(TagFileRecord::def()), qualifiedTable(TagFilePosRecord::def())}) {
-            if (!ok)
-                break;
-            SqlStatement* q = st.db().prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE Usr=? AND Tbl=?"));
-            ok = q != nullptr;
-            if (ok) {
-                q->bind({int64_t(set.usr), int64_t(set.tbl)});
-                ok = q->step() >= 0;
-                q->reset();
-            }
-        }
-        rc = ok ? DbOk : st.fail(DbFailed, st.db().errorText());
+        rc = tx.ok() ? deleteTagSetRows(st.db(), set.usr, set.tbl) : DbFailed;
+        if (rc != DbOk)
+            st.fail(rc, st.db().errorText());
         if (rc == DbOk)
             rc = m_m.tagSet.remove();
         if (rc == DbOk && !tx.commit())
@@ -267,6 +258,49 @@ int RelationManager::deleteTagSet(bool confirm)
         myMessage(st.lastErrorText(), QStringLiteral("Error"));
     ctx.setError(rc, rc == DbOk ? QString() : st.lastErrorText());
     return rc;
+}
+
+QString tagFileKeyCondition(int key)
+{
+    const auto& def = TagFileRecord::def();
+    QStringList terms;
+    for (const int c : def.keys[size_t(key)].components) {
+        const auto& f = def.fields[size_t(c)];
+        terms << QLatin1String(f.name) + (fieldIsText(f) ? QStringLiteral("=''") : QStringLiteral("=0"));
+    }
+    return QStringLiteral("NOT (") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(")");
+}
+
+int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl, const std::function<bool(int deleted)>& goOn, bool idsOnly)
+{
+    // The ids a chunk at a time by their key (the list's first ones each
+    // time); the positions, which nothing writes, in one statement.
+    const QString ids = qualifiedTable(TagFileRecord::def());
+    SqlStatement* chunk = db.prepare(QStringLiteral("DELETE FROM ") + ids + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + ids
+                                     + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ") + tagFileKeyCondition(0)
+                                     + QStringLiteral(" LIMIT ?3)"));
+    if (!chunk)
+        return DbFailed;
+    int deleted = 0;
+    for (;;) {
+        if (goOn && !goOn(deleted))
+            return DbRefused;
+        chunk->bind({int64_t(usr), int64_t(tbl), int64_t(kTagSetRowsAStatement)});
+        const bool ok = chunk->step() >= 0;
+        chunk->reset();
+        if (!ok)
+            return DbFailed;
+        const int gone = db.changes();
+        deleted += gone;
+        if (gone < kTagSetRowsAStatement)
+            break;
+    }
+    if (idsOnly)
+        return DbOk;
+    return db.run(QStringLiteral("DELETE FROM ") + qualifiedTable(TagFilePosRecord::def()) + QStringLiteral(" WHERE Usr=? AND Tbl=?"),
+                  {int64_t(usr), int64_t(tbl)})
+               ? DbOk
+               : DbFailed;
 }
 
 int RelationManager::changeTagSet(int32_t newUsr, int16_t newTbl)

@@ -63,18 +63,37 @@ public:
     int deleteCategory(bool confirm = false);
 
     // Deletes the tag set in the TagSet_ buffer with its TagFile_ and
-    // TagFilePos_ rows, in one transaction.
+    // TagFilePos_ rows, in one transaction on the storage's connection (a
+    // list of many ids goes off the window's thread instead: TagListWrite,
+    // drawers/tags/tagsets.h).
     int deleteTagSet(bool confirm = false);
 
     // Gives the current tag set a new user and set number and moves its rows with it.
     int changeTagSet(int32_t newUsr, int16_t newTbl);
 
+    // "Confirm Delete": true on Yes.
+    static bool confirmDelete();
+
 private:
-    bool confirmDelete();
     // The start of a delete of the entry in the buffer: false when it is over
     // already (refused, or nothing to delete), with rc.
     bool startEntryDelete(bool confirm, int& rc);
     Managers& m_m;
 };
+
+// The condition of a TagFile_ key's index (0: TF_:PtrKey, 1: TF_:ValKey)
+// as the index states it (it leaves out records whose key fields are all
+// zero or blank): a statement that names it may read that index.
+QString tagFileKeyCondition(int key);
+
+// The rows a tag set's delete cascades to (its TagFile_ ids, then its
+// TagFilePos_ rows unless idsOnly), deleted on db inside the caller's
+// transaction a chunk of ids a statement, so that a long list can stop
+// between chunks: goOn(ids deleted so far) is asked before each chunk, and
+// a false answer stops the delete with DbRefused (the caller rolls its
+// transaction back). DbOk, or DbFailed with db's failure.
+inline constexpr int kTagSetRowsAStatement = 20000;
+int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl, const std::function<bool(int deleted)>& goOn = {},
+                     bool idsOnly = false);
 
 } // namespace kn

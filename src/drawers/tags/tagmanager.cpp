@@ -296,23 +296,11 @@ int32_t readSaved(Cursor<TagFileRecord>& c, int32_t list)
     return c.rec().ptr;
 }
 
-// The condition of an optional key's index: not every component zero or blank.
-QString optionalKeyCondition(int key)
-{
-    const auto& def = TagFileRecord::def();
-    QStringList terms;
-    for (const int c : def.keys[size_t(key)].components) {
-        const auto& f = def.fields[size_t(c)];
-        terms << QLatin1String(f.name) + (fieldIsText(f) ? QStringLiteral("=''") : QStringLiteral("=0"));
-    }
-    return QStringLiteral("NOT (") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(")");
-}
-
 } // namespace
 
-QString savedTagsPtrKeyCondition() { return optionalKeyCondition(PtrKey); }
+QString savedTagsPtrKeyCondition() { return tagFileKeyCondition(PtrKey); }
 
-QString savedTagsValueKeyCondition() { return optionalKeyCondition(ValKey); }
+QString savedTagsValueKeyCondition() { return tagFileKeyCondition(ValKey); }
 
 void setSavedTagsCount(Context& ctx, int32_t list, int count)
 {

@@ -1,24 +1,20 @@
 #include "drawers/tags/tagsets.h"
 
+#include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
+#include "core/dictionary/slicedwrite.h"
 #include "core/registry/context.h"
 #include "core/startup/program.h"
 #include "drawers/tags/tagmanager.h"
 
-#include "core/dictionary/fieldaccess.h"
-
-#include <QElapsedTimer>
-
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace kn {
 
 namespace {
 enum { TblKey = 0, UsrTblKey = 1, UsrSourceDateKey = 2 };
-
-// Saved ids a clearing statement removes at a time.
-constexpr int kDeleteChunk = 20000;
 
 bool fetchSet(Context& ctx, int16_t list)
 {
@@ -86,13 +82,11 @@ bool renameTagSet(Context& ctx, int16_t list, const QString& description)
 
 bool deleteTagSet(Context& ctx, int16_t list, bool confirm)
 {
-    if (!fetchSet(ctx, list))
+    if (!fetchSet(ctx, list) || (confirm && !RelationManager::confirmDelete()))
         return false;
-    const bool deleted = managers(ctx).relations.deleteTagSet(confirm) == DbOk;
-    // The count cached for the list goes with it.
-    if (deleted)
-        forgetSavedTagsCount(ctx);
-    return deleted;
+    const std::unique_ptr<TagListWrite> run = TagListWrite::remove(ctx, list);
+    run->runToEnd();
+    return run->outcome() == TagListWrite::Outcome::Done;
 }
 
 TagListLoad::TagListLoad(Context& ctx, int16_t list, bool clearFirst) : m_ctx(ctx), m_list(list)
@@ -145,175 +139,267 @@ int loadTagSet(Context& ctx, int16_t list, bool clearFirst)
     return load.ids();
 }
 
-TagListSave::TagListSave(Context& ctx, int16_t list, bool clearFirst, int today)
-    : m_ctx(ctx), m_list(list), m_clear(clearFirst), m_today(today), m_ids(tagManager().ids(kMainTagTable))
-{
-    // A copy of the tags, so that the walk of table 1 is not disturbed.
-    m_failed = m_done = list == 0;
-}
+// ---- Saving and deleting a list ----------------------------------------------------
 
-bool TagListSave::step(int budgetMs)
-{
-    if (m_done)
-        return false;
-    if (!batch(budgetMs)) {
-        m_failed = m_done = true;
-        forgetSavedTagsCount(m_ctx);
-        // What the batches before stored stays: the list counts it.
-        const int held = countSaved();
-        if (held >= 0)
-            writeCount(held);
-        return false;
-    }
-    return !m_done;
-}
+// What the run shares between the window's thread and the writer's: set
+// before it starts, the progress while it runs, what it did once it is over.
+struct TagListWrite::Work {
+    int32_t usr = 0;
+    int16_t list = 0;
+    bool remove = false;
+    bool clear = false;
+    int today = 0;
+    std::vector<int32_t> ids;    // the tags to save
+    SqlValue value;              // TF_:VAL of each, as it is stored
+    std::atomic<int> reached{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> over{false};
+    // Read once the writer is done with them.
+    Outcome outcome = Outcome::Running;
+    int count = -1;              // the list's ids after the save, or before a failed one
+    SqlFailure failure;
+    QString failureText;
+};
 
-int TagListSave::countSaved()
+// The run on the writer's connection: one transaction, committed once.
+void TagListWrite::run(SqlDatabase& db, Work& w, const std::function<bool()>& stopAsked)
 {
-    SqlDatabase& db = m_ctx.program().storage().db();
-    SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(TagFileRecord::def())
-                                  + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition());
-    if (!st)
-        return -1;
-    st->bind({int64_t(tagManager().userNo()), int64_t(m_list)});
-    const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
-    st->reset();
-    return n;
-}
-
-bool TagListSave::writeCount(int count)
-{
-    if (!fetchSet(m_ctx, m_list))
-        return false;
-    FileManager<TagSetRecord>& fm = managers(m_ctx).tagSet;
-    fm.rec().count = count;
-    fm.rec().date = m_today;
-    return fm.update() == DbOk;
-}
-
-bool TagListSave::batch(int budgetMs)
-{
-    Storage& storage = m_ctx.program().storage();
-    SqlDatabase& db = storage.db();
-    const QString table = qualifiedTable(TagFileRecord::def());
-    const QString ofList = QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition();
-    const std::vector<SqlValue> list{int64_t(tagManager().userNo()), int64_t(m_list)};
-    const auto fail = [&storage, &db] {
-        storage.fail(DbFailed, QStringLiteral("TagFile_: ") + db.errorText());
-        return false;
-    };
-    QElapsedTimer timer;
-    timer.start();
-    SqlTransaction tx(db);
-    if (!tx.ok())
-        return fail();
-    // The list must still be there: a batch for a list that is gone writes nothing.
-    if (!fetchSet(m_ctx, m_list)) {
-        tx.rollback();
-        return false;
-    }
-    int count = m_count;
-    if (count < 0) {
-        count = countSaved();
-        if (count < 0)
-            return fail();
-        m_merge = !m_clear && count > 0;
-    }
-    bool clear = m_clear;
-    size_t next = m_next;
-    // Each batch moves the save on by at least one statement, whatever its
-    // budget; its statements leave the time the last commit took for its own.
-    bool moved = false;
-    const qint64 workMs = std::max<qint64>(budgetMs - m_commitMs, budgetMs / 3);
-    const auto timeLeft = [&] { return !std::exchange(moved, true) || timer.elapsed() < workMs; };
-    // Clearing first: the saved ids a bounded delete at a time.
-    while (clear && timeLeft()) {
-        SqlStatement* st = db.prepare(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + table
-                                      + ofList + QStringLiteral(" LIMIT ?)"));
-        if (!st)
-            return fail();
-        std::vector<SqlValue> args = list;
-        args.push_back(int64_t(kDeleteChunk));
-        st->bind(args);
-        const bool ok = st->step() >= 0;
-        st->reset();
-        if (!ok)
-            return fail();
-        const int gone = db.changes();
-        count -= gone;
-        if (gone < kDeleteChunk) {
-            clear = false;
-            count = 0;
+    const auto stop = [&](Outcome outcome) {
+        if (outcome == Outcome::Failed) {
+            // The facts before the rollback takes their place.
+            w.failure = db.failure();
+            w.failureText = db.errorText();
         }
+        if (db.inTransaction())
+            db.exec(QStringLiteral("ROLLBACK"));
+        w.outcome = outcome;
+    };
+    const QString ids = qualifiedTable(TagFileRecord::def());
+    const QString sets = qualifiedTable(TagSetRecord::def());
+    const std::vector<SqlValue> list{int64_t(w.usr), int64_t(w.list)};
+    const auto scalar = [&db](const QString& sql, const std::vector<SqlValue>& args, int64_t& out) {
+        SqlStatement* st = db.prepare(sql);
+        if (!st)
+            return false;
+        st->bind(args);
+        const int rc = st->step();
+        out = rc == 1 ? st->columnInt(0) : -1;
+        st->reset();
+        return rc >= 0;
+    };
+    if (!db.exec(QStringLiteral("BEGIN")))
+        return stop(Outcome::Failed);
+    int64_t found = 0, held = 0;
+    if (!scalar(QStringLiteral("SELECT 1 FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list, found))
+        return stop(Outcome::Failed);
+    if (found != 1)
+        return stop(Outcome::Gone);
+    if (!scalar(QStringLiteral("SELECT count(*) FROM ") + ids + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition(),
+                list, held))
+        return stop(Outcome::Failed);
+    w.count = int(held);
+    const bool clearing = w.remove || w.clear;
+    w.total = (clearing ? int(held) : 0) + (w.remove ? 0 : int(w.ids.size()));
+    // The old ids go first, a chunk a statement, stopping between chunks
+    // when asked.
+    if (clearing) {
+        const int rc = deleteTagSetRows(db, w.usr, w.list, [&](int deleted) {
+            w.reached = deleted;
+            return !stopAsked();
+        }, !w.remove);
+        if (rc != DbOk)
+            return stop(rc == DbRefused ? Outcome::Cancelled : Outcome::Failed);
+        w.reached = int(held);
     }
-    // Then the ids, a chunk a statement; an id saved before stays once, its
-    // value written again.
+    if (w.remove) {
+        if (!db.run(QStringLiteral("DELETE FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list))
+            return stop(Outcome::Failed);
+    } else {
+        // Then the tags, a chunk a statement; an id saved before stays once,
+        // its value written again.
+        const bool merge = !w.clear && held > 0;
+        int64_t count = w.clear ? 0 : held;
+        SqlStatement* insert = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + ids
+                                          + QStringLiteral("(Usr,Tbl,PTR,VAL) SELECT ?1,?2,value,?3 FROM json_each(?4) WHERE value<>0"));
+        SqlStatement* rewrite = merge ? db.prepare(QStringLiteral("UPDATE ") + ids + QStringLiteral(" SET VAL=?3 WHERE Usr=?1 AND Tbl=?2 AND ")
+                                                   + savedTagsPtrKeyCondition()
+                                                   + QStringLiteral(" AND PTR IN (SELECT value FROM json_each(?4)) AND VAL IS NOT ?3"))
+                                        : nullptr;
+        if (!insert || (merge && !rewrite))
+            return stop(Outcome::Failed);
+        const int before = w.reached;
+        for (size_t next = 0; next < w.ids.size();) {
+            if (stopAsked())
+                return stop(Outcome::Cancelled);
+            const size_t end = std::min(w.ids.size(), next + size_t(kTagSetRowsAStatement));
+            QByteArray json = "[";
+            for (size_t i = next; i < end; ++i) {
+                if (i > next)
+                    json += ',';
+                json += QByteArray::number(w.ids[i]);
+            }
+            json += ']';
+            const std::vector<SqlValue> args{list[0], list[1], w.value, QString::fromLatin1(json)};
+            insert->bind(args);
+            bool ok = insert->step() >= 0;
+            insert->reset();
+            count += ok ? db.changes() : 0;
+            if (ok && rewrite) {
+                rewrite->bind(args);
+                ok = rewrite->step() >= 0;
+                rewrite->reset();
+            }
+            if (!ok)
+                return stop(Outcome::Failed);
+            next = end;
+            w.reached = before + int(next);
+        }
+        // The count and the date go with the ids.
+        if (!db.run(QStringLiteral("UPDATE ") + sets + QStringLiteral(" SET COUNT=?3, DATE=?4 WHERE TBL=?2 AND Usr=?1"),
+                    {list[0], list[1], count, int64_t(w.today)}))
+            return stop(Outcome::Failed);
+        w.count = int(count);
+    }
+    if (stopAsked())
+        return stop(Outcome::Cancelled);
+    if (!db.exec(QStringLiteral("COMMIT")))
+        return stop(Outcome::Failed);
+    w.outcome = Outcome::Done;
+}
+
+TagListWrite::TagListWrite(Context& ctx, int16_t list, bool remove)
+    : m_ctx(ctx), m_list(list), m_delete(remove), m_work(std::make_shared<Work>())
+{
+    m_work->usr = tagManager().userNo();
+    m_work->list = list;
+    m_work->remove = remove;
+    m_slices = std::make_unique<SlicedWrite>(ctx.program().storage(), heldText());
+}
+
+std::unique_ptr<TagListWrite> TagListWrite::save(Context& ctx, int16_t list, bool clearFirst, int today)
+{
+    std::unique_ptr<TagListWrite> run(new TagListWrite(ctx, list, false));
+    Work& w = *run->m_work;
+    w.clear = clearFirst;
+    w.today = today;
+    // A copy of the tags, so that the walk of table 1 is not disturbed.
+    w.ids = tagManager().ids(kMainTagTable);
     TagFileRecord blank;
     blank.val = savedTagValue(QString());
-    const SqlValue value = fieldValue(blank, TagFileRecord::def().fields[3]);
-    while (!clear && next < m_ids.size() && timeLeft()) {
-        QElapsedTimer chunkTime;
-        chunkTime.start();
-        const size_t end = std::min(m_ids.size(), next + size_t(m_chunk));
-        QByteArray json = "[";
-        for (size_t i = next; i < end; ++i) {
-            if (i > next)
-                json += ',';
-            json += QByteArray::number(m_ids[i]);
-        }
-        json += ']';
-        const QString ids = QString::fromLatin1(json);
-        SqlStatement* ins = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + table
-                                       + QStringLiteral("(Usr,Tbl,PTR,VAL) SELECT ?,?,value,? FROM json_each(?) WHERE value<>0"));
-        if (!ins)
-            return fail();
-        ins->bind({list[0], list[1], value, ids});
-        bool ok = ins->step() >= 0;
-        ins->reset();
-        if (!ok)
-            return fail();
-        count += db.changes();
-        if (m_merge) {
-            SqlStatement* upd = db.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET VAL=?") + ofList
-                                           + QStringLiteral(" AND PTR IN (SELECT value FROM json_each(?)) AND VAL IS NOT ?"));
-            if (!upd)
-                return fail();
-            upd->bind({value, list[0], list[1], ids, value});
-            ok = upd->step() >= 0;
-            upd->reset();
-            if (!ok)
-                return fail();
-        }
-        next = end;
-        // Chunks of some 8 ms: the batch then ends close to its budget.
-        const qint64 took = std::max<qint64>(chunkTime.elapsed(), 1);
-        m_chunk = int(std::clamp<qint64>(qint64(m_chunk) * 8 / took, 1024, 65536));
+    w.value = fieldValue(blank, TagFileRecord::def().fields[3]);
+    return run;
+}
+
+std::unique_ptr<TagListWrite> TagListWrite::remove(Context& ctx, int16_t list)
+{
+    return std::unique_ptr<TagListWrite>(new TagListWrite(ctx, list, true));
+}
+
+TagListWrite::~TagListWrite()
+{
+    // The run's transaction, if it is still away, is undone before it goes.
+    m_ended = nullptr;
+    m_slices.reset();
+}
+
+QString TagListWrite::heldText()
+{
+    return QStringLiteral("A saved tag list is still being written, and nothing else is saved until it is done. Try again in a moment.");
+}
+
+void TagListWrite::start(std::function<void()> ended)
+{
+    m_ended = std::move(ended);
+    if (m_list == 0) {
+        m_work->outcome = Outcome::Gone;
+        return finish();
     }
-    const bool done = !clear && next >= m_ids.size();
-    // The list's count and date in every batch's commit: a save broken off
-    // by a kill leaves a list that counts the ids it holds (commits that
-    // write two files cost several more syncs, which the batch's budget
-    // takes into account).
-    if (!writeCount(count))
-        return false;
-    const qint64 committing = timer.elapsed();
-    if (!tx.commit())
-        return fail();
-    m_commitMs = timer.elapsed() - committing;
-    m_count = count;
-    m_clear = clear;
-    m_next = next;
-    m_done = done;
-    setSavedTagsCount(m_ctx, m_list, m_count);
-    return true;
+    const std::shared_ptr<Work> work = m_work;
+    SlicedWrite* slices = m_slices.get();
+    m_slices->start(
+        [work, slices](SqlDatabase& db) {
+            run(db, *work, [slices] { return slices->stopAsked(); });
+            return false;
+        },
+        {},
+        [this](const QString& notOpened) {
+            if (!notOpened.isEmpty()) {
+                m_work->outcome = Outcome::Failed;
+                m_work->failureText = notOpened;
+            } else if (m_work->outcome == Outcome::Running) {
+                // Stopped before its one slice was handed over.
+                m_work->outcome = Outcome::Cancelled;
+            }
+            finish();
+        });
+}
+
+void TagListWrite::finish()
+{
+    m_work->over = true;
+    // The count this context remembers follows what the list holds now.
+    if (m_work->outcome == Outcome::Done && !m_delete)
+        setSavedTagsCount(m_ctx, m_list, m_work->count);
+    else
+        forgetSavedTagsCount(m_ctx);
+    if (m_work->outcome == Outcome::Failed)
+        m_ctx.program().storage().fail(DbFailed, (m_delete ? QStringLiteral("TagSet_: ") : QStringLiteral("TagFile_: ")) + m_work->failureText);
+    if (const auto ended = std::exchange(m_ended, nullptr))
+        ended();
+}
+
+void TagListWrite::runToEnd()
+{
+    if (!running() && m_work->outcome == Outcome::Running)
+        start({});
+    m_slices->runToEnd();
+}
+
+void TagListWrite::cancel()
+{
+    m_slices->stop();
+}
+
+bool TagListWrite::running() const
+{
+    return m_slices->running();
+}
+
+int TagListWrite::reached() const
+{
+    return m_work->reached;
+}
+
+int TagListWrite::total() const
+{
+    return m_work->total;
+}
+
+TagListWrite::Outcome TagListWrite::outcome() const
+{
+    return m_work->over ? m_work->outcome : Outcome::Running;
+}
+
+int TagListWrite::count() const
+{
+    return m_work->count;
+}
+
+const SqlFailure& TagListWrite::failure() const
+{
+    return m_work->failure;
+}
+
+QString TagListWrite::failureText() const
+{
+    return m_work->failureText;
 }
 
 bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today)
 {
-    TagListSave save(ctx, list, clearFirst, today);
-    while (save.step())
-        ;
-    return !save.failed();
+    const std::unique_ptr<TagListWrite> save = TagListWrite::save(ctx, list, clearFirst, today);
+    save->runToEnd();
+    return save->outcome() == TagListWrite::Outcome::Done;
 }
 
 } // namespace kn

@@ -6,12 +6,14 @@
 #include "platform/sqlite.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kn {
 
 class Context;
+class SlicedWrite;
 
 // TS_:Source of a drawer: its number as two digits ("01" to "09").
 QString tagSetSource(int drawer);
@@ -28,8 +30,9 @@ int16_t newTagSetNumber(Context& ctx);
 int16_t addTagSet(Context& ctx, int drawer, const QString& description, int today);
 // Renames a list; false when it is gone or the write failed.
 bool renameTagSet(Context& ctx, int16_t list, const QString& description);
-// Deletes a list with its saved ids (asking "Confirm Delete" first when
-// confirm); the count cached for the list goes with it.
+// Deletes a list with its saved ids at once, as TagListWrite does (asking
+// "Confirm Delete" first when confirm); the count cached for the list goes
+// with it.
 bool deleteTagSet(Context& ctx, int16_t list, bool confirm = false);
 
 // Merges the saved ids of the list into tag table 1 a batch at a time: each
@@ -57,50 +60,70 @@ private:
 // Answers the number of ids read.
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst);
 
-// Saves tag table 1 (as it is when the save starts) into the list a batch at
-// a time, each batch one transaction of at most some tens of milliseconds,
-// its commit included: its saved ids are removed first when clearFirst (else
-// the present tags are added to them, an id saved once). Each batch also
-// sets TS_:COUNT to the ids the list then holds and TS_:DATE to today, in
-// the same transaction, so a save cut short at any point (a failure, a
-// kill, a power cut) leaves a list whose count is the ids it holds: the old
-// list, the new one, or the old ids less those cleared so far and the new
-// ones saved so far. A list that is gone takes no batch.
-class TagListSave {
+// A write of a tag list that grows with its ids: the save of tag table 1
+// (as it is when the save starts) into a list, or the delete of a list with
+// its ids. It runs as one transaction on the connection of a write away
+// (core/dictionary/slicedwrite.h), off the window's thread, a chunk of ids a
+// statement, and commits once: a save with clearFirst replaces the list's
+// ids (the new ones written beside the old, which go in the same commit),
+// else adds the tags to them (an id saved once); the count and the date go
+// with the ids. Cancel, a kill, a power cut or a failure (a full disk) at
+// any moment leaves the list as it was, whole, or the new list whole with
+// its count (a delete: the list gone with every id). The storage's
+// connection writes nothing while it runs. A list that is gone takes no
+// save.
+class TagListWrite {
 public:
-    TagListSave(Context& ctx, int16_t list, bool clearFirst, int today);
-    // One batch of about budgetMs, its commit included; false once the save
-    // is done or failed.
-    bool step(int budgetMs = kBatchMs);
-    bool failed() const { return m_failed; }
-    int written() const { return int(m_next); }   // ids of table 1 saved so far
-    int total() const { return int(m_ids.size()); }
-    // Each commit costs the same syncs whatever it writes: batches as long
-    // as the window can wait between its messages pay them least often.
-    static constexpr int kBatchMs = 70;
+    static std::unique_ptr<TagListWrite> save(Context& ctx, int16_t list, bool clearFirst, int today);
+    static std::unique_ptr<TagListWrite> remove(Context& ctx, int16_t list);
+    // Waits for a run still away (it is then cancelled).
+    ~TagListWrite();
+    TagListWrite(const TagListWrite&) = delete;
+    TagListWrite& operator=(const TagListWrite&) = delete;
+
+    // Starts the run; ended runs on this thread once it is over.
+    void start(std::function<void()> ended);
+    // Runs it to the end without an event loop (a test, a bench, code
+    // without a window).
+    void runToEnd();
+    // Stops the run at its next chunk; nothing is stored.
+    void cancel();
+    bool running() const;
+    // Ids dealt with so far and in all (the old ids a replace or a delete
+    // removes, and the tags a save adds), for a progress bar; any thread.
+    int reached() const;
+    int total() const;
+
+    enum class Outcome { Running, Done, Cancelled, Failed, Gone };
+    Outcome outcome() const;
+    bool removing() const { return m_delete; }
+    int16_t list() const { return m_list; }
+    // Once it is over: the ids the list holds (a save) or held before, and
+    // what stopped a failed run (its connection's failure).
+    int count() const;
+    const SqlFailure& failure() const;
+    // The storage's words for that failure.
+    QString failureText() const;
+
+    // The words other writes are refused with while the run is away.
+    static QString heldText();
 
 private:
-    bool batch(int budgetMs);
-    // Sets the list's count and date; false when the list is gone or the write failed.
-    bool writeCount(int count);
-    // The ids the list holds, -1 when they cannot be counted.
-    int countSaved();
+    struct Work;
+    TagListWrite(Context& ctx, int16_t list, bool remove);
+    static void run(SqlDatabase& db, Work& w, const std::function<bool()>& stopAsked);
+    void finish();
 
     Context& m_ctx;
     int16_t m_list;
-    bool m_clear;
-    int m_today;
-    std::vector<int32_t> m_ids;
-    size_t m_next = 0;
-    int m_count = -1;        // ids the list holds, once counted
-    bool m_merge = false;    // the list held ids that stay: a found id's value is written again
-    int m_chunk = 4096;      // ids an insert statement takes, fitted to the time it takes
-    qint64 m_commitMs = 20;  // what the last batch's commit took
-    bool m_failed = false;
-    bool m_done = false;
+    bool m_delete;
+    std::shared_ptr<Work> m_work;
+    std::unique_ptr<SlicedWrite> m_slices;
+    std::function<void()> m_ended;
 };
 
-// The whole save at once; false when any batch failed (the batches before it stay).
+// The whole save at once; false when it failed or the list is gone (the
+// list is then as it was).
 bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today);
 
 } // namespace kn

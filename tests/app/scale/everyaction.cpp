@@ -758,6 +758,41 @@ void chooseTagList(Session& s)
         b->click();
 }
 
+// A saved list of every entry of the world (its description sorts after the
+// list the other commands choose), which the command deletes.
+const QString kEveryEntryList = q("Zz every entry");
+void saveEveryEntryList(Session& s)
+{
+    s.flagFirst(q("1"), 1);
+    const int16_t list = addTagSet(*s.ctx, 2, kEveryEntryList, dayNumberFromDate(QDate(2024, 3, 13)));
+    if (!saveTagSet(*s.ctx, list, true, dayNumberFromDate(QDate(2024, 3, 13))))
+        ADD_FAILURE() << "the list of every entry was not saved";
+    tagManager().freeTags(kMainTagTable);
+}
+
+// Load tags, that list chosen in the tag lists and Delete pressed.
+void deleteEveryEntryList(Session& s)
+{
+    s.button(q("LOADTAGS"))->click();
+    Session::userPause();
+    auto* d = s.window->findChild<QDialog*>(q("ST::SelectTagSet"));
+    auto* t = d ? d->findChild<QTableWidget*>(q("LIST")) : nullptr;
+    if (!t) {
+        ADD_FAILURE() << "the tag lists did not open";
+        return;
+    }
+    for (int row = 0; row < t->rowCount(); ++row)
+        if (t->item(row, 2) && t->item(row, 2)->text() == kEveryEntryList)
+            t->selectRow(row);
+    Session::userPause();
+    if (auto* b = buttonOf(d, "DELETE"))
+        b->click();
+}
+bool tagListDeleteEnded(Session& s)
+{
+    return !tagListRunGoing(s.window->findChild<QDialog*>(q("ST::SelectTagSet")));
+}
+
 QAction* trayItem(Session& s, const char* name)
 {
     if (auto* menu = s.window->findChild<QMenu*>(q("TrayMenu")))
@@ -1059,14 +1094,23 @@ const std::vector<Command>& commands()
         // The options' OK, as they are.
         {.name = "CONFIG/OKBUTTON", .drawer = 3, .kind = Kind::Bounded, .run = [](Session& s) { pressIn(s, "CONFIG", "OKBUTTON"); }},
         {"MOVE", 2, Kind::Bounded},
-        {"SAVETAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags a batch at a time",
+        {"SAVETAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("SAVETAGS"))->click(); chooseTagList(s); }, "saves the flags in one transaction off the window's thread",
          [](Session& s) {
              const auto sets = tagSetsOf(*s.ctx, 2);
              EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
          },
-         {}},
+         {}, nullptr, true},
         // The list saved just before, loaded back.
         {"LOADTAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
+        // A saved list of every entry of the world deleted from the tag lists (Yes to "Confirm Delete").
+        {.name = "LOADTAGS/DELETE (every entry)", .drawer = 2, .kind = Kind::Sliced, .run = deleteEveryEntryList,
+         .why = "deletes the list's saved ids in one transaction off the window's thread",
+         .check = [](Session& s) {
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM tagset.TagSet_ WHERE Description = ?"), {kEveryEntryList}), 0) << "the list was not deleted";
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM tagfile.TagFile_ WHERE Tbl NOT IN (SELECT TBL FROM tagset.TagSet_)")), 0)
+                 << "the list's ids were left";
+         },
+         .flags = saveEveryEntryList, .away = true, .ended = tagListDeleteEnded},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
@@ -1257,7 +1301,6 @@ const std::map<QString, const char*>& leftOut()
         {q("CategoriesBrowse/DELETE"), "the delete of one category: not run yet"},
         {q("ST::SelectTagSet/INSERT"), "names a new saved tag list: not run yet (its save is run as SAVETAGS/SELECT)"},
         {q("ST::SelectTagSet/CHANGE"), "renames a saved tag list: not run yet"},
-        {q("ST::SelectTagSet/DELETE"), "the delete of a saved tag list and its ids: not run yet"},
     };
     return reasons;
 }

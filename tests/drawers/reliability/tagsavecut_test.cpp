@@ -1,8 +1,8 @@
-// Save tags with "Clear previously saved tags first?" answered Yes, broken
-// off at every sync of the save by a kill, and by a power cut that loses or
-// reorders what was not synced. Whatever the point, the list is left whole:
-// its count is the ids it holds, and they are ids of the old list or of the
-// new one; a save that was done holds the new ids alone.
+// Save tags with "Clear previously saved tags first?" answered Yes, and the
+// delete of a saved list, broken off at every sync by a kill, and by a power
+// cut that loses or reorders what was not synced. Whatever the point, the
+// list is the old one or the new one, whole and counting its ids (a delete:
+// the list with every id, or none of it); a run that was done leaves the new.
 #include "core/look/message.h"
 #include "core/registry/context.h"
 #include "core/startup/program.h"
@@ -48,7 +48,8 @@ std::vector<int32_t> idsFrom(int32_t first, int n)
     return out;
 }
 
-// What the cut left of the list: empty when it is whole.
+// What the cut left of the list: empty when it is the old one or the new
+// one (for a delete, `now` is empty: no list and no id), whole.
 QString listProblems(const QString& folder, const std::set<int32_t>& old, const std::set<int32_t>& now, bool done)
 {
     Storage st;
@@ -61,31 +62,34 @@ QString listProblems(const QString& folder, const std::set<int32_t>& old, const 
     while (q->step() == 1)
         held.insert(int32_t(q->columnInt(0)));
     q->reset();
-    const int64_t count = ktest::scalar(st, QStringLiteral("SELECT COUNT FROM tagset.TagSet_ WHERE TBL=?"), kList);
+    const bool listed = ktest::scalar(st, QStringLiteral("SELECT count(*) FROM tagset.TagSet_ WHERE TBL=?"), kList) == 1;
+    const int64_t count = listed ? ktest::scalar(st, QStringLiteral("SELECT COUNT FROM tagset.TagSet_ WHERE TBL=?"), kList) : 0;
     if (count != int64_t(held.size()))
         wrong << QStringLiteral("the list counts %1 and holds %2 ids").arg(count).arg(held.size());
-    for (int32_t id : held)
-        if (!old.count(id) && !now.count(id)) {
-            wrong << QStringLiteral("it holds %1, of neither list").arg(id);
-            break;
-        }
+    if (held != old && held != now)
+        wrong << QStringLiteral("it holds %1 ids, neither the old list (%2) nor the new one (%3)").arg(held.size()).arg(old.size()).arg(now.size());
+    if (!listed && !now.empty())
+        wrong << QStringLiteral("the list is gone");
+    if (listed && now.empty() && held != old)
+        wrong << QStringLiteral("the list is there without its ids");
     if (done && held != now)
-        wrong << QStringLiteral("the save was done, and the list holds %1 ids").arg(held.size());
+        wrong << QStringLiteral("the run was done, and the list holds %1 ids").arg(held.size());
     if (const QString v = ktest::integrity(st, "tagfile"); v != QLatin1String("ok"))
         wrong << v;
     return wrong.join(u'\n');
 }
 
-TEST(TagSaveCut, AClearingSaveBrokenOffAnywhereLeavesAListThatCountsWhatItHolds)
+// Every cut of the run in the child (a save with clear first, or the
+// delete), from the list of `old` ids (the new ones flagged).
+void cutEverywhere(bool remove)
 {
     setMessageHook([](const MessageRequest& r) { return messageUnattendedAnswer(r); });
     ktest::TempDataDir dir;
     const QString original = dir.file(QStringLiteral("original"));
     const QString work = dir.file(QStringLiteral("work"));
+    // The run commits once, however many chunks of ids it writes.
     const std::vector<int32_t> old = idsFrom(1, 3000);
-    // A batch takes at least 1024 ids and at first 4096: the clearing, then
-    // 4096 ids, then the 904 left, whatever the machine's speed.
-    const std::vector<int32_t> now = idsFrom(5001, 5000);
+    const std::vector<int32_t> now = remove ? std::vector<int32_t>{} : idsFrom(5001, 5000);
     {
         Session s(original);
         ASSERT_TRUE(s.opened);
@@ -95,41 +99,45 @@ TEST(TagSaveCut, AClearingSaveBrokenOffAnywhereLeavesAListThatCountsWhatItHolds)
         ASSERT_TRUE(saveTagSet(*s.ctx, kList, true, kToday - 10));
         tagManager().freeAllTags();
     }
-    // The save as Save tags runs it, in its batches (each as short as it
-    // goes, so that there are several).
     std::optional<Session> session;
     const auto open = [&session, &work, &now] {
         session.emplace(work);
         tagManager().freeAllTags();
         tagManager().setTags(kMainTagTable, now);
     };
-    const auto save = [&session](QByteArray& said) {
+    const auto run = [&session, remove](QByteArray&) {
         if (!session->opened)
             return 90;
-        TagListSave run(*session->ctx, kList, true, kToday);
-        int batches = 0;
-        for (; run.step(0); ++batches)
-            ;
-        said = QByteArray::number(batches + 1);
-        return run.failed() ? 1 : 0;
+        const auto w = remove ? TagListWrite::remove(*session->ctx, kList) : TagListWrite::save(*session->ctx, kList, true, kToday);
+        w->runToEnd();
+        return w->outcome() == TagListWrite::Outcome::Done ? 0 : 1;
     };
     const std::set<int32_t> oldSet(old.begin(), old.end()), nowSet(now.begin(), now.end());
 
     copyFolder(original, work);
-    const ChildRun clean = runInChild(work, 0, Cut::Kill, save, open);
+    const ChildRun clean = runInChild(work, 0, Cut::Kill, run, open);
     ASSERT_EQ(clean.exitCode, 0);
-    ASSERT_EQ(clean.said.toInt(), 3) << "the clearing and the ids in batches of their own";
-    ASSERT_GT(clean.syncs, 3);
+    ASSERT_GT(clean.syncs, 2);
     EXPECT_EQ(listProblems(work, oldSet, nowSet, true).toStdString(), "");
-    RecordProperty("syncs", clean.syncs);
+    ::testing::Test::RecordProperty("syncs", clean.syncs);
     forEveryCut(clean.syncs, [&](int at, Cut cut, const std::string& where) {
         SCOPED_TRACE(where);
         copyFolder(original, work);
-        const ChildRun run = runInChild(work, at, cut, save, open);
-        EXPECT_TRUE(run.exitCode == 77 || run.exitCode == 0) << run.exitCode;
-        EXPECT_EQ(listProblems(work, oldSet, nowSet, run.exitCode == 0).toStdString(), "");
+        const ChildRun cutRun = runInChild(work, at, cut, run, open);
+        EXPECT_TRUE(cutRun.exitCode == 77 || cutRun.exitCode == 0) << cutRun.exitCode;
+        EXPECT_EQ(listProblems(work, oldSet, nowSet, cutRun.exitCode == 0).toStdString(), "");
     });
     setMessageHook({});
+}
+
+TEST(TagSaveCut, AClearingSaveBrokenOffAnywhereLeavesTheOldListOrTheNewWhole)
+{
+    cutEverywhere(false);
+}
+
+TEST(TagSaveCut, ADeleteBrokenOffAnywhereLeavesTheListWholeOrGoneWhole)
+{
+    cutEverywhere(true);
 }
 
 } // namespace

@@ -4,11 +4,45 @@
 #include "core/dictionary/managers.h"
 #include "drawers/drawerfixture.h"
 #include "drawers/tags/tagmanager.h"
+#include "support/commitfiles.h"
+#include "support/fulldisk.h"
 #include "support/sqlwork.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
 
 using namespace kn;
 
 namespace {
+
+std::vector<int32_t> idsFrom(int32_t first, int n)
+{
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < n; ++i)
+        out.push_back(first + i);
+    return out;
+}
+
+std::vector<int32_t> everyThird(int n)
+{
+    std::vector<int32_t> out;
+    for (int32_t id = 1; id <= n; ++id)
+        out.push_back(id * 3);
+    return out;
+}
+
+std::atomic<int> g_writerCommits{0};
+// The run that its writer's connection cancels once the first chunk of ids is done.
+std::atomic<TagListWrite*> g_cancelling{nullptr};
+void cancelAfterTheFirstChunk(SqlDatabase& db)
+{
+    sqlite3_progress_handler(db.handle(), 100, [](void*) {
+        if (TagListWrite* run = g_cancelling; run && run->reached() >= kTagSetRowsAStatement)
+            run->cancel();
+        return 0;
+    }, nullptr);
+}
 
 class TagSets : public ktest::DrawerFixture {
 protected:
@@ -22,12 +56,16 @@ protected:
         tagManager().freeAllTags();
         DrawerFixture::TearDown();
     }
+    // The saved ids of the list, read by its id key (the value key's walk
+    // reads them one at a time).
     std::vector<int32_t> saved(int32_t list)
     {
         std::vector<int32_t> out;
-        for (int32_t id = savedTagsFirst(*ctx, list); id != 0; id = savedTagsNext(*ctx, list))
-            out.push_back(id);
-        std::sort(out.begin(), out.end());
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT PTR FROM tagfile.TagFile_ WHERE Usr=0 AND Tbl=? ORDER BY PTR"));
+        st->bind({int64_t(list)});
+        while (st->step() == 1)
+            out.push_back(int32_t(st->columnInt(0)));
+        st->reset();
         return out;
     }
     void tag(std::initializer_list<int32_t> ids)
@@ -143,53 +181,112 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
     EXPECT_EQ(setRecord(again).count, 1);
 }
 
-// A long save goes in batches, each one transaction that leaves the list
-// whole and counting the ids it holds; the last one holds them all. Loading
-// it back goes in steps that tag what they read.
-TEST_F(TagSets, ALongListIsSavedAndLoadedInStepsEachLeavingTheListWhole)
+// A long save runs off the window's thread, as one transaction that commits
+// once whatever the number of ids; loading the list back goes in steps that
+// tag what they read.
+TEST_F(TagSets, ALongListIsSavedInOneCommitAwayAndLoadedInSteps)
 {
     const int16_t list = addTagSet(*ctx, 3, QStringLiteral("long"), day(2024, 1, 1));
-    std::vector<int32_t> ids;
-    for (int32_t id = 1; id <= 12000; ++id)
-        ids.push_back(id * 3);
-    tagManager().setTags(kMainTagTable, ids);
-    TagListSave save(*ctx, list, true, today);
-    int steps = 0;
-    const auto rows = [&] {
-        SqlStatement* st = program.storage().db().prepare(QStringLiteral("SELECT count(*) FROM tagfile.TagFile_ WHERE Tbl=?"));
-        st->bind({int64_t(list)});
-        const int n = st->step() == 1 ? int(st->columnInt(0)) : -1;
-        st->reset();
-        return n;
-    };
-    for (bool more = true; more; ++steps) {
-        more = save.step(0);
-        EXPECT_EQ(setRecord(list).count, rows());
-        EXPECT_EQ(save.written(), rows());
-    }
-    EXPECT_FALSE(save.failed());
-    EXPECT_GT(steps, 1);
-    EXPECT_EQ(saved(list), ids);
-    EXPECT_EQ(setRecord(list).date, today);
-
-    // Saved again with Yes to clearing first: the old ids go in steps too.
-    tag({7, 5});
-    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
-    EXPECT_EQ(saved(list), (std::vector<int32_t>{5, 7}));
-    EXPECT_EQ(setRecord(list).count, 2);
-
+    tagManager().setTags(kMainTagTable, idsFrom(100001, 3000));
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
+    const std::vector<int32_t> ids = everyThird(kTagSetRowsAStatement * 2 + 5000);
     tagManager().freeTags(kMainTagTable);
     tagManager().setTags(kMainTagTable, ids);
+    g_writerCommits = 0;
+    Storage::setWriterOpened([](SqlDatabase& db) { sqlite3_commit_hook(db.handle(), [](void*) { ++g_writerCommits; return 0; }, nullptr); });
+    const ktest::CommitFiles here(program.storage().db());
     ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
+    Storage::setWriterOpened(nullptr);
+    EXPECT_EQ(g_writerCommits, 1) << "the old ids and the new in one commit, away from the window's thread";
+    EXPECT_TRUE(here.commits().empty()) << "nothing committed on the window's connection";
+    EXPECT_EQ(saved(list), ids);
+    EXPECT_EQ(setRecord(list).count, int(ids.size()));
+    EXPECT_EQ(setRecord(list).date, today);
+    EXPECT_EQ(savedTagsCount(*ctx, list), int(ids.size()));
+
     tag({1});
     TagListLoad load(*ctx, list, false);
     int loadSteps = 0;
-    while (load.step(5000))
+    while (load.step(20000))
         ++loadSteps;
     EXPECT_EQ(loadSteps, 2);
-    EXPECT_EQ(load.ids(), 12000);
-    EXPECT_EQ(tagManager().tagCount(kMainTagTable), 12001);
+    EXPECT_EQ(load.ids(), int(ids.size()));
+    EXPECT_EQ(tagManager().tagCount(kMainTagTable), int(ids.size()) + 1);
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 1));
+}
+
+// A save or a delete stopped at any chunk, by Cancel or by a write that
+// fails, leaves the list as it was: its ids, its count and its date.
+TEST_F(TagSets, AWriteStoppedPartWayLeavesTheListAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool remove;
+        bool clearFirst;
+        const char* refuse;   // a trigger that fails the write part way, else Cancel after the first chunk
+    };
+    const Case cases[] = {
+        {"replace, cancelled", false, true, nullptr},
+        {"replace, failing", false, true, "BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050"},
+        {"replace, failing while the old ids go", false, true, "BEFORE DELETE ON TagFile_ WHEN OLD.PTR = 20050"},
+        {"merge, cancelled", false, false, nullptr},
+        {"merge, failing", false, false, "BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050"},
+        {"delete, cancelled", true, false, nullptr},
+        {"delete, failing", true, false, "BEFORE DELETE ON TagFile_ WHEN OLD.PTR = 20050"},
+    };
+    SqlDatabase& db = program.storage().db();
+    // A chunk of ids a statement and a few more, old and new: each case stops in the second chunk.
+    const std::vector<int32_t> old = idsFrom(1, kTagSetRowsAStatement + 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t list = addTagSet(*ctx, 3, QString::fromLatin1(c.name), day(2024, 1, 1));
+        tagManager().freeTags(kMainTagTable);
+        tagManager().setTags(kMainTagTable, old);
+        ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
+        tagManager().freeTags(kMainTagTable);
+        tagManager().setTags(kMainTagTable, idsFrom(80001, kTagSetRowsAStatement + 100));
+        if (c.refuse)
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER tagfile.refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(QLatin1String(c.refuse))));
+        const std::unique_ptr<TagListWrite> run = c.remove ? TagListWrite::remove(*ctx, list) : TagListWrite::save(*ctx, list, c.clearFirst, today);
+        g_cancelling = c.refuse ? nullptr : run.get();
+        Storage::setWriterOpened(cancelAfterTheFirstChunk);
+        run->runToEnd();
+        Storage::setWriterOpened(nullptr);
+        g_cancelling = nullptr;
+        if (c.refuse)
+            ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER tagfile.refuse")));
+        EXPECT_EQ(run->outcome(), c.refuse ? TagListWrite::Outcome::Failed : TagListWrite::Outcome::Cancelled);
+        EXPECT_GE(run->reached(), kTagSetRowsAStatement) << "it was stopped part way";
+        if (c.refuse)
+            EXPECT_TRUE(run->failureText().contains(QStringLiteral("refused"))) << run->failureText().toStdString();
+        EXPECT_EQ(saved(list), old);
+        EXPECT_EQ(setRecord(list).count, int(old.size()));
+        EXPECT_EQ(setRecord(list).date, day(2024, 1, 1));
+        EXPECT_EQ(savedTagsCount(*ctx, list), int(old.size()));
+    }
+}
+
+// A full disk stops a replace of the ids before it commits: the list is as
+// it was, and the run says the disk was full.
+TEST_F(TagSets, AFullDiskLeavesTheListAsItWas)
+{
+    const int16_t list = addTagSet(*ctx, 3, QStringLiteral("Customers"), day(2024, 1, 1));
+    const std::vector<int32_t> old = idsFrom(1, 3000);
+    tagManager().setTags(kMainTagTable, old);
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
+    tagManager().freeTags(kMainTagTable);
+    tagManager().setTags(kMainTagTable, idsFrom(5001, 60000));
+    {
+        const ktest::fulldisk::Room room(64 << 10);
+        const std::unique_ptr<TagListWrite> run = TagListWrite::save(*ctx, list, true, today);
+        run->runToEnd();
+        EXPECT_EQ(run->outcome(), TagListWrite::Outcome::Failed);
+        EXPECT_EQ(run->failure().category, SQLITE_FULL);
+        EXPECT_EQ(run->count(), int(old.size()));
+    }
+    EXPECT_EQ(saved(list), old);
+    EXPECT_EQ(setRecord(list).count, int(old.size()));
+    EXPECT_EQ(setRecord(list).date, day(2024, 1, 1));
 }
 
 // Saved ids as another version or the sqlite3 shell may leave them, a text
@@ -209,30 +306,6 @@ TEST_F(TagSets, ALoadPassesSavedIdsThatAreNoWholeNumbers)
         ++steps;
     EXPECT_EQ(load.ids(), 5);
     EXPECT_TRUE(tagManager().isTagged(kMainTagTable, 3));
-}
-
-// A save that fails part way keeps the batches it committed, whole, and the
-// list counts what it then holds.
-TEST_F(TagSets, ASaveThatFailsPartWayCountsWhatTheListHolds)
-{
-    const int16_t list = addTagSet(*ctx, 3, QStringLiteral("cut"), day(2024, 1, 1));
-    std::vector<int32_t> ids;
-    for (int32_t id = 1; id <= 12000; ++id)
-        ids.push_back(id);
-    tagManager().setTags(kMainTagTable, ids);
-    ASSERT_TRUE(program.storage().db().exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 9000 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    TagListSave save(*ctx, list, true, today);
-    while (save.step(0))
-        ;
-    program.storage().db().exec(QStringLiteral("DROP TRIGGER temp.refuse"));
-    EXPECT_TRUE(save.failed());
-    const std::vector<int32_t> kept = saved(list);
-    ASSERT_FALSE(kept.empty());
-    EXPECT_LT(kept.back(), 9000);
-    EXPECT_EQ(kept.size(), size_t(save.written()));
-    EXPECT_EQ(setRecord(list).count, int(kept.size()));
-    EXPECT_EQ(setRecord(list).date, today);
 }
 
 // Each saved id is found by the list's key: saving to a list, adding one id

@@ -4,6 +4,7 @@
 #include "core/look/message.h"
 #include "core/look/ui/helpbutton.h"
 #include "core/look/ui/listheader.h"
+#include "core/look/ui/progresswindow.h"
 #include "core/look/ui/windowlook.h"
 #include "core/registry/ui/windowsetup.h"
 #include "core/settings/settings.h"
@@ -15,11 +16,13 @@
 #include "drawers/viewers/viewerstarts.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
+#include "platform/ui/inputhold.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace kn {
 
@@ -151,14 +156,14 @@ private:
     QTimer m_timer;
 };
 
-// Saves table 1 into a tag list, or loads a list into table 1, a batch at a
-// time on the window's event loop with the wait cursor shown; the tag marks
-// are drawn anew at the end. One such run a window: a new save or load ends
-// the one going (a save cut short keeps what it wrote, counted).
+// Loads a list into table 1 a step at a time on the window's event loop
+// with the wait cursor shown; the tag marks are drawn anew at the end. One
+// run over a window's tag lists at a time: a new save or load ends the one
+// going (a save going is cancelled, its list as it was).
 class TagListSlices final : public QObject {
 public:
-    TagListSlices(Context& ctx, const TagListServices& w, std::unique_ptr<TagListSave> save, std::unique_ptr<TagListLoad> load)
-        : QObject(w.window), m_ctx(ctx), m_services(w), m_save(std::move(save)), m_load(std::move(load))
+    TagListSlices(const TagListServices& w, std::unique_ptr<TagListLoad> load)
+        : QObject(w.window), m_services(w), m_load(std::move(load))
     {
         setObjectName(name());
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -175,31 +180,140 @@ public:
 private:
     void slice()
     {
-        if (m_save ? m_save->step() : m_load->step())
+        if (m_load->step())
             return;
         m_timer.stop();
         QGuiApplication::restoreOverrideCursor();
         m_waiting = false;
-        const bool failed = m_save && m_save->failed();
         deleteLater();
-        // The message once the run is over and no transaction is open.
-        if (failed)
-            myMessage(QStringLiteral("The tags could not be saved: ") + m_ctx.program().storage().lastErrorText(), QStringLiteral("Error"));
         showTags(m_services);
     }
 
-    Context& m_ctx;
     TagListServices m_services;
-    std::unique_ptr<TagListSave> m_save;
     std::unique_ptr<TagListLoad> m_load;
     QTimer m_timer;
     bool m_waiting = true;
 };
 
-void startTagListRun(Context& ctx, const TagListServices& w, std::unique_ptr<TagListSave> save, std::unique_ptr<TagListLoad> load)
+// ", with its 30,000 ids", or nothing when the count is not known.
+QString idsText(int count)
+{
+    return count < 0 ? QString() : QStringLiteral(", with its %1 ids").arg(formatNumber(qint64(count), u"N13").trimmed());
+}
+
+// What stopped a save or delete of a tag list, in the box's words.
+QString whatStopped(Context& ctx, const TagListWrite& run)
+{
+    if (run.failure().category == SQLITE_FULL)
+        return QStringLiteral("the disk that holds the data folder %1 is full").arg(QDir::toNativeSeparators(ctx.program().storage().dataDir()));
+    return run.failureText();
+}
+
+// The box after a save or delete of a tag list that did not end as asked:
+// why, and that the list is as it was.
+void tellTagListOutcome(Context& ctx, const TagListWrite& run, const QString& description)
+{
+    const QString list = QStringLiteral("\"%1\"").arg(description.trimmed());
+    const QString kept = idsText(run.count());
+    switch (run.outcome()) {
+    case TagListWrite::Outcome::Cancelled:
+        myMessage(run.removing() ? QStringLiteral("The tag list %1 was not deleted: the delete was cancelled. It is as it was%2.").arg(list, kept)
+                                 : QStringLiteral("The tags were not saved: the save was cancelled. The tag list %1 is as it was%2.").arg(list, kept),
+                  QStringLiteral("Notice"), QStringLiteral("Information"));
+        return;
+    case TagListWrite::Outcome::Failed:
+        myMessage(run.removing() ? QStringLiteral("The tag list %1 could not be deleted: %2. It is as it was%3.").arg(list, whatStopped(ctx, run), kept)
+                                 : QStringLiteral("The tags could not be saved: %1. The tag list %2 is as it was%3.").arg(whatStopped(ctx, run), list, kept),
+                  QStringLiteral("Error"));
+        return;
+    default:
+        return;
+    }
+}
+
+// Saves table 1 into a tag list, or deletes a list, off the window's thread
+// (TagListWrite): the program's windows take no input meanwhile, and a run
+// that takes longer than a second shows its progress window, whose Cancel
+// leaves the list as it was. At the end the box says what stopped a run
+// that did not end as asked, and then() runs.
+class TagListWriteRun final : public QObject {
+public:
+    TagListWriteRun(Context& ctx, QWidget* over, std::unique_ptr<TagListWrite> run, QString description, std::function<void()> then)
+        : QObject(over), m_ctx(ctx), m_over(over), m_run(std::move(run)), m_description(std::move(description)), m_then(std::move(then)),
+          m_hold(std::make_unique<InputHold>())
+    {
+        setObjectName(TagListSlices::name());
+        QTimer::singleShot(std::max(0, tagListProgressAfterMs()), this, [this] { showProgress(); });
+        m_run->start([this] { ended(); });
+    }
+    ~TagListWriteRun() override
+    {
+        if (m_progress)
+            delete m_progress.data();
+    }
+
+private:
+    void showProgress()
+    {
+        if (!m_run->running())
+            return;
+        // The progress window takes input in place of the hold; it is modal
+        // over the window the run was started from.
+        m_hold.reset();
+        m_progress = new ProgressWindow(m_over, m_run->removing() ? QStringLiteral("Delete tag list") : QStringLiteral("Save tags"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        prepareWindow(m_progress, m_ctx);
+        connect(m_progress, &ProgressWindow::cancelPressed, this, [this] {
+            if (m_progress)
+                m_progress->cancelButton()->setEnabled(false);
+            m_run->cancel();
+        });
+        auto* timer = new QTimer(m_progress);
+        timer->setInterval(100);
+        connect(timer, &QTimer::timeout, m_progress, [this] {
+            if (m_progress && m_run->total() > 0)
+                m_progress->setPercent(int(int64_t(m_run->reached()) * 100 / m_run->total()));
+        });
+        timer->start();
+        m_progress->open();
+    }
+    void ended()
+    {
+        m_hold.reset();
+        if (m_progress) {
+            QObject::disconnect(m_progress, nullptr, this, nullptr);
+            m_progress->hide();
+            m_progress->deleteLater();
+        }
+        // Gone from the window's children first: the box and what follows
+        // see no run going.
+        setParent(nullptr);
+        deleteLater();
+        tellTagListOutcome(m_ctx, *m_run, m_description);
+        if (m_then)
+            m_then();
+    }
+
+    Context& m_ctx;
+    QPointer<QWidget> m_over;
+    std::unique_ptr<TagListWrite> m_run;
+    QString m_description;
+    std::function<void()> m_then;
+    std::unique_ptr<InputHold> m_hold;
+    QPointer<ProgressWindow> m_progress;
+};
+
+void startTagListLoad(const TagListServices& w, std::unique_ptr<TagListLoad> load)
 {
     delete w.window->findChild<QObject*>(TagListSlices::name(), Qt::FindDirectChildrenOnly);
-    new TagListSlices(ctx, w, std::move(save), std::move(load));
+    new TagListSlices(w, std::move(load));
+}
+
+void startTagListWrite(Context& ctx, QWidget* over, std::unique_ptr<TagListWrite> run, const QString& description,
+                       std::function<void()> then)
+{
+    delete over->findChild<QObject*>(TagListSlices::name(), Qt::FindDirectChildrenOnly);
+    new TagListWriteRun(ctx, over, std::move(run), description, std::move(then));
 }
 
 int yesNo(const QString& text, const QString& caption)
@@ -280,6 +394,12 @@ void runTagAction(Context& ctx, const TagListServices& w, const QString& action)
 bool listTagRunGoing(const QWidget* window)
 {
     return window && window->findChild<QObject*>(ListTagSlices::name(), Qt::FindDirectChildrenOnly);
+}
+
+int& tagListProgressAfterMs()
+{
+    static int ms = 1000;
+    return ms;
 }
 
 bool tagListRunGoing(const QWidget* window)
@@ -459,8 +579,13 @@ private:
         const int16_t n = current();
         if (n == 0)
             return;
-        deleteTagSet(m_ctx, n, true);
-        fill(0);
+        if (!RelationManager::confirmDelete())
+            return;
+        QPointer<TagSetBrowse> self(this);
+        startTagListWrite(m_ctx, this, TagListWrite::remove(m_ctx, n), m_sets[size_t(m_list->currentRow())].description, [self] {
+            if (self)
+                self->fill(0);
+        });
     }
 
     Context& m_ctx;
@@ -496,7 +621,7 @@ void loadTags(Context& ctx, const TagListServices& window)
         bool clearFirst = false;
         if (tagManager().firstTag(kMainTagTable) != 0)
             clearFirst = yesNo(QStringLiteral("Clear browse tags first?"), QStringLiteral("Preparing to Load Tags")) == MessageButton::Yes;
-        startTagListRun(ctx, window, nullptr, std::make_unique<TagListLoad>(ctx, list, clearFirst));
+        startTagListLoad(window, std::make_unique<TagListLoad>(ctx, list, clearFirst));
     });
 }
 
@@ -511,7 +636,8 @@ void saveTags(Context& ctx, const TagListServices& window)
         bool clearFirst = false;
         if (savedTagsFirst(ctx, list) != 0)
             clearFirst = yesNo(QStringLiteral("Clear previously saved tags first?"), QStringLiteral("Preparing to Save Tags")) == MessageButton::Yes;
-        startTagListRun(ctx, window, std::make_unique<TagListSave>(ctx, list, clearFirst, today(ctx)), nullptr);
+        startTagListWrite(ctx, window.window, TagListWrite::save(ctx, list, clearFirst, today(ctx)),
+                          managers(ctx).tagSet.cursor().rec().description, [window] { showTags(window); });
     });
 }
 

@@ -26,9 +26,15 @@ void runTagAction(Context& ctx, const TagListServices& window, const QString& ac
 // "TagAll" and "FlipAll" run a slice at a time on the window's event loop;
 // whether one is still running over this window's list.
 bool listTagRunGoing(const QWidget* window);
-// Saving and loading a tag list run a batch at a time on the window's event
-// loop too; whether one is still running over this window.
+// Loading a tag list runs a step at a time on the window's event loop;
+// saving one into a list, or deleting a list from "Browse tag lists", runs
+// off the window's thread (TagListWrite) while the program's windows take
+// no input. Whether one is still running over this window (the main window,
+// or the tag lists' browse for a delete).
 bool tagListRunGoing(const QWidget* window);
+// A save or delete of a tag list still going after this long shows its
+// progress window with Cancel (1 s; a test may set less).
+int& tagListProgressAfterMs();
 // Next and Prev flag that cannot find the row by the tags' ids alone read the
 // list a step at a time on the window's event loop; whether one is going.
 bool taggedWalkGoing(const QWidget* window);

@@ -10,6 +10,15 @@
 #include "drawers/tags/tagsets.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/viewers/viewerstarts.h"
+#include "core/look/ui/progresswindow.h"
+#include "support/fulldisk.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QThread>
+#include <atomic>
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -28,6 +37,18 @@ using namespace kn;
 using ktest::q;
 
 namespace {
+
+// While set, a write away waits before its first statements (the test
+// presses Cancel meanwhile).
+std::atomic<bool> g_writerWaits{false};
+void waitWhileAsked(SqlDatabase& db)
+{
+    sqlite3_progress_handler(db.handle(), 1, [](void*) {
+        while (g_writerWaits)
+            QThread::msleep(1);
+        return 0;
+    }, nullptr);
+}
 
 class TagActions : public ktest::DrawerFixture {
 protected:
@@ -105,7 +126,8 @@ protected:
         return !going(window.get());
     }
     QDialog* browse() { return window->findChild<QDialog*>(QStringLiteral("ST::SelectTagSet")); }
-    void chooseList(int16_t list)
+    // The list chosen in the tag lists; settled: what it started has ended.
+    void chooseList(int16_t list, bool settled = true)
     {
         QDialog* d = browse();
         ASSERT_TRUE(d);
@@ -115,7 +137,8 @@ protected:
             if (sets[i].tbl == list)
                 t->selectRow(int(i));
         d->findChild<QAbstractButton*>(QStringLiteral("SELECT"))->click();
-        ktest::settle();
+        if (settled)
+            ktest::settle();
     }
 
     MainWindowServices services;
@@ -359,10 +382,103 @@ TEST_F(TagActions, BrowseAddsRenamesAndDeletesListsOfTheDrawer)
     answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;
     table->selectRow(0);   // "Second"
     d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->click();
+    ktest::settle();
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 2)->text(), q("Zero"));
     d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
     ktest::settle();
+}
+
+// A save or a delete of a tag list that is still going when its moment
+// comes shows its progress window, whose Cancel leaves the list as it was
+// and says so. (The writer waits until the test has pressed Cancel.)
+TEST_F(TagActions, ALongSaveOrDeleteShowsItsProgressAndCancelLeavesTheListAsItWas)
+{
+    const int16_t list = addTagSet(*ctx, 3, q("Customers"), day(2024, 1, 1));
+    tagManager().setTags(kMainTagTable, {5, 9, 12});
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
+    tagManager().freeAllTags();
+    const auto held = [this, list] {
+        std::vector<int32_t> out;
+        for (int32_t id = savedTagsFirst(*ctx, list); id != 0; id = savedTagsNext(*ctx, list))
+            out.push_back(id);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    tagListProgressAfterMs() = 0;
+    open();
+    answers[q("Clear previously saved tags first?")] = MessageButton::Yes;
+    answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "delete" : "save");
+        tagManager().setTags(kMainTagTable, {7, 8});
+        messages.clear();
+        g_writerWaits = true;
+        Storage::setWriterOpened(waitWhileAsked);
+        click(remove ? "LOADTAGS" : "SAVETAGS");
+        QWidget* over = window.get();
+        if (remove) {
+            QDialog* d = browse();
+            ASSERT_TRUE(d);
+            over = d;
+            d->findChild<QTableWidget*>(QStringLiteral("LIST"))->selectRow(0);
+            d->findChild<QAbstractButton*>(QStringLiteral("DELETE"))->click();
+        } else {
+            chooseList(list, false);
+        }
+        ProgressWindow* progress = nullptr;
+        QElapsedTimer t;
+        t.start();
+        while (!(progress = over->findChild<ProgressWindow*>()) && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(progress) << "no progress window";
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->windowTitle(), remove ? q("Delete tag list") : q("Save tags"));
+        progress->cancelButton()->click();
+        g_writerWaits = false;
+        ASSERT_TRUE(ended(remove ? [](const QWidget* w) { return w && tagListRunGoing(w->findChild<QDialog*>(q("ST::SelectTagSet"))); }
+                                 : tagListRunGoing));
+        Storage::setWriterOpened(nullptr);
+        EXPECT_EQ(held(), (std::vector<int32_t>{5, 9, 12}));
+        EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 3);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), remove ? q("The tag list \"Customers\" was not deleted: the delete was cancelled. It is as it was, with its 3 ids.")
+                                          : q("The tags were not saved: the save was cancelled. The tag list \"Customers\" is as it was, with its 3 ids."));
+        if (QDialog* d = browse())
+            d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
+        ktest::settle();
+    }
+    tagListProgressAfterMs() = 1000;
+}
+
+// Save tags on a full disk: the box says the disk is full and that the list is as it was.
+TEST_F(TagActions, SaveTagsOnAFullDiskSaysSoAndKeepsTheList)
+{
+    const int16_t list = addTagSet(*ctx, 3, q("Customers"), day(2024, 1, 1));
+    std::vector<int32_t> old, now;
+    for (int32_t id = 1; id <= 3000; ++id)
+        old.push_back(id);
+    for (int32_t id = 5001; id <= 65000; ++id)
+        now.push_back(id);
+    tagManager().setTags(kMainTagTable, old);
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
+    tagManager().freeAllTags();
+    open();
+    tagManager().setTags(kMainTagTable, now);
+    answers[q("Clear previously saved tags first?")] = MessageButton::Yes;
+    {
+        const ktest::fulldisk::Room room(64 << 10);
+        click("SAVETAGS");
+        chooseList(list);
+        ASSERT_TRUE(ended(tagListRunGoing));
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), q("The tags could not be saved: the disk that holds the data folder %1 is full. "
+                                 "The tag list \"Customers\" is as it was, with its 3,000 ids.")
+                                   .arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_EQ(savedTagsCount(*ctx, list), 3000);
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 3000);
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].date, day(2024, 1, 1));
 }
 
 } // namespace
