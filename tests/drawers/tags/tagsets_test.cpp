@@ -267,17 +267,18 @@ TEST_F(TagSets, AWriteStoppedPartWayLeavesTheListAsItWas)
 }
 
 // A full disk stops a replace of the ids before it commits: the list is as
-// it was, and the run says the disk was full.
+// it was, and the run says the disk was full. (The room holds what clearing
+// a chunk of old ids writes, not the whole replace.)
 TEST_F(TagSets, AFullDiskLeavesTheListAsItWas)
 {
     const int16_t list = addTagSet(*ctx, 3, QStringLiteral("Customers"), day(2024, 1, 1));
-    const std::vector<int32_t> old = idsFrom(1, 3000);
+    const std::vector<int32_t> old = idsFrom(1, 30000);
     tagManager().setTags(kMainTagTable, old);
     ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
     tagManager().freeTags(kMainTagTable);
-    tagManager().setTags(kMainTagTable, idsFrom(5001, 60000));
+    tagManager().setTags(kMainTagTable, idsFrom(40001, 150000));
     {
-        const ktest::fulldisk::Room room(64 << 10);
+        const ktest::fulldisk::Room room(900 << 10);
         const std::unique_ptr<TagListWrite> run = TagListWrite::save(*ctx, list, true, today);
         run->runToEnd();
         EXPECT_EQ(run->outcome(), TagListWrite::Outcome::Failed);

@@ -456,9 +456,9 @@ TEST_F(TagActions, SaveTagsOnAFullDiskSaysSoAndKeepsTheList)
 {
     const int16_t list = addTagSet(*ctx, 3, q("Customers"), day(2024, 1, 1));
     std::vector<int32_t> old, now;
-    for (int32_t id = 1; id <= 3000; ++id)
+    for (int32_t id = 1; id <= 30000; ++id)
         old.push_back(id);
-    for (int32_t id = 5001; id <= 65000; ++id)
+    for (int32_t id = 40001; id <= 100000; ++id)
         now.push_back(id);
     tagManager().setTags(kMainTagTable, old);
     ASSERT_TRUE(saveTagSet(*ctx, list, true, day(2024, 1, 1)));
@@ -467,17 +467,18 @@ TEST_F(TagActions, SaveTagsOnAFullDiskSaysSoAndKeepsTheList)
     tagManager().setTags(kMainTagTable, now);
     answers[q("Clear previously saved tags first?")] = MessageButton::Yes;
     {
-        const ktest::fulldisk::Room room(64 << 10);
+        const ktest::fulldisk::Room room(900 << 10);
         click("SAVETAGS");
         chooseList(list);
         ASSERT_TRUE(ended(tagListRunGoing));
     }
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), q("The tags could not be saved: the disk that holds the data folder %1 is full. "
-                                 "The tag list \"Customers\" is as it was, with its 3,000 ids.")
+                                 "The tag list \"Customers\" is as it was, with its 30,000 ids.")
                                    .arg(QDir::toNativeSeparators(dir.path())));
-    EXPECT_EQ(savedTagsCount(*ctx, list), 3000);
-    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 3000);
+    forgetSavedTagsCount(*ctx);
+    EXPECT_EQ(savedTagsCount(*ctx, list), 30000);
+    EXPECT_EQ(tagSetsOf(*ctx, 3)[0].count, 30000);
     EXPECT_EQ(tagSetsOf(*ctx, 3)[0].date, day(2024, 1, 1));
 }
 
