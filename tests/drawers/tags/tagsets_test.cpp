@@ -48,6 +48,8 @@ class TagSets : public ktest::DrawerFixture {
 protected:
     void SetUp() override
     {
+        // Every connection, the window's too, on a disk that can fill.
+        ktest::fulldisk::install();
         DrawerFixture::SetUp();
         tagManager().freeAllTags();
     }

@@ -54,6 +54,8 @@ class TagActions : public ktest::DrawerFixture {
 protected:
     void SetUp() override
     {
+        // Every connection, the window's too, on a disk that can fill.
+        ktest::fulldisk::install();
         DrawerFixture::SetUp();
         tagManager().freeAllTags();
         wireTags(services);
