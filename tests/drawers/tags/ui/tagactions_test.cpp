@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 
@@ -408,6 +409,12 @@ TEST_F(TagActions, ALongSaveOrDeleteShowsItsProgressAndCancelLeavesTheListAsItWa
         return out;
     };
     tagListProgressAfterMs() = 0;
+    // Whatever stops the test, the writer goes on and the delay is back.
+    const auto release = qScopeGuard([] {
+        g_writerWaits = false;
+        Storage::setWriterOpened(nullptr);
+        tagListProgressAfterMs() = 1000;
+    });
     open();
     answers[q("Clear previously saved tags first?")] = MessageButton::Yes;
     answers[q("Are you sure you want to delete the highlighted record?")] = MessageButton::Yes;
@@ -450,7 +457,6 @@ TEST_F(TagActions, ALongSaveOrDeleteShowsItsProgressAndCancelLeavesTheListAsItWa
             d->findChild<QAbstractButton*>(QStringLiteral("CLOSE"))->click();
         ktest::settle();
     }
-    tagListProgressAfterMs() = 1000;
 }
 
 // Save tags on a full disk: the box says the disk is full and that the list is as it was.
