@@ -15,9 +15,14 @@
 //   note drawer and sorts its logs once, in a process of its own.
 // - LabelsFromClickToFirstSheet: every contact flagged, from the click on
 //   the print window's labels button to the preview's first sheet painted.
+// - LabelsPreviewHold: the same to the preview holding every label, with
+//   the longest the window's thread was held.
 // - DeleteEntryWith5000Logs: a note with 5,000 logs deleted with its logs.
-// - TagListSave: every contact flagged, saved into a tag list in batches
-//   (and loaded back, as counters).
+// - TagListSave: every contact flagged, saved into a tag list off the
+//   window's thread (and loaded back, as counters).
+// - TagListReplace: a list of 0.6 N ids saved again with clear first, every
+//   contact flagged.
+// - TagSetDelete: a saved list of every contact deleted.
 // - NextFlagWalk: Next flag from the top of the contacts to the only flag,
 //   on the last row.
 // - TaggedDelete, TaggedMove, TaggedCategory: 0.6 N flagged contacts deleted,
@@ -537,22 +542,63 @@ void BM_DeleteEntryWith5000Logs(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteEntryWith5000Logs)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Runs a tag list's save or delete as the window runs it (off this thread,
+// this thread running its events until it ends); the longest this thread
+// spent in one call (the start, or one pass of its events) in ms, or -1 when
+// the run did not end as asked.
+double runTagListWrite(TagListWrite& run)
+{
+    bool ended = false;
+    QElapsedTimer call;
+    call.start();
+    run.start([&ended] { ended = true; });
+    const double started = double(call.nsecsElapsed()) / 1e6;
+    const double hold = std::max(started, runEventsUntil(ended));
+    return run.outcome() == TagListWrite::Outcome::Done ? hold : -1;
+}
+
+// The ids of 0.6 N entries from the first after `from` (the contacts: N).
+std::vector<int32_t> idsAfter(int from, int count)
+{
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= count; ++i)
+        ids.push_back(int32_t(from + i));
+    return ids;
+}
+
+// The day the tag lists are saved on.
+int benchToday()
+{
+    return dayNumberFromDate(QDate(2024, 3, 13));
+}
+
+// A new list of the contact drawer holding the ids (saved untimed); its
+// number, 0 when it could not be saved. The tags are empty after it.
+int16_t savedList(Session& s, const QString& description, const std::vector<int32_t>& ids)
+{
+    tagManager().freeAllTags();
+    tagManager().setTags(kMainTagTable, ids);
+    const int16_t list = addTagSet(*s.ctx, 2, description, benchToday());
+    const bool saved = list != 0 && saveTagSet(*s.ctx, list, true, benchToday());
+    tagManager().freeAllTags();
+    return saved ? list : 0;
+}
+
 // Every contact flagged (600,000 at 1M); Save tags into a new list of the
-// contact drawer, a batch at a time with the window's events run between
-// batches, as the main window runs it. Counters: the longest batch, and
-// loading the list back into an empty tag table (its time and longest step).
-// The second argument 1: the tag file has no free pages left before each
-// save (as in a world that never deleted a list), so the save grows it.
+// contact drawer as the window runs it: one transaction off this thread while
+// this thread runs its events. Counters: holdMs, the longest this thread
+// spent in one call; loading the list back into an empty tag table (its time
+// and longest step). The second argument 1: the tag file has no free pages
+// left before each save (as in a world that never deleted a list), so the
+// save grows it.
 void BM_TagListSave(benchmark::State& state)
 {
     Session* s = session(state, int(state.range(0)));
     if (!s)
         return;
     const int contacts = s->size * 6 / 10;
-    std::vector<int32_t> ids;
-    for (int i = 1; i <= contacts; ++i)
-        ids.push_back(int32_t(s->size + i));
-    const int today = dayNumberFromDate(QDate(2024, 3, 13));
+    const std::vector<int32_t> ids = idsAfter(s->size, contacts);
+    const int today = benchToday();
     double longest = 0, loadMs = 0, loadLongest = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -565,18 +611,14 @@ void BM_TagListSave(benchmark::State& state)
         const int16_t list = addTagSet(*s->ctx, 2, QStringLiteral("Every contact"), today);
         QElapsedTimer step;
         state.ResumeTiming();
-        TagListSave save(*s->ctx, list, true, today);
-        for (bool more = true; more;) {
-            step.start();
-            more = save.step();
-            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
-            QCoreApplication::processEvents();
-        }
+        const auto save = TagListWrite::save(*s->ctx, list, true, today);
+        const double hold = runTagListWrite(*save);
         state.PauseTiming();
-        if (save.failed() || savedTagsCount(*s->ctx, list) != contacts) {
+        if (hold < 0 || savedTagsCount(*s->ctx, list) != contacts) {
             state.SkipWithError("the tags were not saved");
             break;
         }
+        longest = std::max(longest, hold);
         tagManager().freeAllTags();
         QElapsedTimer whole;
         whole.start();
@@ -597,11 +639,98 @@ void BM_TagListSave(benchmark::State& state)
         }
         state.ResumeTiming();
     }
-    state.counters["longestBatchMs"] = longest;
+    state.counters["holdMs"] = longest;
     state.counters["loadMs"] = loadMs;
     state.counters["loadLongestStepMs"] = loadLongest;
 }
 BENCHMARK(BM_TagListSave)->ArgsProduct({{k100k, k1M}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A list of 0.6 N notes (600,000 at 1M) saved again with "Clear previously
+// saved tags first?" answered Yes while every contact is flagged (as many
+// other ids): the new ids and the list's new number in one transaction off
+// this thread, to the end of the run (the old ids, left to no list, are
+// cleared after it on a thread of their own, untimed). Another list of a
+// few ids stays in the file. Counter holdMs: the longest this thread spent
+// in one call.
+void BM_TagListReplace(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int count = s->size * 6 / 10;
+    const std::vector<int32_t> notes = idsAfter(0, count), contacts = idsAfter(s->size, count);
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int16_t other = savedList(*s, QStringLiteral("A few"), {1, 2, 3});
+        const int16_t list = savedList(*s, QStringLiteral("Replaced"), notes);
+        tagManager().setTags(kMainTagTable, contacts);
+        if (other == 0 || list == 0) {
+            state.SkipWithError("the list to replace was not saved");
+            break;
+        }
+        state.ResumeTiming();
+        const auto save = TagListWrite::save(*s->ctx, list, true, benchToday());
+        const double hold = runTagListWrite(*save);
+        state.PauseTiming();
+        const int16_t now = save->savedAs();
+        const bool replaced = hold >= 0 && savedTagsFirst(*s->ctx, now) > s->size && savedTagsCount(*s->ctx, now) == count;
+        longest = std::max(longest, hold);
+        // The old ids, which no list has now, are cleared on a thread of their own.
+        while (clearingLeftoverTagIds(*s->ctx))
+            QThread::msleep(5);
+        deleteTagSet(*s->ctx, now);
+        deleteTagSet(*s->ctx, other);
+        tagManager().freeAllTags();
+        if (!replaced) {
+            state.SkipWithError("the list was not replaced");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["holdMs"] = longest;
+}
+BENCHMARK(BM_TagListReplace)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A saved list of every contact (600,000 at 1M) deleted as Yes in "Confirm
+// Delete" of the tag lists deletes it: one transaction off this thread, to
+// the end of the clearing of its ids on a thread of their own. Counter
+// holdMs: the longest this thread spent in one call.
+void BM_TagSetDelete(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const std::vector<int32_t> ids = idsAfter(s->size, s->size * 6 / 10);
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int16_t list = savedList(*s, QStringLiteral("Every contact"), ids);
+        if (list == 0) {
+            state.SkipWithError("the list was not saved");
+            break;
+        }
+        state.ResumeTiming();
+        const auto remove = TagListWrite::remove(*s->ctx, list);
+        double hold = runTagListWrite(*remove);
+        QElapsedTimer call;
+        while (hold >= 0 && clearingLeftoverTagIds(*s->ctx)) {
+            QThread::msleep(1);
+            call.start();
+            QCoreApplication::processEvents();
+            hold = std::max(hold, double(call.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        if (hold < 0 || !tagSetsOf(*s->ctx, 2).empty() || savedTagsFirst(*s->ctx, list) != 0) {
+            state.SkipWithError("the list was not deleted");
+            break;
+        }
+        longest = std::max(longest, hold);
+        state.ResumeTiming();
+    }
+    state.counters["holdMs"] = longest;
+}
+BENCHMARK(BM_TagSetDelete)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Next flag from the top of the contact drawer's list (600,000 rows at 1M)
 // with only its last row flagged, to that row; the counter is Prev flag from
@@ -879,6 +1008,59 @@ void BM_LabelsFromClickToFirstSheet(benchmark::State& state)
     printTags() = {};
 }
 BENCHMARK(BM_LabelsFromClickToFirstSheet)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every contact flagged; from the click on the print window's labels button
+// until the preview holds every label (the run read to its end while the
+// preview shows its first sheets), this thread running its events one pass
+// at a time as the window's thread does. Counter holdMs: the longest this
+// thread spent in one call (the click, or one pass of its events).
+void BM_LabelsPreviewHold(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const int contacts = s->size * 6 / 10;
+    printTags() = {[contacts] { return contacts; }, [](int32_t) { return true; }, [] {}};
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrintReportsWindow* menu = startPrintReports(s->program, QStringLiteral("2"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer call, whole;
+        whole.start();
+        call.start();
+        menu->printLabels();
+        double hold = double(call.nsecsElapsed()) / 1e6;
+        LabelPreview* preview = nullptr;
+        while ((!preview || !preview->complete()) && whole.elapsed() < 600000) {
+            QThread::msleep(1);
+            call.start();
+            QCoreApplication::processEvents();
+            hold = std::max(hold, double(call.nsecsElapsed()) / 1e6);
+            if (!preview)
+                preview = menu->findChild<LabelPreview*>();
+        }
+        state.PauseTiming();
+        const bool whole_ = preview && preview->complete() && preview->sheetsPainted() > 0;
+        longest = std::max(longest, hold);
+        if (preview)
+            preview->close();
+        menu->close();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (!whole_) {
+            state.SkipWithError("the preview did not hold every label");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["holdMs"] = longest;
+    printTags() = {};
+}
+BENCHMARK(BM_LabelsPreviewHold)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Moving and deleting flagged entries --------------------------------------
 

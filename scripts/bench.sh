@@ -33,7 +33,7 @@ run() {
 }
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
-run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|TagListReplace/1000000|TagSetDelete/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000'
 run mail_bench 'MailAttach1G'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
@@ -101,6 +101,7 @@ fig = {
     'log_totals_1M_vs_100k': ratio(ms(r'BM_LogTotals/1000000/0/iterations:\d+'), ms(r'BM_LogTotals/100000/0/iterations:\d+')),
     'labels_1M_ms': ms(s % ('LabelsFromClickToFirstSheet', 1000000)),
     'labels_1M_peak_growth_mb': counter(s % ('LabelsFromClickToFirstSheet', 1000000), 'peakGrowthMB'),
+    'labels_1M_hold_ms': counter(s % ('LabelsPreviewHold', 1000000), 'holdMs'),
     'session_peak_1M_mb': counter(s % ('SessionPeakMemory', 1000000), 'peakMB'),
     'purge_50k_ms': ms(r'BM_PurgeFiftyThousandOldEntries/iterations:\d+'),
     'log_inserts_vs_floor': counter(r'BM_LogInserts100k/iterations:\d+/real_time', 'vs_sqlite3_same_table'),
@@ -112,6 +113,10 @@ fig = {
 fig.update({
     'delete_entry_5000_logs_1M_ms': ms(r'BM_DeleteEntryWith5000Logs/1000000/iterations:\d+'),
     'tag_list_save_600k_ms': ms(r'BM_TagListSave/1000000/0/iterations:\d+'),
+    'tag_list_save_600k_hold_ms': counter(r'BM_TagListSave/1000000/0/iterations:\d+', 'holdMs'),
+    'tag_list_replace_600k_ms': ms(r'BM_TagListReplace/1000000/iterations:\d+'),
+    'tag_list_replace_600k_hold_ms': counter(r'BM_TagListReplace/1000000/iterations:\d+', 'holdMs'),
+    'tagset_delete_600k_hold_ms': counter(r'BM_TagSetDelete/1000000/iterations:\d+', 'holdMs'),
     'next_flag_walk_600k_ms': ms(r'BM_NextFlagWalk/1000000/iterations:\d+'),
     'tagged_delete_600k_ms': ms(r'BM_TaggedDelete/1000000/iterations:\d+'),
     'tagged_move_600k_ms': ms(r'BM_TaggedMove/1000000/iterations:\d+'),

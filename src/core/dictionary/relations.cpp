@@ -271,32 +271,27 @@ QString tagFileKeyCondition(int key)
     return QStringLiteral("NOT (") + terms.join(QStringLiteral(" AND ")) + QStringLiteral(")");
 }
 
-int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl, const std::function<bool(int deleted)>& goOn, bool idsOnly)
+int deleteTagSetIds(SqlDatabase& db, int32_t usr, int16_t tbl, int limit)
 {
-    // The ids a chunk at a time by their key (the list's first ones each
-    // time); the positions, which nothing writes, in one statement.
+    // By the ids' key, the list's first ones each time.
     const QString ids = qualifiedTable(TagFileRecord::def());
     SqlStatement* chunk = db.prepare(QStringLiteral("DELETE FROM ") + ids + QStringLiteral(" WHERE rowid IN (SELECT rowid FROM ") + ids
                                      + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ") + tagFileKeyCondition(0)
                                      + QStringLiteral(" LIMIT ?3)"));
     if (!chunk)
-        return DbFailed;
-    int deleted = 0;
-    for (;;) {
-        if (goOn && !goOn(deleted))
-            return DbRefused;
-        chunk->bind({int64_t(usr), int64_t(tbl), int64_t(kTagSetRowsAStatement)});
-        const bool ok = chunk->step() >= 0;
-        chunk->reset();
-        if (!ok)
+        return -1;
+    chunk->bind({int64_t(usr), int64_t(tbl), int64_t(limit)});
+    const bool ok = chunk->step() >= 0;
+    chunk->reset();
+    return ok ? db.changes() : -1;
+}
+
+int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl)
+{
+    for (int gone = kTagSetRowsAStatement; gone == kTagSetRowsAStatement;)
+        if ((gone = deleteTagSetIds(db, usr, tbl, kTagSetRowsAStatement)) < 0)
             return DbFailed;
-        const int gone = db.changes();
-        deleted += gone;
-        if (gone < kTagSetRowsAStatement)
-            break;
-    }
-    if (idsOnly)
-        return DbOk;
+    // The positions, which nothing writes, in one statement.
     return db.run(QStringLiteral("DELETE FROM ") + qualifiedTable(TagFilePosRecord::def()) + QStringLiteral(" WHERE Usr=? AND Tbl=?"),
                   {int64_t(usr), int64_t(tbl)})
                ? DbOk

@@ -87,13 +87,12 @@ private:
 QString tagFileKeyCondition(int key);
 
 // The rows a tag set's delete cascades to (its TagFile_ ids, then its
-// TagFilePos_ rows unless idsOnly), deleted on db inside the caller's
-// transaction a chunk of ids a statement, so that a long list can stop
-// between chunks: goOn(ids deleted so far) is asked before each chunk, and
-// a false answer stops the delete with DbRefused (the caller rolls its
-// transaction back). DbOk, or DbFailed with db's failure.
+// TagFilePos_ rows), deleted on db inside the caller's transaction, the ids
+// a chunk a statement. DbOk, or DbFailed with db's failure.
 inline constexpr int kTagSetRowsAStatement = 20000;
-int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl, const std::function<bool(int deleted)>& goOn = {},
-                     bool idsOnly = false);
+int deleteTagSetRows(SqlDatabase& db, int32_t usr, int16_t tbl);
+// Up to limit of a tag set's ids deleted on db in one statement, the lowest
+// first: how many, or -1 when the statement failed.
+int deleteTagSetIds(SqlDatabase& db, int32_t usr, int16_t tbl, int limit);
 
 } // namespace kn

@@ -2,13 +2,17 @@
 
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
+#include "core/dictionary/storagemessages.h"
 #include "core/dictionary/slicedwrite.h"
 #include "core/registry/context.h"
 #include "core/startup/program.h"
 #include "drawers/tags/tagmanager.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace kn {
@@ -48,11 +52,7 @@ std::vector<TagSetRecord> tagSetsOf(Context& ctx, int drawer)
 
 int16_t newTagSetNumber(Context& ctx)
 {
-    Cursor<TagSetRecord> c(ctx.program().storage(), TagSetRecord::def(), QStringLiteral("TagSet_"));
-    c.set(TblKey);
-    if (c.next() != DbOk || c.rec().tbl > 0)
-        return -1;
-    return int16_t(c.rec().tbl - 1);
+    return freeTagSetNumber(ctx.program().storage().db());
 }
 
 int16_t addTagSet(Context& ctx, int drawer, const QString& description, int today)
@@ -139,6 +139,136 @@ int loadTagSet(Context& ctx, int16_t list, bool clearFirst)
     return load.ids();
 }
 
+// ---- Numbers and the ids no list has ----------------------------------------------
+
+namespace {
+
+int64_t scalarOf(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args, bool* ok = nullptr)
+{
+    SqlStatement* st = db.prepare(sql);
+    int rc = -1;
+    int64_t out = 0;
+    if (st) {
+        st->bind(args);
+        rc = st->step();
+        out = rc == 1 ? st->columnInt(0) : 0;
+        st->reset();
+    }
+    if (ok)
+        *ok = rc >= 0;
+    return out;
+}
+
+// Whether the number is free: no list has it and no id or position is kept under it.
+bool numberFree(SqlDatabase& db, int16_t number)
+{
+    const std::vector<SqlValue> args{int64_t(tagManager().userNo()), int64_t(number)};
+    return scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(TagSetRecord::def()) + QStringLiteral(" WHERE TBL=?2"), args) == 0
+           && scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFileRecord::def())
+                               + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ") + savedTagsPtrKeyCondition() + QStringLiteral(" LIMIT 1)"),
+                           args)
+                  == 0
+           && scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFilePosRecord::def())
+                               + QStringLiteral(" WHERE USR=?1 AND TBL=?2 LIMIT 1)"),
+                           args)
+                  == 0;
+}
+
+} // namespace
+
+int16_t freeTagSetNumber(SqlDatabase& db)
+{
+    bool any = false;
+    const int64_t lowest = scalarOf(db, QStringLiteral("SELECT min(TBL) FROM ") + qualifiedTable(TagSetRecord::def()), {}, &any);
+    const bool none = scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagSetRecord::def())
+                                       + QStringLiteral(" LIMIT 1)"),
+                               {})
+                      == 0;
+    int number = none || lowest > 0 ? -1 : int(lowest) - 1;
+    // Below a number that a list had, ids of it may wait to be cleared.
+    while (number >= INT16_MIN && !numberFree(db, int16_t(number)))
+        --number;
+    if (number >= INT16_MIN)
+        return int16_t(number);
+    // Every number below the lowest list is taken: the first free one from -1 down.
+    for (number = -1; number >= INT16_MIN; --number)
+        if (numberFree(db, int16_t(number)))
+            return int16_t(number);
+    return 0;
+}
+
+int16_t replacingTagSetNumber(SqlDatabase& db)
+{
+    // After every number kept, lists' and ids' alike, so that the new ids
+    // go at the end of their keys: written among other lists' ids, each
+    // page of the keys they fill would be split, which costs twice as much.
+    const int64_t lists = scalarOf(db, QStringLiteral("SELECT ifnull(max(TBL), 0) FROM ") + qualifiedTable(TagSetRecord::def()), {});
+    const int64_t ids = scalarOf(db, QStringLiteral("SELECT ifnull(max(Tbl), 0) FROM ") + qualifiedTable(TagFileRecord::def())
+                                         + QStringLiteral(" WHERE Usr=?1 AND ") + savedTagsPtrKeyCondition(),
+                                 {int64_t(tagManager().userNo())});
+    const int64_t number = std::max<int64_t>(std::max(lists, ids) + 1, 1);
+    if (number <= INT16_MAX && numberFree(db, int16_t(number)))
+        return int16_t(number);
+    return freeTagSetNumber(db);
+}
+
+bool clearLeftoverTagIds(SqlDatabase& db, const std::function<bool()>& stopAsked)
+{
+    const QString ids = qualifiedTable(TagFileRecord::def());
+    const QString sets = qualifiedTable(TagSetRecord::def());
+    const QString positions = qualifiedTable(TagFilePosRecord::def());
+    // The numbers of the kept ids, one seek each along their key.
+    SqlStatement* nextGroup = db.prepare(QStringLiteral("SELECT Usr, Tbl FROM ") + ids + QStringLiteral(" WHERE (Usr, Tbl) > (?1, ?2) AND ")
+                                         + savedTagsPtrKeyCondition() + QStringLiteral(" ORDER BY Usr, Tbl, PTR LIMIT 1"));
+    if (!nextGroup)
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> groups;
+    for (std::pair<int64_t, int64_t> at{INT64_MIN, INT64_MIN};;) {
+        nextGroup->bind({at.first, at.second});
+        const int rc = nextGroup->step();
+        if (rc == 1)
+            at = {nextGroup->columnInt(0), nextGroup->columnInt(1)};
+        nextGroup->reset();
+        if (rc != 1)
+            break;
+        groups.push_back(at);
+    }
+    const QString listed = QStringLiteral("SELECT count(*) FROM ") + sets + QStringLiteral(" WHERE Usr=?1 AND TBL=?2");
+    for (const auto& [usr, tbl] : groups) {
+        bool ok = false;
+        if (scalarOf(db, listed, {usr, tbl}, &ok) > 0 || !ok)
+            continue;
+        // A chunk a transaction, each sure first that no list has the number
+        // (a list made meanwhile takes a free number, never this one).
+        for (int gone = kLeftoverIdsATransaction; gone == kLeftoverIdsATransaction;) {
+            if (stopAsked && stopAsked())
+                return true;
+            // The read of the lists holds them until the commit: no list
+            // can take the number meanwhile.
+            if (!db.exec(QStringLiteral("BEGIN")))
+                return false;
+            const bool taken = scalarOf(db, listed, {usr, tbl}, &ok) > 0;
+            gone = ok && !taken ? deleteTagSetIds(db, int32_t(usr), int16_t(tbl), kLeftoverIdsATransaction) : 0;
+            if (gone < 0 || !ok || !db.exec(QStringLiteral("COMMIT"))) {
+                if (db.inTransaction())
+                    db.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+        }
+    }
+    // The positions, which nothing writes, in one statement (when there are any).
+    const QString ofNoList = QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + sets + QStringLiteral(" WHERE ") + sets
+                             + QStringLiteral(".Usr = ") + positions + QStringLiteral(".USR AND ") + sets + QStringLiteral(".TBL = ")
+                             + positions + QStringLiteral(".TBL)");
+    bool ok = false;
+    const bool any = scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + positions + ofNoList + QStringLiteral(" LIMIT 1)"), {},
+                              &ok)
+                     > 0;
+    if (!ok || !any || (stopAsked && stopAsked()))
+        return ok;
+    return db.run(QStringLiteral("DELETE FROM ") + positions + ofNoList, {});
+}
+
 // ---- Saving and deleting a list ----------------------------------------------------
 
 // What the run shares between the window's thread and the writer's: set
@@ -157,6 +287,9 @@ struct TagListWrite::Work {
     // Read once the writer is done with them.
     Outcome outcome = Outcome::Running;
     int count = -1;              // the list's ids after the save, or before a failed one
+    int16_t savedAs = 0;         // the list's number after a replace
+    bool leftovers = false;      // ids of no list were left behind the commit
+    bool clearLeftovers = false; // and are cleared by the run itself (runToEnd)
     SqlFailure failure;
     QString failureText;
 };
@@ -177,57 +310,47 @@ void TagListWrite::run(SqlDatabase& db, Work& w, const std::function<bool()>& st
     const QString ids = qualifiedTable(TagFileRecord::def());
     const QString sets = qualifiedTable(TagSetRecord::def());
     const std::vector<SqlValue> list{int64_t(w.usr), int64_t(w.list)};
-    const auto scalar = [&db](const QString& sql, const std::vector<SqlValue>& args, int64_t& out) {
-        SqlStatement* st = db.prepare(sql);
-        if (!st)
-            return false;
-        st->bind(args);
-        const int rc = st->step();
-        out = rc == 1 ? st->columnInt(0) : -1;
-        st->reset();
-        return rc >= 0;
-    };
+    // The pages the write changes stay in memory until the commit.
+    db.exec(QStringLiteral("PRAGMA ") + QLatin1String(TagFileRecord::def().schema) + QStringLiteral(".cache_size=-200000"));
     if (!db.exec(QStringLiteral("BEGIN")))
         return stop(Outcome::Failed);
-    int64_t found = 0, held = 0;
-    if (!scalar(QStringLiteral("SELECT 1 FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list, found))
-        return stop(Outcome::Failed);
-    if (found != 1)
-        return stop(Outcome::Gone);
-    if (!scalar(QStringLiteral("SELECT count(*) FROM ") + ids + QStringLiteral(" WHERE Usr=? AND Tbl=? AND ") + savedTagsPtrKeyCondition(),
-                list, held))
+    bool ok = false;
+    if (scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list, &ok) != 1)
+        return stop(ok ? Outcome::Gone : Outcome::Failed);
+    const int64_t held = scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + ids + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ")
+                                          + savedTagsPtrKeyCondition(),
+                                  list, &ok);
+    if (!ok)
         return stop(Outcome::Failed);
     w.count = int(held);
-    const bool clearing = w.remove || w.clear;
-    w.total = (clearing ? int(held) : 0) + (w.remove ? 0 : int(w.ids.size()));
-    // The old ids go first, a chunk a statement, stopping between chunks
-    // when asked.
-    if (clearing) {
-        const int rc = deleteTagSetRows(db, w.usr, w.list, [&](int deleted) {
-            w.reached = deleted;
-            return !stopAsked();
-        }, !w.remove);
-        if (rc != DbOk)
-            return stop(rc == DbRefused ? Outcome::Cancelled : Outcome::Failed);
-        w.reached = int(held);
-    }
+    int after = int(held);
     if (w.remove) {
+        // The list goes at once; its ids, which no list has then, are
+        // cleared after the commit.
         if (!db.run(QStringLiteral("DELETE FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list))
             return stop(Outcome::Failed);
+        w.leftovers = held > 0;
     } else {
-        // Then the tags, a chunk a statement; an id saved before stays once,
-        // its value written again.
+        // A replace writes the new ids under a free number of their own and
+        // gives the list that number in the same commit: the old ids, under
+        // a number no list has then, are cleared after it. An empty list
+        // takes the ids under its own number.
+        const bool switching = w.clear && held > 0;
+        const int16_t target = switching ? replacingTagSetNumber(db) : w.list;
+        if (target == 0)
+            return stop(Outcome::Failed);
         const bool merge = !w.clear && held > 0;
         int64_t count = w.clear ? 0 : held;
+        w.total = int(w.ids.size());
         SqlStatement* insert = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + ids
                                           + QStringLiteral("(Usr,Tbl,PTR,VAL) SELECT ?1,?2,value,?3 FROM json_each(?4) WHERE value<>0"));
+        // An id saved before stays once, its value written again.
         SqlStatement* rewrite = merge ? db.prepare(QStringLiteral("UPDATE ") + ids + QStringLiteral(" SET VAL=?3 WHERE Usr=?1 AND Tbl=?2 AND ")
                                                    + savedTagsPtrKeyCondition()
                                                    + QStringLiteral(" AND PTR IN (SELECT value FROM json_each(?4)) AND VAL IS NOT ?3"))
                                         : nullptr;
         if (!insert || (merge && !rewrite))
             return stop(Outcome::Failed);
-        const int before = w.reached;
         for (size_t next = 0; next < w.ids.size();) {
             if (stopAsked())
                 return stop(Outcome::Cancelled);
@@ -239,32 +362,39 @@ void TagListWrite::run(SqlDatabase& db, Work& w, const std::function<bool()>& st
                 json += QByteArray::number(w.ids[i]);
             }
             json += ']';
-            const std::vector<SqlValue> args{list[0], list[1], w.value, QString::fromLatin1(json)};
+            const std::vector<SqlValue> args{list[0], int64_t(target), w.value, QString::fromLatin1(json)};
             insert->bind(args);
-            bool ok = insert->step() >= 0;
+            bool written = insert->step() >= 0;
             insert->reset();
-            count += ok ? db.changes() : 0;
-            if (ok && rewrite) {
+            count += written ? db.changes() : 0;
+            if (written && rewrite) {
                 rewrite->bind(args);
-                ok = rewrite->step() >= 0;
+                written = rewrite->step() >= 0;
                 rewrite->reset();
             }
-            if (!ok)
+            if (!written)
                 return stop(Outcome::Failed);
             next = end;
-            w.reached = before + int(next);
+            w.reached = int(next);
         }
-        // The count and the date go with the ids.
-        if (!db.run(QStringLiteral("UPDATE ") + sets + QStringLiteral(" SET COUNT=?3, DATE=?4 WHERE TBL=?2 AND Usr=?1"),
-                    {list[0], list[1], count, int64_t(w.today)}))
+        // The number, the count and the date go with the ids.
+        if (!db.run(QStringLiteral("UPDATE ") + sets + QStringLiteral(" SET TBL=?3, COUNT=?4, DATE=?5 WHERE TBL=?2 AND Usr=?1"),
+                    {list[0], list[1], int64_t(target), count, int64_t(w.today)}))
             return stop(Outcome::Failed);
-        w.count = int(count);
+        after = int(count);
+        w.savedAs = target;
+        w.leftovers = switching;
     }
     if (stopAsked())
         return stop(Outcome::Cancelled);
     if (!db.exec(QStringLiteral("COMMIT")))
         return stop(Outcome::Failed);
+    w.count = after;
     w.outcome = Outcome::Done;
+    // Run to its end without a window: the ids left behind go now, in
+    // transactions of their own (a failure there leaves them for later).
+    if (w.leftovers && w.clearLeftovers)
+        clearLeftoverTagIds(db, {});
 }
 
 TagListWrite::TagListWrite(Context& ctx, int16_t list, bool remove)
@@ -314,6 +444,8 @@ void TagListWrite::start(std::function<void()> ended)
         m_work->outcome = Outcome::Gone;
         return finish();
     }
+    // The clearing of ids no list has waits: this write comes first.
+    stopClearingLeftoverTagIds(m_ctx);
     const std::shared_ptr<Work> work = m_work;
     SlicedWrite* slices = m_slices.get();
     m_slices->start(
@@ -339,19 +471,25 @@ void TagListWrite::finish()
     m_work->over = true;
     // The count this context remembers follows what the list holds now.
     if (m_work->outcome == Outcome::Done && !m_delete)
-        setSavedTagsCount(m_ctx, m_list, m_work->count);
+        setSavedTagsCount(m_ctx, m_work->savedAs, m_work->count);
     else
         forgetSavedTagsCount(m_ctx);
     if (m_work->outcome == Outcome::Failed)
         m_ctx.program().storage().fail(DbFailed, (m_delete ? QStringLiteral("TagSet_: ") : QStringLiteral("TagFile_: ")) + m_work->failureText);
+    // The ids the commit left to no list go on a thread of their own,
+    // unless the run cleared them itself.
+    if (m_work->outcome == Outcome::Done && m_work->leftovers && !m_work->clearLeftovers)
+        startClearingLeftoverTagIds(m_ctx);
     if (const auto ended = std::exchange(m_ended, nullptr))
         ended();
 }
 
 void TagListWrite::runToEnd()
 {
-    if (!running() && m_work->outcome == Outcome::Running)
+    if (!running() && m_work->outcome == Outcome::Running) {
+        m_work->clearLeftovers = true;
         start({});
+    }
     m_slices->runToEnd();
 }
 
@@ -385,6 +523,11 @@ int TagListWrite::count() const
     return m_work->count;
 }
 
+int16_t TagListWrite::savedAs() const
+{
+    return outcome() == Outcome::Done && !m_delete ? m_work->savedAs : m_list;
+}
+
 const SqlFailure& TagListWrite::failure() const
 {
     return m_work->failure;
@@ -395,10 +538,86 @@ QString TagListWrite::failureText() const
     return m_work->failureText;
 }
 
-bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today)
+// ---- Clearing the ids of no list on a thread of its own ------------------------------
+
+namespace {
+
+// Opens db on the tag files (the ids, their positions and the lists, by
+// schema name and path): empty, or what stopped it.
+QString openTagFiles(const std::vector<std::pair<QString, QString>>& files, SqlDatabase& db)
+{
+    db.setWording(&sqlFailureText);
+    if (!db.open(QStringLiteral(":memory:")))
+        return QStringLiteral("the tag files could not be opened");
+    for (const auto& [schema, path] : files) {
+        // A file that is gone is not made again empty by the attach.
+        if (path.isEmpty() || !QFileInfo(path).isFile() || !db.run(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {path})
+            || !db.exec(QStringLiteral("PRAGMA %1.synchronous=EXTRA").arg(schema)))
+            return QStringLiteral("%1: the file could not be opened").arg(path);
+    }
+    return {};
+}
+
+} // namespace
+
+// The context's clearing: at most one thread at a time, stopped and waited
+// for when the context ends.
+struct LeftoverClearing {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> going{false};
+    ~LeftoverClearing()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+void startClearingLeftoverTagIds(Context& ctx)
+{
+    Storage& storage = ctx.program().storage();
+    LeftoverClearing& c = ctx.attached<LeftoverClearing>();
+    // Not while a write of the storage's is away, nor where damage was met.
+    if (c.going || !storage.isOpen() || storage.writeAwayRunning() || storage.startCheckRunning()
+        || storage.db().isDamaged(QLatin1String(TagFileRecord::def().schema)))
+        return;
+    if (c.thread.joinable())
+        c.thread.join();
+    std::vector<std::pair<QString, QString>> files;
+    for (const char* schema : {TagFileRecord::def().schema, TagFilePosRecord::def().schema, TagSetRecord::def().schema})
+        files.emplace_back(QLatin1String(schema), storage.db().pathOf(QLatin1String(schema)));
+    c.stop = false;
+    c.going = true;
+    c.thread = std::thread([&c, files = std::move(files)] {
+        {
+            SqlDatabase db;
+            if (openTagFiles(files, db).isEmpty())
+                clearLeftoverTagIds(db, [&c] { return c.stop.load(); });
+        }
+        c.going = false;
+    });
+}
+
+void stopClearingLeftoverTagIds(Context& ctx)
+{
+    LeftoverClearing& c = ctx.attached<LeftoverClearing>();
+    c.stop = true;
+    if (c.thread.joinable())
+        c.thread.join();
+}
+
+bool clearingLeftoverTagIds(Context& ctx)
+{
+    return ctx.attached<LeftoverClearing>().going;
+}
+
+bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today, int16_t* savedAs)
 {
     const std::unique_ptr<TagListWrite> save = TagListWrite::save(ctx, list, clearFirst, today);
     save->runToEnd();
+    if (savedAs)
+        *savedAs = save->savedAs();
     return save->outcome() == TagListWrite::Outcome::Done;
 }
 

@@ -22,8 +22,16 @@ QString tagSetSource(int drawer);
 std::vector<TagSetRecord> tagSetsOf(Context& ctx, int drawer);
 
 // The number a new list gets: -1 when there is none or the lowest number of
-// all lists is above 0, else the lowest number less 1.
+// all lists is above 0, else the lowest number less 1 (newTagSetNumber); a
+// number under which ids of no list still wait to be cleared is passed
+// over, and once the numbers below the lowest list are used up the first
+// free one from -1 down is taken (0 when none is free).
 int16_t newTagSetNumber(Context& ctx);
+int16_t freeTagSetNumber(SqlDatabase& db);
+// The number a replace gives a list: one above every number kept (at least
+// 1), so that its ids are written at the end of their keys; a free number
+// as above once those run out.
+int16_t replacingTagSetNumber(SqlDatabase& db);
 
 // Adds a list of the drawer with today's date and no ids; its number, 0 when
 // the insert failed. A count cached for a deleted list of that number is dropped.
@@ -61,17 +69,20 @@ private:
 int loadTagSet(Context& ctx, int16_t list, bool clearFirst);
 
 // A write of a tag list that grows with its ids: the save of tag table 1
-// (as it is when the save starts) into a list, or the delete of a list with
-// its ids. It runs as one transaction on the connection of a write away
+// (as it is when the save starts) into a list, or the delete of a list. It
+// runs as one transaction on the connection of a write away
 // (core/dictionary/slicedwrite.h), off the window's thread, a chunk of ids a
-// statement, and commits once: a save with clearFirst replaces the list's
-// ids (the new ones written beside the old, which go in the same commit),
-// else adds the tags to them (an id saved once); the count and the date go
-// with the ids. Cancel, a kill, a power cut or a failure (a full disk) at
-// any moment leaves the list as it was, whole, or the new list whole with
-// its count (a delete: the list gone with every id). The storage's
-// connection writes nothing while it runs. A list that is gone takes no
-// save.
+// statement, and commits once. A save with clearFirst replaces the list's
+// ids: the new ones are written under a free number of their own
+// (replacingTagSetNumber), and the commit gives the list that number with
+// its count and date, so the old ids are left under a number no list has
+// (an empty list keeps its number and takes the ids); without clearFirst the tags are
+// added to the list's ids (an id saved once). A delete takes the list out,
+// its ids left the same way. Cancel, a kill, a power cut or a failure (a
+// full disk) at any moment leaves the list as it was, whole, or the new
+// list whole with its count (a delete: the list, or none). The ids left to
+// no list are cleared after the commit (below). The storage's connection
+// writes nothing while it runs. A list that is gone takes no save.
 class TagListWrite {
 public:
     static std::unique_ptr<TagListWrite> save(Context& ctx, int16_t list, bool clearFirst, int today);
@@ -98,9 +109,11 @@ public:
     Outcome outcome() const;
     bool removing() const { return m_delete; }
     int16_t list() const { return m_list; }
-    // Once it is over: the ids the list holds (a save) or held before, and
-    // what stopped a failed run (its connection's failure).
+    // Once it is over: the ids the list holds (a save) or held before, its
+    // number (a replace gives it another), and what stopped a failed run
+    // (its connection's failure).
     int count() const;
+    int16_t savedAs() const;
     const SqlFailure& failure() const;
     // The storage's words for that failure.
     QString failureText() const;
@@ -122,8 +135,25 @@ private:
     std::function<void()> m_ended;
 };
 
-// The whole save at once; false when it failed or the list is gone (the
-// list is then as it was).
-bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today);
+// The whole save at once, the ids it leaves to no list cleared before it
+// returns; false when it failed or the list is gone (the list is then as it
+// was). The list's number after it: *savedAs.
+bool saveTagSet(Context& ctx, int16_t list, bool clearFirst, int today, int16_t* savedAs = nullptr);
+
+// The ids (and positions) kept under numbers that no list has: what a
+// replace or a delete leaves behind its commit, and what a program ended
+// before they were cleared left. No list reads them. Cleared on db a chunk a
+// transaction, each making sure first that no list has the number; stopAsked
+// is asked between chunks. False when a statement failed (the rest waits).
+inline constexpr int kLeftoverIdsATransaction = 5000;
+bool clearLeftoverTagIds(SqlDatabase& db, const std::function<bool()>& stopAsked);
+// The same on a thread and a connection of its own to the tag files, so
+// that the window's thread and the storage's connection are left free (a
+// read of the ids on the window's thread waits at most for a chunk's
+// commit). One clearing a context; a write of a tag list stops it first, and
+// it is stopped and waited for when the context ends.
+void startClearingLeftoverTagIds(Context& ctx);
+void stopClearingLeftoverTagIds(Context& ctx);
+bool clearingLeftoverTagIds(Context& ctx);
 
 } // namespace kn

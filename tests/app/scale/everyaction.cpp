@@ -788,9 +788,15 @@ void deleteEveryEntryList(Session& s)
     if (auto* b = buttonOf(d, "DELETE"))
         b->click();
 }
+// The ids a replace or a delete of a saved list left to no list are cleared
+// (on a thread of their own, after the command).
+bool tagListIdsCleared(Session& s)
+{
+    return !clearingLeftoverTagIds(*s.ctx);
+}
 bool tagListDeleteEnded(Session& s)
 {
-    return !tagListRunGoing(s.window->findChild<QDialog*>(q("ST::SelectTagSet")));
+    return !tagListRunGoing(s.window->findChild<QDialog*>(q("ST::SelectTagSet"))) && tagListIdsCleared(s);
 }
 
 QAction* trayItem(Session& s, const char* name)
@@ -1099,18 +1105,18 @@ const std::vector<Command>& commands()
              const auto sets = tagSetsOf(*s.ctx, 2);
              EXPECT_TRUE(!sets.empty() && sets[0].count == tagManager().tagCount(kMainTagTable)) << "the flags were not saved";
          },
-         {}, nullptr, true},
+         {}, nullptr, true, tagListIdsCleared},
         // The list saved just before, loaded back.
         {"LOADTAGS/SELECT", 2, Kind::Sliced, [](Session& s) { s.button(q("LOADTAGS"))->click(); chooseTagList(s); }, "flags the saved ids a step at a time"},
         // A saved list of every entry of the world deleted from the tag lists (Yes to "Confirm Delete").
         {.name = "LOADTAGS/DELETE (every entry)", .drawer = 2, .kind = Kind::Sliced, .run = deleteEveryEntryList,
-         .why = "deletes the list's saved ids in one transaction off the window's thread",
+         .why = "deletes the list off the window's thread; its ids are cleared after it on a thread of their own",
          .check = [](Session& s) {
              EXPECT_EQ(s.count(q("SELECT count(*) FROM tagset.TagSet_ WHERE Description = ?"), {kEveryEntryList}), 0) << "the list was not deleted";
              EXPECT_EQ(s.count(q("SELECT count(*) FROM tagfile.TagFile_ WHERE Tbl NOT IN (SELECT TBL FROM tagset.TagSet_)")), 0)
                  << "the list's ids were left";
          },
-         .flags = saveEveryEntryList, .away = true, .ended = tagListDeleteEnded},
+         .flags = saveEveryEntryList, .ended = tagListDeleteEnded},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",

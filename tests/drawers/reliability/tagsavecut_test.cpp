@@ -1,8 +1,9 @@
 // Save tags with "Clear previously saved tags first?" answered Yes, and the
 // delete of a saved list, broken off at every sync by a kill, and by a power
-// cut that loses or reorders what was not synced. Whatever the point, the
-// list is the old one or the new one, whole and counting its ids (a delete:
-// the list with every id, or none of it); a run that was done leaves the new.
+// cut that loses or reorders what was not synced (the old ids' clearing
+// after the commit included). Whatever the point, the list is the old one
+// or the new one, whole and counting its ids (a delete: the list whole, or
+// no list); a run that was done leaves the new.
 #include "core/look/message.h"
 #include "core/registry/context.h"
 #include "core/startup/program.h"
@@ -48,32 +49,35 @@ std::vector<int32_t> idsFrom(int32_t first, int n)
     return out;
 }
 
-// What the cut left of the list: empty when it is the old one or the new
-// one (for a delete, `now` is empty: no list and no id), whole.
-QString listProblems(const QString& folder, const std::set<int32_t>& old, const std::set<int32_t>& now, bool done)
+// What the cut left of the list "Customers": empty when it is the old one
+// or the new one (for a delete, `now` is empty: the list whole, or no list),
+// whole and counting its ids. Ids the run left to no list (its old ids after
+// the commit) are no list's, and are cleared later.
+QString listProblems(const QString& folder, const std::set<int32_t>& old, const std::set<int32_t>& now, bool remove, bool done)
 {
     Storage st;
     if (!st.open(folder))
         return st.errorText();
     QStringList wrong;
+    const bool listed = ktest::scalar(st, QStringLiteral("SELECT count(*) FROM tagset.TagSet_ WHERE Description='Customers'")) == 1;
+    const int64_t number = listed ? ktest::scalar(st, QStringLiteral("SELECT TBL FROM tagset.TagSet_ WHERE Description='Customers'")) : 0;
     std::set<int32_t> held;
     SqlStatement* q = st.db().prepare(QStringLiteral("SELECT PTR FROM tagfile.TagFile_ WHERE Usr=0 AND Tbl=?"));
-    q->bind({int64_t(kList)});
-    while (q->step() == 1)
+    q->bind({number});
+    while (listed && q->step() == 1)
         held.insert(int32_t(q->columnInt(0)));
     q->reset();
-    const bool listed = ktest::scalar(st, QStringLiteral("SELECT count(*) FROM tagset.TagSet_ WHERE TBL=?"), kList) == 1;
-    const int64_t count = listed ? ktest::scalar(st, QStringLiteral("SELECT COUNT FROM tagset.TagSet_ WHERE TBL=?"), kList) : 0;
-    if (count != int64_t(held.size()))
-        wrong << QStringLiteral("the list counts %1 and holds %2 ids").arg(count).arg(held.size());
-    if (held != old && held != now)
-        wrong << QStringLiteral("it holds %1 ids, neither the old list (%2) nor the new one (%3)").arg(held.size()).arg(old.size()).arg(now.size());
-    if (!listed && !now.empty())
+    if (listed) {
+        const int64_t count = ktest::scalar(st, QStringLiteral("SELECT COUNT FROM tagset.TagSet_ WHERE TBL=?"), number);
+        if (count != int64_t(held.size()))
+            wrong << QStringLiteral("the list counts %1 and holds %2 ids").arg(count).arg(held.size());
+        if (held != old && (remove || held != now))
+            wrong << QStringLiteral("it holds %1 ids, neither the old list (%2) nor the new one (%3)").arg(held.size()).arg(old.size()).arg(now.size());
+        if (done && (remove || held != now))
+            wrong << QStringLiteral("the run was done, and the list holds %1 ids").arg(held.size());
+    } else if (!remove) {
         wrong << QStringLiteral("the list is gone");
-    if (listed && now.empty() && held != old)
-        wrong << QStringLiteral("the list is there without its ids");
-    if (done && held != now)
-        wrong << QStringLiteral("the run was done, and the list holds %1 ids").arg(held.size());
+    }
     if (const QString v = ktest::integrity(st, "tagfile"); v != QLatin1String("ok"))
         wrong << v;
     return wrong.join(u'\n');
@@ -118,14 +122,14 @@ void cutEverywhere(bool remove)
     const ChildRun clean = runInChild(work, 0, Cut::Kill, run, open);
     ASSERT_EQ(clean.exitCode, 0);
     ASSERT_GT(clean.syncs, 2);
-    EXPECT_EQ(listProblems(work, oldSet, nowSet, true).toStdString(), "");
+    EXPECT_EQ(listProblems(work, oldSet, nowSet, remove, true).toStdString(), "");
     ::testing::Test::RecordProperty("syncs", clean.syncs);
     forEveryCut(clean.syncs, [&](int at, Cut cut, const std::string& where) {
         SCOPED_TRACE(where);
         copyFolder(original, work);
         const ChildRun cutRun = runInChild(work, at, cut, run, open);
         EXPECT_TRUE(cutRun.exitCode == 77 || cutRun.exitCode == 0) << cutRun.exitCode;
-        EXPECT_EQ(listProblems(work, oldSet, nowSet, cutRun.exitCode == 0).toStdString(), "");
+        EXPECT_EQ(listProblems(work, oldSet, nowSet, remove, cutRun.exitCode == 0).toStdString(), "");
     });
     setMessageHook({});
 }

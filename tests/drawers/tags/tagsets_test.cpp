@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <atomic>
 
 using namespace kn;
@@ -32,13 +36,27 @@ std::vector<int32_t> everyThird(int n)
     return out;
 }
 
-std::atomic<int> g_writerCommits{0};
-// The run that its writer's connection cancels once the first chunk of ids is done.
+// The files each commit of a writer's connection wrote.
+std::vector<QStringList> g_writerCommits;
+int writtenFiles(void* handle)
+{
+    auto* db = static_cast<sqlite3*>(handle);
+    QStringList written;
+    for (int i = 2; const char* name = sqlite3_db_name(db, i); ++i)
+        if (sqlite3_txn_state(db, name) == SQLITE_TXN_WRITE)
+            written << QString::fromUtf8(name);
+    written.sort();
+    std::reverse(written.begin(), written.end());
+    g_writerCommits.push_back(written);
+    return 0;
+}
+// The run that its writer's connection cancels once it has written g_cancelAt ids.
 std::atomic<TagListWrite*> g_cancelling{nullptr};
-void cancelAfterTheFirstChunk(SqlDatabase& db)
+std::atomic<int> g_cancelAt{0};
+void cancelPartWay(SqlDatabase& db)
 {
     sqlite3_progress_handler(db.handle(), 100, [](void*) {
-        if (TagListWrite* run = g_cancelling; run && run->reached() >= kTagSetRowsAStatement)
+        if (TagListWrite* run = g_cancelling; run && run->reached() >= g_cancelAt)
             run->cancel();
         return 0;
     }, nullptr);
@@ -60,6 +78,15 @@ protected:
     }
     // The saved ids of the list, read by its id key (the value key's walk
     // reads them one at a time).
+    // Ids kept under a number that no list has.
+    int64_t leftovers()
+    {
+        SqlStatement* st = program.storage().db().prepare(QStringLiteral(
+            "SELECT count(*) FROM tagfile.TagFile_ WHERE NOT EXISTS (SELECT 1 FROM tagset.TagSet_ s WHERE s.TBL = TagFile_.Tbl)"));
+        const int64_t n = st->step() == 1 ? st->columnInt(0) : -1;
+        st->reset();
+        return n;
+    }
     std::vector<int32_t> saved(int32_t list)
     {
         std::vector<int32_t> out;
@@ -125,9 +152,17 @@ TEST_F(TagSets, SaveReplacesOrMergesAndSetsCountAndDate)
     EXPECT_EQ(saved(list), (std::vector<int32_t>{5, 9, 12}));
     EXPECT_EQ(setRecord(list).count, 3);
     EXPECT_EQ(setRecord(list).date, today);
-    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));    // replaced
-    EXPECT_EQ(saved(list), (std::vector<int32_t>{9, 12}));
-    EXPECT_EQ(setRecord(list).count, 2);
+    // Replaced: the list's new ids are kept under a number of their own,
+    // and the old ones under the list's number before go.
+    int16_t now = 0;
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, today, &now));
+    EXPECT_NE(now, list);
+    EXPECT_EQ(saved(now), (std::vector<int32_t>{9, 12}));
+    EXPECT_EQ(setRecord(now).count, 2);
+    EXPECT_EQ(setRecord(now).description, QStringLiteral("a"));
+    EXPECT_EQ(savedTagsCount(*ctx, now), 2);
+    EXPECT_TRUE(saved(list).empty());
+    EXPECT_EQ(leftovers(), 0);
 }
 
 TEST_F(TagSets, SaveToAVanishedListLeavesNothing)
@@ -172,9 +207,10 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
 
     // Deleted by the relation rules directly (not through this unit): the number's next list still counts right.
     tag({1, 2});
-    ASSERT_TRUE(saveTagSet(*ctx, again, true, today));
-    ASSERT_EQ(savedTagsCount(*ctx, again), 2);
-    managers(*ctx).tagSet.rec().tbl = again;
+    int16_t replaced = 0;
+    ASSERT_TRUE(saveTagSet(*ctx, again, true, today, &replaced));
+    ASSERT_EQ(savedTagsCount(*ctx, replaced), 2);
+    managers(*ctx).tagSet.rec().tbl = replaced;
     ASSERT_EQ(managers(*ctx).tagSet.tryFetch(0), DbOk);
     ASSERT_EQ(managers(*ctx).relations.deleteTagSet(), DbOk);
     ASSERT_EQ(addTagSet(*ctx, 3, QStringLiteral("third"), today), again);
@@ -183,9 +219,32 @@ TEST_F(TagSets, AListNumberUsedAgainAfterADeleteCountsItsOwnIds)
     EXPECT_EQ(setRecord(again).count, 1);
 }
 
+// Ids that no list has any more (a program ended before they were cleared)
+// keep their number from a new list and are cleared by the next clearing.
+TEST_F(TagSets, IdsOfNoListKeepTheirNumberFromANewListUntilCleared)
+{
+    SqlDatabase& db = program.storage().db();
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO tagfile.TagFile_(Usr,Tbl,PTR) VALUES(0,-1,5),(0,-1,6),(0,-2,7)")));
+    EXPECT_EQ(addTagSet(*ctx, 3, QStringLiteral("a"), today), -3);
+    tag({1, 2});
+    ASSERT_TRUE(saveTagSet(*ctx, -3, true, today));
+    ASSERT_TRUE(deleteTagSet(*ctx, -3));
+    EXPECT_EQ(leftovers(), 0) << "cleared after the delete";
+    EXPECT_EQ(addTagSet(*ctx, 3, QStringLiteral("b"), today), -1);
+    // Off the window's thread, on a connection of its own.
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO tagfile.TagFile_(Usr,Tbl,PTR) VALUES(0,-5,5),(0,-6,6)")));
+    startClearingLeftoverTagIds(*ctx);
+    QElapsedTimer t;
+    t.start();
+    while (clearingLeftoverTagIds(*ctx) && t.elapsed() < 60000)
+        QThread::msleep(5);
+    EXPECT_EQ(leftovers(), 0);
+}
+
 // A long save runs off the window's thread, as one transaction that commits
-// once whatever the number of ids; loading the list back goes in steps that
-// tag what they read.
+// once whatever the number of ids: a replace writes the new ids and gives
+// the list their number in that commit, and the old ids go after it;
+// loading the list back goes in steps that tag what they read.
 TEST_F(TagSets, ALongListIsSavedInOneCommitAwayAndLoadedInSteps)
 {
     const int16_t list = addTagSet(*ctx, 3, QStringLiteral("long"), day(2024, 1, 1));
@@ -194,20 +253,26 @@ TEST_F(TagSets, ALongListIsSavedInOneCommitAwayAndLoadedInSteps)
     const std::vector<int32_t> ids = everyThird(kTagSetRowsAStatement * 2 + 5000);
     tagManager().freeTags(kMainTagTable);
     tagManager().setTags(kMainTagTable, ids);
-    g_writerCommits = 0;
-    Storage::setWriterOpened([](SqlDatabase& db) { sqlite3_commit_hook(db.handle(), [](void*) { ++g_writerCommits; return 0; }, nullptr); });
+    g_writerCommits.clear();
+    Storage::setWriterOpened([](SqlDatabase& db) { sqlite3_commit_hook(db.handle(), &writtenFiles, db.handle()); });
     const ktest::CommitFiles here(program.storage().db());
-    ASSERT_TRUE(saveTagSet(*ctx, list, true, today));
+    int16_t now = 0;
+    ASSERT_TRUE(saveTagSet(*ctx, list, true, today, &now));
     Storage::setWriterOpened(nullptr);
-    EXPECT_EQ(g_writerCommits, 1) << "the old ids and the new in one commit, away from the window's thread";
+    ASSERT_FALSE(g_writerCommits.empty());
+    EXPECT_EQ(g_writerCommits[0], QStringList({QStringLiteral("tagset"), QStringLiteral("tagfile")}))
+        << "the new ids and the list's new number in one commit, away from the window's thread";
+    for (size_t i = 1; i < g_writerCommits.size(); ++i)
+        EXPECT_EQ(g_writerCommits[i], QStringList{QStringLiteral("tagfile")}) << "then the old ids";
     EXPECT_TRUE(here.commits().empty()) << "nothing committed on the window's connection";
-    EXPECT_EQ(saved(list), ids);
-    EXPECT_EQ(setRecord(list).count, int(ids.size()));
-    EXPECT_EQ(setRecord(list).date, today);
-    EXPECT_EQ(savedTagsCount(*ctx, list), int(ids.size()));
+    EXPECT_EQ(saved(now), ids);
+    EXPECT_EQ(setRecord(now).count, int(ids.size()));
+    EXPECT_EQ(setRecord(now).date, today);
+    EXPECT_EQ(savedTagsCount(*ctx, now), int(ids.size()));
+    EXPECT_EQ(leftovers(), 0);
 
     tag({1});
-    TagListLoad load(*ctx, list, false);
+    TagListLoad load(*ctx, now, false);
     int loadSteps = 0;
     while (load.step(20000))
         ++loadSteps;
@@ -225,19 +290,20 @@ TEST_F(TagSets, AWriteStoppedPartWayLeavesTheListAsItWas)
         const char* name;
         bool remove;
         bool clearFirst;
-        const char* refuse;   // a trigger that fails the write part way, else Cancel after the first chunk
+        const char* refuse;   // a trigger that fails the write part way, else Cancel
+        int cancelAt;         // Cancel once this many ids are written
     };
     const Case cases[] = {
-        {"replace, cancelled", false, true, nullptr},
-        {"replace, failing", false, true, "BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050"},
-        {"replace, failing while the old ids go", false, true, "BEFORE DELETE ON TagFile_ WHEN OLD.PTR = 20050"},
-        {"merge, cancelled", false, false, nullptr},
-        {"merge, failing", false, false, "BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050"},
-        {"delete, cancelled", true, false, nullptr},
-        {"delete, failing", true, false, "BEFORE DELETE ON TagFile_ WHEN OLD.PTR = 20050"},
+        {"replace, cancelled", false, true, nullptr, kTagSetRowsAStatement},
+        {"replace, failing", false, true, "tagfile.refuse BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050", 0},
+        {"replace, failing as the list takes the new ids", false, true, "tagset.refuse BEFORE UPDATE ON TagSet_", 0},
+        {"merge, cancelled", false, false, nullptr, kTagSetRowsAStatement},
+        {"merge, failing", false, false, "tagfile.refuse BEFORE INSERT ON TagFile_ WHEN NEW.PTR = 100050", 0},
+        {"delete, cancelled", true, false, nullptr, 0},
+        {"delete, failing", true, false, "tagset.refuse BEFORE DELETE ON TagSet_", 0},
     };
     SqlDatabase& db = program.storage().db();
-    // A chunk of ids a statement and a few more, old and new: each case stops in the second chunk.
+    // A chunk of ids a statement and a few more, old and new: a save stops in its second chunk.
     const std::vector<int32_t> old = idsFrom(1, kTagSetRowsAStatement + 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,23 +314,27 @@ TEST_F(TagSets, AWriteStoppedPartWayLeavesTheListAsItWas)
         tagManager().freeTags(kMainTagTable);
         tagManager().setTags(kMainTagTable, idsFrom(80001, kTagSetRowsAStatement + 100));
         if (c.refuse)
-            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER tagfile.refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(QLatin1String(c.refuse))));
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(QLatin1String(c.refuse))));
         const std::unique_ptr<TagListWrite> run = c.remove ? TagListWrite::remove(*ctx, list) : TagListWrite::save(*ctx, list, c.clearFirst, today);
         g_cancelling = c.refuse ? nullptr : run.get();
-        Storage::setWriterOpened(cancelAfterTheFirstChunk);
+        g_cancelAt = c.cancelAt;
+        Storage::setWriterOpened(cancelPartWay);
         run->runToEnd();
         Storage::setWriterOpened(nullptr);
         g_cancelling = nullptr;
         if (c.refuse)
-            ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER tagfile.refuse")));
+            ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER ") + QString::fromLatin1(c.refuse).section(u' ', 0, 0)));
         EXPECT_EQ(run->outcome(), c.refuse ? TagListWrite::Outcome::Failed : TagListWrite::Outcome::Cancelled);
-        EXPECT_GE(run->reached(), kTagSetRowsAStatement) << "it was stopped part way";
+        if (!c.refuse && !c.remove)
+            EXPECT_GE(run->reached(), kTagSetRowsAStatement) << "it was stopped part way";
         if (c.refuse)
             EXPECT_TRUE(run->failureText().contains(QStringLiteral("refused"))) << run->failureText().toStdString();
+        EXPECT_EQ(run->savedAs(), list);
         EXPECT_EQ(saved(list), old);
         EXPECT_EQ(setRecord(list).count, int(old.size()));
         EXPECT_EQ(setRecord(list).date, day(2024, 1, 1));
         EXPECT_EQ(savedTagsCount(*ctx, list), int(old.size()));
+        EXPECT_EQ(leftovers(), 0) << "nothing written under another number";
     }
 }
 
@@ -316,8 +386,8 @@ TEST_F(TagSets, ALoadPassesSavedIdsThatAreNoWholeNumbers)
 // saved ids of every list cost ten times as much).
 TEST_F(TagSets, SavingAListReadsOnlyItsOwnIdsWhateverOtherListsHold)
 {
-    const int16_t other = addTagSet(*ctx, 3, QStringLiteral("other"), today);
-    const int16_t mine = addTagSet(*ctx, 3, QStringLiteral("mine"), today);
+    int16_t other = addTagSet(*ctx, 3, QStringLiteral("other"), today);
+    int16_t mine = addTagSet(*ctx, 3, QStringLiteral("mine"), today);
     SqlDatabase& db = program.storage().db();
     int64_t cost[2] = {};
     for (const int size : {1000, 10000}) {
@@ -326,9 +396,9 @@ TEST_F(TagSets, SavingAListReadsOnlyItsOwnIdsWhateverOtherListsHold)
             many.push_back(100000 + id);
         tagManager().freeTags(kMainTagTable);
         tagManager().setTags(kMainTagTable, many);
-        ASSERT_TRUE(saveTagSet(*ctx, other, true, today));
+        ASSERT_TRUE(saveTagSet(*ctx, other, true, today, &other));
         tag({1, 2, 3});
-        ASSERT_TRUE(saveTagSet(*ctx, mine, true, today));
+        ASSERT_TRUE(saveTagSet(*ctx, mine, true, today, &mine));
         forgetSavedTagsCount(*ctx);
         ktest::SqlWork work(db, 100);
         tag({2, 3, 4, 5});

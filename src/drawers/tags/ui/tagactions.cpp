@@ -243,7 +243,10 @@ public:
           m_hold(std::make_unique<InputHold>())
     {
         setObjectName(TagListSlices::name());
-        QTimer::singleShot(std::max(0, tagListProgressAfterMs()), this, [this] { showProgress(); });
+        // A timer of the run's own: it goes with the run, fired or not.
+        m_showProgress.setSingleShot(true);
+        connect(&m_showProgress, &QTimer::timeout, this, [this] { showProgress(); });
+        m_showProgress.start(std::max(0, tagListProgressAfterMs()));
         m_run->start([this] { ended(); });
     }
     ~TagListWriteRun() override
@@ -300,6 +303,7 @@ private:
     QString m_description;
     std::function<void()> m_then;
     std::unique_ptr<InputHold> m_hold;
+    QTimer m_showProgress;
     QPointer<ProgressWindow> m_progress;
 };
 
