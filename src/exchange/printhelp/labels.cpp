@@ -1,9 +1,11 @@
 #include "exchange/printhelp/labels.h"
 
 #include "core/dictionary/storage.h"
+#include "core/dictionary/storagemessages.h"
 #include "core/util/storedtext.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -114,32 +116,47 @@ std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::functi
 }
 
 AddressLabelRun::AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count)
-    : m_storage(storage), m_isTagged(std::move(isTagged)), m_returnMode(returnMode), m_count(count)
+    : AddressLabelRun(std::move(isTagged), returnMode, count)
+{
+    m_storage = &storage;
+    if (!m_done)
+        countEntries(storage.db());
+}
+
+AddressLabelRun::AddressLabelRun(std::function<bool(int32_t)> isTagged, int returnMode, int count)
+    : m_isTagged(std::move(isTagged)), m_returnMode(returnMode), m_count(count)
 {
     m_done = !m_isTagged;
-    if (m_done)
-        return;
+}
+
+AddressLabelRun::~AddressLabelRun() = default;
+
+void AddressLabelRun::countEntries(SqlDatabase& db)
+{
     // The share read counts against every row (the few a crash left pending
     // too): a count without a condition is read from the table's pages alone.
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(NotesRecord::def()));
     if (st && st->step() == 1)
         m_total = int(st->columnInt(0));
     if (st)
         st->reset();
 }
 
-AddressLabelRun::~AddressLabelRun() = default;
-
 bool AddressLabelRun::step(int maxEntries, int maxMs)
+{
+    return m_storage && step(m_storage->db(), maxEntries, maxMs);
+}
+
+bool AddressLabelRun::step(SqlDatabase& db, int maxEntries, int maxMs, const std::atomic<bool>* stop)
 {
     if (m_done)
         return false;
     QElapsedTimer clock;
     clock.start();
-    const auto timeUp = [&] { return maxMs > 0 && clock.elapsed() >= maxMs; };
+    const auto timeUp = [&] { return (maxMs > 0 && clock.elapsed() >= maxMs) || (stop && *stop); };
     const int n = std::max(1, maxEntries);
     const QString notes = qualifiedTable(NotesRecord::def());
-    SqlStatement* address = m_storage.db().prepare(QStringLiteral("SELECT City, Address1 FROM ") + notes + QStringLiteral(" WHERE SysID = ?"));
+    SqlStatement* address = db.prepare(QStringLiteral("SELECT City, Address1 FROM ") + notes + QStringLiteral(" WHERE SysID = ?"));
     if (!address) {
         m_done = true;
         return false;
@@ -183,13 +200,13 @@ bool AddressLabelRun::step(int maxEntries, int maxMs)
         const auto walkOf = [&](Part part) -> SqlStatement* {
             switch (part) {
             case Everything:
-                return m_storage.db().prepare(select + QStringLiteral("+Pending = 0") + order);
+                return db.prepare(select + QStringLiteral("+Pending = 0") + order);
             case SameName:
-                return m_storage.db().prepare(select + QStringLiteral("NDate = ? AND NName = CAST(? AS TEXT) AND Pending = 0 AND SysID > ?") + order);
+                return db.prepare(select + QStringLiteral("NDate = ? AND NName = CAST(? AS TEXT) AND Pending = 0 AND SysID > ?") + order);
             case SameDrawer:
-                return m_storage.db().prepare(select + QStringLiteral("NDate = ? AND NName > CAST(? AS TEXT) AND +Pending = 0") + order);
+                return db.prepare(select + QStringLiteral("NDate = ? AND NName > CAST(? AS TEXT) AND +Pending = 0") + order);
             case LaterDrawers:
-                return m_storage.db().prepare(select + QStringLiteral("NDate > ? AND +Pending = 0") + order);
+                return db.prepare(select + QStringLiteral("NDate > ? AND +Pending = 0") + order);
             }
             return nullptr;
         };
@@ -252,12 +269,17 @@ int AddressLabelRun::count() const
 
 std::vector<LabelLines> AddressLabelRun::read(int first, int n)
 {
+    return m_storage ? read(m_storage->db(), first, n) : std::vector<LabelLines>{};
+}
+
+std::vector<LabelLines> AddressLabelRun::read(SqlDatabase& db, int first, int n)
+{
     std::vector<LabelLines> out;
     first = std::clamp(first, 0, count());
     const int last = std::clamp(first + std::max(n, 0), first, count());
     if (first == last)
         return out;
-    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT NName, FirstName, LastName, Address1, ADDRESS2, City, STATE, ZIP FROM ")
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT NName, FirstName, LastName, Address1, ADDRESS2, City, STATE, ZIP FROM ")
                                               + qualifiedTable(NotesRecord::def()) + QStringLiteral(" WHERE SysID = ?"));
     const auto labelOf = [st](int32_t id) {
         LabelLines l;
@@ -289,6 +311,160 @@ std::vector<LabelLines> AddressLabelRun::read(int first, int n)
     for (int i = first; i < last; ++i)
         out.push_back(labelOf(m_ids[size_t(i)]));
     return out;
+}
+
+// ---- The run on a thread of its own ----------------------------------------------------
+
+namespace {
+
+void (*g_readerOpened)(SqlDatabase& db) = nullptr;
+
+// The sheets a reader keeps read for its preview (those in view and about).
+constexpr size_t kKeptSheets = 64;
+
+// Opens db on the entries' file alone, read only: empty, or what stopped it.
+QString openEntriesReader(const QString& notesPath, SqlDatabase& db)
+{
+    db.setWording(&sqlFailureText);
+    // A file that is gone is not made again empty by the attach.
+    if (!QFileInfo(notesPath).isFile() || !db.open(QStringLiteral(":memory:"))
+        || !db.run(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(NotesRecord::def().schema), {notesPath})
+        || !db.exec(QStringLiteral("PRAGMA query_only=ON")))
+        return QStringLiteral("%1: the file could not be opened").arg(notesPath);
+    return {};
+}
+
+} // namespace
+
+AddressLabelReader::AddressLabelReader(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count,
+                                       QObject* parent)
+    : QObject(parent), m_run(std::move(isTagged), returnMode, count),
+      m_notesPath(storage.db().pathOf(QLatin1String(NotesRecord::def().schema)))
+{
+    m_finished = m_run.finished();
+    if (!m_finished)
+        m_thread = std::thread([this] { work(); });
+}
+
+AddressLabelReader::~AddressLabelReader()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_stopNow = true;
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AddressLabelReader::setReaderOpened(void (*told)(SqlDatabase& db)) { g_readerOpened = told; }
+
+void AddressLabelReader::next(int maxEntries)
+{
+    if (m_finished)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_sliceAsked = std::max(1, maxEntries);
+    }
+    m_wake.notify_all();
+}
+
+void AddressLabelReader::sliceDone(int count, int percent, bool finished)
+{
+    m_count = count;
+    m_percent = percent;
+    m_finished = finished;
+    emit sliceRead();
+}
+
+std::optional<std::vector<LabelLines>> AddressLabelReader::readIfReady(int first, int n)
+{
+    const int want = std::clamp(m_count - first, 0, std::max(n, 0));
+    if (want == 0)
+        return std::vector<LabelLines>{};
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        // A sheet read while the run had found fewer of its labels is read again.
+        for (const Sheet& sheet : m_sheets)
+            if (sheet.first == first && sheet.n == n && int(sheet.labels.size()) == want)
+                return sheet.labels;
+        const std::pair<int, int> asked{first, n};
+        if (std::find(m_sheetsAsked.begin(), m_sheetsAsked.end(), asked) == m_sheetsAsked.end())
+            m_sheetsAsked.push_back(asked);
+    }
+    m_wake.notify_all();
+    return std::nullopt;
+}
+
+std::vector<LabelLines> AddressLabelReader::read(int first, int n)
+{
+    if (!m_thread.joinable())
+        return {};
+    const int want = std::clamp(m_count - first, 0, std::max(n, 0));
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_sheetsAsked.emplace_back(first, n);
+    m_wake.notify_all();
+    std::vector<LabelLines> out;
+    m_wake.wait(lock, [&] {
+        for (const Sheet& sheet : m_sheets)
+            if (sheet.first == first && sheet.n == n && int(sheet.labels.size()) >= want) {
+                out = sheet.labels;
+                return true;
+            }
+        return m_stop;
+    });
+    return out;
+}
+
+void AddressLabelReader::work()
+{
+    SqlDatabase db;
+    const QString problem = openEntriesReader(m_notesPath, db);
+    if (problem.isEmpty() && g_readerOpened)
+        g_readerOpened(db);
+    // The entries the share read counts against are counted after the first
+    // slice: the first sheet does not wait for a read of the whole table.
+    bool counted = false;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [this] { return m_stop || m_sliceAsked > 0 || !m_sheetsAsked.empty(); });
+        if (m_stop)
+            break;
+        // The sheets in view come before the next slice.
+        if (!m_sheetsAsked.empty()) {
+            const auto [first, n] = m_sheetsAsked.front();
+            m_sheetsAsked.erase(m_sheetsAsked.begin());
+            lock.unlock();
+            Sheet sheet{first, n, {}};
+            if (problem.isEmpty()) {
+                const SqlReadScope scope(db);
+                sheet.labels = m_run.read(db, first, n);
+            }
+            lock.lock();
+            if (m_sheets.size() >= kKeptSheets)
+                m_sheets.erase(m_sheets.begin());
+            m_sheets.push_back(std::move(sheet));
+            lock.unlock();
+            m_wake.notify_all();
+            QMetaObject::invokeMethod(this, &AddressLabelReader::labelsRead, Qt::QueuedConnection);
+            continue;
+        }
+        const int entries = std::exchange(m_sliceAsked, 0);
+        lock.unlock();
+        bool more = false;
+        if (problem.isEmpty()) {
+            // One read of the file for the slice: its locks taken once.
+            const SqlReadScope scope(db);
+            more = m_run.step(db, entries, kLabelSliceMs, &m_stopNow);
+        }
+        if (more && !std::exchange(counted, true))
+            m_run.countEntries(db);
+        QMetaObject::invokeMethod(
+            this, [this, count = m_run.count(), percent = more ? m_run.percent() : 100, more] { sliceDone(count, percent, !more); },
+            Qt::QueuedConnection);
+    }
 }
 
 int AddressLabelRun::percent() const

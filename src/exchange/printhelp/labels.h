@@ -5,17 +5,23 @@
 // top-left corner.
 #include "core/dictionary/records.h"
 
+#include <QObject>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kn {
 
+class SqlDatabase;
 class Storage;
 
 inline constexpr int kLabelWidth = 2750;     // one label, three across
@@ -78,6 +84,10 @@ public:
     virtual int count() const = 0;
     // Labels first..first+n-1 (fewer at the end).
     virtual std::vector<LabelLines> read(int first, int n) = 0;
+    // The same when they can be had without waiting for a read of the
+    // files (a sheet a preview paints); else nullopt, and they are on their
+    // way. At once by default.
+    virtual std::optional<std::vector<LabelLines>> readIfReady(int first, int n) { return read(first, n); }
 };
 
 // Labels held in memory.
@@ -105,26 +115,33 @@ std::vector<LabelLines> collectAddressLabels(Storage& storage, const std::functi
 // between slices.
 class AddressLabelRun final : public LabelSource {
 public:
+    // On the storage's connection.
     AddressLabelRun(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count);
+    // On a connection each call is given (countEntries first, for the share read).
+    AddressLabelRun(std::function<bool(int32_t)> isTagged, int returnMode, int count);
     ~AddressLabelRun() override;
     AddressLabelRun(const AddressLabelRun&) = delete;
     AddressLabelRun& operator=(const AddressLabelRun&) = delete;
 
+    // The entries the share read counts against.
+    void countEntries(SqlDatabase& db);
     // Reads up to maxEntries further entries, stopping sooner once maxMs
     // milliseconds have passed (0 = no time limit; the addresses of tagged
     // entries it had no time to look at are looked at first by the next
-    // step); false once the run is complete.
+    // step) or stop is set; false once the run is complete.
     bool step(int maxEntries, int maxMs = 0);
+    bool step(SqlDatabase& db, int maxEntries, int maxMs = 0, const std::atomic<bool>* stop = nullptr);
     bool finished() const { return m_done; }
     // Entries read so far as a share of the table, 0..100.
     int percent() const;
     int count() const override;
     std::vector<LabelLines> read(int first, int n) override;
+    std::vector<LabelLines> read(SqlDatabase& db, int first, int n);
     // Every label found, read at once.
     std::vector<LabelLines> takeLabels() { return read(0, count()); }
 
 private:
-    Storage& m_storage;
+    Storage* m_storage = nullptr;
     std::function<bool(int32_t)> m_isTagged;
     int m_returnMode;
     int m_count;
@@ -142,8 +159,66 @@ private:
     size_t m_pendingAt = 0;
 };
 
-// How long a slice of labels reads in the progress window and the preview,
-// so the window answers between slices however cold the entries' pages are.
-inline constexpr int kLabelSliceMs = 40;
+// How long a slice of labels reads (and holds the entries' file: a write of
+// the window's thread waits for it meanwhile).
+inline constexpr int kLabelSliceMs = 20;
+
+// A run of labels read on a thread of its own, on a connection of its own
+// to the entries' file (read only), so that the window's thread reads no
+// page of the files however cold they are: the window asks for the run's
+// slices one after the other (next(), told back by sliceRead()), and for
+// the labels of the sheets its preview shows (readIfReady(), read before
+// the next slice and told back by labelsRead()). What it found is asked on
+// the window's thread; isTagged is asked on the reading thread.
+class AddressLabelReader final : public QObject, public LabelSource {
+    Q_OBJECT
+public:
+    AddressLabelReader(Storage& storage, std::function<bool(int32_t)> isTagged, int returnMode, int count,
+                       QObject* parent = nullptr);
+    // Stops the thread and waits for it (a slice under way ends at its next entry).
+    ~AddressLabelReader() override;
+
+    // Reads the run's next slice of up to maxEntries entries (kLabelSliceMs at most).
+    void next(int maxEntries);
+    bool finished() const { return m_finished; }
+    int percent() const { return m_percent; }
+    int count() const override { return m_count; }
+    // The labels of a sheet once they are read; else nullopt, and they are
+    // asked for (labelsRead() follows).
+    std::optional<std::vector<LabelLines>> readIfReady(int first, int n) override;
+    // The labels read at once: the window waits for the thread (printing).
+    std::vector<LabelLines> read(int first, int n) override;
+    // Told of the connection the thread opens, on its thread, before it reads (tests).
+    static void setReaderOpened(void (*told)(SqlDatabase& db));
+
+signals:
+    void sliceRead();
+    void labelsRead();
+
+private:
+    struct Sheet {
+        int first = 0;
+        int n = 0;
+        std::vector<LabelLines> labels;
+    };
+    void work();
+    // On the window's thread: what the thread found, told.
+    void sliceDone(int count, int percent, bool finished);
+
+    AddressLabelRun m_run;       // the thread's alone
+    QString m_notesPath;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;         // under m_lock
+    int m_sliceAsked = 0;        // entries of a slice asked for, 0 none; under m_lock
+    std::vector<std::pair<int, int>> m_sheetsAsked;   // under m_lock
+    std::vector<Sheet> m_sheets; // read, the newest last; under m_lock
+    std::atomic<bool> m_stopNow{false};
+    // On the window's thread: what the last slice found.
+    int m_count = 0;
+    int m_percent = 0;
+    bool m_finished = false;
+};
 
 } // namespace kn

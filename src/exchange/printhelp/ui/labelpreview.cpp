@@ -41,6 +41,7 @@ public:
     }
     int sheets() const { return m_sheets; }
     int painted() const { return m_painted; }
+    int paintedWithLabels() const { return m_paintedWithLabels; }
     double zoom() const { return m_zoom; }
     // Pixels per thousandth of an inch.
     void setZoom(double z)
@@ -74,7 +75,12 @@ protected:
             p.scale(m_zoom, m_zoom);
             p.setPen(Qt::black);
             p.setRenderHint(QPainter::TextAntialiasing);
-            paintLabelSheet(p, *m_labels, m_layout, sheet, m_fonts);
+            // A sheet whose labels are still being read shows blank until they come.
+            const int perSheet = labelsPerSheet(m_layout);
+            if (const auto onSheet = m_labels->readIfReady(sheet * perSheet, perSheet)) {
+                paintLabelSheet(p, *onSheet, m_layout, sheet, m_fonts);
+                ++m_paintedWithLabels;
+            }
             p.restore();
             ++m_painted;
         }
@@ -89,6 +95,7 @@ private:
     int m_sheets;
     double m_zoom = 0.09;
     int m_painted = 0;
+    int m_paintedWithLabels = 0;
     LabelFonts m_fonts;
 };
 
@@ -142,6 +149,11 @@ LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<LabelSource> label
     setUpWindow(this, {});
 }
 
+void LabelPreview::labelsRead()
+{
+    m_view->update();
+}
+
 void LabelPreview::labelsGrew(bool complete)
 {
     m_complete = complete;
@@ -158,6 +170,11 @@ int LabelPreview::sheetCount() const
 int LabelPreview::sheetsPainted() const
 {
     return m_view->painted();
+}
+
+int LabelPreview::sheetsPaintedWithLabels() const
+{
+    return m_view->paintedWithLabels();
 }
 
 void LabelPreview::showSheet(int sheet)

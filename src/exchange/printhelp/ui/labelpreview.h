@@ -3,6 +3,8 @@
 // each drawn (and its labels read) only while it is in view, so a run of
 // thousands of sheets opens at once and keeps no recorded pages; it can open
 // while the run is still reading, its sheets growing as the labels come in.
+// A sheet whose labels a run reads on its own thread shows blank until they
+// have come (labelsRead).
 // Print sends every sheet to the printer through the print dialog.
 #include "exchange/printhelp/labels.h"
 
@@ -27,11 +29,15 @@ public:
                  QWidget* parent = nullptr);
     QPrinter* printer() const { return m_printer; }
     int sheetCount() const;
-    // Sheets painted since the preview opened (each time one comes into view).
+    // Sheets painted since the preview opened (each time one comes into
+    // view), and of those the ones painted with their labels.
     int sheetsPainted() const;
+    int sheetsPaintedWithLabels() const;
     // The run behind the preview found more labels; `complete` once it has
     // read them all. Printing waits for the whole run.
     void labelsGrew(bool complete);
+    // Labels of sheets in view that were still being read have come.
+    void labelsRead();
     bool complete() const { return m_complete; }
     // Shows the sheet (0 upward) at the top of the view.
     void showSheet(int sheet);

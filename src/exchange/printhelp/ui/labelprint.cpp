@@ -74,11 +74,20 @@ int LabelSheetLayout::sheets(size_t labels) const
     return int((labels + size_t(perSheet) - 1) / size_t(perSheet));
 }
 
+int labelsPerSheet(const LabelSheetLayout& layout)
+{
+    return layout.grid.across * layout.grid.down;
+}
+
 void paintLabelSheet(QPainter& p, LabelSource& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts)
 {
-    const int perSheet = layout.grid.across * layout.grid.down;
-    const int first = sheet * perSheet;
-    const std::vector<LabelLines> onSheet = labels.read(first, perSheet);
+    const int perSheet = labelsPerSheet(layout);
+    paintLabelSheet(p, labels.read(sheet * perSheet, perSheet), layout, sheet, fonts);
+}
+
+void paintLabelSheet(QPainter& p, const std::vector<LabelLines>& onSheet, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts)
+{
+    const int first = sheet * labelsPerSheet(layout);
     for (size_t i = 0; i < onSheet.size(); ++i) {
         const LabelPlace place = labelPlace(layout.origin, first + int(i), layout.grid);
         for (int line = 0; line < 4; ++line)

@@ -45,6 +45,10 @@ private:
 // Paints one sheet of the run (0 upward) on a painter that draws in
 // thousandths of an inch from the paper's corner; reads that sheet's labels alone.
 void paintLabelSheet(QPainter& p, LabelSource& labels, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts);
+// The same with the sheet's labels read before.
+void paintLabelSheet(QPainter& p, const std::vector<LabelLines>& onSheet, const LabelSheetLayout& layout, int sheet, LabelFonts& fonts);
+// The labels a sheet holds at most.
+int labelsPerSheet(const LabelSheetLayout& layout);
 
 // The fonts of the label lines: the name and the city lines in DejaVu Sans,
 // the first address line in Liberation Sans; each line shrinks to fit its cell.

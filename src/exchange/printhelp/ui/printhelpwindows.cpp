@@ -252,43 +252,41 @@ void PrintReportsWindow::printLabels()
     m_returnRun = returnMode;
     m_runDown = reg.labelsDown;
     m_runRight = reg.labelsRight;
-    m_run = std::make_shared<AddressLabelRun>(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0));
+    // isTagged is asked on the reading thread: the main window's tags are
+    // read under the tag manager's lock.
+    m_run = std::make_shared<AddressLabelReader>(m_program.storage(), tags.isTagged, returnMode ? 1 : 0, count.value_or(0));
+    connect(m_run.get(), &AddressLabelReader::sliceRead, this, &PrintReportsWindow::labelsSliceRead);
     m_progress = new CsvProgressWindow(this, QStringLiteral("Mailing labels"));
     m_progress->setWindowModality(Qt::WindowModal);
     connect(m_progress, &CsvProgressWindow::cancelPressed, this, &PrintReportsWindow::cancelLabels);
     m_progress->open();
-    if (!m_slices) {
-        m_slices = new QTimer(this);
-        m_slices->setInterval(0);
-        connect(m_slices, &QTimer::timeout, this, &PrintReportsWindow::readLabelsSlice);
-    }
-    m_slices->start();
+    if (m_run->finished())
+        openPreview();
+    else
+        m_run->next(m_entriesASlice);
 }
 
-void PrintReportsWindow::readLabelsSlice()
+void PrintReportsWindow::labelsSliceRead()
 {
-    if (!m_run) {
-        m_slices->stop();
+    if (!m_run)
         return;
-    }
     // A slice reads ids from the name key and looks at the addresses of
-    // the tagged ones, for a bounded time: cold pages cost many milliseconds.
-    const bool more = m_run->step(m_entriesASlice, kLabelSliceMs);
-    if (!more)
-        m_slices->stop();
+    // the tagged ones, for a bounded time, on the run's thread.
+    const bool more = !m_run->finished();
     if (m_progress)
         m_progress->setPercent(m_run->percent());
     if (m_preview)
         m_preview->labelsGrew(!more);
     else if (!more || m_run->count() >= kLabelsPerSheet)
         openPreview();
+    if (more && m_run)
+        m_run->next(m_entriesASlice);
 }
 
 void PrintReportsWindow::cancelLabels()
 {
     if (!m_run)
         return;
-    m_slices->stop();
     m_run.reset();
     if (m_progress) {
         disconnect(m_progress, nullptr, this, nullptr);
@@ -311,10 +309,11 @@ void PrintReportsWindow::openPreview()
     auto* preview = new LabelPreview(m_printer.get(), m_run, m_runDown, m_runRight, this);
     m_preview = preview;
     preview->labelsGrew(m_run->finished());
+    // The labels of a sheet in view come in after it was painted without them.
+    connect(m_run.get(), &AddressLabelReader::labelsRead, preview, &LabelPreview::labelsRead);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the preview ends the run, read whole or not.
     connect(preview, &QObject::destroyed, this, [this] {
-        m_slices->stop();
         m_run.reset();
         endLabelRun();
     });

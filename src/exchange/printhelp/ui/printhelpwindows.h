@@ -19,7 +19,7 @@ class QTimer;
 
 namespace kn {
 
-class AddressLabelRun;
+class AddressLabelReader;
 class Context;
 class ProgressWindow;
 using CsvProgressWindow = ProgressWindow;
@@ -57,9 +57,10 @@ class PrintReportsWindow final : public OwnContextWindow {
 public:
     PrintReportsWindow(Program& program, Context& ctx, int drawer);
     ~PrintReportsWindow() override;
-    // Print mailing labels: checks the count, reads the labels in slices
-    // under the "Mailing labels" progress window, and shows the print
-    // preview once its first sheet is read; the rest is read on behind it.
+    // Print mailing labels: checks the count, reads the labels in slices on
+    // a thread of their own under the "Mailing labels" progress window, and
+    // shows the print preview once its first sheet is found; the rest is
+    // read on behind it, the sheets in view first.
     void printLabels();
     // How many entries a slice of the run reads (a test makes it small).
     void setEntriesASlice(int entries) { m_entriesASlice = entries; }
@@ -72,7 +73,8 @@ public:
 
 private:
     void refresh();
-    void readLabelsSlice();
+    // The run read its next slice: the progress, or the preview's sheets, follow it.
+    void labelsSliceRead();
     // The progress window's Cancel: the end of the run.
     void cancelLabels();
     // The first sheet is read (or the whole run): the preview takes the progress window's place.
@@ -80,11 +82,10 @@ private:
     // The end of a label run: ordinary labels free the main window's tags.
     void endLabelRun();
     std::unique_ptr<QPrinter> m_printer;
-    std::shared_ptr<AddressLabelRun> m_run;
+    std::shared_ptr<AddressLabelReader> m_run;
     QPointer<CsvProgressWindow> m_progress;
     QPointer<LabelPreview> m_preview;
     int m_entriesASlice = 4000;
-    QTimer* m_slices = nullptr;
     bool m_returnRun = false;
     int m_runDown = 0, m_runRight = 0;
     int m_openDown = 0, m_openRight = 0;

@@ -21,10 +21,31 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <functional>
 #include <set>
 
 namespace {
+
+// Waits for a condition while the event loop runs, with a cap of a minute.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The preview of the menu's run, once it has opened (a minute at most): the
+// labels are read on a thread of their own.
+kn::LabelPreview* previewOf(QWidget* menu)
+{
+    waitFor([menu] { return menu->findChild<kn::LabelPreview*>() != nullptr; });
+    return menu->findChild<kn::LabelPreview*>();
+}
 
 class PrintMenu : public ktest::DrawerFixture {
 protected:
@@ -96,8 +117,7 @@ TEST_F(PrintMenu, ReturnLabelsNeedACountAndKeepTheTagsAlignmentIsSaved)
     find<QPushButton>(w, "PRINTLABELS")->click();
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(log.messages()[0], QStringLiteral("Warning/Only the first contact selected will be used for return labels!"));
-    ktest::settle();
-    auto* preview = w->findChild<kn::LabelPreview*>();
+    auto* preview = previewOf(w);
     ASSERT_TRUE(preview);
     QPointer<QWidget> menu(w);
     preview->close();
@@ -111,8 +131,7 @@ TEST_F(PrintMenu, OrdinaryLabelsClearTheTagsEvenWhenThePreviewIsClosed)
     tagged = {addContact("Ann")};
     auto* w = kn::startPrintReports(program, QStringLiteral("2"));
     find<QPushButton>(w, "PRINTLABELS")->click();
-    ktest::settle();
-    auto* preview = w->findChild<kn::LabelPreview*>();
+    auto* preview = previewOf(w);
     ASSERT_TRUE(preview);
     preview->close();
     ktest::settle();
@@ -132,11 +151,7 @@ TEST_F(PrintMenu, ALongRunShowsItsProgressThenThePreview)
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->thermometer()->value(), 0);
     EXPECT_FALSE(w->findChild<kn::LabelPreview*>()) << "no preview before the labels are read";
-    kn::LabelPreview* preview = nullptr;
-    for (int i = 0; i < 20 && !preview; ++i) {
-        ktest::settle();
-        preview = w->findChild<kn::LabelPreview*>();
-    }
+    kn::LabelPreview* preview = previewOf(w);
     ASSERT_TRUE(preview);
     EXPECT_FALSE(w->progress());
     // Twenty sheets, drawn as they come into view.
@@ -151,6 +166,33 @@ TEST_F(PrintMenu, ALongRunShowsItsProgressThenThePreview)
     preview->close();
     ktest::settle();
     EXPECT_TRUE(tagged.empty());
+}
+
+// The labels are read on a thread of their own: from the click to the
+// preview holding every label, a sheet far down shown with its labels, the
+// window's connection runs no statement (a page read there holds the window
+// as long as the disk takes).
+TEST_F(PrintMenu, TheLabelsAreReadOffTheWindowsThread)
+{
+    for (int i = 0; i < 300; ++i)
+        tagged.insert(addContact(QByteArray("C" + QByteArray::number(i)).constData()));
+    auto* w = kn::startPrintReports(program, QStringLiteral("2"));
+    w->setEntriesASlice(50);
+    static std::atomic<int> steps;
+    steps = 0;
+    sqlite3_progress_handler(program.storage().db().handle(), 1, [](void*) { ++steps; return 0; }, nullptr);
+    find<QPushButton>(w, "PRINTLABELS")->click();
+    kn::LabelPreview* preview = previewOf(w);
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(waitFor([preview] { return preview->complete(); }));
+    const int withLabels = preview->sheetsPaintedWithLabels();
+    preview->showSheet(8);
+    // The sheet is painted blank, then again once its labels have come.
+    ASSERT_TRUE(waitFor([&] { return preview->sheetsPaintedWithLabels() > withLabels; }));
+    sqlite3_progress_handler(program.storage().db().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(steps, 0);
+    preview->close();
+    ktest::settle();
 }
 
 // Cancel in the progress window ends the run as a closed preview does: no
@@ -196,8 +238,7 @@ TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
     w->printer()->setPageSize(QPageSize(QPageSize::A4));
     w->printer()->setPageOrientation(QPageLayout::Landscape);
     find<QPushButton>(w, "PRINTLABELS")->click();
-    ktest::settle();
-    auto* preview = w->findChild<kn::LabelPreview*>();
+    auto* preview = previewOf(w);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->printer(), w->printer());
     EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
@@ -206,16 +247,6 @@ TEST_F(PrintMenu, ThePrinterSetUpIsThePreviewsPrinter)
     EXPECT_EQ(preview->sheetCount(), 1);
     preview->close();
     ktest::settle();
-}
-
-// Waits for a condition while the event loop runs, with a cap of a minute.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // The words of a PDF file in reading order.
