@@ -3,6 +3,7 @@
 #include "core/registry/ui/windowsetup.h"
 #include "exchange/printhelp/ui/labelprint.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,22 +12,28 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <climits>
+
 namespace kn {
 
-// The column of sheets: as tall as all of them, painting those the exposed
-// part of it crosses.
-class LabelSheetsView : public QWidget {
+// The column of sheets in a scroll area of its own: the scroll bars count
+// the column's pixels (a widget as tall as the column could not hold more
+// than 16,777,215 of them: some 16,700 sheets at the first zoom), and only
+// the sheets the viewport crosses are painted.
+class LabelSheetsView : public QAbstractScrollArea {
 public:
     LabelSheetsView(std::shared_ptr<LabelSource> labels, const LabelSheetLayout& layout)
         : m_labels(std::move(labels)), m_layout(layout), m_sheets(sheetsNeeded())
     {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setZoom(0.09);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        viewport()->setBackgroundRole(QPalette::Dark);
+        verticalScrollBar()->setSingleStep(40);
+        horizontalScrollBar()->setSingleStep(40);
     }
     // The labels grew: the column of sheets grows with them.
     void recount()
@@ -36,8 +43,9 @@ public:
             return;
         const int lastBefore = m_sheets - 1;
         m_sheets = sheets;
-        setFixedSize(sheetSize().width() + 2 * kGap, m_sheets * (sheetSize().height() + kGap) + kGap);
-        update(0, sheetTop(lastBefore), width(), height() - sheetTop(lastBefore));
+        fitScrollBars();
+        // Only what the column grew by, where it is in view.
+        viewport()->update(QRect(0, int(sheetTop(lastBefore) - top()), viewport()->width(), viewport()->height()));
     }
     int sheets() const { return m_sheets; }
     int painted() const { return m_painted; }
@@ -47,24 +55,38 @@ public:
     void setZoom(double z)
     {
         m_zoom = std::clamp(z, 0.02, 0.5);
-        setFixedSize(sheetSize().width() + 2 * kGap, m_sheets * (sheetSize().height() + kGap) + kGap);
-        update();
+        fitScrollBars();
+        viewport()->update();
     }
     QSize sheetSize() const
     {
         return {std::max(1, int(m_layout.page.width() * m_zoom)), std::max(1, int(m_layout.page.height() * m_zoom))};
     }
-    int sheetTop(int sheet) const { return kGap + sheet * (sheetSize().height() + kGap); }
-    int sheetAt(int y) const { return std::clamp((y - kGap / 2) / (sheetSize().height() + kGap), 0, m_sheets - 1); }
+    // In the column's pixels from its top.
+    qint64 sheetTop(int sheet) const { return kGap + qint64(sheet) * pitch(); }
+    int sheetAt(qint64 y) const { return int(std::clamp<qint64>((y - kGap / 2) / pitch(), 0, m_sheets - 1)); }
+    // The column's pixel at the viewport's top, and the sheet at its middle.
+    qint64 top() const { return verticalScrollBar()->value(); }
+    int centreSheet() const { return sheetAt(top() + viewport()->height() / 2); }
+    void showSheet(int sheet) { verticalScrollBar()->setValue(int(std::min<qint64>(INT_MAX, std::max<qint64>(0, sheetTop(sheet) - 6)))); }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QAbstractScrollArea::resizeEvent(e);
+        fitScrollBars();
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
     void paintEvent(QPaintEvent* e) override
     {
-        QPainter p(this);
+        QPainter p(viewport());
         p.fillRect(e->rect(), palette().color(QPalette::Dark));
         const QSize size = sheetSize();
-        for (int sheet = sheetAt(e->rect().top()); sheet <= sheetAt(e->rect().bottom()); ++sheet) {
-            const QRect paper(kGap, sheetTop(sheet), size.width(), size.height());
+        // Centred across when it is narrower than the viewport.
+        const int left = std::max(0, (viewport()->width() - size.width() - 2 * kGap) / 2) - horizontalScrollBar()->value();
+        const qint64 y0 = top();
+        for (int sheet = sheetAt(y0 + e->rect().top()); sheet <= sheetAt(y0 + e->rect().bottom()); ++sheet) {
+            const QRect paper(left + kGap, int(sheetTop(sheet) - y0), size.width(), size.height());
             if (!paper.intersects(e->rect()))
                 continue;
             p.fillRect(paper.translated(3, 3), Qt::black);
@@ -89,6 +111,15 @@ protected:
 private:
     static constexpr int kGap = 12;
     int sheetsNeeded() const { return std::max(1, m_layout.sheets(size_t(m_labels->count()))); }
+    qint64 pitch() const { return sheetSize().height() + kGap; }
+    void fitScrollBars()
+    {
+        const qint64 height = sheetTop(m_sheets);
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(0, int(std::clamp<qint64>(height - viewport()->height(), 0, INT_MAX)));
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setRange(0, std::max(0, sheetSize().width() + 2 * kGap - viewport()->width()));
+    }
 
     std::shared_ptr<LabelSource> m_labels;
     LabelSheetLayout m_layout;
@@ -128,17 +159,13 @@ LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<LabelSource> label
     root->addLayout(bar);
 
     m_view = new LabelSheetsView(std::move(labels), labelSheetLayout(*printer, labelsDown, labelsRight));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidget(m_view);
-    m_scroll->setAlignment(Qt::AlignHCenter);
-    m_scroll->setBackgroundRole(QPalette::Dark);
-    root->addWidget(m_scroll, 1);
+    root->addWidget(m_view, 1);
 
     connect(print, &QPushButton::clicked, this, &LabelPreview::print);
     connect(smaller, &QPushButton::clicked, this, [this] { zoom(-1); });
     connect(larger, &QPushButton::clicked, this, [this] { zoom(1); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LabelPreview::updateSheetText);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &LabelPreview::updateSheetText);
     updateSheetText();
     print->setDefault(true);
     // Letter-shaped, within the screen.
@@ -151,7 +178,7 @@ LabelPreview::LabelPreview(QPrinter* printer, std::shared_ptr<LabelSource> label
 
 void LabelPreview::labelsRead()
 {
-    m_view->update();
+    m_view->viewport()->update();
 }
 
 void LabelPreview::labelsGrew(bool complete)
@@ -179,12 +206,12 @@ int LabelPreview::sheetsPaintedWithLabels() const
 
 void LabelPreview::showSheet(int sheet)
 {
-    m_scroll->verticalScrollBar()->setValue(m_view->sheetTop(std::clamp(sheet, 0, sheetCount() - 1)) - 6);
+    m_view->showSheet(std::clamp(sheet, 0, sheetCount() - 1));
 }
 
 void LabelPreview::zoom(int steps)
 {
-    const int sheet = m_view->sheetAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 2);
+    const int sheet = m_view->centreSheet();
     double z = m_view->zoom();
     for (int i = 0; i < std::abs(steps); ++i)
         z = steps > 0 ? z * 1.25 : z / 1.25;
@@ -195,7 +222,7 @@ void LabelPreview::zoom(int steps)
 
 void LabelPreview::updateSheetText()
 {
-    const int sheet = m_view->sheetAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 2);
+    const int sheet = m_view->centreSheet();
     m_sheetText->setText(QStringLiteral("Sheet %1 of %2").arg(sheet + 1).arg(sheetCount()));
 }
 

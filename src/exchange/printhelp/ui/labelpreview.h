@@ -15,7 +15,6 @@
 class QLabel;
 class QPushButton;
 class QPrinter;
-class QScrollArea;
 
 namespace kn {
 
@@ -57,7 +56,6 @@ private:
     int m_down = 0;
     int m_right = 0;
     LabelSheetsView* m_view = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QLabel* m_sheetText = nullptr;
     QPushButton* m_print = nullptr;
 };

@@ -2,8 +2,11 @@
 // word inside its label cell and inside the paper, thirty labels a sheet on an
 // upright page whatever orientation was chosen, fewer on small paper.
 #include "exchange/printhelp/ui/labelprint.h"
+#include "exchange/printhelp/ui/labelpreview.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -142,3 +145,45 @@ TEST(LabelPdf, PaperSmallerThanTheSheetTakesTheLabelsThatFitWhole)
 }
 
 } // namespace
+
+namespace {
+
+// As many labels as 600,000 contacts give, made up as they are asked for.
+class ManyLabels final : public kn::LabelSource {
+public:
+    int count() const override { return 600000; }
+    std::vector<kn::LabelLines> read(int first, int n) override
+    {
+        std::vector<kn::LabelLines> out;
+        for (int i = first; i < std::min(first + n, count()); ++i)
+            out.push_back({QStringLiteral("Contact %1").arg(i), QStringLiteral("1 Main St"), QStringLiteral("Salem"), QString()});
+        return out;
+    }
+};
+
+} // namespace
+
+// Every sheet of a long run can be shown, the last one too, at every zoom.
+TEST(LabelPreviewSheets, TheLastOfTwentyThousandSheetsCanBeShown)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    kn::prepareLabelPrinter(printer);
+    kn::LabelPreview preview(&printer, std::make_shared<ManyLabels>(), 0, 0);
+    preview.show();
+    ASSERT_EQ(preview.sheetCount(), 20000);
+    QLabel* text = nullptr;
+    for (QLabel* l : preview.findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Sheet ")))
+            text = l;
+    ASSERT_TRUE(text);
+    for (int zoom : {0, 3, 5}) {
+        SCOPED_TRACE(zoom);
+        preview.zoom(zoom);
+        preview.showSheet(19999);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text->text(), QStringLiteral("Sheet 20000 of 20000"));
+        preview.showSheet(10000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text->text(), QStringLiteral("Sheet 10001 of 20000"));
+    }
+}
