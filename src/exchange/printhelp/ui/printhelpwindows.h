@@ -29,6 +29,8 @@ class Program;
 // The main window's tags as the print menu sees them.
 struct PrintTags {
     std::function<int()> count;
+    // Asked from the labels' reading thread while a run reads (the tag
+    // manager's own lock makes the main window's safe there).
     std::function<bool(int32_t)> isTagged;
     std::function<void()> freeTags;   // Notify:ClearTags to the main window
 };
