@@ -261,6 +261,14 @@ std::vector<int32_t> TagManager::ids(int32_t table)
     return select(table).ids.all();
 }
 
+int32_t TagManager::tagAfter(int32_t table, int32_t id)
+{
+    if (table == 0)
+        return 0;
+    std::lock_guard lock(m_sync);
+    return select(table).ids.after(id);
+}
+
 int32_t TagManager::userNo()
 {
     std::lock_guard lock(m_sync);

@@ -40,6 +40,10 @@ public:
     void freeAllTags();                         // discards every table
     // A copy of the table's ids, ascending (does not touch the walk).
     std::vector<int32_t> ids(int32_t table);
+    // The lowest id of the table above `id`, 0 when none: a walk of the
+    // caller's own, which sees the table as it is at each step and leaves
+    // the table's walk alone.
+    int32_t tagAfter(int32_t table, int32_t id);
     // Tags every id, or flips the tag of each, under one lock.
     void setTags(int32_t table, const std::vector<int32_t>& ids);
     void flipTags(int32_t table, const std::vector<int32_t>& ids);

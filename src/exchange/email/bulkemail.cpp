@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kn {
 
 QString visibleText(const QString& text)
@@ -191,18 +193,13 @@ BulkEmailRun::Start BulkEmailRun::prepare()
 
     m_view.set(SysIdKey);
     m_signature = readSignature(m_ctx.email.signature, &m_signatureLoaded);
-    if (!m_single) {
-        // The contacts tagged now, in id order (the view's): each is read by
-        // its id, not found by walking every entry before it, which held the
-        // window for a minute in a world of a million entries.
-        if (m_tags.ids) {
-            m_taggedIds = m_tags.ids();
-        } else {
-            for (std::vector<NotesRecord> page; !(page = m_view.nextPage(1024)).empty();)
-                for (const NotesRecord& e : page)
-                    if (m_tags.isTagged && m_tags.isTagged(e.sysId))
-                        m_taggedIds.push_back(e.sysId);
-        }
+    if (!m_single && !m_tags.after) {
+        // Without the tags' own walk: the ids tagged now, ascending.
+        std::vector<int32_t> ids = m_tags.ids ? m_tags.ids() : std::vector<int32_t>{};
+        m_tags.after = [ids = std::move(ids)](int32_t id) {
+            const auto it = std::upper_bound(ids.begin(), ids.end(), id);
+            return it == ids.end() ? 0 : *it;
+        };
     }
 
     if (m_single) {
@@ -292,13 +289,20 @@ void BulkEmailRun::queueNext()
 const NotesRecord* BulkEmailRun::nextTaggedContact(const QElapsedTimer& slice, bool* later)
 {
     *later = false;
-    while (m_nextTagged < m_taggedIds.size()) {
+    // Each step asks the tags as they are now for the next id after the
+    // last one read; a contact is read by its id, not found by walking every
+    // entry before it, which held the window for a minute in a world of a
+    // million entries.
+    while (!m_viewDone) {
         if (slice.elapsed() >= kSliceMs) {
             *later = true;
             return nullptr;
         }
-        const int32_t id = m_taggedIds[m_nextTagged++];
-        if (!m_tags.isTagged || !m_tags.isTagged(id))
+        const int32_t id = m_tags.after(m_reachedId);
+        if (id <= m_reachedId)
+            break;   // no tagged id after it
+        m_reachedId = id;
+        if (m_tags.isTagged && !m_tags.isTagged(id))
             continue;   // untagged since the run began
         m_view.rec().sysId = id;
         if (m_view.fetch(SysIdKey) == DbOk)
@@ -320,6 +324,7 @@ void BulkEmailRun::nextTagged()
             return;
         }
         if (!contact) {
+            settleCounts();
             markListDone();
             checkAllDone();
             return;
@@ -329,17 +334,30 @@ void BulkEmailRun::nextTagged()
         if (!b.to) {
             addNotSent(contactRecipient(e).line);
             // Off the window's counters, but not sent all the same.
-            --m_leftToQueue;
-            --m_addressesTagged;
+            m_leftToQueue = std::max(0, m_leftToQueue - 1);
+            m_addressesTagged = std::max(m_metUsable, m_addressesTagged - 1);
             ++m_skipped;
             ++m_dealt;
             continue;
         }
+        // One flagged since the run began, beyond the count it started with,
+        // is a recipient too.
+        if (++m_metUsable > m_addressesTagged)
+            m_addressesTagged = m_metUsable;
         m_currentTo = b.shownTo;
         m_ready = b;
         m_ready->sysId = e.sysId;
         return;
     }
+}
+
+void BulkEmailRun::settleCounts()
+{
+    // Contacts untagged ahead of the walk, or flagged behind it, left the
+    // counts of the start: now they are what the walk met.
+    m_addressesTagged = m_metUsable;
+    m_leftToQueue = 0;
+    m_runSize = m_metUsable + m_skipped;
 }
 
 bool BulkEmailRun::sendStep(const Built& built)
@@ -362,7 +380,7 @@ bool BulkEmailRun::sendStep(const Built& built)
     QString error;
     if (!buildMimeMessage(mail, &mime, &error)) {
         attachmentError(built.shownTo, error);
-        --m_leftToQueue;
+        m_leftToQueue = std::max(0, m_leftToQueue - 1);
         return false;
     }
     const int number = m_nextNumber++;
@@ -371,7 +389,7 @@ bool BulkEmailRun::sendStep(const Built& built)
     m_sender->send({number, m_from.address, built.to->address, built.shownTo, std::move(mime)});
     noteTime();
     ++m_totalQueued;
-    --m_leftToQueue;
+    m_leftToQueue = std::max(0, m_leftToQueue - 1);
     if (m_single) {
         m_totalQueued = 1;
         m_leftToQueue = 0;
@@ -537,7 +555,8 @@ bool BulkEmailRun::stillSending() const
         return true;
     if (m_single)
         return !m_singleQueued && m_sender;
-    return m_sender && !m_finished && m_leftToQueue > 0;
+    // The walk goes on: a contact may still be flagged ahead of it.
+    return m_sender && !m_finished;
 }
 
 QString BulkEmailRun::closeQuestion() const

@@ -4,14 +4,15 @@
 // to the contact the send window was opened for (single mode). Messages are
 // built one per tick of a timer while fewer than 20 wait to go out, so a long
 // list never fills memory; an SmtpSender sends them on its own thread.
-// Tagged mode mails the contacts tagged when the run began, in id order, each
-// read by its id (one untagged meanwhile is passed over), so the window is
-// never held for the entries between two tagged contacts.
+// Tagged mode walks the tags in id order as they are at each step, each
+// contact read by its id, so the window is never held for the entries
+// between two tagged contacts: a contact flagged during the run ahead of its
+// place is mailed, one unflagged ahead of it is passed over.
 //
 // Contacts without a usable address, recipients the server refuses and
 // messages a failed connection left unsent are reported in notSent(), never
 // counted as sent; the closing summary's sent and not-sent numbers add up to
-// the contacts tagged at the start. A tagged contact whose message the server
+// the tagged contacts the run reached. A tagged contact whose message the server
 // accepted loses its tag at once, so after a stopped run the tags left are
 // the contacts that did not get the mail, and sending again reaches only them.
 // A run that stops on a failed connection lists every contact it did not
@@ -48,10 +49,13 @@ struct EmailTags {
     // One contact's tag goes (the server accepted its message); empty: the
     // tags stay until the send window closes.
     std::function<void(int32_t)> clearTag;
-    // The tagged ids, ascending: the bulk sender mails them in this order.
-    // Empty: the send window cannot name the one tagged contact, and the
-    // bulk sender finds the tagged contacts by reading every entry.
+    // The tagged ids, ascending. Empty: the send window cannot name the one
+    // tagged contact.
     std::function<std::vector<int32_t>()> ids;
+    // The lowest tagged id above the one given (0: none), the tags as they
+    // are now: the bulk sender's walk. Empty: it walks the ids tagged when
+    // it began, passing over those untagged since.
+    std::function<int32_t(int32_t)> after;
 };
 
 // A contact as the mail windows name it: its address line ("Ann Lee
@@ -188,6 +192,8 @@ private:
     // The next contact of the run still tagged, in id order: null at the end
     // of the list, or with *later set once the slice has run its time.
     const NotesRecord* nextTaggedContact(const QElapsedTimer& slice, bool* later);
+    // The walk is over: the counters become what it met.
+    void settleCounts();
 
     Context& m_ctx;
     EmailTags m_tags;
@@ -195,8 +201,8 @@ private:
     std::optional<NotesRecord> m_currentEntry;
     std::unique_ptr<SmtpSender> m_sender;
     Cursor<NotesRecord> m_view;        // a tagged contact, read by its id
-    std::vector<int32_t> m_taggedIds;   // the contacts tagged when the run began, ascending
-    size_t m_nextTagged = 0;            // of them, the next to read
+    int32_t m_reachedId = 0;            // the walk's place: the tagged id read last
+    int m_metUsable = 0;                // tagged contacts met with a usable address
     bool m_walking = false;             // a slice ended before a contact to mail was found
     QTimer m_timer;
     int m_interval = kTickMilliseconds;
@@ -219,7 +225,7 @@ private:
     int m_completed = 0;
     int m_failedCount = 0;
     int m_skipped = 0;          // tagged contacts without a usable address
-    int m_runSize = 0;          // the messages of the run: the contacts tagged at the start
+    int m_runSize = 0;          // the messages of the run: the contacts tagged at the start, then those met
     int m_dealt = 0;            // of them sent, refused or not sendable
     mutable int m_progressShown = 0;
     bool m_viewDone = false;    // the tagged contacts were all read

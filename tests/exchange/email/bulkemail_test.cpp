@@ -29,6 +29,40 @@ std::unique_ptr<kn::BulkEmailRun> startRun(kn::Context& ctx, kn::EmailTags tags,
 
 class BulkEmail : public EmailFixture {};
 
+TEST_F(BulkEmail, FlagsChangedDuringTheRunCountAheadOfItsPlace)
+{
+    serve({});
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= 6; ++i)
+        ids.push_back(contact(QStringLiteral("C%1").arg(i), q("X"), QStringLiteral("c%1@example.com").arg(i), i != 4));
+    auto run = startRun(*ctx, emailTags());
+    // While the second contact's message is built: the fourth flagged and
+    // the fifth unflagged, both ahead of the run; the first, mailed and so
+    // unflagged, flagged again behind it.
+    bool changed = false;
+    QObject::connect(run.get(), &kn::BulkEmailRun::changed, run.get(), [&] {
+        if (changed || run->currentTo() != q("C2 X <c2@example.com>"))
+            return;
+        changed = true;
+        tags.insert(ids[3]);
+        tags.erase(ids[4]);
+        tags.insert(ids[0]);
+    });
+    ASSERT_EQ(run->prepare(), kn::BulkEmailRun::Start::Sending);
+    ASSERT_TRUE(waitFor([&] { return settled(*run) && run->transmissionsCompleted() >= 4; }));
+    ASSERT_TRUE(changed);
+
+    QStringList mailed;
+    for (const auto& m : server.messages())
+        mailed << m[QLatin1String("rcpt_tos")].toArray().at(0).toString();
+    EXPECT_EQ(mailed, (QStringList{q("c1@example.com"), q("c2@example.com"), q("c3@example.com"), q("c4@example.com"), q("c6@example.com")}));
+    EXPECT_TRUE(run->allSent());
+    EXPECT_EQ(run->currentTo(), q("All Messages Sent!"));
+    EXPECT_EQ(run->addressesTagged(), 5);
+    EXPECT_EQ(run->leftToQueue(), 0);
+    EXPECT_EQ(run->progressPercent(), 100);
+}
+
 TEST_F(BulkEmail, BadAndBlankAddressesAreSkippedAndReported)
 {
     serve({});

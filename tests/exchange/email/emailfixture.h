@@ -214,7 +214,11 @@ protected:
     kn::EmailTags emailTags()
     {
         return {[this] { return int(tags.size()); }, [this](int32_t id) { return tags.count(id) > 0; }, [this] { tags.clear(); },
-                [this](int32_t id) { tags.erase(id); }, [this] { return std::vector<int32_t>(tags.begin(), tags.end()); }};
+                [this](int32_t id) { tags.erase(id); }, [this] { return std::vector<int32_t>(tags.begin(), tags.end()); },
+                [this](int32_t id) {
+                    const auto it = tags.upper_bound(id);
+                    return it == tags.end() ? 0 : *it;
+                }};
     }
 
     // A run that has nothing more to do: everything reported.

@@ -14,6 +14,7 @@
 #include "drawers/tags/tagsets.h"
 #include "drawers/ui/mainwindow.h"
 #include "drawers/viewers/viewerstarts.h"
+#include "exchange/email/ui/emailwindows.h"
 #include "platform/daynumber.h"
 #include "platform/picture.h"
 #include "platform/ui/inputhold.h"
@@ -655,6 +656,8 @@ void wireTags(MainWindowServices& services)
     services.loadTags = loadTags;
     services.saveTags = saveTags;
     viewerStartServices().taggedIds = [] { return tagManager().ids(kMainTagTable); };
+    // The bulk e-mail walks the tags as they are at each step.
+    emailServices().tags.after = [](int32_t id) { return tagManager().tagAfter(kMainTagTable, id); };
 }
 
 } // namespace kn

@@ -1,8 +1,8 @@
 #pragma once
 // The tag side of the program's wiring: the main window's tag entry points
 // (tag, untag and flip the selected entry, find the next or previous tagged
-// one, tag, flip or untag the whole list, load and save tag lists) and the
-// tagged ids the viewer runs go over.
+// one, tag, flip or untag the whole list, load and save tag lists), the
+// tagged ids the viewer runs go over and the bulk e-mail's walk of the tags.
 //
 //   kn::MainWindowServices services;
 //   kn::wireTags(services);

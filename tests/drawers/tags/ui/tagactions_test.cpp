@@ -1,6 +1,7 @@
 // Tagging in the main window's list: the tag buttons, the icon click, the
 // search for tagged entries, and saving and loading tag lists.
 #include "drawers/tags/ui/tagactions.h"
+#include "exchange/email/ui/emailwindows.h"
 
 #include "core/dictionary/managers.h"
 #include "core/look/message.h"
@@ -75,6 +76,7 @@ protected:
         setMessageHook({});
         tagManager().freeAllTags();
         viewerStartServices().taggedIds = {};
+        emailServices().tags.after = {};
         DrawerFixture::TearDown();
     }
     void open()
@@ -173,8 +175,14 @@ TEST_F(TagActions, TagKeysTagAndMoveDownButTheMenuAndTheLastRowStay)
     EXPECT_FALSE(tagManager().isTagged(kMainTagTable, ids[4]));
     EXPECT_EQ(row(), 4);
 
-    // The viewers' runs go over the same tags.
+    // The viewers' runs go over the same tags; the bulk e-mail walks them as they are.
     EXPECT_EQ(viewerStartServices().taggedIds(), tagged());
+    ASSERT_TRUE(emailServices().tags.after);
+    EXPECT_EQ(emailServices().tags.after(0), ids[0]);
+    EXPECT_EQ(emailServices().tags.after(ids[0]), ids[1]);
+    EXPECT_EQ(emailServices().tags.after(ids[1]), 0);
+    tagManager().setTag(kMainTagTable, ids[3]);
+    EXPECT_EQ(emailServices().tags.after(ids[1]), ids[3]);
 }
 
 TEST_F(TagActions, PlainClickOnTheTagIconFlipsThatRowOnly)
