@@ -154,7 +154,8 @@ TEST_F(PrintMenu, ALongRunShowsItsProgressThenThePreview)
     kn::LabelPreview* preview = previewOf(w);
     ASSERT_TRUE(preview);
     EXPECT_FALSE(w->progress());
-    // Twenty sheets, drawn as they come into view.
+    // Twenty sheets once the run is read to its end, drawn as they come into view.
+    ASSERT_TRUE(waitFor([preview] { return preview->complete(); }));
     EXPECT_EQ(preview->sheetCount(), 20);
     ktest::settle();
     const int painted = preview->sheetsPainted();
