@@ -55,6 +55,7 @@
 #include "drawers/ui/mainwindow.h"
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/ui/csvwindows.h"
+#include "exchange/email/bulkemail.h"
 #include "exchange/printhelp/labels.h"
 #include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
@@ -1174,6 +1175,67 @@ void BM_TaggedCategory(benchmark::State& state) { runFlagged(state, FlaggedActio
 BENCHMARK(BM_TaggedDelete)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaggedMove)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaggedCategory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- The bulk mail's walk of the flags -------------------------------------------
+// Every contact flagged (600,000 at 1M, none with an address) and mailed
+// through the bulk mail's tagged mode: the walk of the tags as they are,
+// each contact read by its id and passed over for its address, run as the
+// window's thread runs it. Counters: holdMs, the longest this thread spent
+// in one pass of its events (prepare included); notSent, the contacts the
+// run reported.
+void BM_BulkMailWalk(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    const std::vector<int32_t> ids = idsAfter(s->size, s->size * 6 / 10);
+    double longest = 0;
+    int notSent = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tagManager().freeAllTags();
+        tagManager().setTags(kMainTagTable, ids);
+        RegistrySettings& r = s->ctx->settings.registry;
+        r.myServer = QStringLiteral("127.0.0.1");
+        r.myEmailPort = 2;   // never reached: no contact has an address
+        r.myFrom = QStringLiteral("office@example.com");
+        r.smtpSecurity = 3;
+        s->ctx->email.subject = QStringLiteral("News");
+        s->ctx->email.messageText = QStringLiteral("Hello");
+        EmailTags tags{[] { return tagManager().tagCount(kMainTagTable); },
+                       [](int32_t id) { return tagManager().isTagged(kMainTagTable, id); },
+                       [] { tagManager().freeTags(kMainTagTable); },
+                       [](int32_t id) { tagManager().clearTag(kMainTagTable, id); },
+                       [] { return tagManager().ids(kMainTagTable); },
+                       [](int32_t id) { return tagManager().tagAfter(kMainTagTable, id); }};
+        BulkEmailRun run(*s->ctx, tags, std::nullopt);
+        run.setTickInterval(1);
+        state.ResumeTiming();
+        QElapsedTimer call, whole;
+        call.start();
+        whole.start();
+        run.prepare();
+        double hold = double(call.nsecsElapsed()) / 1e6;
+        while (!run.finished() && whole.elapsed() < 600000) {
+            QThread::msleep(1);
+            call.start();
+            QCoreApplication::processEvents();
+            hold = std::max(hold, double(call.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        notSent = int(run.notSent().size());
+        longest = std::max(longest, hold);
+        tagManager().freeAllTags();
+        if (!run.finished()) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["holdMs"] = longest;
+    state.counters["notSent"] = notSent;
+}
+BENCHMARK(BM_BulkMailWalk)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
