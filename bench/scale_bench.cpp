@@ -34,6 +34,9 @@
 // - NextFlagWalkNotes: Next flag over the whole note drawer, every note flagged.
 // - ContactExportWindow: the export of every contact as its window runs it,
 //   with the longest the window was held.
+// - LogBrowseFilterName: the log browse with a category filter, sorted by
+//   name each way, and a log deleted in that state: the first page's time
+//   and the longest the window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -60,7 +63,9 @@
 #include "exchange/printhelp/ui/labelpreview.h"
 #include "exchange/printhelp/ui/labelprint.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
+#include "core/look/message.h"
 #include "notes/logs/logstore.h"
+#include "notes/logs/ui/logbrowse.h"
 #include "platform/daynumber.h"
 #include "platform/sqlite.h"
 #include "support/bulksql.h"
@@ -77,6 +82,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QAbstractItemView>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -584,6 +590,90 @@ int16_t savedList(Session& s, const QString& description, const std::vector<int3
     tagManager().freeAllTags();
     return saved ? list : 0;
 }
+// ---- The log browse's category filter in name order ----------------------------
+
+// The log browse (its window, offscreen) over every log of the note drawer
+// (5 N), a category filter on and the list sorted by name, ascending, then
+// descending; with categories 1 and 2, whose entries' names never begin
+// with the first letter (1) or the last (2): each way, the first page is
+// deep in the drawer's name order. Then, in the first state again, the
+// first log deleted (Yes to "Confirm Delete"), and put back untimed.
+// Counters: firstPageMs, the longest from a click (the filter, a header
+// click, Yes) to the list painted with its first page; holdMs, the longest
+// the window's thread spent in one call (the click, or one pass of its events).
+void BM_LogBrowseFilterName(benchmark::State& state)
+{
+    Session* s = session(state, int(state.range(0)));
+    if (!s)
+        return;
+    setMessageHook([](const MessageRequest&) { return int(MessageButton::Yes); });
+    LogBrowse* browse = startLogBrowse(s->program, QStringLiteral("3"), QStringLiteral("0"));
+    if (!browse) {
+        state.SkipWithError("the log browse did not open");
+        return;
+    }
+    auto* paints = new PaintCount(browse->list());
+    browse->list()->viewport()->installEventFilter(paints);
+    browse->selectPage(RangePage::Any);
+    browse->setBeginDate(kFirstLogDay);
+    browse->setEndDate(kFirstLogDay + kLogDays);
+    int nameColumn = -1;
+    for (int c = 0; c < browse->list()->model()->columnCount(); ++c)
+        if (browse->list()->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Name"))
+            nameColumn = c;
+    double firstPage = 0, hold = 0;
+    // Runs `click` and the window's events until the list painted its first page.
+    const auto timed = [&](const std::function<void()>& click) {
+        const int before = paints->paints;
+        QElapsedTimer t, call;
+        t.start();
+        call.start();
+        click();
+        hold = std::max(hold, double(call.nsecsElapsed()) / 1e6);
+        while ((paints->paints == before || browse->rowCount() == 0) && t.elapsed() < 120000) {
+            call.start();
+            QCoreApplication::processEvents();
+            hold = std::max(hold, double(call.nsecsElapsed()) / 1e6);
+        }
+        firstPage = std::max(firstPage, double(t.nsecsElapsed()) / 1e6);
+        return browse->rowCount() > 0;
+    };
+    bool ok = nameColumn >= 0;
+    for (auto _ : state) {
+        for (const int32_t category : {101, 102}) {
+            ok = ok && timed([&] { browse->setCategoryFilter(category); });
+            ok = ok && timed([&] { browse->sortByColumn(nameColumn); });
+            ok = ok && timed([&] { browse->sortByColumn(nameColumn); });
+            ok = ok && timed([&] { browse->sortByColumn(nameColumn); });   // back to the browse's own order
+        }
+        ok = ok && timed([&] { browse->setCategoryFilter(101); }) && timed([&] { browse->sortByColumn(nameColumn); });
+        browse->list()->selectRow(0);
+        const LogRow* first = browse->rowAt(0);
+        const LogFileRecord gone = first ? first->log : LogFileRecord{};
+        ok = ok && first && timed([&] { browse->pressDelete(); });
+        state.PauseTiming();
+        // The log back as it was, with its id.
+        ok = ok && browse->rowAt(0) && browse->rowAt(0)->log.sysId != gone.sysId;
+        ok = ok
+            && runSql(s->program.storage().db(), QStringLiteral("INSERT INTO logfile.LogFile(SYSID, MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, "
+                                                               "LOGTIME, ELAPSEDTIME, EXPENSE, Description) VALUES(?,?,?,?,?,?,?,?,?)"),
+                      {int64_t(gone.sysId), int64_t(gone.mynSysId), int64_t(gone.categoryType), int64_t(gone.billable), int64_t(gone.logDate),
+                       int64_t(gone.logTime), gone.elapsedTime, gone.expense, gone.description});
+        browse->sortByColumn(nameColumn);   // back to the browse's own order
+        browse->setCategoryFilter(0);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("a page did not show, or the log was not deleted and put back");
+            break;
+        }
+    }
+    state.counters["firstPageMs"] = firstPage;
+    state.counters["holdMs"] = hold;
+    browse->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setMessageHook({});
+}
+BENCHMARK(BM_LogBrowseFilterName)->Arg(k100k)->Arg(k1M)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Every contact flagged (600,000 at 1M); Save tags into a new list of the
 // contact drawer as the window runs it: one transaction off this thread while

@@ -33,7 +33,7 @@ run() {
 }
 run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|ContactExport100k|LogInserts100k|CsvSameLinesClosed|CsvUnclosedQuotes|CsvField50MBBreaks'
 run appointments_bench 'PurgeFiftyThousand'
-run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|TagListReplace/1000000|TagSetDelete/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000'
+run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|TagListReplace/1000000|TagSetDelete/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000|LogBrowseFilterName/1000000'
 run mail_bench 'MailAttach1G'
 
 python3 - "$out" bench/bounds.txt <<'EOF'
@@ -126,6 +126,8 @@ fig.update({
     'next_flag_walk_notes_1M_ms': ms(r'BM_NextFlagWalkNotes/1000000/iterations:\d+'),
     'next_flag_walk_notes_1M_step_ms': counter(r'BM_NextFlagWalkNotes/1000000/iterations:\d+', 'longestStepMs'),
     'contact_export_1M_hold_ms': counter(r'BM_ContactExportWindow/1000000/iterations:\d+', 'holdMs'),
+    'logbrowse_filter_name_1M_ms': counter(r'BM_LogBrowseFilterName/1000000/iterations:\d+', 'firstPageMs'),
+    'logbrowse_filter_name_1M_hold_ms': counter(r'BM_LogBrowseFilterName/1000000/iterations:\d+', 'holdMs'),
 })
 
 # The e-mail with a 1 GB attachment, its memory and the window's longest hold while it goes out.

@@ -35,12 +35,11 @@ SqlValue followValue(sqlite3_value* v)
     }
 }
 
-QString nameKeyWork() { return QStringLiteral("UPDATE %1 SET NAMEKEY = ?2, CATEGORY = ?3 WHERE MYNSYSID = ?1").arg(logNameKeysTable()); }
-
 bool writeFollow(SqlDatabase& db, int what, const std::vector<SqlValue>& values)
 {
+    // A name key of NULL: the entry kept its name.
     if (what == FollowNameKey)
-        return db.run(nameKeyWork(), values);
+        return db.run(logNameKeysFollowEntry(!std::holds_alternative<std::monostate>(values[1])), values);
     for (const QString& sql : logTotalsMoveEntryLogs())
         if (!db.run(sql, values))
             return false;
@@ -76,7 +75,7 @@ QString followEntryNameKey(const QString& entry, const QString& key, const QStri
 
 QString followEntryCategory(const QString& entry, const QString& from, const QString& to) { return followCall(FollowCategory, entry, from, to); }
 
-QStringList followEntryStatements() { return QStringList{nameKeyWork()} + logTotalsMoveEntryLogs(); }
+QStringList followEntryStatements() { return QStringList{logNameKeysFollowEntry(true), logNameKeysFollowEntry(false)} + logTotalsMoveEntryLogs(); }
 
 bool makeConnectionTriggers(SqlDatabase& db)
 {

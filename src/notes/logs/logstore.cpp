@@ -160,6 +160,20 @@ std::optional<EntryRanks> rankEntries(SqlDatabase& db, const MemoryTables& table
     return out;
 }
 
+// The browse's range as a condition on the date of the table `t` (none
+// when both days are 0), its days added to `args`.
+QString dateRange(const QString& t, const LogBrowseFilter& f, std::vector<SqlValue>& args)
+{
+    if (f.begin == f.end && f.begin != 0) {
+        args.push_back(int64_t(f.begin));
+        return QStringLiteral(" AND ") + t + QStringLiteral(".LogDate = ?");
+    }
+    if (f.begin + f.end == 0)
+        return QString();
+    args.insert(args.end(), {int64_t(f.begin), int64_t(f.end)});
+    return QStringLiteral(" AND ") + t + QStringLiteral(".LogDate >= ? AND ") + t + QStringLiteral(".LogDate <= ?");
+}
+
 const char* numericSortColumn(int field)
 {
     switch (field) {
@@ -176,7 +190,8 @@ const char* numericSortColumn(int field)
 // How a long list sorted by a column is read in its order: the log file's
 // table or the kept name order leading through the order's index, joined to
 // the other (k, l); the sorted value; the table whose drawer and date the
-// index holds; and what the index asks of a log.
+// index holds; what the index asks of a log; and whether the index holds
+// one category's logs apart (the category then comes right after the drawer).
 struct KeyedSource {
     QString from;
     QString lead;       // the leading table alone
@@ -184,15 +199,18 @@ struct KeyedSource {
     QString own;
     QString condition;
     bool text = false;
+    bool byCategory = false;
 };
 
-KeyedSource keyedSource(int field)
+// `category`: the list is of one category.
+KeyedSource keyedSource(int field, bool category)
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
     if (field == FieldName) {
-        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex();
+        // One category's logs in name order have an index of their own.
+        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + (category ? logNameCategoryIndex() : logNameKeysIndex());
         return {lead + QStringLiteral(" CROSS JOIN ") + logs + QStringLiteral(" l ON l.SYSID = k.SYSID"), lead, QStringLiteral("k.NAMEKEY"),
-                QStringLiteral("k"), QString(), true};
+                QStringLiteral("k"), QString(), true, category};
     }
     const auto source = [&](const QString& index, const QString& key, const QString& condition, bool text) -> KeyedSource {
         const QString lead = logs + QStringLiteral(" l INDEXED BY ") + index;
@@ -349,14 +367,7 @@ QString LogStore::browseWhere(const LogBrowseFilter& f, std::vector<SqlValue>& a
     if (inDateOrder)
         where += QStringLiteral(" AND NOT (l.CATEGORYTYPE=0 AND l.LogDate=0 AND l.LOGTIME=0)");
     args.push_back(int64_t(f.drawer));
-    if (f.begin == f.end && f.begin != 0) {
-        where += QStringLiteral(" AND l.LogDate = ?");
-        args.push_back(int64_t(f.begin));
-    } else if (f.begin + f.end != 0) {
-        where += QStringLiteral(" AND l.LogDate >= ? AND l.LogDate <= ?");
-        args.push_back(int64_t(f.begin));
-        args.push_back(int64_t(f.end));
-    }
+    where += dateRange(QStringLiteral("l"), f, args);
     // The category part asks the entries, so a log needs no join to be
     // counted; a list that joins each log to its category anyway asks the
     // category. A log whose entry or category is gone counts as not hidden.
@@ -458,7 +469,19 @@ std::vector<int32_t> LogStore::orderedIds(size_t first, size_t last)
     return out;
 }
 
-bool LogStore::browseOrder(const LogBrowseFilter& filter)
+bool LogStore::ofCategory(const LogBrowseFilter& filter)
+{
+    if (filter.category == 0)
+        return false;
+    LogBrowseFilter everyDate = filter, everyCategory = filter;
+    everyDate.begin = everyDate.end = 0;
+    everyCategory.category = 0;
+    const std::optional<LogSums> own = keptSums(everyDate, true);
+    const std::optional<LogSums> range = keptSums(everyCategory, true);
+    return own && (!range || own->count <= range->count);
+}
+
+bool LogStore::browseOrder(const LogBrowseFilter& filter, bool ofCategory)
 {
     if (m_order && !m_written && m_order->filter == filter && m_order->categorySum == m_categorySum)
         return true;
@@ -479,16 +502,26 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter)
     // join, each distinct text is ranked once, and the sort runs on numbers.
     // Over a range of more than a year the table is read in its own order,
     // which is far quicker than visiting most of it through the date index.
+    // One category's logs are read from the name order's index by category,
+    // each joined to its log.
     const char* numeric = numericSortColumn(filter.sortField);
     const bool wide = filter.begin + filter.end == 0 || filter.end - filter.begin > 366;
     if (!copyHiddenEntries())
         return false;
     std::vector<SqlValue> args;
+    const QString logs = qualifiedTable(LogFileRecord::def());
+    QString from;
+    if (ofCategory) {
+        from = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameCategoryIndex() + QStringLiteral(" CROSS JOIN ") + logs
+            + QStringLiteral(" l ON l.SYSID = k.SYSID WHERE k.CATEGORYTYPE = ? AND k.CATEGORY = ? AND k.") + logNameCategoryCondition()
+            + QStringLiteral(" AND l.Pending = 0");
+        args = {int64_t(filter.drawer), int64_t(filter.category)};
+        from += dateRange(QStringLiteral("k"), filter, args);
+    } else {
+        from = logs + (wide ? QStringLiteral(" l NOT INDEXED") : QStringLiteral(" l")) + browseWhere(filter, args, false, false);
+    }
     SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT l.SYSID, l.MYNSYSID, l.LogDate, l.Description, ")
-                                              + QLatin1String(numeric ? numeric : "0") + QStringLiteral(" FROM ")
-                                              + qualifiedTable(LogFileRecord::def())
-                                              + (wide ? QStringLiteral(" l NOT INDEXED") : QStringLiteral(" l"))
-                                              + browseWhere(filter, args, false, false));
+                                              + QLatin1String(numeric ? numeric : "0") + QStringLiteral(" FROM ") + from);
     if (!st) {
         m_error = m_storage.db().errorText();
         return false;
@@ -566,6 +599,7 @@ bool LogStore::readsKeyed(const LogBrowseFilter& filter)
     KeyPlace place;
     place.filter = filter;
     place.keyed = listed < 0 || size_t(listed) >= m_keyedFrom;
+    place.ofCategory = !place.keyed && ofCategory(filter);
     place.categorySum = m_categorySum;
     m_keyPlace = place;
     return place.keyed;
@@ -574,7 +608,7 @@ bool LogStore::readsKeyed(const LogBrowseFilter& filter)
 bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
 {
     const LogBrowseFilter& f = p.filter;
-    const KeyedSource src = keyedSource(f.sortField);
+    const KeyedSource src = keyedSource(f.sortField, f.category != 0);
     const QString own = src.own;
     // Where the value is the date itself, the one date a value's rows are
     // read for stands in for the range: SQLite would otherwise walk the
@@ -583,16 +617,8 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     std::vector<SqlValue> base, groupBase;
     QString where = QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition;
     base.push_back(int64_t(f.drawer));
-    QString range;
     std::vector<SqlValue> rangeArgs;
-    if (f.begin == f.end && f.begin != 0) {
-        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate = ?");
-        rangeArgs.push_back(int64_t(f.begin));
-    } else if (f.begin + f.end != 0) {
-        range = QStringLiteral(" AND ") + own + QStringLiteral(".LogDate >= ? AND ") + own + QStringLiteral(".LogDate <= ?");
-        rangeArgs.push_back(int64_t(f.begin));
-        rangeArgs.push_back(int64_t(f.end));
-    }
+    const QString range = dateRange(own, f, rangeArgs);
     QString groupWhere = where;
     groupBase = base;
     where += range;
@@ -604,7 +630,9 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     QString category;
     std::vector<SqlValue> categoryArgs;
     if (f.category != 0) {
-        category = QStringLiteral(" AND k.CATEGORY = ?");
+        // An index of the category's logs is used only where the query says
+        // what it holds (a bound value proves nothing to SQLite).
+        category = src.byCategory ? QStringLiteral(" AND k.CATEGORY = ? AND k.") + logNameCategoryCondition() : QStringLiteral(" AND k.CATEGORY = ?");
         categoryArgs.push_back(int64_t(f.category));
         base.push_back(int64_t(f.category));
         groupBase.push_back(int64_t(f.category));
@@ -709,17 +737,24 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             // are sought by date through the index (a value many logs share,
             // outside the range but for a few, is skipped at once). Every
             // other value in the window had no listed log.
+            // Where the index holds the category's logs apart, the category
+            // is part of the key, as the drawer is; else each log is asked.
             const int kWindow = m_keyWindow;
-            const bool joined = !category.isEmpty();
+            const QString asked = src.byCategory ? QString() : category;
+            const QString keyed = src.byCategory ? category : QString();
+            const bool joined = !asked.isEmpty();
             std::vector<SqlValue> args = rangeArgs;
-            args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
+            if (!src.byCategory)
+                args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
             args.push_back(int64_t(f.drawer));
+            if (src.byCategory)
+                args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
             if (p.started)
                 args.push_back(p.key);
             args.push_back(int64_t(kWindow));
-            SqlStatement* st = prepared(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
+            SqlStatement* st = prepared(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + asked + QStringLiteral(" FROM ")
                                           + (joined && own == QLatin1String("l") ? src.from : src.lead) + (joined ? categories : QString())
-                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition + after
+                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + keyed + src.condition + after
                                           + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")),
                                       args);
             if (!st)
@@ -785,9 +820,13 @@ std::vector<LogRow> LogStore::browsePage(const LogBrowseFilter& filter, int offs
     // down, skipping to the page costs more than the kept order.
     if (readsKeyed(filter))
         return keyedPage(filter, offset, limit);
+    // A category with fewer logs than the range is ordered from its own,
+    // whatever the order: the date index would walk the range's logs of
+    // every other category to find its few.
     const bool dateOrder = filter.sortField == 0 || filter.sortField == FieldDate;
-    if (!dateOrder || offset >= m_indexedDepth) {
-        if (!browseOrder(filter))
+    const bool byCategory = m_keyPlace && m_keyPlace->ofCategory;
+    if (!dateOrder || offset >= m_indexedDepth || byCategory) {
+        if (!browseOrder(filter, byCategory))
             return {};
         std::vector<LogRow> out;
         const size_t first = std::min(size_t(offset), m_order->size);

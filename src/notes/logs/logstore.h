@@ -90,10 +90,15 @@ private:
     static QString browseOrderBy(const LogBrowseFilter& filter);
     int64_t writesSeen();
     // The kept order of the filter, made when needed; false when reading failed.
-    bool browseOrder(const LogBrowseFilter& filter);
+    // `ofCategory`: the logs are read from the category's own (ofCategory()).
+    bool browseOrder(const LogBrowseFilter& filter, bool ofCategory);
     bool orderInTable(const LogBrowseFilter& filter);
     // Whether the list reads its pages in order from an index.
     bool readsKeyed(const LogBrowseFilter& filter);
+    // Whether a short list of one category is ordered from the category's
+    // logs (by the name order's index by category) rather than from the
+    // range's logs of every category: the fewer of the two, by the kept totals.
+    bool ofCategory(const LogBrowseFilter& filter);
     // A page of the list read in order from its index.
     std::vector<LogRow> keyedPage(const LogBrowseFilter& filter, int offset, int limit);
     struct KeyPlace;
@@ -148,6 +153,7 @@ private:
     struct KeyPlace {
         LogBrowseFilter filter;
         bool keyed = false;
+        bool ofCategory = false;    // not keyed: ordered from the category's logs
         size_t categorySum = 0;
         size_t offset = 0;          // the rows read so far
         bool started = false;       // a sorted value is known: `key`

@@ -19,6 +19,7 @@
 #include "exchange/email/ui/emailwindows.h"
 #include "exchange/options/ui/optionswindows.h"
 #include "exchange/printhelp/ui/printhelpwindows.h"
+#include "notes/logs/ui/logbrowse.h"
 #include "drawers/quicknote/ui/quicknote.h"
 #include "core/dictionary/storage.h"
 #include "core/look/message.h"
@@ -982,6 +983,51 @@ bool mailDone(Session&)
     return !b || (b->run().finished() && b->run().queued() == 0);
 }
 
+// The log browse (F6) over every log of the first note drawer, the first
+// note's category chosen as its filter in the lookup, the list sorted by
+// name (descending: the header clicked again), and the first log listed
+// deleted (Yes to "Confirm Delete"); its id is kept for the check.
+int32_t g_logDeleted = 0;
+void deleteLogByName(Session& s, bool descending)
+{
+    g_logDeleted = 0;
+    s.button(q("LOGBUTTON"))->click();
+    auto* browse = waitShown<LogBrowse>("the log browse");
+    if (!browse)
+        return;
+    browse->selectPage(RangePage::Any);
+    Session::userPause();
+    browse->setBeginDate(dayNumberFromDate(QDate(2023, 1, 1)));
+    Session::userPause();
+    buttonOf(browse, "CALLLOOKUP:FILTERCAT")->click();
+    selectCategory(101);
+    if (!Session::userWaits([browse] { return browse->filter().category == 101; }, 60000))
+        ADD_FAILURE() << "the log browse's category filter was not set";
+    int name = -1;
+    for (int c = 0; c < browse->list()->model()->columnCount(); ++c)
+        if (browse->list()->model()->headerData(c, Qt::Horizontal).toString() == q("Name"))
+            name = c;
+    for (int click = 0; click < (descending ? 2 : 1); ++click) {
+        browse->sortByColumn(name);
+        Session::userPause();
+    }
+    browse->list()->selectRow(0);
+    Session::userPause();
+    if (const LogRow* r = browse->rowAt(0))
+        g_logDeleted = r->log.sysId;
+    buttonOf(browse, "DELETE")->click();
+}
+void checkLogDeletedByName(Session& s, bool descending)
+{
+    const LogBrowse* browse = shown<LogBrowse>();
+    ASSERT_TRUE(browse) << "the log browse closed";
+    EXPECT_TRUE(browse->filter().category == 101 && browse->filter().sortField == FieldName && browse->filter().sortDescending == descending)
+        << "the list was not of the category, by name";
+    EXPECT_NE(g_logDeleted, 0) << "no log was listed";
+    EXPECT_EQ(s.count(q("SELECT count(*) FROM logfile.LogFile WHERE SYSID = ?"), {int64_t(g_logDeleted)}), 0) << "the log was not deleted";
+    EXPECT_GT(browse->rowCount(), 0) << "the list did not show again";
+}
+
 // Every command of the main window. Drawers: 2 contacts, 3 the first note
 // drawer, 8 the appointments.
 const std::vector<Command>& commands()
@@ -1117,6 +1163,13 @@ const std::vector<Command>& commands()
                  << "the list's ids were left";
          },
          .flags = saveEveryEntryList, .ended = tagListDeleteEnded},
+        // The log browse's category filter (the first note's, whose logs stay
+        // as many in either world) sorted by name each way, and a log deleted
+        // in that state: before the first note's delete, which takes its logs.
+        {.name = "LOGBUTTON/DELETE (a category by name, ascending)", .drawer = 3, .kind = Kind::Bounded,
+         .run = [](Session& s) { deleteLogByName(s, false); }, .check = [](Session& s) { checkLogDeletedByName(s, false); }},
+        {.name = "LOGBUTTON/DELETE (a category by name, descending)", .drawer = 3, .kind = Kind::Bounded,
+         .run = [](Session& s) { deleteLogByName(s, true); }, .check = [](Session& s) { checkLogDeletedByName(s, true); }},
         // The delete of the first note, which has a quarter of n logs: it goes
         // last but one, as it changes the world.
         {"DELETE", 3, Kind::Bounded, {}, "",
@@ -1296,11 +1349,10 @@ const std::map<QString, const char*>& leftOut()
         {q("MultiTagWindow/*"), "its OK is run, for both choices"},
         {q("MailSubjectWindow/*"), "its Compose is run"},
         {q("LogBrowse/CHANGE"), "opens the log form on one log (its OK run as ADDLOG/OK)"},
-        {q("LogBrowse/DELETE"), "deletes the one log selected: not run yet"},
         {q("LogBrowse/DOCUMENTBUTTON"), "opens the log's document through the launcher"},
         {q("LogBrowse/IMAGEBUTTON"), "opens the log's picture"},
-        {q("LogBrowse/CALLLOOKUP:FILTERCAT"), "the log list's category filter: not run yet (the sorts and filters were timed on "
-                                             "the real window at 1,000,000 entries)"},
+        {q("LogBrowse/CALLLOOKUP:FILTERCAT"), "the log list's category filter: chosen in LOGBUTTON/DELETE (a category by name, ...), "
+                                             "which lists by name with it"},
         {q("LogBrowse/FILTERCAT:REMOVE"), "the log list's category filter off: not run yet"},
         {q("CategoriesBrowse/INSERT"), "opens the category form for one new category: not run yet"},
         {q("CategoriesBrowse/CHANGE"), "opens the category form on one category: not run yet"},

@@ -354,6 +354,37 @@ TEST_F(LogSortTest, TheKeptNameOrderFollowsWritesMadeInSql)
 
 using ktest::SqlWork;
 
+namespace {
+
+// The work of a list's first page (a click), and of a page deep in it after
+// the pages between were read.
+struct PageWork {
+    int64_t click = 0, deepPage = 0;
+};
+
+PageWork pageWork(LogStore& store, SqlWork& work, const LogBrowseFilter& f, int rows, int pages)
+{
+    PageWork w;
+    work.take();
+    EXPECT_EQ(store.browsePage(f, 0, rows).size(), size_t(rows));
+    w.click = work.take();
+    for (int page = 1; page < pages; ++page)
+        EXPECT_EQ(store.browsePage(f, page * rows, rows).size(), size_t(rows));
+    work.take();
+    EXPECT_EQ(store.browsePage(f, pages * rows, rows).size(), size_t(rows));
+    w.deepPage = work.take();
+    return w;
+}
+
+// Ten times the logs cost each page about the same.
+void expectAboutTheSame(const PageWork& small, const PageWork& large)
+{
+    EXPECT_LT(large.click, 2 * small.click + 10) << small.click << " then " << large.click;
+    EXPECT_LT(large.deepPage, 2 * small.deepPage + 10) << small.deepPage << " then " << large.deepPage;
+}
+
+} // namespace
+
 // A click on any column and the pages after it read about their own rows,
 // however many logs the drawer holds: ten times the logs cost about the same
 // (a whole-list order would cost ten times as much), over every date and
@@ -361,9 +392,6 @@ using ktest::SqlWork;
 // column nobody fills is: one value, run by date, mostly before the months.
 TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList)
 {
-    struct Work {
-        int64_t click = 0, deepPage = 0;
-    };
     struct Order {
         int field;
         bool down;
@@ -394,28 +422,77 @@ TEST(LogKeyedOrder, APageOfAnySortedColumnReadsAboutItsOwnRowsHoweverLongTheList
         LogStore store(storage, tables);
         store.setKeyedFrom(0);
         SqlWork work(db);
-        std::vector<Work> out;
+        std::vector<PageWork> out;
         for (const Order& o : orders) {
             SCOPED_TRACE(testing::Message() << "field " << o.field << (o.down ? " descending" : " ascending") << " from " << o.begin);
-            const LogBrowseFilter f{kDrawer, o.begin, o.end, 0, o.field, o.down};
-            Work w;
-            work.take();
-            EXPECT_EQ(store.browsePage(f, 0, 200).size(), size_t(200));
-            w.click = work.take();
-            for (int page = 1; page < 10; ++page)
-                EXPECT_EQ(store.browsePage(f, page * 200, 200).size(), size_t(200));
-            work.take();
-            EXPECT_EQ(store.browsePage(f, 2000, 200).size(), size_t(200));
-            w.deepPage = work.take();
-            out.push_back(w);
+            out.push_back(pageWork(store, work, {kDrawer, o.begin, o.end, 0, o.field, o.down}, 200, 10));
         }
         return out;
     };
-    const std::vector<Work> small = workFor(10000), large = workFor(100000);
+    const std::vector<PageWork> small = workFor(10000), large = workFor(100000);
     for (size_t i = 0; i < orders.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "field " << orders[i].field << (orders[i].down ? " descending" : " ascending") << " from "
                                         << orders[i].begin);
-        EXPECT_LT(large[i].click, 2 * small[i].click + 10) << small[i].click << " then " << large[i].click;
-        EXPECT_LT(large[i].deepPage, 2 * small[i].deepPage + 10) << small[i].deepPage << " then " << large[i].deepPage;
+        expectAboutTheSame(small[i], large[i]);
+    }
+}
+
+// A category filter reads about its own logs, wherever its entries' names
+// fall in the drawer's name order and however many logs of other categories
+// the drawer holds: a long list in name order each way, whose category's
+// names come last (or first, read backwards), page by page from the index;
+// and a short list of a category that keeps its few logs, in every order.
+TEST(LogKeyedOrder, ACategoryReadsAboutItsOwnLogsWhereverItsNamesFall)
+{
+    constexpr int kLast = 1, kFirst = 2, kFew = 3;
+    struct Read {
+        int32_t category;
+        int field;
+        bool down;
+        bool keyed;
+    };
+    std::vector<Read> reads = {{kLast, FieldName, false, true}, {kFirst, FieldName, true, true}};
+    for (const int field : {0, int(FieldDate), int(FieldAmount), int(FieldDescription), int(FieldName)})
+        for (const bool down : {false, true})
+            if (field != 0 || !down)
+                reads.push_back({kFew, field, down, false});
+    const auto workFor = [&reads](int logs) {
+        ktest::TempDataDir dir;
+        Storage storage;
+        EXPECT_TRUE(storage.open(dir.path()));
+        MemoryTables tables;
+        for (int c = kLast; c <= kFew; ++c)
+            tables.categories.add(CategoryRecord{c, kDrawer, QStringLiteral("Category %1").arg(c), 0, 0, 0});
+        SqlDatabase& db = storage.db();
+        const QString numbers = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1-1) ");
+        // Names from A to Z: those from X on in the first category, A to C
+        // in the second; then 50 entries of the third, ten logs each.
+        EXPECT_TRUE(db.exec(numbers.arg(logs / 5) + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) SELECT 3, "
+                                                                   "CASE WHEN (i*7)%26 >= 23 THEN 1 WHEN (i*7)%26 < 3 THEN 2 ELSE 0 END, "
+                                                                   "char(65+(i*7)%26) || printf(' entry %07d', i) FROM c")));
+        EXPECT_TRUE(db.exec(numbers.arg(50) + QStringLiteral("INSERT INTO notes.Notes(NDate, Category, NName) SELECT 3, 3, "
+                                                             "printf('M few %02d', i) FROM c")));
+        EXPECT_TRUE(db.exec(numbers.arg(logs) + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, ELAPSEDTIME, "
+                                                               "Description) SELECT 1+i%")
+                            + QString::number(logs / 5) + QStringLiteral(", 3, 80000+i%700, 150, printf('Log %d', i%97) FROM c")));
+        EXPECT_TRUE(db.exec(numbers.arg(500) + QStringLiteral("INSERT INTO logfile.LogFile(MYNSYSID, CATEGORYTYPE, LogDate, ELAPSEDTIME, "
+                                                              "Description) SELECT ")
+                            + QString::number(logs / 5 + 1) + QStringLiteral("+i%50, 3, 80000+(i*7)%700, 150, printf('Few %d', i%13) FROM c")));
+        LogStore store(storage, tables);
+        SqlWork work(db, 100);
+        std::vector<PageWork> out;
+        for (const Read& r : reads) {
+            SCOPED_TRACE(testing::Message() << "category " << r.category << ", field " << r.field << (r.down ? " descending" : " ascending"));
+            store.setKeyedFrom(r.keyed ? 0 : 20000);
+            store.forgetBrowseOrder();
+            out.push_back(pageWork(store, work, {kDrawer, 0, 0, r.category, r.field, r.down}, 100, 4));
+        }
+        return out;
+    };
+    const std::vector<PageWork> small = workFor(5000), large = workFor(50000);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "category " << reads[i].category << ", field " << reads[i].field
+                                        << (reads[i].down ? " descending" : " ascending"));
+        expectAboutTheSame(small[i], large[i]);
     }
 }
