@@ -35,11 +35,12 @@ SqlValue followValue(sqlite3_value* v)
     }
 }
 
+QString nameKeyWork() { return QStringLiteral("UPDATE %1 SET NAMEKEY = CAST(?2 AS TEXT), CATEGORY = ?3 WHERE MYNSYSID = ?1").arg(logNameKeysTable()); }
+
 bool writeFollow(SqlDatabase& db, int what, const std::vector<SqlValue>& values)
 {
-    // A name key of NULL: the entry kept its name.
     if (what == FollowNameKey)
-        return db.run(logNameKeysFollowEntry(!std::holds_alternative<std::monostate>(values[1])), values);
+        return db.run(nameKeyWork(), values);
     for (const QString& sql : logTotalsMoveEntryLogs())
         if (!db.run(sql, values))
             return false;
@@ -52,7 +53,13 @@ void followEntry(sqlite3_context* context, int, sqlite3_value** args)
 {
     auto* db = static_cast<SqlDatabase*>(sqlite3_user_data(context));
     const int what = sqlite3_value_int(args[0]);
-    std::vector<SqlValue> values{followValue(args[1]), followValue(args[2]), followValue(args[3])};
+    // A name key goes on as its bytes, which the statement takes back as
+    // text: a name stored with bytes that are no UTF-8 keeps them in its
+    // logs' key, as the key made in SQL from the entry's row holds them.
+    SqlValue key = followValue(args[2]);
+    if (what == FollowNameKey && sqlite3_value_type(args[2]) == SQLITE_TEXT)
+        key = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(args[2])), sqlite3_value_bytes(args[2]));
+    std::vector<SqlValue> values{followValue(args[1]), std::move(key), followValue(args[3])};
     if (!db->leaveWork([what, values = std::move(values)](SqlDatabase& on) { return writeFollow(on, what, values); })) {
         // The work's own statement noted its failure (a damaged file named
         // there): the entry's statement fails with its words.
@@ -75,7 +82,7 @@ QString followEntryNameKey(const QString& entry, const QString& key, const QStri
 
 QString followEntryCategory(const QString& entry, const QString& from, const QString& to) { return followCall(FollowCategory, entry, from, to); }
 
-QStringList followEntryStatements() { return QStringList{logNameKeysFollowEntry(true), logNameKeysFollowEntry(false)} + logTotalsMoveEntryLogs(); }
+QStringList followEntryStatements() { return QStringList{nameKeyWork()} + logTotalsMoveEntryLogs(); }
 
 bool makeConnectionTriggers(SqlDatabase& db)
 {

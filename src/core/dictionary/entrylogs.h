@@ -17,8 +17,7 @@
 namespace kn {
 
 // The statement of a trigger's body that has the logs of `entry` take the
-// name key `key` (NULL: the name they have stays) and the category
-// `category` (SQL expressions of the row).
+// name key `key` and the category `category` (SQL expressions of the row).
 QString followEntryNameKey(const QString& entry, const QString& key, const QString& category);
 // ... that moves the kept totals of the completed logs of `entry` from
 // category `from` to category `to`.

@@ -33,11 +33,9 @@ QString logNameKeysTable() { return nameKeysSchemaName() + QStringLiteral(".LogN
 
 QString logNameKeysIndex() { return QStringLiteral("LogNameKeys_Order"); }
 
+QString logNameKeysEntryIndex() { return QStringLiteral("LogNameKeys_Entry"); }
+
 QString logReadingsIndex() { return QStringLiteral("LogNameKeys_DayReadings"); }
-
-QString logNameCategoryIndex() { return QStringLiteral("LogNameKeys_CategoryOrder"); }
-
-QString logNameCategoryCondition() { return QStringLiteral("CATEGORY <> 0"); }
 
 namespace {
 
@@ -62,19 +60,6 @@ QString createOrderIndex()
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate)").arg(nameKeysSchemaName(), logNameKeysIndex());
 }
 
-// The name order of one category's logs, for the browse's category filter,
-// which would otherwise walk the name order past every other category's
-// logs (all of them, for a category whose names come last). It holds only
-// the logs of entries that have a category: a move to another drawer,
-// which clears the category, takes the moved logs out of it and puts none
-// in. The name follows the category in it, so a change of name alone
-// leaves it as it is.
-QString createCategoryOrderIndex()
-{
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON LogNameKeys(CATEGORYTYPE, CATEGORY, NAMEKEY, LogDate) WHERE %3")
-        .arg(nameKeysSchemaName(), logNameCategoryIndex(), logNameCategoryCondition());
-}
-
 } // namespace
 
 QString logTotalsCategoryColumn() { return QStringLiteral("TOTALSCATEGORY"); }
@@ -96,9 +81,8 @@ QStringList logNameKeysSchema()
                        "ON n.SysID = f.MYNSYSID WHERE f.Pending = 0")
             .arg(s, entryNameKey(QStringLiteral("n")), qualifiedTable(NotesRecord::def())),
         createOrderIndex(),
-        QStringLiteral("CREATE INDEX %1.LogNameKeys_Entry ON LogNameKeys(MYNSYSID)").arg(s),
+        QStringLiteral("CREATE INDEX %1.%2 ON LogNameKeys(MYNSYSID)").arg(s, logNameKeysEntryIndex()),
         createReadingsIndex(),
-        createCategoryOrderIndex(),
     };
 }
 
@@ -112,16 +96,6 @@ QStringList logNameOrderSchema()
 {
     // Version 13's index also held the category.
     return {QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(nameKeysSchemaName(), logNameKeysIndex()), createOrderIndex()};
-}
-
-QStringList logNameCategorySchema() { return {createCategoryOrderIndex()}; }
-
-QString logNameKeysFollowEntry(bool named)
-{
-    // Setting the name, even to the one it had, rewrites each log's entry in
-    // the name order's index; a move sets the category alone.
-    return named ? QStringLiteral("UPDATE %1 SET NAMEKEY = ?2, CATEGORY = ?3 WHERE MYNSYSID = ?1").arg(logNameKeysTable())
-                 : QStringLiteral("UPDATE %1 SET CATEGORY = ?3 WHERE MYNSYSID = ?1").arg(logNameKeysTable());
 }
 
 QStringList logNameKeysTriggers()
@@ -146,13 +120,10 @@ QStringList logNameKeysTriggers()
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryInsert AFTER INSERT ON %1 WHEN %2 BEGIN %3 END")
             .arg(notes, hasNameKeys(QStringLiteral("new.SysID")),
                  followEntryNameKey(QStringLiteral("new.SysID"), QStringLiteral("char(1) || new.NName"), QStringLiteral("new.Category"))),
-        // A name that stays is handed over as NULL: the category alone changes.
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryUpdate AFTER UPDATE OF NName, Category ON %1 "
                        "WHEN (old.NName IS NOT new.NName OR old.Category IS NOT new.Category) AND %2 BEGIN %3 END")
             .arg(notes, hasNameKeys(QStringLiteral("new.SysID")),
-                 followEntryNameKey(QStringLiteral("new.SysID"),
-                                    QStringLiteral("CASE WHEN old.NName IS new.NName THEN NULL ELSE char(1) || new.NName END"),
-                                    QStringLiteral("new.Category"))),
+                 followEntryNameKey(QStringLiteral("new.SysID"), QStringLiteral("char(1) || new.NName"), QStringLiteral("new.Category"))),
         QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS kn_LogNameKeysOnEntryDelete AFTER DELETE ON %1 WHEN %2 BEGIN %3 END")
             .arg(notes, hasNameKeys(QStringLiteral("old.SysID")),
                  followEntryNameKey(QStringLiteral("old.SysID"), QStringLiteral("''"), QStringLiteral("NULL"))),

@@ -4,15 +4,14 @@
 // its entry's name and its entry's category, and an index in the order the
 // browse lists them by name (drawer, name, date), so that a page of a
 // drawer's logs sorted by name is read from the index, however many logs
-// there are, without asking the entries' file for each log. Another index
-// holds the same order by category, for the browse's category filter.
+// there are, without asking the entries' file for each log.
 //
 // A row: SYSID (the log's id), MYNSYSID (its entry), CATEGORYTYPE, LogDate,
 // NAMEKEY (char(1) and the entry's name, compared without case; '' when the
 // entry is gone, so those logs come first as a gone entry's blank name does),
 // CATEGORY (the entry's category; NULL when the entry is gone), LOGTIME (the
 // log's reading) and TOTALSCATEGORY (computed: the category the kept totals
-// count the log under, 0 for a gone entry). A further index holds a day's
+// count the log under, 0 for a gone entry). A second index holds a day's
 // readings in order, from which the kept totals read a day's lowest and
 // highest reading of a category again, starting from the ones it had.
 //
@@ -23,15 +22,11 @@
 
 namespace kn {
 
-// The kept table, qualified by the log file's schema, and its order index.
+// The kept table, qualified by the log file's schema, its order index and
+// its index of each entry's logs.
 QString logNameKeysTable();
 QString logNameKeysIndex();
-// The index of a drawer's logs of one category in the same order (drawer,
-// category, name, date), for the browse's category filter; it holds the
-// logs whose entry has a category (not 0, and not gone), which is what
-// the filter's condition must say for SQLite to use it.
-QString logNameCategoryIndex();
-QString logNameCategoryCondition();
+QString logNameKeysEntryIndex();
 // The index of a drawer's readings by date, and the totals category column.
 QString logReadingsIndex();
 QString logTotalsCategoryColumn();
@@ -47,14 +42,6 @@ QStringList logReadingsSchema();
 // Puts the index of the name order of version 14 (without the category) in
 // the place of the one of version 13 (with it).
 QStringList logNameOrderSchema();
-
-// Adds the index of version 15 by category and name.
-QStringList logNameCategorySchema();
-
-// The statement that has the logs of an entry (?1) take its name key (?2)
-// and category (?3); `named`: the name changed too (a change of category
-// alone leaves the name order's index as it is).
-QString logNameKeysFollowEntry(bool named);
 
 // The temporary triggers that keep the table as logs and entries change.
 QStringList logNameKeysTriggers();

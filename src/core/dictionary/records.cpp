@@ -139,8 +139,7 @@ const TableDef<LogFileRecord>& LogFileRecord::def()
         // order by entry name with each log's reading, kept by the triggers
         // every connection makes; the indexes of the browse's other sorted
         // orders.
-        {{8, logTotalsSchema}, {11, logSortIndexesSchema, true}, {12, logNameKeysSchema, true}, {13, logReadingsSchema, true}, {14, logNameOrderSchema, true},
-         {15, logNameCategorySchema, true}},
+        {{8, logTotalsSchema}, {11, logSortIndexesSchema, true}, {12, logNameKeysSchema, true}, {13, logReadingsSchema, true}, {14, logNameOrderSchema, true}},
         [] { return logTotalsTriggers() + logNameKeysTriggers(); },
     };
     return d;

@@ -91,12 +91,7 @@ public:
     //    date): an entry's change of category no longer moves an entry of it
     //    for each of its logs; the browse's category filter in name order
     //    reads the category from the log's row.
-    // 15: the logs' name order also has an index by drawer, category, name
-    //    and date, of the logs whose entry has a category, so the browse's
-    //    category filter in name order reads its pages from it instead of
-    //    walking past the other categories' logs; a move, which clears the
-    //    category, only takes logs out of it.
-    static constexpr int kSchemaVersion = 15;
+    static constexpr int kSchemaVersion = 14;
 
     // The file names of the stored tables, in the order they are attached.
     static QStringList fileNames();

@@ -190,8 +190,7 @@ const char* numericSortColumn(int field)
 // How a long list sorted by a column is read in its order: the log file's
 // table or the kept name order leading through the order's index, joined to
 // the other (k, l); the sorted value; the table whose drawer and date the
-// index holds; what the index asks of a log; and whether the index holds
-// one category's logs apart (the category then comes right after the drawer).
+// index holds; and what the index asks of a log.
 struct KeyedSource {
     QString from;
     QString lead;       // the leading table alone
@@ -199,18 +198,15 @@ struct KeyedSource {
     QString own;
     QString condition;
     bool text = false;
-    bool byCategory = false;
 };
 
-// `category`: the list is of one category.
-KeyedSource keyedSource(int field, bool category)
+KeyedSource keyedSource(int field)
 {
     const QString logs = qualifiedTable(LogFileRecord::def());
     if (field == FieldName) {
-        // One category's logs in name order have an index of their own.
-        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + (category ? logNameCategoryIndex() : logNameKeysIndex());
+        const QString lead = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameKeysIndex();
         return {lead + QStringLiteral(" CROSS JOIN ") + logs + QStringLiteral(" l ON l.SYSID = k.SYSID"), lead, QStringLiteral("k.NAMEKEY"),
-                QStringLiteral("k"), QString(), true, category};
+                QStringLiteral("k"), QString(), true};
     }
     const auto source = [&](const QString& index, const QString& key, const QString& condition, bool text) -> KeyedSource {
         const QString lead = logs + QStringLiteral(" l INDEXED BY ") + index;
@@ -502,8 +498,10 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter, bool ofCategory)
     // join, each distinct text is ranked once, and the sort runs on numbers.
     // Over a range of more than a year the table is read in its own order,
     // which is far quicker than visiting most of it through the date index.
-    // One category's logs are read from the name order's index by category,
-    // each joined to its log.
+    // One category's logs are read entry by entry, from the entries of the
+    // category (by the entries' key by category) to the logs of each (by the
+    // logs' key by entry and date, which SQLite would otherwise pass over
+    // for the drawer's range of every entry).
     const char* numeric = numericSortColumn(filter.sortField);
     const bool wide = filter.begin + filter.end == 0 || filter.end - filter.begin > 366;
     if (!copyHiddenEntries())
@@ -512,11 +510,12 @@ bool LogStore::browseOrder(const LogBrowseFilter& filter, bool ofCategory)
     const QString logs = qualifiedTable(LogFileRecord::def());
     QString from;
     if (ofCategory) {
-        from = logNameKeysTable() + QStringLiteral(" k INDEXED BY ") + logNameCategoryIndex() + QStringLiteral(" CROSS JOIN ") + logs
-            + QStringLiteral(" l ON l.SYSID = k.SYSID WHERE k.CATEGORYTYPE = ? AND k.CATEGORY = ? AND k.") + logNameCategoryCondition()
-            + QStringLiteral(" AND l.Pending = 0");
-        args = {int64_t(filter.drawer), int64_t(filter.category)};
-        from += dateRange(QStringLiteral("k"), filter, args);
+        from = qualifiedTable(NotesRecord::def()) + QStringLiteral(" n CROSS JOIN ") + logs + QStringLiteral(" l INDEXED BY ")
+            + QLatin1String(LogFileRecord::def().prefix)
+            + QStringLiteral("_MYNSysIDKey ON l.MYNSYSID = n.SysID WHERE n.Category = ? AND l.CATEGORYTYPE = ? AND l.Pending = 0 "
+                             "AND NOT (l.MYNSYSID=0 AND l.LogDate=0 AND l.LOGTIME=0)");
+        args = {int64_t(filter.category), int64_t(filter.drawer)};
+        from += dateRange(QStringLiteral("l"), filter, args);
     } else {
         from = logs + (wide ? QStringLiteral(" l NOT INDEXED") : QStringLiteral(" l")) + browseWhere(filter, args, false, false);
     }
@@ -605,10 +604,98 @@ bool LogStore::readsKeyed(const LogBrowseFilter& filter)
     return place.keyed;
 }
 
+std::optional<std::vector<LogStore::EntryGroup>> LogStore::categoryGroups(int32_t category)
+{
+    // One seek a run: the first (drawer, pending mark) after the last one.
+    SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT NDate, Pending FROM ") + qualifiedTable(NotesRecord::def())
+                                              + QStringLiteral(" INDEXED BY MYN_CategoryNameIndex WHERE Category = ?1 AND (NDate, Pending) > (?2, ?3) "
+                                                               "ORDER BY NDate, Pending LIMIT 1"));
+    if (!st)
+        return std::nullopt;
+    std::vector<EntryGroup> out;
+    EntryGroup after{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
+    for (;;) {
+        st->bind({int64_t(category), after.nDate, after.pending});
+        const int rc = st->step();
+        if (rc == 1)
+            after = {st->columnInt(0), st->columnInt(1)};
+        st->reset();
+        if (rc != 1)
+            return rc == 0 ? std::optional(out) : std::nullopt;
+        if (int(out.size()) == m_entryGroups)
+            return std::nullopt;
+        out.push_back(after);
+    }
+}
+
+bool LogStore::nextEntryName(KeyPlace& p, const std::vector<EntryGroup>& groups, const QString& range, const std::vector<SqlValue>& rangeArgs)
+{
+    // Each run of the category's entries, from the last name on: the first
+    // entry with a listed log (the name of an entry is the kept name key
+    // without its first character); when none is in its window, the
+    // window's last name, from which the run reads on. The nearest of those
+    // is the next value; every name before it has no listed log.
+    const LogBrowseFilter& f = p.filter;
+    const bool down = f.sortDescending;
+    SqlDatabase& db = m_storage.db();
+    SqlStatement* st = db.prepare(
+        QStringLiteral("SELECT char(1) || n.NName, EXISTS (SELECT 1 FROM ") + logNameKeysTable() + QStringLiteral(" k INDEXED BY ")
+        + logNameKeysEntryIndex() + QStringLiteral(" WHERE k.MYNSYSID = n.SysID AND k.CATEGORYTYPE = ? AND k.CATEGORY = ?") + range
+        + QStringLiteral(") FROM ")
+        + qualifiedTable(NotesRecord::def()) + QStringLiteral(" n INDEXED BY MYN_CategoryNameIndex WHERE n.Category = ? AND n.NDate = ? AND n.Pending = ?")
+        + (p.started ? (down ? QStringLiteral(" AND n.NName < substr(?, 2)") : QStringLiteral(" AND n.NName > substr(?, 2)")) : QString())
+        + (down ? QStringLiteral(" ORDER BY n.NName DESC LIMIT ?") : QStringLiteral(" ORDER BY n.NName LIMIT ?")));
+    if (!st) {
+        m_error = db.errorText();
+        return false;
+    }
+    // The names as stored (a bound copy of each value finds the kept name
+    // keys that hold its bytes), compared as SQLite orders them.
+    std::optional<QByteArray> nearest;
+    SqlValue nearestValue;
+    for (const EntryGroup& g : groups) {
+        std::vector<SqlValue> args{int64_t(f.drawer), int64_t(f.category)};
+        args.insert(args.end(), rangeArgs.begin(), rangeArgs.end());
+        args.insert(args.end(), {int64_t(f.category), g.nDate, g.pending});
+        if (p.started)
+            args.push_back(p.key);
+        args.push_back(int64_t(m_keyWindow));
+        st->bind(args);
+        int seen = 0, rc;
+        QByteArray last;
+        SqlValue lastValue;
+        bool listed = false;
+        while ((rc = st->step()) == 1) {
+            ++seen;
+            last = st->columnBlob(0);
+            lastValue = st->columnValue(0);
+            if ((listed = st->columnInt(1) != 0))
+                break;
+        }
+        st->reset();
+        if (rc < 0) {
+            m_error = db.errorText();
+            return false;
+        }
+        if ((listed || seen == m_keyWindow)
+            && (!nearest || (down ? compareText(last, *nearest, true) > 0 : compareText(last, *nearest, true) < 0))) {
+            nearest = last;
+            nearestValue = lastValue;
+        }
+    }
+    p.ended = !nearest;
+    if (nearest) {
+        p.key = nearestValue;
+        p.started = true;
+        p.inGroup = false;
+    }
+    return true;
+}
+
 bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
 {
     const LogBrowseFilter& f = p.filter;
-    const KeyedSource src = keyedSource(f.sortField, f.category != 0);
+    const KeyedSource src = keyedSource(f.sortField);
     const QString own = src.own;
     // Where the value is the date itself, the one date a value's rows are
     // read for stands in for the range: SQLite would otherwise walk the
@@ -630,9 +717,7 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
     QString category;
     std::vector<SqlValue> categoryArgs;
     if (f.category != 0) {
-        // An index of the category's logs is used only where the query says
-        // what it holds (a bound value proves nothing to SQLite).
-        category = src.byCategory ? QStringLiteral(" AND k.CATEGORY = ? AND k.") + logNameCategoryCondition() : QStringLiteral(" AND k.CATEGORY = ?");
+        category = QStringLiteral(" AND k.CATEGORY = ?");
         categoryArgs.push_back(int64_t(f.category));
         base.push_back(int64_t(f.category));
         groupBase.push_back(int64_t(f.category));
@@ -666,6 +751,9 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
         st->bind(args);
         return st;
     };
+    // The runs of the category's entries, for a list of one category by name.
+    std::optional<std::vector<EntryGroup>> groups;
+    bool groupsRead = false;
     size_t read = 0;
     while (read < count && !p.ended) {
         if (p.started) {
@@ -737,24 +825,29 @@ bool LogStore::keyedRows(KeyPlace& p, size_t count, std::vector<LogRow>* out)
             // are sought by date through the index (a value many logs share,
             // outside the range but for a few, is skipped at once). Every
             // other value in the window had no listed log.
-            // Where the index holds the category's logs apart, the category
-            // is part of the key, as the drawer is; else each log is asked.
             const int kWindow = m_keyWindow;
-            const QString asked = src.byCategory ? QString() : category;
-            const QString keyed = src.byCategory ? category : QString();
-            const bool joined = !asked.isEmpty();
+            // One category by name: its entries in the entries' own order of
+            // the category by name (which every move and category change
+            // keeps anyway), not the drawer's logs of every category.
+            if (f.category != 0 && f.sortField == FieldName && !groupsRead) {
+                groups = categoryGroups(f.category);
+                groupsRead = true;
+            }
+            if (groups) {
+                if (!nextEntryName(p, *groups, range, rangeArgs))
+                    return false;
+                continue;
+            }
+            const bool joined = !category.isEmpty();
             std::vector<SqlValue> args = rangeArgs;
-            if (!src.byCategory)
-                args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
+            args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
             args.push_back(int64_t(f.drawer));
-            if (src.byCategory)
-                args.insert(args.end(), categoryArgs.begin(), categoryArgs.end());
             if (p.started)
                 args.push_back(p.key);
             args.push_back(int64_t(kWindow));
-            SqlStatement* st = prepared(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + asked + QStringLiteral(" FROM ")
+            SqlStatement* st = prepared(QStringLiteral("SELECT ") + src.key + QStringLiteral(", 1") + range + category + QStringLiteral(" FROM ")
                                           + (joined && own == QLatin1String("l") ? src.from : src.lead) + (joined ? categories : QString())
-                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + keyed + src.condition + after
+                                          + QStringLiteral(" WHERE ") + own + QStringLiteral(".CATEGORYTYPE = ?") + src.condition + after
                                           + QStringLiteral(" ORDER BY ") + src.key + (f.sortDescending ? QStringLiteral(" DESC LIMIT ?") : QStringLiteral(" LIMIT ?")),
                                       args);
             if (!st)

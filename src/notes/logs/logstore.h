@@ -67,6 +67,11 @@ public:
     // listed log reads before it seeks the last value's rows by date (a test
     // lowers it to see both ways agree).
     void setKeyWindow(int rows) { m_keyWindow = std::max(rows, 1); }
+    // How many runs of a category's entries (by drawer and pending mark) a
+    // list of the category by name walks side by side; a category with more
+    // (an appointment category's entries are by date) walks the logs' name
+    // order instead (a test sets 0 to see both ways agree).
+    void setEntryGroups(int runs) { m_entryGroups = std::max(runs, 0); }
     // The totals of every log the browse lists; nullopt when reading failed.
     std::optional<LogTotals> browseTotals(const LogBrowseFilter& filter, bool tenths);
 
@@ -96,8 +101,8 @@ private:
     // Whether the list reads its pages in order from an index.
     bool readsKeyed(const LogBrowseFilter& filter);
     // Whether a short list of one category is ordered from the category's
-    // logs (by the name order's index by category) rather than from the
-    // range's logs of every category: the fewer of the two, by the kept totals.
+    // logs (entry by entry, from its entries) rather than from the range's
+    // logs of every category: the fewer of the two, by the kept totals.
     bool ofCategory(const LogBrowseFilter& filter);
     // A page of the list read in order from its index.
     std::vector<LogRow> keyedPage(const LogBrowseFilter& filter, int offset, int limit);
@@ -105,6 +110,17 @@ private:
     // Reads up to `count` more rows of the list after `place` into `out`
     // (none when `out` is null) and moves the place on; false when reading failed.
     bool keyedRows(KeyPlace& place, size_t count, std::vector<LogRow>* out);
+    // A run of a category's entries in the entries' key by category, drawer
+    // and name: one drawer (or date) and pending mark, in name order.
+    struct EntryGroup {
+        int64_t nDate = 0, pending = 0;
+    };
+    // The category's runs; nullopt when there are more than setEntryGroups() allows.
+    std::optional<std::vector<EntryGroup>> categoryGroups(int32_t category);
+    // Moves `place` to the next name of a list of one category by name that
+    // may have a listed log, from the category's entries; `range` is the
+    // date range's condition on the kept name order (k). False when reading failed.
+    bool nextEntryName(KeyPlace& place, const std::vector<EntryGroup>& groups, const QString& range, const std::vector<SqlValue>& rangeArgs);
     // The ids at positions first..last-1 of the kept order.
     std::vector<int32_t> orderedIds(size_t first, size_t last);
     int countListed(const LogBrowseFilter& filter);
@@ -168,6 +184,7 @@ private:
     std::optional<KeyPlace> m_keyPlace;
     size_t m_keyedFrom = 20000;
     int m_keyWindow = 500;
+    int m_entryGroups = 16;
     size_t m_orderInMemory = size_t(1) << 20;
     int m_indexedDepth = 10000;
     int64_t m_writesSeen = -1;  // the connection's writes when last looked at, our own included

@@ -42,10 +42,12 @@ protected:
         Cursor<NotesRecord> notes(storage, NotesRecord::def(), QStringLiteral("Notes"));
         for (int i = 0; i < 14; ++i) {
             notes.clear();
-            notes.rec().nDate = kDrawer;
+            // Of the second category, one entry is still pending (its form
+            // open) and one was moved to another drawer, its logs left here.
+            notes.rec().nDate = i == 9 ? kDrawer + 4 : kDrawer;
             notes.rec().category = i % 7;   // 0 = none, 4 = hidden, 6 = deleted
             notes.rec().nName = QString::fromUtf8(names[i]);
-            ASSERT_EQ(notes.add(), DbOk);
+            ASSERT_EQ(notes.add(i == 2), DbOk);
         }
         // The last entry is deleted; its logs stay.
         notes.rec().sysId = kGoneEntry;
@@ -234,15 +236,19 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
     // too long for memory is, and read page after page from its index as a
     // long list is (the next value found in a window of the index, or, with
     // a window of three rows, mostly sought past it).
+    // A list of one category by name walks the category's entries, or, with
+    // no runs of them allowed, the name order of every log.
     struct Way {
         size_t inMemory, keyedFrom;
-        int window;
+        int window, entryGroups;
     };
-    for (const auto& [inMemory, keyedFrom, window] : {Way{size_t(1) << 20, size_t(1) << 20, 500}, Way{0, size_t(1) << 20, 500},
-                                                      Way{size_t(1) << 20, 0, 500}, Way{size_t(1) << 20, 0, 3}}) {
+    for (const auto& [inMemory, keyedFrom, window, entryGroups] :
+         {Way{size_t(1) << 20, size_t(1) << 20, 500, 16}, Way{0, size_t(1) << 20, 500, 16}, Way{size_t(1) << 20, 0, 500, 16},
+          Way{size_t(1) << 20, 0, 3, 16}, Way{size_t(1) << 20, 0, 3, 0}}) {
         store.setOrderInMemory(inMemory);
         store.setKeyedFrom(keyedFrom);
         store.setKeyWindow(window);
+        store.setEntryGroups(entryGroups);
         store.forgetBrowseOrder();
         for (const Case& c : cases) {
             for (int field : kSortFields) {
@@ -252,7 +258,8 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
                     const LogBrowseFilter f{kDrawer, c.begin, c.end, c.category, field, down};
                     const std::vector<int32_t> want = expected(f);
                     SCOPED_TRACE(testing::Message() << c.what << ", field " << field << (down ? " descending" : " ascending")
-                                                    << (keyedFrom == 0 ? ", from the index" : inMemory ? ", in memory" : ", on disk") << ", window " << window);
+                                                    << (keyedFrom == 0 ? ", from the index" : inMemory ? ", in memory" : ", on disk") << ", window " << window
+                                                    << ", entry runs " << entryGroups);
                     ASSERT_GT(want.size(), size_t(kPage)) << "the fixture should fill more than a page";
                     EXPECT_EQ(paged(f), want);
                     EXPECT_EQ(store.browseCount(f), int(want.size()));
@@ -270,35 +277,40 @@ TEST_F(LogSortTest, PagesOfEverySortedColumnFollowThePlainSortedQuery)
 
 // Logs as another version or the sqlite3 shell may leave them: a date with
 // a fraction or past 32 bits, a description that is no UTF-8, longer than
-// its field or stored as bytes, a text for a reading or an amount. Pages
-// read from the index go on after each row as it is stored, and end; a
-// listed log shows its texts as its record reads them.
+// its field or stored as bytes, a text for a reading or an amount; an entry
+// of the second category named with bytes that are no UTF-8. Pages read from
+// the index go on after each row as it is stored, and end; a listed log
+// shows its texts as its record reads them.
 TEST_F(LogSortTest, PagesFromTheIndexPassLogsTheRecordCannotHold)
 {
     ASSERT_TRUE(storage.db().exec(
         QStringLiteral("INSERT INTO %1(MYNSYSID,CATEGORYTYPE,LogDate,LOGTIME,ELAPSEDTIME,Description) VALUES"
                        "(2,3,80010,0,0,CAST(x'4f69ff' AS TEXT)),(3,3,80010.5,0,0,'Oil'),(1,3,80011,'t','e','Oil'),"
                        "(2,3,80012,0,0,'Oil' || printf('%0100d', 0)),(3,3,80012,4294967296,4294967296,'x'),"
-                       "(1,3,4294967296 + 80013,0,0,'y'),(3,3,80014,0,0,x'4f696c')")
+                       "(1,3,4294967296 + 80013,0,0,'y'),(3,3,80014,0,0,x'4f696c'),(15,3,80015,0,0,'z')")
             .arg(qualifiedTable(LogFileRecord::def()))));
+    ASSERT_TRUE(storage.db().exec(QStringLiteral("INSERT INTO notes.Notes(SysID, NDate, Category, NName) VALUES(15, 3, 2, CAST(x'4d75ff' AS TEXT))")));
     store.setKeyedFrom(0);
     for (const int window : {500, 3}) {
         store.setKeyWindow(window);
         for (const int field : kSortFields) {
             for (const bool down : {false, true}) {
-                if (field == 0 && down)
-                    continue;
-                SCOPED_TRACE(testing::Message() << "field " << field << (down ? " descending" : " ascending") << ", window " << window);
-                const LogBrowseFilter f{kDrawer, 1, kFirstDay + 1000, 0, field, down};
-                std::vector<int32_t> out;
-                for (int pages = 0; pages < 100; ++pages) {
-                    const std::vector<LogRow> page = store.browsePage(f, int(out.size()), kPage);
-                    for (const LogRow& r : page)
-                        out.push_back(r.log.sysId);
-                    if (page.size() < size_t(kPage))
-                        break;
+                for (const int32_t category : {0, 2}) {
+                    if ((field == 0 && down) || (category != 0 && field != FieldName))
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "field " << field << (down ? " descending" : " ascending") << ", window " << window
+                                                    << ", category " << category);
+                    const LogBrowseFilter f{kDrawer, 1, kFirstDay + 1000, category, field, down};
+                    std::vector<int32_t> out;
+                    for (int pages = 0; pages < 100; ++pages) {
+                        const std::vector<LogRow> page = store.browsePage(f, int(out.size()), kPage);
+                        for (const LogRow& r : page)
+                            out.push_back(r.log.sysId);
+                        if (page.size() < size_t(kPage))
+                            break;
+                    }
+                    EXPECT_EQ(out, expected(f));
                 }
-                EXPECT_EQ(out, expected(f));
             }
         }
     }

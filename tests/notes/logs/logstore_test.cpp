@@ -264,13 +264,12 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
             ASSERT_TRUE(st && st->step() == 1);
             const QString found = st->columnText(0);
             st->reset();
-            const QString expected = version == QLatin1String("14") || version == QLatin1String("13") || version == QLatin1String("12")
-                                         ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY,LOGTIME")
+            const QString expected = version == QLatin1String("13") || version == QLatin1String("12") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY,LOGTIME")
                                      : version == QLatin1String("11") ? QStringLiteral("5,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY")
                                                                       : QStringLiteral("0,SYSID,MYNSYSID,CATEGORYTYPE,LogDate,NAMEKEY,CATEGORY");
             EXPECT_EQ(found, expected);
-            EXPECT_TRUE(version == QLatin1String("14") || version == QLatin1String("13") || version == QLatin1String("12")
-                        || version == QLatin1String("11") || version == QLatin1String("10"))
+            EXPECT_TRUE(version == QLatin1String("13") || version == QLatin1String("12") || version == QLatin1String("11")
+                        || version == QLatin1String("10"))
                 << version.toStdString();
         }
         Storage s;
@@ -284,15 +283,13 @@ TEST(LogStore, AnUpgradeStoppedAnywhereLeavesAFileThatOpensAndIsFinishedNextTime
         ASSERT_TRUE(s.db().exec(QStringLiteral("UPDATE notes.Notes SET NName = 'Renamed' WHERE SysID = 1")));
         EXPECT_EQ(nameKeys(s, keptNames), nameKeys(s, namesFromLogs));
     }
-    EXPECT_EQ(total, 17) << "the sort indexes' step, the name order's step, the readings' step, the order's own and the order by "
-                            "category's, statement by statement";
+    EXPECT_EQ(total, 15) << "the sort indexes' step, the name order's step, the readings' step and the order's own, statement by statement";
 }
 
 // Version 12 kept a day's readings by category, version 13 the name order
-// with it, and neither they nor 14 had the name order by category; the
-// opening puts each index of this version in its place and leaves the kept
-// totals and names as they were.
-TEST(LogStore, FilesOfVersions12To14GetTheIndexesOfThisVersion)
+// with it; the opening puts each index without the category in its place and
+// leaves the kept totals and names as they were.
+TEST(LogStore, FilesOfVersions12And13GetTheirIndexesWithoutTheCategory)
 {
     const struct {
         const char* version;
@@ -309,7 +306,6 @@ TEST(LogStore, FilesOfVersions12To14GetTheIndexesOfThisVersion)
          {"DROP INDEX logfile.LogNameKeys_Order",
           "CREATE INDEX logfile.LogNameKeys_Order ON LogNameKeys(CATEGORYTYPE, NAMEKEY, LogDate, CATEGORY)", "PRAGMA logfile.user_version=13"},
          nullptr},
-        {"14", {"PRAGMA logfile.user_version=14"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -318,7 +314,6 @@ TEST(LogStore, FilesOfVersions12To14GetTheIndexesOfThisVersion)
             Storage s;
             ASSERT_TRUE(s.open(dir.path()));
             addLogs(s);
-            ASSERT_TRUE(s.db().exec(QStringLiteral("DROP INDEX logfile.LogNameKeys_CategoryOrder")));
             for (const char* sql : c.sql)
                 ASSERT_TRUE(s.db().exec(QLatin1String(sql))) << sql;
         }
@@ -332,13 +327,6 @@ TEST(LogStore, FilesOfVersions12To14GetTheIndexesOfThisVersion)
                   QStringLiteral("CATEGORYTYPE,LogDate,LOGTIME,MYNSYSID"));
         EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_Order', 'logfile')")),
                   QStringLiteral("CATEGORYTYPE,NAMEKEY,LogDate"));
-        // The order by category holds the logs of entries that have one.
-        EXPECT_EQ(single(s, QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('LogNameKeys_CategoryOrder', 'logfile')")),
-                  QStringLiteral("CATEGORYTYPE,CATEGORY,NAMEKEY,LogDate"));
-        EXPECT_EQ(single(s, QStringLiteral("SELECT count(*) FROM logfile.LogNameKeys INDEXED BY LogNameKeys_CategoryOrder "
-                                           "WHERE CATEGORY <> 0")),
-                  single(s, QStringLiteral("SELECT count(*) FROM logfile.LogFile l JOIN notes.Notes n ON n.SysID = l.MYNSYSID "
-                                           "WHERE n.Category <> 0 AND l.Pending = 0")));
         EXPECT_EQ(keptTotals(s), totalsFromLogs(s));
         EXPECT_EQ(rowsOf(s, QLatin1String(keptNames) + QStringLiteral(" ORDER BY 1")),
                   rowsOf(s, QLatin1String(namesFromLogs) + QStringLiteral(" ORDER BY 1")));
