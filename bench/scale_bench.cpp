@@ -596,10 +596,12 @@ int16_t savedList(Session& s, const QString& description, const std::vector<int3
 // (5 N), a category filter on and the list sorted by name, ascending, then
 // descending; with categories 1 and 2, whose entries' names never begin
 // with the first letter (1) or the last (2): each way, the first page is
-// deep in the drawer's name order. Then, in the first state again, the
-// first log deleted (Yes to "Confirm Delete"), and put back untimed.
+// deep in the drawer's name order. The first by every other column, each
+// way. Then, in each name order of the first, the first log deleted (Yes
+// to "Confirm Delete"), and put back untimed.
 // Counters: firstPageMs, the longest from a click (the filter, a header
-// click, Yes) to the list painted with its first page; holdMs, the longest
+// click, Yes) to the list painted with its first page (otherOrdersMs: of
+// the other columns' clicks alone); holdMs, the longest
 // the window's thread spent in one call (the click, or one pass of its events).
 void BM_LogBrowseFilterName(benchmark::State& state)
 {
@@ -621,7 +623,7 @@ void BM_LogBrowseFilterName(benchmark::State& state)
     for (int c = 0; c < browse->list()->model()->columnCount(); ++c)
         if (browse->list()->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Name"))
             nameColumn = c;
-    double firstPage = 0, hold = 0;
+    double firstPage = 0, hold = 0, otherOrders = 0;
     // Runs `click` and the window's events until the list painted its first page.
     const auto timed = [&](const std::function<void()>& click) {
         const int before = paints->paints;
@@ -646,28 +648,49 @@ void BM_LogBrowseFilterName(benchmark::State& state)
             ok = ok && timed([&] { browse->sortByColumn(nameColumn); });
             ok = ok && timed([&] { browse->sortByColumn(nameColumn); });   // back to the browse's own order
         }
-        ok = ok && timed([&] { browse->setCategoryFilter(101); }) && timed([&] { browse->sortByColumn(nameColumn); });
-        browse->list()->selectRow(0);
-        const LogRow* first = browse->rowAt(0);
-        const LogFileRecord gone = first ? first->log : LogFileRecord{};
-        ok = ok && first && timed([&] { browse->pressDelete(); });
-        state.PauseTiming();
-        // The log back as it was, with its id.
-        ok = ok && browse->rowAt(0) && browse->rowAt(0)->log.sysId != gone.sysId;
-        ok = ok
-            && runSql(s->program.storage().db(), QStringLiteral("INSERT INTO logfile.LogFile(SYSID, MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, "
-                                                               "LOGTIME, ELAPSEDTIME, EXPENSE, Description) VALUES(?,?,?,?,?,?,?,?,?)"),
-                      {int64_t(gone.sysId), int64_t(gone.mynSysId), int64_t(gone.categoryType), int64_t(gone.billable), int64_t(gone.logDate),
-                       int64_t(gone.logTime), gone.elapsedTime, gone.expense, gone.description});
-        browse->sortByColumn(nameColumn);   // back to the browse's own order
+        // Every other column, each way, with the first category's filter.
+        ok = ok && timed([&] { browse->setCategoryFilter(101); });
+        for (int c = 0; c < browse->list()->model()->columnCount(); ++c) {
+            if (c == nameColumn)
+                continue;
+            const double before = firstPage;
+            firstPage = 0;
+            for (int click = 0; click < 3; ++click)
+                ok = ok && timed([&] { browse->sortByColumn(c); });
+            otherOrders = std::max(otherOrders, firstPage);
+            firstPage = std::max(before, firstPage);
+        }
         browse->setCategoryFilter(0);
-        state.ResumeTiming();
+        // In each name order: the first log listed deleted, then put back
+        // untimed as it was, with its id, and the list back to its own order.
+        for (const int clicks : {1, 2}) {
+            ok = ok && timed([&] { browse->setCategoryFilter(101); });
+            for (int c = 0; c < clicks; ++c)
+                ok = ok && timed([&] { browse->sortByColumn(nameColumn); });
+            browse->list()->selectRow(0);
+            const LogRow* first = browse->rowAt(0);
+            const LogFileRecord gone = first ? first->log : LogFileRecord{};
+            ok = ok && first && timed([&] { browse->pressDelete(); });
+            state.PauseTiming();
+            ok = ok && browse->rowAt(0) && browse->rowAt(0)->log.sysId != gone.sysId;
+            ok = ok
+                && runSql(s->program.storage().db(),
+                          QStringLiteral("INSERT INTO logfile.LogFile(SYSID, MYNSYSID, CATEGORYTYPE, BILLABLE, LogDate, "
+                                         "LOGTIME, ELAPSEDTIME, EXPENSE, Description) VALUES(?,?,?,?,?,?,?,?,?)"),
+                          {int64_t(gone.sysId), int64_t(gone.mynSysId), int64_t(gone.categoryType), int64_t(gone.billable),
+                           int64_t(gone.logDate), int64_t(gone.logTime), gone.elapsedTime, gone.expense, gone.description});
+            for (int c = clicks; c < 3; ++c)
+                browse->sortByColumn(nameColumn);
+            browse->setCategoryFilter(0);
+            state.ResumeTiming();
+        }
         if (!ok) {
             state.SkipWithError("a page did not show, or the log was not deleted and put back");
             break;
         }
     }
     state.counters["firstPageMs"] = firstPage;
+    state.counters["otherOrdersMs"] = otherOrders;
     state.counters["holdMs"] = hold;
     browse->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
