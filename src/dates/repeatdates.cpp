@@ -1,5 +1,6 @@
 #include "dates/repeatdates.h"
 
+#include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/recordrules.h"
 #include "core/look/message.h"
@@ -10,7 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
+#include <map>
 #include <set>
 
 namespace kn {
@@ -64,55 +65,79 @@ bool isFatal(SqlDatabase& db)
     }
 }
 
-QString storageErrorText(Context& ctx)
-{
-    const QString t = ctx.program().storage().lastErrorText();
-    return t.isEmpty() ? ctx.errorText : t;
-}
+QString notesTable() { return qualifiedTable(NotesRecord::def()); }
 
-// The generated entries of a base in parent-key order (parent, date, time),
-// the base itself left out by a typed filter on its id.
-Cursor<NotesRecord>::View seriesView(int32_t baseId)
-{
-    Cursor<NotesRecord>::View v;
-    v.key = ParentIdKey;
-    v.equal = {int64_t(baseId)};
-    v.filters = {{0 /* SysID */, FilterOp::NotEqual, int64_t(baseId)}};
-    return v;
-}
+// A step of a run: a few hundred dates added, or removed, in one statement,
+// so that the work a statement costs beside its rows (its own journal of the
+// pages it changes, which grows with the pages and not with the rows) is
+// paid once for them all; between two steps a run looks whether it is to
+// stop and says how far it has come.
+constexpr int kStepDates = 500;
 
-// The removal: the view on Notes4 limited to the base's generated entries,
-// read in pages and deleted from the last to the first. Returns false when
-// the transaction is lost.
-bool removeGenerated(Context& ctx, int32_t baseId, DateRunResult& out, std::vector<int32_t>& removedIds)
+// The removal: the base's generated entries, a step at a time. Returns false
+// when the transaction is lost or a stop was asked.
+bool removeGenerated(SqlDatabase& db, int32_t baseId, const std::vector<int32_t>& remindIds, DateRunGauge* gauge,
+                     DateRunResult& out)
 {
     // Parent id 0 marks every plain entry: no series has it.
     if (baseId <= 0)
         return true;
-    Cursor<NotesRecord>& c = ctx.cursors().notes4;
-    const NotesRecord saved = c.rec();
-    c.setView(seriesView(baseId));
-    std::vector<int32_t> ids;
-    for (std::vector<NotesRecord> page = c.nextPage(512); !page.empty(); page = c.nextPage(512))
-        for (const NotesRecord& r : page)
-            ids.push_back(r.sysId);
-    c.rec() = saved;
-    c.set(0);
-    Storage& st = ctx.program().storage();
-    SqlDatabase& db = st.db();
-    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + qualifiedTable(NotesRecord::def())
-                                   + QStringLiteral(" WHERE SysID=?"));
+    const QString series = QStringLiteral(" WHERE ParentSysID=?1 AND SysID<>?1 AND Pending=0");
+    // The removed dates that have a reminder row, told back once committed.
+    if (!remindIds.empty()) {
+        SqlStatement* member = db.prepare(QStringLiteral("SELECT 1 FROM ") + notesTable() + series + QStringLiteral(" AND SysID=?2"));
+        if (!member)
+            return false;
+        for (int32_t id : remindIds) {
+            member->bind({int64_t(baseId), int64_t(id)});
+            if (member->step() == 1)
+                out.remindRemoved.push_back(id);
+            member->reset();
+        }
+    }
+    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID IN (SELECT SysID FROM ")
+                                   + notesTable() + series + QStringLiteral(" LIMIT ?2)"));
     if (!del) {
         out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
         return false;
     }
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        del->bind({int64_t(*it)});
+    for (;;) {
+        if (gauge && gauge->stop)
+            return false;
+        del->bind({int64_t(baseId), int64_t(kStepDates)});
         const int rc = del->step();
+        const int gone = rc >= 0 ? db.changes() : 0;
         del->reset();
+        if (rc < 0)
+            break;
+        out.removed += gone;
+        if (gauge)
+            gauge->done += gone;
+        if (gone < kStepDates)
+            return true;
+    }
+    // A step that failed is undone whole; a failure that leaves the
+    // transaction standing goes on one date at a time, each failure said.
+    out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
+    if (isFatal(db))
+        return false;
+    SqlStatement* ids = db.prepare(QStringLiteral("SELECT SysID FROM ") + notesTable() + series);
+    SqlStatement* one = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
+    if (!ids || !one)
+        return false;
+    std::vector<int32_t> left;
+    ids->bind({int64_t(baseId)});
+    while (ids->step() == 1)
+        left.push_back(int32_t(ids->columnInt(0)));
+    ids->reset();
+    for (auto it = left.rbegin(); it != left.rend(); ++it) {
+        if (gauge && gauge->stop)
+            return false;
+        one->bind({int64_t(*it)});
+        const int rc = one->step();
+        one->reset();
         if (rc >= 0) {
             ++out.removed;
-            removedIds.push_back(*it);
             continue;
         }
         out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
@@ -122,83 +147,200 @@ bool removeGenerated(Context& ctx, int32_t baseId, DateRunResult& out, std::vect
     return true;
 }
 
-// The generation walk through Notes3. Returns false when the transaction is lost.
-bool writeGenerated(Context& ctx, const NotesRecord& base, DateRunResult& out, const DateRunProgress& progress)
+// The insert of `rows` generated entries in one statement: every value of the
+// base entry bound once (?1 on), each row's date and day of the month from a
+// list of values after them.
+class DateInserts {
+public:
+    DateInserts(SqlDatabase& db, const NotesRecord& templ) : m_db(db), m_templ(templ) {}
+
+    // Adds the dates; false when the statement failed (it is undone whole).
+    bool add(const int* dates, int rows)
+    {
+        SqlStatement* st = statement(rows);
+        if (!st)
+            return false;
+        st->reset();
+        const auto& fields = NotesRecord::def().fields;
+        int p = 1;
+        for (size_t i = 1; i < fields.size(); ++i)
+            if (int(i) != kDateField && int(i) != kDayField)
+                st->bindValue(p++, fieldValue(m_templ, fields[i]));
+        for (int r = 0; r < rows; ++r) {
+            st->bindInt(p++, dates[r]);
+            st->bindInt(p++, dayOf(dates[r]));
+        }
+        const int rc = st->step();
+        st->reset();
+        return rc >= 0;
+    }
+
+private:
+    // Field numbers of Notes: the date and its day of the month.
+    static constexpr int kDateField = 2;
+    static constexpr int kDayField = 4;
+
+    SqlStatement* statement(int rows)
+    {
+        if (const auto it = m_statements.find(rows); it != m_statements.end())
+            return it->second;
+        const auto& fields = NotesRecord::def().fields;
+        QString cols, values;
+        int p = 1;
+        for (size_t i = 1; i < fields.size(); ++i) {
+            cols += (i > 1 ? QStringLiteral(",") : QString()) + QLatin1String(fields[i].name);
+            values += i > 1 ? QStringLiteral(",") : QString();
+            if (int(i) == kDateField)
+                values += QStringLiteral("v.column1");
+            else if (int(i) == kDayField)
+                values += QStringLiteral("v.column2");
+            else
+                values += QStringLiteral("?%1").arg(p++);
+        }
+        QString list;
+        for (int r = 0; r < rows; ++r, p += 2)
+            list += (r ? QStringLiteral(",(?%1,?%2)") : QStringLiteral("(?%1,?%2)")).arg(p).arg(p + 1);
+        // Made once for each number of rows (a run has a few: a full step, one date, its last).
+        SqlStatement* st = m_db.prepare(QStringLiteral("INSERT INTO ") + notesTable() + QStringLiteral("(") + cols
+                                        + QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM (VALUES ") + list
+                                        + QStringLiteral(") AS v"));
+        if (st)
+            m_statements[rows] = st;
+        return st;
+    }
+
+    SqlDatabase& m_db;
+    const NotesRecord& m_templ;
+    std::map<int, SqlStatement*> m_statements;
+};
+
+// The generation walk. Returns false when the transaction is lost or a stop was asked.
+bool writeGenerated(SqlDatabase& db, const NotesRecord& base, int today, DateRunGauge* gauge, const DateRunProgress& progress,
+                    DateRunResult& out)
 {
     if (!base.repeatThisDate || base.nDate >= base.repeatUntil) {
         out.messages.push_back({QStringLiteral("There are no repeat dates to add."), QStringLiteral("Dates were the same")});
         return true;
     }
-    Cursor<NotesRecord>& c = ctx.cursors().notes3;
-    const NotesRecord saved = c.rec();
-    SqlDatabase& db = ctx.program().storage().db();
-    const int today = todayOf(ctx);
-    const int32_t baseId = base.sysId;
+    if (!validKind(base.specialGroup)) {
+        out.messages.push_back({QStringLiteral("Invalid Special = ") + QString::number(base.specialGroup), kDebug});
+        return true;
+    }
+    NotesRecord templ = generatedEntry(base, base.sysId, base.nDate, today);
+    DateInserts inserts(db, templ);
     const int last = lastCandidate(base);
     const int total = std::max(last - base.nDate, 0);
-    bool ok = true;
-    for (int d = base.nDate + 1; d <= last; ++d) {
-        if (progress && ((d - base.nDate) & 255) == 0)
-            progress(d - base.nDate, total);
-        if (!validKind(base.specialGroup)) {
-            out.messages.push_back({QStringLiteral("Invalid Special = ") + QString::number(base.specialGroup), kDebug});
-            break;
+    std::vector<int> step;
+    step.reserve(kStepDates);
+    int reported = 0;
+    // The dates gathered so far go in; one whose insert fails is undone
+    // alone (its step is tried again a date at a time) and the run goes on.
+    const auto flush = [&]() {
+        if (step.empty())
+            return true;
+        if (inserts.add(step.data(), int(step.size()))) {
+            out.written += int(step.size());
+            step.clear();
+            return true;
         }
+        if (isFatal(db))
+            return false;
+        for (int d : step) {
+            if (inserts.add(&d, 1)) {
+                ++out.written;
+                continue;
+            }
+            out.messages.push_back({QStringLiteral("2 Error = ") + db.errorText(), kDebug});
+            if (isFatal(db))
+                return false;
+        }
+        step.clear();
+        return true;
+    };
+    for (int d = base.nDate + 1; d <= last; ++d) {
         if (!repeatSelects(base, d))
             continue;
         const int when = base.specialGroup == RepeatEveryDay ? d : noWeekends(d, base.noWeekends);
         if (when == 0)
             continue;
-        c.rec() = generatedEntry(base, baseId, when, today);
-        // Each date in a savepoint of its own: a failed one is undone alone.
-        SqlTransaction one(db);
-        if (one.ok() && c.add() == DbOk && one.commit()) {
-            ++out.written;
-            out.writtenIds.push_back(c.rec().sysId);
+        templ.nDate = when;
+        if (base.reminder && reminderDueToday(templ, today)) {
+            // A date due today goes in alone, so its reminder knows its id.
+            if (!flush())
+                return false;
+            if (inserts.add(&when, 1)) {
+                ++out.written;
+                out.remindAdded.emplace_back(int32_t(db.lastInsertRowId()), when);
+            } else {
+                out.messages.push_back({QStringLiteral("2 Error = ") + db.errorText(), kDebug});
+                if (isFatal(db))
+                    return false;
+            }
             continue;
         }
-        out.messages.push_back({QStringLiteral("2 Error = ") + storageErrorText(ctx), kDebug});
-        one.rollback();
-        if (isFatal(db)) {
-            ok = false;
-            break;
+        step.push_back(when);
+        if (int(step.size()) < kStepDates)
+            continue;
+        if (!flush())
+            return false;
+        const int done = d - base.nDate;
+        if (gauge) {
+            gauge->done += done - reported;
+            if (gauge->stop)
+                return false;
         }
+        reported = done;
+        if (progress)
+            progress(done, total);
     }
+    if (!flush())
+        return false;
+    if (gauge)
+        gauge->done += total - reported;
     if (progress)
         progress(total, total);
-    c.rec() = saved;
-    c.resetPosition();
-    return ok;
+    return true;
+}
+
+// The number of steps a run takes, for its gauge: each date removed and each candidate walked.
+int64_t runSize(SqlDatabase& db, const NotesRecord& base, bool removeOld, bool generate)
+{
+    int64_t n = generate ? std::max(lastCandidate(base) - base.nDate, 0) : 0;
+    if (removeOld && base.sysId > 0) {
+        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM ") + notesTable()
+                                         + QStringLiteral(" WHERE ParentSysID=?1 AND SysID<>?1 AND Pending=0"));
+        if (count) {
+            count->bind({int64_t(base.sysId)});
+            if (count->step() == 1)
+                n += count->columnInt(0);
+            count->reset();
+        }
+    }
+    return n;
 }
 
 // Reminders of the series, once its transaction is over.
-void remindUpkeep(Context& ctx, const NotesRecord& base, const std::vector<int32_t>& removedIds,
-                  const std::vector<int32_t>& writtenIds)
+void remindUpkeep(Context& ctx, const NotesRecord& base, const DateRunResult& run)
 {
     auto& remind = ctx.program().tables().remind;
-    if (!removedIds.empty()) {
-        const std::set<int32_t> gone(removedIds.begin(), removedIds.end());
+    if (!run.remindRemoved.empty()) {
+        const std::set<int32_t> gone(run.remindRemoved.begin(), run.remindRemoved.end());
         remind.remove([&gone](const RemindRecord& r) { return gone.count(r.sysId) != 0; });
     }
-    if (!base.reminder || writtenIds.empty())
-        return;
     Managers& m = managers(ctx);
     const int today = todayOf(ctx);
-    Cursor<NotesRecord>& c = ctx.cursors().notes3;
-    const NotesRecord saved = c.rec();
-    for (int32_t id : writtenIds) {
-        c.rec().sysId = id;
-        if (c.fetch(SysIdKey) != DbOk || !reminderDueToday(c.rec(), today))
+    for (const auto& [id, date] : run.remindAdded) {
+        NotesRecord g = generatedEntry(base, base.sysId, date, today);
+        g.sysId = id;
+        if (!reminderDueToday(g, today))
             continue;
         if (m.remind.primeRecord() == DbOk) {
-            remindFromEntry(m.remind.rec(), c.rec());
+            remindFromEntry(m.remind.rec(), g);
             if (m.remind.insert() == DbOk)
                 continue;
         }
         m.remind.cancelAutoInc();
     }
-    c.rec() = saved;
-    c.resetPosition();
 }
 
 } // namespace
@@ -319,30 +461,53 @@ NotesRecord generatedEntry(const NotesRecord& base, int32_t baseId, int d, int t
     return g;
 }
 
-DateRunResult repeatWrites(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
-                           const DateRunProgress& progress)
+DateRunResult writeSeries(SqlDatabase& db, const NotesRecord& base, bool removeOld, bool generate, int today,
+                          const std::vector<int32_t>& remindIds, DateRunGauge* gauge, const DateRunProgress& progress)
 {
     DateRunResult out;
+    if (gauge)
+        gauge->total = runSize(db, base, removeOld, generate);
     if (removeOld)
-        out.ok = removeGenerated(ctx, base.sysId, out, out.removedIds);
+        out.ok = removeGenerated(db, base.sysId, remindIds, gauge, out);
     if (out.ok && generate)
-        out.ok = writeGenerated(ctx, base, out, progress);
+        out.ok = writeGenerated(db, base, today, gauge, progress, out);
+    out.stopped = gauge && gauge->stop;
+    if (out.stopped)
+        out.ok = false;
     return out;
 }
 
-void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed)
+std::vector<int32_t> remindedIds(Context& ctx)
+{
+    std::vector<int32_t> ids;
+    for (const RemindRecord& r : ctx.program().tables().remind.rows())
+        ids.push_back(r.sysId);
+    return ids;
+}
+
+DateRunResult repeatWrites(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
+                           const DateRunProgress& progress)
+{
+    return writeSeries(ctx.program().storage().db(), base, removeOld, generate, todayOf(ctx),
+                       removeOld ? remindedIds(ctx) : std::vector<int32_t>{}, nullptr, progress);
+}
+
+void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed, const QString& cause)
 {
     if (!committed) {
         writeTrace(QStringLiteral("Src:GenerateDates"), QStringLiteral("run for %1 rolled back").arg(base.sysId));
         result.ok = false;
-        result.messages.push_back({QStringLiteral("The repeated dates could not be written; the old dates were kept."),
-                                   QStringLiteral("Error")});
+        if (!result.stopped)
+            result.messages.push_back({QStringLiteral("The repeated dates could not be written")
+                                           + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause)
+                                           + QStringLiteral("||Nothing was changed: the old dates were kept."),
+                                       QStringLiteral("Error")});
         result.written = result.removed = 0;
-        result.writtenIds.clear();
-        result.removedIds.clear();
+        result.remindAdded.clear();
+        result.remindRemoved.clear();
         return;
     }
-    remindUpkeep(ctx, base, result.removedIds, result.writtenIds);
+    remindUpkeep(ctx, base, result);
 }
 
 DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, bool generate, const DateRunProgress& progress)
@@ -352,6 +517,7 @@ DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, b
         return out;
     SqlDatabase& db = ctx.program().storage().db();
     bool committed = false;
+    QString cause;
     {
         SqlTransaction tx(db);
         if (!tx.ok()) {
@@ -363,10 +529,12 @@ DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, b
         if (out.ok) {
             committed = tx.commit();
             if (!committed)
-                out.messages.push_back({QStringLiteral("2 Error = ") + tx.errorText(), kDebug});
+                cause = tx.errorText();
+        } else {
+            cause = db.errorText();
         }
     }
-    finishRepeatRun(ctx, base, out, committed);
+    finishRepeatRun(ctx, base, out, committed, cause);
     return out;
 }
 

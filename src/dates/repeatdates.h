@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,12 +71,25 @@ struct DateRunMessage {
 // Called now and then while a run walks its candidates.
 using DateRunProgress = std::function<void(int done, int total)>;
 
+// How far a run has come, read from another thread than the run's; a stop
+// asked here ends the run at its next step (the caller then rolls its
+// transaction back, so nothing of the run stays).
+struct DateRunGauge {
+    std::atomic<int64_t> done{0};
+    std::atomic<int64_t> total{0};
+    std::atomic<bool> stop{false};
+};
+
 struct DateRunResult {
-    bool ok = true;                       // false: the run's transaction failed and nothing changed
+    bool ok = true;                       // false: the run's transaction failed (or was stopped) and nothing changed
+    bool stopped = false;                 // a stop was asked
     int written = 0;
     int removed = 0;
-    std::vector<int32_t> writtenIds;
-    std::vector<int32_t> removedIds;
+    // The reminders of the series, kept in step once the transaction is
+    // committed: the new dates due today (id and date), and the removed
+    // dates that had a Remind row.
+    std::vector<std::pair<int32_t, int>> remindAdded;
+    std::vector<int32_t> remindRemoved;
     std::vector<DateRunMessage> messages; // to show once the transaction has ended
 };
 
@@ -89,15 +103,27 @@ DateRunResult repeatRun(Context& ctx, const NotesRecord& base, bool removeOld, b
                         const DateRunProgress& progress = {});
 
 // The writes of repeatRun inside a transaction the caller holds open, so that
-// the base entry's own write can join them. Each candidate date is added in a
-// savepoint of its own: one that fails is undone alone and the run goes on.
-// ok false: the transaction is lost and the caller rolls it back. The caller
-// hands the result to finishRepeatRun once its transaction has ended.
+// the base entry's own write can join them. A date whose insert fails is
+// undone alone and the run goes on. ok false: the transaction is lost and the
+// caller rolls it back. The caller hands the result to finishRepeatRun once
+// its transaction has ended.
 DateRunResult repeatWrites(Context& ctx, const NotesRecord& base, bool removeOld, bool generate,
                            const DateRunProgress& progress = {});
+// The same writes on any connection of the storage (a save's own, on a thread
+// of its own), with the day the run counts as today and the ids of the
+// entries that have a Remind row now; gauge (may be null) tells how far the
+// run has come and carries a stop. No context, no message: what the window's
+// thread must do after the commit is in the result.
+DateRunResult writeSeries(SqlDatabase& db, const NotesRecord& base, bool removeOld, bool generate, int today,
+                          const std::vector<int32_t>& remindIds, DateRunGauge* gauge = nullptr,
+                          const DateRunProgress& progress = {});
 // After the caller's transaction: the reminders of the series when it was
-// committed; otherwise the result says that nothing was changed.
-void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed);
+// committed; otherwise the result says that nothing was changed, and why
+// when the cause is known.
+void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& result, bool committed,
+                     const QString& cause = {});
+// The ids of the entries that have a Remind row now, for a run's removal.
+std::vector<int32_t> remindedIds(Context& ctx);
 
 // Each message of a run through the program's message box, in order.
 void showDateRunMessages(const DateRunResult& result);

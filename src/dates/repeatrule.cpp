@@ -136,44 +136,13 @@ bool saveRepeatRule(Context& ctx, NotesRecord& rec, RepeatSaveInput& in, const D
     return runRepeatSave(ctx, rec, decideRepeatSave(rec, in), progress);
 }
 
-namespace {
-
-void setSeriesFields(Context& ctx, NotesRecord& rec, RepeatAction action)
+void applySeriesFields(NotesRecord& rec, RepeatAction action, int today)
 {
     if (action == RepeatAction::Remove) {
         rec.parentSysId = 0;
     } else {
-        rec.lastGenerate = dayNumberFromDate(ctx.program().clock().today());
+        rec.lastGenerate = today;
         rec.parentSysId = rec.sysId;
-    }
-}
-
-// Whether the save removes the old dates and whether it makes new ones.
-std::pair<bool, bool> repeatSteps(RepeatAction action)
-{
-    return {action == RepeatAction::Regenerate || action == RepeatAction::Remove,
-            action == RepeatAction::Regenerate || action == RepeatAction::Generate};
-}
-
-} // namespace
-
-DateRunResult writeRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress)
-{
-    if (action == RepeatAction::None)
-        return {};
-    const auto [remove, generate] = repeatSteps(action);
-    DateRunResult result = repeatWrites(ctx, rec, remove, generate, progress);
-    if (result.ok)
-        setSeriesFields(ctx, rec, action);
-    return result;
-}
-
-void finishRepeatSave(Context& ctx, NotesRecord& rec, const NotesRecord& before, DateRunResult& result, bool committed)
-{
-    finishRepeatRun(ctx, rec, result, committed);
-    if (!committed) {
-        rec.parentSysId = before.parentSysId;
-        rec.lastGenerate = before.lastGenerate;
     }
 }
 
@@ -181,12 +150,11 @@ bool runRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const Da
 {
     if (action == RepeatAction::None)
         return true;
-    const auto [remove, generate] = repeatSteps(action);
-    const DateRunResult result = repeatRun(ctx, rec, remove, generate, progress);
+    const DateRunResult result = repeatRun(ctx, rec, removesDates(action), generatesDates(action), progress);
     showDateRunMessages(result);
     if (!result.ok)
         return false;
-    setSeriesFields(ctx, rec, action);
+    applySeriesFields(rec, action, dayNumberFromDate(ctx.program().clock().today()));
     return true;
 }
 

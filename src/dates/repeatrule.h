@@ -32,6 +32,9 @@ void applyUntilDefault(NotesRecord& rec, int futureDays);
 
 // What OK does with the series of the entry.
 enum class RepeatAction { None, Generate, Regenerate, Remove };
+// Whether the action removes the old dates, and whether it makes new ones.
+inline bool removesDates(RepeatAction a) { return a == RepeatAction::Regenerate || a == RepeatAction::Remove; }
+inline bool generatesDates(RepeatAction a) { return a == RepeatAction::Regenerate || a == RepeatAction::Generate; }
 
 struct RepeatSaveInput {
     int request = 0;              // 1 insert, 2 change
@@ -48,19 +51,11 @@ RepeatAction decideRepeatSave(NotesRecord& rec, RepeatSaveInput& in);
 // A decided save step, its questions answered, ready to be written.
 struct RepeatSavePlan {
     RepeatAction action = RepeatAction::None;
-    DateRunProgress progress;
 };
 
-// The writes of a decided save step inside the entry's own save transaction
-// (the caller's, so the entry, its rule and its dates commit together): the
-// series' writes, then the entry's new parent id and last generation date.
-// ok false: the transaction is lost. No message is shown; the caller hands
-// the result to finishRepeatSave once its transaction has ended.
-DateRunResult writeRepeatSave(Context& ctx, NotesRecord& rec, RepeatAction action, const DateRunProgress& progress = {});
-// After that transaction: the reminders, or when it was not committed the
-// result's message that nothing changed (the caller shows result.messages);
-// then the entry's parent id and last generation date go back to `before`'s.
-void finishRepeatSave(Context& ctx, NotesRecord& rec, const NotesRecord& before, DateRunResult& result, bool committed);
+// The entry's parent id and last generation day as the action leaves them
+// (today a day number): a plain entry again, or a base entry generated today.
+void applySeriesFields(NotesRecord& rec, RepeatAction action, int today);
 
 // The writes of a decided save step: the one run (messages after it), then
 // the entry's new parent id and last generation date. False when the run

@@ -1,5 +1,7 @@
 #include "notes/noteformsession.h"
 
+#include "core/dictionary/managers.h"
+#include "core/dictionary/recordrules.h"
 #include "core/look/message.h"
 #include "core/registry/registry.h"
 #include "core/startup/program.h"
@@ -190,8 +192,17 @@ bool NoteFormSession::accept()
     RepeatSavePlan repeat;
     if (m_drawer == 8 && repeatOnOk)
         repeat = repeatOnOk(*this);
-    // 9: the write, with the series of a repeating appointment.
-    int rc = writeEntry(repeat);
+    // 9: the write; an appointment whose dates change goes with its series.
+    if (repeat.action != RepeatAction::None)
+        return saveWithSeries(repeat.action);
+    const int rc = writeEntry();
+    if (repeatSaved)
+        repeatSaved(*this);
+    return written(rc);
+}
+
+bool NoteFormSession::written(int rc)
+{
     if (rc == DbNotFound && m_request == ChangeRecord) {
         // The entry was deleted while the form was open (from another window,
         // or with the tagged entries): its contents are not thrown away unasked.
@@ -214,41 +225,103 @@ bool NoteFormSession::accept()
     return true;
 }
 
-int NoteFormSession::writeEntry(const RepeatSavePlan& repeat)
+int NoteFormSession::writeEntry()
 {
-    NotesRecord& r = rec();
-    const NotesRecord before = r;
-    DateRunResult run;
-    bool committed = false;
+    Storage& st = m_ctx.program().storage();
     int rc = DbOk;
     {
-        Storage& st = m_ctx.program().storage();
         SqlTransaction tx(st.db());
         if (!tx.ok())
             rc = st.fail(DbFailed, st.db().errorText());
-        if (rc == DbOk && repeat.action != RepeatAction::None) {
-            run = writeRepeatSave(m_ctx, r, repeat.action, repeat.progress);
-            if (!run.ok)
-                rc = st.fail(DbFailed, st.lastErrorText().isEmpty() ? st.db().errorText() : st.lastErrorText());
-        }
         if (rc == DbOk)
             rc = m_store->writeQuietly(m_request == InsertRecord);
         if (rc == DbOk && !tx.commit())
             rc = st.fail(DbFailed, tx.errorText());
-        committed = rc == DbOk;
     }
-    if (repeat.action != RepeatAction::None) {
-        finishRepeatSave(m_ctx, r, before, run, committed);
-        // An entry deleted meanwhile is asked about next, with nothing written.
-        if (rc != DbNotFound)
-            showDateRunMessages(run);
-    }
-    // A failed run has said why in its own messages.
-    if (rc != DbOk && rc != DbNotFound && run.ok)
+    // An entry deleted meanwhile is asked about next, with nothing written.
+    if (rc != DbOk && rc != DbNotFound)
         m_store->reportFailure(rc);
+    return rc;
+}
+
+// The entry with its series, in one transaction on a connection of the
+// storage's own, off the window's thread: the entry's row is written there
+// as its file manager writes it, and the entry's hook runs here once it is
+// committed (its reminder, the windows told), as for the tagged entries.
+bool NoteFormSession::saveWithSeries(RepeatAction action)
+{
+    NotesRecord& r = rec();
+    m_beforeSave = r;
+    Managers& m = managers(m_ctx);
+    // The field checks of the write, with their messages, before anything is written.
+    if (m.notes.checkAllFields(true) != DbOk) {
+        if (repeatSaved)
+            repeatSaved(*this);
+        return false;
+    }
+    const int today = dayNumberFromDate(m_ctx.program().clock().today());
+    applySeriesFields(r, action, today);
+    SeriesSaveInput in;
+    in.entry = r;
+    applyNoteRules(in.entry, false, today);
+    in.completesPrimed = m_request == InsertRecord && m_primed;
+    in.action = action;
+    in.today = today;
+    in.remindIds = remindedIds(m_ctx);
+    m_series = std::make_unique<SeriesSave>(m_ctx.program().storage(), std::move(in));
+    m_saving = true;
+    if (!saveEnded) {
+        m_series->runToEnd();
+        m_saving = false;
+        return seriesSaveEnded();
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    m_series->start([this, alive] {
+        if (alive.expired() || !m_saving)
+            return;
+        m_saving = false;
+        const bool close = seriesSaveEnded();
+        if (saveEnded)
+            saveEnded(close);
+    });
+    return false;
+}
+
+void NoteFormSession::stopSave()
+{
+    if (m_series && m_saving)
+        m_series->stop();
+}
+
+bool NoteFormSession::seriesSaveEnded()
+{
+    NotesRecord& r = rec();
+    const std::unique_ptr<SeriesSave> save = std::move(m_series);
+    DateRunResult& run = save->result();
+    const SeriesSave::Outcome outcome = save->outcome();
+    // Nothing written: the entry is as OK found it, its series too.
+    if (outcome != SeriesSave::Outcome::Saved) {
+        r.parentSysId = m_beforeSave.parentSysId;
+        r.lastGenerate = m_beforeSave.lastGenerate;
+    }
+    // The tab shows the rule as it stands now, before any message.
     if (repeatSaved)
         repeatSaved(*this);
-    return rc;
+    if (outcome == SeriesSave::Outcome::Saved) {
+        finishRepeatRun(m_ctx, save->input().entry, run, true);
+        // The entry's hook, as its file manager's write runs it.
+        if (const auto& hook = managers(m_ctx).notes.hooks.beforeUpdate) {
+            detail::ErrorStateGuard guard(m_ctx, &m_ctx.program().storage());
+            hook(r);
+        }
+        showDateRunMessages(run);
+        return written(DbOk);
+    }
+    if (outcome == SeriesSave::Outcome::Failed) {
+        finishRepeatRun(m_ctx, save->input().entry, run, false, save->errorText());
+        showDateRunMessages(run);
+    }
+    return outcome == SeriesSave::Outcome::EntryGone && written(DbNotFound);
 }
 
 int NoteFormSession::askEntryGone()
@@ -282,6 +355,15 @@ int NoteFormSession::saveAsNewEntry()
 
 void NoteFormSession::cancel()
 {
+    if (m_saving) {
+        // The save under way ends first, undone whole, and is not met.
+        m_saving = false;
+        m_series->stop();
+        m_series->runToEnd();
+        m_series.reset();
+        rec().parentSysId = m_beforeSave.parentSysId;
+        rec().lastGenerate = m_beforeSave.lastGenerate;
+    }
     if (m_primed) {
         m_store->cancelPrimed();
         m_primed = false;

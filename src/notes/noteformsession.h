@@ -9,6 +9,7 @@
 //   s.close();   // always: lock released, drawer given back, response left
 #include "core/registry/context.h"
 #include "dates/repeatrule.h"
+#include "dates/seriessave.h"
 #include "notes/noteformrules.h"
 #include "notes/notestore.h"
 
@@ -51,9 +52,23 @@ public:
     // OK. Checks the required fields (message "Warning"), runs the steps before
     // the write and writes. Returns true when the form is to close (written, or
     // view mode); false keeps it open, with failedField() naming where the
-    // focus goes (None after a refused write).
+    // focus goes (None after a refused write), or with saveUnderWay() while an
+    // appointment is saved with its repeated dates off the window's thread.
     bool accept();
     NoteField failedField() const { return m_failedField; }
+
+    // Set before accept() to save an appointment with its repeated dates
+    // without holding the window: accept() then returns false with
+    // saveUnderWay() while the save runs, and this is called once it has
+    // ended, with whether the form is to close (the entry and its dates were
+    // saved; otherwise nothing was, and the form keeps what was typed).
+    // Unset, accept() waits for the end.
+    std::function<void(bool close)> saveEnded;
+    bool saveUnderWay() const { return m_series && m_saving; }
+    // The save under way (null when none): how far it has come.
+    const SeriesSave* seriesSave() const { return m_saving ? m_series.get() : nullptr; }
+    // Cancel of the save under way: nothing of it stays, the form stays open.
+    void stopSave();
 
     // Cancel or closing the window: nothing is written and a primed entry goes again.
     void cancel();
@@ -95,7 +110,11 @@ public:
     enum EntryGoneAnswer { EntryGoneSaveAsNew = 1, EntryGoneDiscard = 2, EntryGoneBack = 3 };
 
 private:
-    int writeEntry(const RepeatSavePlan& repeat);
+    int writeEntry();
+    // The write's outcome: true when the form is to close.
+    bool written(int rc);
+    bool saveWithSeries(RepeatAction action);
+    bool seriesSaveEnded();
     int askEntryGone();
     int saveAsNewEntry();
 
@@ -115,6 +134,9 @@ private:
     NoteField m_failedField = NoteField::None;
     int32_t m_savedAsNew = 0;
     bool m_deleting = false;
+    std::unique_ptr<SeriesSave> m_series;
+    bool m_saving = false;
+    NotesRecord m_beforeSave;   // the record as OK found it, for a save that did not happen
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);   // for the delete's answer
 };
 

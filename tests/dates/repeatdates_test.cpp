@@ -80,11 +80,8 @@ TEST_F(RepeatDatesTest, GenerationWritesTheDatesOfTheCalendar)
         const DateRunResult r = repeatRun(*ctx, b, false, true);
         EXPECT_TRUE(r.ok);
         EXPECT_TRUE(r.messages.empty());
-        std::vector<int> written;
-        for (int32_t g : r.writtenIds)
-            written.push_back(base(g).nDate);
-        EXPECT_EQ(written, c.expected);
-        EXPECT_EQ(int(series(id).size()), int(c.expected.size()));
+        EXPECT_EQ(r.written, int(c.expected.size()));
+        EXPECT_EQ(seriesDates(id), c.expected);
     }
     EXPECT_TRUE(log.messages().isEmpty());
 }
@@ -153,9 +150,9 @@ TEST_F(RepeatDatesTest, AGeneratedEntryIsAFullCopyOnItsOwnDate)
     r.nNote = QByteArray("\x01\x00\xff secret", 10);
     r.createdOn = day(2020, 1, 1);
     const int32_t id = storeBase(r);
-    const DateRunResult run = repeatRun(*ctx, base(id), false, true);
-    ASSERT_EQ(run.writtenIds.size(), 1u);
-    const NotesRecord g = base(run.writtenIds[0]);
+    ASSERT_TRUE(repeatRun(*ctx, base(id), false, true).ok);
+    ASSERT_EQ(series(id).size(), 1u);
+    const NotesRecord g = series(id)[0];
     EXPECT_NE(g.sysId, id);
     EXPECT_EQ(g.parentSysId, id);
     EXPECT_EQ(g.nDate, day(2024, 3, 14));
@@ -180,12 +177,8 @@ TEST_F(RepeatDatesTest, AnUntilDateBeyondTheLastDayGeneratesNoDateBeyondIt)
     const std::vector<int> expected = dns({{9999, 12, 29}, {9999, 12, 30}, {9999, 12, 31}});
     EXPECT_EQ(repeatSchedule(r).dates, expected);
     const int32_t id = storeBase(r);
-    const DateRunResult run = repeatRun(*ctx, base(id), false, true);
-    EXPECT_TRUE(run.ok);
-    std::vector<int> written;
-    for (int32_t g : run.writtenIds)
-        written.push_back(base(g).nDate);
-    EXPECT_EQ(written, expected);
+    EXPECT_TRUE(repeatRun(*ctx, base(id), false, true).ok);
+    EXPECT_EQ(seriesDates(id), expected);
 }
 
 TEST_F(RepeatDatesTest, ARefusedInsertIsReportedAfterTheRunAndTheNextDateFollows)

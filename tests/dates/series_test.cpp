@@ -148,11 +148,12 @@ TEST_F(SeriesTest, ANewDateDueTodayGetsItsReminder)
     r.time = 360001;
     const int32_t id = storeBase(r);
     const DateRunResult run = repeatRun(*ctx, base(id), false, true);
-    ASSERT_EQ(run.writtenIds.size(), 3u);
+    ASSERT_EQ(run.written, 3);
     EXPECT_TRUE(hasRemind(idOn(id, dn({2024, 3, 13}))));
     EXPECT_FALSE(hasRemind(idOn(id, dn({2024, 3, 14}))));
     EXPECT_FALSE(hasRemind(idOn(id, dn({2024, 3, 15}))));
-    const auto row = program.tables().remind.find([&](const RemindRecord& x) { return x.sysId == run.writtenIds[0]; });
+    const int32_t due = idOn(id, dn({2024, 3, 13}));
+    const auto row = program.tables().remind.find([&](const RemindRecord& x) { return x.sysId == due; });
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->popupNote, 1);
     EXPECT_EQ(row->nDate, dn({2024, 3, 13}));

@@ -8,22 +8,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <QPointer>
 
-#include <memory>
 #include <type_traits>
 
 namespace kn {
@@ -298,37 +294,70 @@ void RepeatTab::showRule()
     m_loading = false;
 }
 
-// A long run shows its progress: the window is shown and painted before the
-// run's transaction opens; during the run the bar is painted directly,
-// because no event loop may run while the transaction is open.
-DateRunProgress RepeatTab::showProgress()
+namespace {
+
+// How long a save runs before its progress window shows, when it did not at once.
+constexpr int kProgressLaterMs = 400;
+// How often the progress window shows how far the save has come.
+constexpr int kProgressMs = 100;
+
+} // namespace
+
+void RepeatTab::showProgress(std::function<const SeriesSave*()> save, std::function<void()> cancel)
 {
-    auto w = std::shared_ptr<QWidget>(new QWidget(window(), Qt::Tool | Qt::FramelessWindowHint),
-                                      [](QWidget* p) { p->deleteLater(); });
-    w->setObjectName(QStringLiteral("REPEATPROGRESS"));
-    auto* v = new QVBoxLayout(w.get());
-    v->addWidget(new QLabel(QStringLiteral("Generating the repeated dates...")));
-    auto* bar = new QProgressBar;
-    bar->setMinimumWidth(260);
-    v->addWidget(bar);
-    w->adjustSize();
-    w->move(window()->geometry().center() - w->rect().center());
-    w->show();
-    // Until the window is on screen (at most a moment), while no transaction is open.
-    QElapsedTimer waited;
-    waited.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    while (!(w->windowHandle() && w->windowHandle()->isExposed()) && waited.elapsed() < 300);
-    w->repaint();
+    endProgress();
+    const SeriesSave* now = save();
+    if (!now)
+        return;
+    const NotesRecord& e = now->input().entry;
+    if (generatesDates(now->input().action) && e.repeatUntil - e.nDate >= m_progressFromDays) {
+        openProgress(std::move(save), std::move(cancel));
+        return;
+    }
+    m_progressLater = new QTimer(this);
+    m_progressLater->setSingleShot(true);
+    connect(m_progressLater, &QTimer::timeout, this, [this, save = std::move(save), cancel = std::move(cancel)]() mutable {
+        m_progressLater->deleteLater();
+        if (save())
+            openProgress(std::move(save), std::move(cancel));
+    });
+    m_progressLater->start(kProgressLaterMs);
+}
+
+void RepeatTab::openProgress(std::function<const SeriesSave*()> save, std::function<void()> cancel)
+{
+    const bool generates = generatesDates(save()->input().action);
+    m_progress = new ProgressWindow(window(), QStringLiteral("Repeat Date"));
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    if (auto* line = m_progress->findChild<QLabel*>(QStringLiteral("PROGRESS:USERSTRING")))
+        line->setText(generates ? QStringLiteral("Generating the repeated dates...") : QStringLiteral("Removing the repeated dates..."));
+    connect(m_progress, &ProgressWindow::cancelPressed, this, [this, cancel = std::move(cancel)] {
+        if (m_progress)
+            m_progress->cancelButton()->setEnabled(false);
+        cancel();
+    });
+    auto* timer = new QTimer(m_progress);
+    timer->setInterval(kProgressMs);
+    connect(timer, &QTimer::timeout, m_progress, [this, save = std::move(save)] {
+        const SeriesSave* s = save();
+        if (m_progress && s && s->total() > 0)
+            m_progress->setPercent(int(std::min<int64_t>(s->done() * 100 / s->total(), 100)));
+    });
+    timer->start();
+    m_progress->show();   // open() would make it modal to the form alone
     ++m_progressShown;
-    return [w, bar](int done, int total) {
-        bar->setRange(0, total);
-        bar->setValue(done);
-        bar->repaint();
-        if (done >= total)
-            w->hide();
-    };
+}
+
+void RepeatTab::endProgress()
+{
+    if (m_progressLater)
+        m_progressLater->deleteLater();
+    if (m_progress) {
+        disconnect(m_progress, nullptr, this, nullptr);
+        m_progress->hide();
+        m_progress->deleteLater();
+    }
 }
 
 RepeatSavePlan RepeatTab::prepareSave(int request)
@@ -343,14 +372,12 @@ RepeatSavePlan RepeatTab::prepareSave(int request)
     RepeatSavePlan plan;
     plan.action = decideRepeatSave(m_rec, in);
     m_forceAnswer = in.force;
-    const bool generates = plan.action == RepeatAction::Generate || plan.action == RepeatAction::Regenerate;
-    if (generates && m_rec.repeatUntil - m_rec.nDate >= m_progressFromDays)
-        plan.progress = showProgress();
     return plan;
 }
 
 void RepeatTab::saveDone()
 {
+    endProgress();
     m_okPressed = false;
     showRule();
     m_force->setChecked(m_forceAnswer && m_force->isEnabled());

@@ -8,10 +8,14 @@
 //   tab->load(request, viewOnly);                 // once the record is in place
 //   session.repeatOnOk = [tab](auto& s) { return tab->prepareSave(s.request()); };
 //   session.repeatSaved = [tab](auto&) { tab->saveDone(); };
+//   tab->showProgress([&] { return session.seriesSave(); }, [&] { session.stopSave(); });
 #include "core/dictionary/records.h"
 #include "core/registry/context.h"
 #include "dates/repeatrule.h"
+#include "core/look/ui/progresswindow.h"
+#include "dates/seriessave.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +27,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace kn {
 
@@ -41,16 +46,25 @@ public:
     // Shows the record's rule; keeps the rule of a base entry opened for
     // change to compare on OK.
     void load(int request, bool viewOnly);
-    // The save step on OK (drawer 8): the questions, then what to write (the
-    // progress window is shown before the writes' transaction begins). The
+    // The save step on OK (drawer 8): the questions, then what to write. The
     // form writes the plan with the entry in one transaction, then calls
     // saveDone().
     RepeatSavePlan prepareSave(int request);
     void saveDone();
 
-    // From how many candidate days on a run shows its progress (tests set 0).
+    // While the form's save runs off the window's thread: the shared progress
+    // window, modal to the program (the other windows' reads would wait for
+    // the save's commit), at once for a series of many candidate days and
+    // after a moment for any other save still running; its Cancel calls
+    // cancel. save() gives the save while it runs, null once it has ended;
+    // saveDone() closes the window.
+    void showProgress(std::function<const SeriesSave*()> save, std::function<void()> cancel);
+    void endProgress();
+    ProgressWindow* progressWindow() const { return m_progress; }
+
+    // From how many candidate days on a save shows its progress at once (tests set 0).
     void setProgressFrom(int days) { m_progressFromDays = days; }
-    // How many runs have shown their progress so far.
+    // How many saves have shown their progress so far.
     int progressShownCount() const { return m_progressShown; }
 
     QCheckBox* repeatBox() const { return m_repeat; }
@@ -71,7 +85,7 @@ private:
     void readUntil();
     void setGroup(const QList<QCheckBox*>& boxes, int bits);
     int groupBits(const QList<QCheckBox*>& boxes) const;
-    DateRunProgress showProgress();
+    void openProgress(std::function<const SeriesSave*()> save, std::function<void()> cancel);
 
     Context& m_ctx;
     NotesRecord& m_rec;
@@ -82,6 +96,8 @@ private:
     bool m_forceAnswer = false;
     int m_progressFromDays = 1500;   // about four years of days
     int m_progressShown = 0;
+    QPointer<ProgressWindow> m_progress;
+    QPointer<QTimer> m_progressLater;
 
     QCheckBox* m_repeat = nullptr;
     QLineEdit* m_until = nullptr;

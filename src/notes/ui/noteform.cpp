@@ -502,6 +502,15 @@ void NoteForm::build()
     m_tabs->addTab(m_repeatTab, noteTabCaption(RepeatDateTab));
     m_session->repeatOnOk = [this](NoteFormSession& s) { return m_repeatTab->prepareSave(s.request()); };
     m_session->repeatSaved = [this](NoteFormSession&) { m_repeatTab->saveDone(); };
+    // The entry with its changed series is saved off the window's thread; the
+    // form waits, what was typed in it kept, until the save has ended.
+    m_session->saveEnded = [this](bool close) {
+        setEnabled(true);
+        if (close) {
+            finish(m_session->response());
+            QDialog::accept();
+        }
+    };
 
     // Image.
     auto* img = new QWidget;
@@ -964,10 +973,15 @@ void NoteForm::refreshView()
 
 void NoteForm::pressOk()
 {
-    if (m_finished || !typedFieldsTaken(this))
+    if (m_finished || m_session->saveUnderWay() || !typedFieldsTaken(this))
         return;
     saveFields();
     if (!m_session->accept()) {
+        if (m_session->saveUnderWay()) {
+            setEnabled(false);
+            m_repeatTab->showProgress([this] { return m_session->seriesSave(); }, [this] { m_session->stopSave(); });
+            return;
+        }
         const NoteField f = m_session->failedField();
         QWidget* target = f == NoteField::Note ? static_cast<QWidget*>(m_note) : field(f);
         if (target) {
@@ -1005,6 +1019,11 @@ void NoteForm::postClose()
 
 void NoteForm::closeEvent(QCloseEvent* e)
 {
+    // While the entry is being saved, its progress window's Cancel is the way back.
+    if (m_session->saveUnderWay()) {
+        e->ignore();
+        return;
+    }
     if (!m_finished) {
         m_session->cancel();
         finish(RequestCancelled);

@@ -217,7 +217,7 @@ int saveSeries(Session& s, int32_t id, int until, RepeatAction action)
         r.monthGroup = kAllMonths;
     }
     r.repeatUntil = kDay + until;
-    form.repeatOnOk = [action](NoteFormSession&) { return RepeatSavePlan{action, {}}; };
+    form.repeatOnOk = [action](NoteFormSession&) { return RepeatSavePlan{action}; };
     const bool ok = form.accept();
     form.close();
     return ok ? 0 : 5;

@@ -84,7 +84,7 @@ protected:
         setRepeatThisDate(s.rec(), true, 0);
         s.rec().specialGroup = RepeatEveryDay;
         s.rec().repeatUntil = kDay + until;
-        s.repeatOnOk = [](NoteFormSession&) { return RepeatSavePlan{RepeatAction::Generate, {}}; };
+        s.repeatOnOk = [](NoteFormSession&) { return RepeatSavePlan{RepeatAction::Generate}; };
         const bool ok = s.accept();
         if (accepted)
             *accepted = ok;
@@ -105,7 +105,7 @@ protected:
         in.request = ChangeRecord;
         in.savedGroup = s.rec();
         s.rec().repeatUntil = kDay + until;
-        s.repeatOnOk = [&in](NoteFormSession& f) { return RepeatSavePlan{decideRepeatSave(f.rec(), in), {}}; };
+        s.repeatOnOk = [&in](NoteFormSession& f) { return RepeatSavePlan{decideRepeatSave(f.rec(), in)}; };
         const bool ok = s.accept();
         if (!ok)
             s.cancel();
@@ -123,8 +123,9 @@ protected:
 
 TEST_F(SaveStepsTest, AFailedDateIsUndoneAloneAndTheRunGoesOn)
 {
-    // The third date is refused by the file; the others and the entry are written.
-    ASSERT_TRUE(exec(QStringLiteral("CREATE TEMP TRIGGER refuse3 BEFORE INSERT ON notes.Notes WHEN NEW.NDate=%1 "
+    // The third date is refused by the file (a trigger of the file, which the
+    // save's own connection meets too); the others and the entry are written.
+    ASSERT_TRUE(exec(QStringLiteral("CREATE TRIGGER notes.refuse3 BEFORE INSERT ON Notes WHEN NEW.NDate=%1 "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                          .arg(kDay + 3)
                          .toUtf8()
@@ -159,7 +160,7 @@ TEST_F(SaveStepsTest, AFailedEntryWriteTakesItsNewSeriesBackWithIt)
 {
     const int32_t base = newSeries(4);
     ASSERT_NE(base, 0);
-    ASSERT_TRUE(exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON notes.Notes WHEN NEW.SysID=%1 "
+    ASSERT_TRUE(exec(QStringLiteral("CREATE TRIGGER notes.refuse BEFORE UPDATE ON Notes WHEN NEW.SysID=%1 "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                          .arg(base)
                          .toUtf8()
@@ -176,7 +177,7 @@ TEST_F(SaveStepsTest, AFailedEntryWriteTakesItsNewSeriesBackWithIt)
     EXPECT_TRUE(errorShown);
 
     // The same for a new appointment: no dates without their entry.
-    ASSERT_TRUE(exec("CREATE TEMP TRIGGER refusenew BEFORE UPDATE ON notes.Notes WHEN NEW.NName='Standup' "
+    ASSERT_TRUE(exec("CREATE TRIGGER notes.refusenew BEFORE UPDATE ON Notes WHEN NEW.NName='Standup' "
                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     bool accepted = true;
     newSeries(3, &accepted);
