@@ -6,6 +6,9 @@
 #include "core/startup/program.h"
 #include "platform/daynumber.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace kn {
 
 namespace {
@@ -40,6 +43,34 @@ const QString kProgramList = QStringLiteral("' None ',' Internet ','  Document '
 const QString kProgramAllowed = QStringLiteral("]0[]1[]2[]3[");
 
 int todayOf(Context& ctx) { return dayNumberFromDate(ctx.program().clock().today()); }
+
+// Today for a hook that runs once for each entry a run writes (a Move of
+// tens of thousands of dates runs the update hook for each): the system
+// clock's today turns the time into the local zone's each time it is read,
+// so it is read at most once a second, and again as soon as the day it was
+// read in has ended. Any other clock (a test's) is read each time.
+class HookToday {
+public:
+    int of(Context& ctx)
+    {
+        const Clock& clock = ctx.program().clock();
+        if (!dynamic_cast<const SystemClock*>(&clock))
+            return todayOf(ctx);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now >= m_from && now < m_until)
+            return m_day;
+        const QDateTime local = clock.now();
+        m_day = dayNumberFromDate(local.date());
+        m_from = now;
+        m_until = std::min(now + 1000, QDateTime(local.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+        return m_day;
+    }
+
+private:
+    qint64 m_from = 0;
+    qint64 m_until = -1;
+    int m_day = 0;
+};
 
 // Whether the entry's reminder belongs in today's Remind rows: its day (date
 // less days prior) is today, or its first moment (time less minutes prior)
@@ -315,8 +346,8 @@ void installRecordRules(Managers& m)
             addRemindRow(*mp, r);
         return true;
     };
-    notes.beforeUpdate = [mp, &ctx](NotesRecord& r) {
-        const int today = todayOf(ctx);
+    notes.beforeUpdate = [mp, &ctx, hookToday = std::make_shared<HookToday>()](NotesRecord& r) {
+        const int today = hookToday->of(ctx);
         applyNoteRules(r, false, today);
         remindUpkeep(*mp, r, today);
         forceNoteUpdate(ctx, r);

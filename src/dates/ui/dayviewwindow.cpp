@@ -33,8 +33,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kn {
 
@@ -50,6 +53,11 @@ constexpr int kCreatedColumn = kSlotColumn + kDaySlots;
 constexpr int kSlotWidth = 15;
 const QString kPlace = QStringLiteral("BRW:DayView");
 constexpr int kReopenWidth = 430;   // dialog units
+// Refresh notifications that come close together (a run over many dates
+// tells the day view once for each turn of its entries) are met by one
+// reading of the day at most this often; the reading runs as a timer of its
+// own, not in the turn of the event that told it.
+constexpr int kRefillMs = 300;
 constexpr int kNameWidth = 170;
 
 QString dayViewTitle(int32_t date) { return QStringLiteral("Appointments for ") + formatDate(date, u"D4").trimmed(); }
@@ -304,6 +312,8 @@ void DayViewWindow::selectRow(int row)
 
 void DayViewWindow::fill()
 {
+    m_lastFill.start();
+    ++m_readings;
     const int32_t keep = selected() ? selected()->sysId : 0;
     const int savedDrawer = m_ctx.currentDrawer;
     m_ctx.currentDrawer = 8;
@@ -507,12 +517,24 @@ void DayViewWindow::adjustAppointment()
     });
 }
 
+void DayViewWindow::refillSoon()
+{
+    if (m_refillDue)
+        return;
+    m_refillDue = true;
+    const qint64 since = m_lastFill.isValid() ? m_lastFill.elapsed() : kRefillMs;
+    QTimer::singleShot(int(std::clamp<qint64>(kRefillMs - since, 1, kRefillMs)), this, [this] {
+        m_refillDue = false;
+        fill();
+        refresh();
+    });
+}
+
 void DayViewWindow::notify(int code, int senderThread, int32_t parameter)
 {
     switch (code) {
     case Notify::Refresh:
-        fill();
-        refresh();
+        refillSoon();
         return;
     case Notify::UnfollowDayView:
         m_following = 0;

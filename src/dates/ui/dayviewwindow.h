@@ -9,6 +9,7 @@
 #include "core/registry/ui/registeredwidget.h"
 #include "dates/dayview.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
 
     int32_t workingDate() const { return m_date; }
     const std::vector<DayViewRow>& rows() const { return m_rows; }
+    // How many times the window has read its day so far.
+    int readings() const { return m_readings; }
     QTableWidget* list() const { return m_list; }
     QWidget* control(const QString& name) const;
     Context& context() { return m_ctx; }
@@ -79,6 +82,8 @@ protected:
 private:
     void build();
     void fill();
+    // fill() and refresh() for a refresh notification, once for those that come close together.
+    void refillSoon();
     void newSelection();
     void leadFollowers();
     void adjustAppointment();
@@ -91,6 +96,9 @@ private:
     DayViewFilter m_filter;
     std::vector<DayViewRow> m_rows;
     bool m_busy = false;
+    bool m_refillDue = false;
+    QElapsedTimer m_lastFill;
+    int m_readings = 0;
     QLabel* m_dayName = nullptr;
     QLineEdit* m_dateEdit = nullptr;
     QToolButton* m_sun = nullptr;

@@ -9,6 +9,7 @@
 #include "app/programwiring.h"
 #include "dates/appointments/ui/appointmentsbrowse.h"
 #include "dates/ui/dayviewwindow.h"
+#include "dates/ui/repeattab.h"
 #include "drawers/categories/ui/categoriesbrowse.h"
 #include "drawers/tags/ui/multitag.h"
 #include "drawers/tags/ui/multitagnotetype.h"
@@ -21,6 +22,7 @@
 #include "exchange/printhelp/ui/printhelpwindows.h"
 #include "notes/logs/ui/logbrowse.h"
 #include "drawers/quicknote/ui/quicknote.h"
+#include "notes/ui/noteform.h"
 #include "core/dictionary/storage.h"
 #include "core/look/message.h"
 #include "core/registry/context.h"
@@ -36,12 +38,14 @@
 #include "drawers/viewers/viewerstarts.h"
 #include "platform/clock.h"
 #include "platform/daynumber.h"
+#include "platform/picture.h"
 #include "platform/sqlite.h"
 #include "support/bulksql.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QApplication>
 #include <QDialog>
@@ -878,6 +882,43 @@ bool purgeEnded(Session&)
     auto* browse = shown<AppointmentsBrowse>();
     return !browse || !browse->purgeWindow();
 }
+// Old dates beside the world's, one for every two entries of the world, so
+// that the purge takes more than one of its time-boxed batches in either
+// world: its longest stretch is then about one batch in both, where a purge
+// in one batch grows with the world (the world's own old dates, two a day
+// on its older days, fit one batch in both).
+void addOldDates(Session& s)
+{
+    // Run, not prepared: the statements kept stay as they were.
+    if (!s.program.storage().db().exec(q("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM c WHERE i < %1) "
+                                         "INSERT INTO notes.Notes(NDate, TIME, NName) SELECT %2 + i % 3650, (i % 48)*180000+1, "
+                                         "'Old date' FROM c")
+                                           .arg(s.n / 2 - 1)
+                                           .arg(dayNumberFromDate(QDate(2010, 1, 1)))))
+        ADD_FAILURE() << "the old dates: " << s.program.storage().db().errorText().toStdString();
+    s.flagHalfTheContacts();
+}
+
+// Insert in the dates drawer: a new appointment on the working date,
+// repeated every day for twice as many days as the world has entries, OK.
+constexpr int kSeriesDaysPerEntry = 2;
+void newDailySeries(Session& s)
+{
+    s.button(q("INSERT"))->click();
+    auto* form = waitShown<NoteForm>("the entry form");
+    if (!form)
+        return;
+    form->field(NoteField::Name)->setText(q("A daily walk"));
+    emit form->field(NoteField::Name)->editingFinished();
+    RepeatTab* tab = form->repeatTab();
+    form->tabs()->setCurrentWidget(tab);
+    tab->repeatBox()->click();
+    tab->untilEdit()->setText(formatDate(dayNumberFromDate(s.clock.now().date()) + kSeriesDaysPerEntry * s.n, u"D17b"));
+    emit tab->untilEdit()->editingFinished();
+    Session::userPause();
+    form->pressOk();
+}
+bool seriesEnded(Session&) { return !shown<NoteForm>() && !modalUp(); }
 
 // Import/Export, "Export contacts": the whole drawer, its name fields, to export.csv.
 void exportContacts(Session& s)
@@ -1273,7 +1314,7 @@ const std::vector<Command>& commands()
              EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE NDate >= 10 AND NDate < ?"), {int64_t(today - kPurgeDays)}), 0)
                  << "old dates were left";
          },
-         .ended = purgeEnded},
+         .flags = addOldDates, .ended = purgeEnded},
         // The window's timer: the reminder check every 20 seconds, and the full
         // pass that reads the reminders again (11 hours on, or a new day).
         {"timer:check", 3, Kind::Bounded, [](Session& s) {
@@ -1290,6 +1331,17 @@ const std::vector<Command>& commands()
         {"tray:PinBlankNote", 3, Kind::Bounded, tray("PinBlankNote")},
         {"tray:ShowSelected", 3, Kind::Bounded, tray("ShowSelected")},
         {"tray:HideSelected", 3, Kind::Bounded, [](Session& s) { tray("HideSelected")(s); s.window->show(); }},
+        // Last, as it adds dates beside the world's: a series of 2 N days
+        // saved with its new entry, off the window's thread.
+        {.name = "INSERT/OK (series)", .drawer = 8, .kind = Kind::Sliced, .run = newDailySeries,
+         .why = "writes a repeated date for each day of the series",
+         .check = [](Session& s) {
+             const int64_t base = s.count(q("SELECT max(SysID) FROM notes.Notes WHERE NName = 'A daily walk' AND ParentSysID = SysID"));
+             EXPECT_EQ(s.count(q("SELECT count(*) FROM notes.Notes WHERE ParentSysID = ? AND SysID <> ?"), {base, base}),
+                       int64_t(kSeriesDaysPerEntry) * s.n)
+                 << "the series was not saved with its entry";
+         },
+         .away = true, .ended = seriesEnded},
     };
     return list;
 }

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,29 @@ TEST_F(DayViewTest, FollowsTheMainWindowsDate)
     program.contexts().notify(dayThread, Notify::UnfollowDayView, 0, ctx->threadNumber());
     settle();
     EXPECT_FALSE(qobject_cast<QCheckBox*>(w->control(QStringLiteral("SYNCTOMAINWINDOW")))->isChecked());
+}
+
+// A run over many dates tells the day view once for each turn of its
+// entries: the notifications that come close together are met by one
+// reading of the day, which shows what they told of.
+TEST_F(DayViewTest, ABurstOfRefreshesReadsTheDayOnce)
+{
+    const int d = day(2024, 3, 13);
+    add(d, "Dentist", hm(9, 0), hm(10, 0));
+    DayViewWindow* w = startDayView(program, d, ctx->threadNumber());
+    ASSERT_NE(w, nullptr);
+    settle();
+    add(d, "Haircut", hm(11, 0), hm(12, 0));
+    const int before = w->readings();
+    for (int i = 0; i < 20; ++i)
+        program.contexts().notify(w->context().threadNumber(), Notify::Refresh, 0, ctx->threadNumber());
+    QElapsedTimer waited;
+    waited.start();
+    while (w->rows().size() != 2u && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle();
+    EXPECT_EQ(w->rows().size(), 2u);
+    EXPECT_EQ(w->readings() - before, 1);
 }
 
 TEST_F(DayViewTest, DeletingABaseEntryKeepsItsSeries)
