@@ -1,12 +1,20 @@
 // Speed of repeating appointments: ten years of daily dates (3,650 entries)
 // and one year of a weekly rule, each run replacing the series before it (the
-// entry form's regeneration), in a temporary data directory of real files.
+// entry form's regeneration), in a temporary data directory of real files;
+// and a new appointment of ten years of daily dates saved through the entry
+// form, from its OK to its close (offscreen).
 #include "core/startup/paths.h"
 #include "core/startup/program.h"
 #include "dates/repeatdates.h"
+#include "dates/ui/repeattab.h"
+#include "notes/ui/noteform.h"
 #include "platform/daynumber.h"
+#include "platform/picture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -85,11 +93,49 @@ BENCHMARK(BM_TenYearsOfDailyDatesRegenerated)->Unit(benchmark::kMillisecond);
 void BM_OneYearWeekly(benchmark::State& state) { runSeries(state, 2 /* Mondays */, 1, false); }
 BENCHMARK(BM_OneYearWeekly)->Unit(benchmark::kMillisecond);
 
+// The entry form of a new appointment on 1 January 2024, Repeat this date
+// ticked, until ten years on, OK: timed from OK to the form's close, this
+// thread running its events meanwhile. Each round's series is taken out
+// again, untimed.
+void BM_FormSaveTenYearsOfDailyDates(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QWidget caller;
+    const int first = dayNumberFromDate(QDate(2024, 1, 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.ctx->request = InsertRecord;
+        bool ended = false;
+        NoteForm* form = openNoteForm(*f.ctx, &caller, QStringLiteral("Morning walk"), first, 0, [&ended](int) { ended = true; });
+        if (!form) {
+            state.SkipWithError("the entry form did not open");
+            break;
+        }
+        RepeatTab* tab = form->repeatTab();
+        tab->repeatBox()->click();
+        tab->untilEdit()->setText(formatDate(first + 3652, u"D17b"));
+        emit tab->untilEdit()->editingFinished();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        form->pressOk();
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        f.program.storage().db().exec(QStringLiteral("DELETE FROM notes.Notes WHERE NName = 'Morning walk'"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FormSaveTenYearsOfDailyDates)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

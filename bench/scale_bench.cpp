@@ -37,6 +37,10 @@
 // - LogBrowseFilterName: the log browse with a category filter, sorted by
 //   name each way, and a log deleted in that state: the first page's time
 //   and the longest the window was held.
+// - RepeatSeries3MDates: a new appointment repeated every day from 8 January
+//   1801 to 31 December 9999 saved through the entry form into a copy of the
+//   world, against the sqlite3 shell inserting the same rows into the same
+//   table in one transaction, with the longest the window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -56,6 +60,7 @@
 #include "drawers/tags/ui/multitag.h"
 #include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
+#include "dates/ui/repeattab.h"
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/ui/csvwindows.h"
 #include "exchange/email/bulkemail.h"
@@ -66,12 +71,15 @@
 #include "core/look/message.h"
 #include "notes/logs/logstore.h"
 #include "notes/logs/ui/logbrowse.h"
+#include "notes/ui/noteform.h"
 #include "platform/daynumber.h"
+#include "platform/picture.h"
 #include "platform/sqlite.h"
 #include "support/bulksql.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QApplication>
 #include <QDir>
@@ -1349,6 +1357,127 @@ void BM_BulkMailWalk(benchmark::State& state)
     state.counters["notSent"] = notSent;
 }
 BENCHMARK(BM_BulkMailWalk)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+// ---- A repeating appointment of three million dates ----------------------------
+
+// The sqlite3 shell running a script file on a database, as a process,
+// stopping at the first error; its time in ms (the shell's start and the
+// file's opening included), -1 on failure.
+double shellMs(const QString& database, const QString& scriptFile)
+{
+    QElapsedTimer t;
+    t.start();
+    const int rc = QProcess::execute(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database, QStringLiteral(".read ") + scriptFile});
+    return rc == 0 ? double(t.nsecsElapsed()) / 1e6 : -1;
+}
+
+// How many dates of a series after its base date a file has, with the sums
+// of their dates and days of the month.
+QString seriesFigures(SqlDatabase& db, const QString& table, int32_t base, int baseDate)
+{
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT count(*), sum(NDate), sum(DAYNUMBER) FROM ") + table
+                                 + QStringLiteral(" WHERE ParentSysID = ?1 AND NDate > ?2"));
+    if (!q)
+        return {};
+    q->bind({int64_t(base), int64_t(baseDate)});
+    QString out;
+    if (q->step() == 1)
+        out = QStringLiteral("%1/%2/%3").arg(q->columnInt(0)).arg(q->columnInt(1)).arg(q->columnInt(2));
+    q->reset();
+    return out;
+}
+
+// A new appointment on 8 January 1801 (the first date the form takes),
+// repeated every day until 31 December 9999 (2,994,615 dates): Repeat this
+// date ticked and the until date typed in the entry form, OK pressed, to the
+// form's close, in a copy of the world; this thread runs its events between
+// the steps of the save as the window's thread does. Then the sqlite3 shell
+// inserts the same rows (their values and the series' id) into the same
+// table of another copy of the entries' file, in one transaction. Counters:
+// vs_sqlite3_same_table, the save over the shell's time; holdMs, the longest
+// one pass of this thread's events took (OK's own included); peakGrowthMB,
+// the process's memory at its peak beyond what it held before OK; same_rows,
+// 1 when both wrote as many dates with the same dates and days of the month.
+void BM_RepeatSeries3MDates(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<WorldCopy>(n);
+        const QString floorFile = world->dir + QStringLiteral("/floor.nkf");
+        if (!world->opened || QProcess::execute(QStringLiteral("cp"), {world->dir + QStringLiteral("/MyNotes.nkf"), floorFile}) != 0) {
+            state.SkipWithError("the world could not be copied and opened");
+            break;
+        }
+        ::sync();
+        Context& ctx = *world->ctx;
+        const int first = dayNumberFromDate(QDate(1801, 1, 8));
+        const int last = dayNumberFromDate(QDate(9999, 12, 31));
+        ctx.request = InsertRecord;
+        bool ended = false;
+        NoteForm* form = openNoteForm(ctx, &world->window, QStringLiteral("Daily walk"), first, 0, [&ended](int) { ended = true; });
+        if (!form) {
+            state.SkipWithError("the entry form did not open");
+            break;
+        }
+        RepeatTab* tab = form->repeatTab();
+        tab->repeatBox()->click();
+        tab->untilEdit()->setText(formatDate(last, u"D17b"));
+        emit tab->untilEdit()->editingFinished();
+        QCoreApplication::processEvents();
+        const PeakMemory peak;
+        state.ResumeTiming();
+        QElapsedTimer call;
+        call.start();
+        form->pressOk();
+        const double hold = std::max(double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended));
+        const double saveMs = double(call.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        state.counters["peakGrowthMB"] = peak.moreMb();
+        state.counters["holdMs"] = hold;
+        SqlDatabase& db = world->program->storage().db();
+        SqlStatement* id = db.prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE NName = 'Daily walk' AND ParentSysID = SysID"));
+        id->bind({});
+        const int32_t base = id->step() == 1 ? int32_t(id->columnInt(0)) : 0;
+        id->reset();
+        const QString saved = seriesFigures(db, QStringLiteral("notes.Notes"), base, first);
+        state.counters["entries"] = saved.section(u'/', 0, 0).toDouble();
+        world->program.reset();
+        // The same rows, from the shell, into the other copy of the file.
+        const int today = dayNumberFromDate(world->clock.now().date());
+        const QString script =
+            QStringLiteral("BEGIN;\nWITH RECURSIVE c(d) AS (SELECT %1 UNION ALL SELECT d+1 FROM c WHERE d < %2)\n"
+                           "INSERT INTO Notes(ParentSysID,NDate,DAYNUMBER,CREATEDON,MAKEDATE,LASTGENERATE,NName,RepeatThisDate,"
+                           "DAYGROUP,WEEKGROUP,MONTHGROUP,SPECIALGROUP,NOWEEKENDS,REPEATUNTIL,NNote)\n"
+                           "SELECT %3, d, CAST(strftime('%d', julianday('1800-12-28') + d) AS INTEGER), %4, %4, %4, 'Daily walk', "
+                           "1, 127, 31, 4095, 1, '1', %2, x'' FROM c;\nCOMMIT;\n")
+                .arg(first + 1)
+                .arg(last)
+                .arg(base)
+                .arg(today);
+        const QString scriptFile = world->dir + QStringLiteral("/floor.sql");
+        QFile f(scriptFile);
+        const bool written = f.open(QIODevice::WriteOnly) && f.write(script.toUtf8()) > 0;
+        f.close();
+        const double floorMs = written ? shellMs(floorFile, scriptFile) : -1;
+        SqlDatabase floorDb;
+        const QString floorFigures = floorDb.open(floorFile) ? seriesFigures(floorDb, QStringLiteral("Notes"), base, first) : QString();
+        const bool same = !saved.isEmpty() && floorFigures == saved;
+        if (!same)
+            std::fprintf(stderr, "the series' dates differ: saved %s, the shell %s\n", qPrintable(saved), qPrintable(floorFigures));
+        floorDb.close();
+        world.reset();
+        state.ResumeTiming();
+        if (floorMs <= 0) {
+            state.SkipWithError("sqlite3 failed");
+            break;
+        }
+        state.counters["saveMs"] = saveMs;
+        state.counters["floorMs"] = floorMs;
+        state.counters["vs_sqlite3_same_table"] = saveMs / floorMs;
+        state.counters["same_rows"] = same ? 1 : 0;
+    }
+}
+BENCHMARK(BM_RepeatSeries3MDates)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

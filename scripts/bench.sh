@@ -35,6 +35,11 @@ run csv_bench 'Sqlite3ShellSameTable|Sqlite3ShellCsvOutput|ContactImport100k/|Co
 run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|TagListReplace/1000000|TagSetDelete/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000|LogBrowseFilterName/1000000'
 run mail_bench 'MailAttach1G'
+# The daily series of 1801-9999 into a copy of the 1,000,000 world, beside the
+# sqlite3 shell's insert of the same rows (a results file of its own).
+echo "== scale_bench (RepeatSeries3MDates)" >&2
+QT_QPA_PLATFORM=offscreen "$build/bench/scale_bench" --benchmark_filter='RepeatSeries3MDates/1000000' \
+  --benchmark_out="$out/scale_bench_series.json" --benchmark_out_format=json >&2
 
 python3 - "$out" bench/bounds.txt <<'EOF'
 import json, os, re, statistics, sys
@@ -134,6 +139,13 @@ fig.update({
 fig.update({
     'mail_attach_1G_growth_mb': counter(r'BM_MailAttach1G/iterations:\d+/real_time', 'growthMB'),
     'mail_attach_1G_hold_ms': counter(r'BM_MailAttach1G/iterations:\d+/real_time', 'holdMs'),
+})
+
+# The repeating series of three million dates.
+fig.update({
+    'repeat_3M_dates_vs_floor': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'vs_sqlite3_same_table'),
+    'repeat_3M_dates_hold_ms': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'holdMs'),
+    'repeat_3M_dates_peak_growth_mb': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'peakGrowthMB'),
 })
 
 failed = 0

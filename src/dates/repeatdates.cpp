@@ -1,5 +1,6 @@
 #include "dates/repeatdates.h"
 
+#include "core/dictionary/bulkentries.h"
 #include "core/dictionary/fieldaccess.h"
 #include "core/dictionary/managers.h"
 #include "core/dictionary/recordrules.h"
@@ -149,10 +150,16 @@ bool removeGenerated(SqlDatabase& db, int32_t baseId, const std::vector<int32_t>
 
 // The insert of `rows` generated entries in one statement: every value of the
 // base entry bound once (?1 on), each row's date and day of the month from a
-// list of values after them.
+// list of values after them. The entries' insert triggers are set aside
+// while the run adds its dates, and what they would have done is done once
+// for all of them at its end (finish()).
 class DateInserts {
 public:
-    DateInserts(SqlDatabase& db, const NotesRecord& templ) : m_db(db), m_templ(templ) {}
+    DateInserts(SqlDatabase& db, const NotesRecord& templ) : m_db(db), m_templ(templ), m_aside(setEntryInsertTriggersAside(db)) {}
+
+    // What the set-aside triggers would have done for the dates added; false
+    // when that failed (the transaction is then to be rolled back).
+    bool finish() { return !m_aside || catchUpEntryInsertTriggers(m_db, m_first, m_last); }
 
     // Adds the dates; false when the statement failed (it is undone whole).
     bool add(const int* dates, int rows)
@@ -172,7 +179,13 @@ public:
         }
         const int rc = st->step();
         st->reset();
-        return rc >= 0;
+        if (rc < 0)
+            return false;
+        // The rows of one statement take the ids after the last one given.
+        m_last = m_db.lastInsertRowId();
+        if (m_first == 0)
+            m_first = m_last - rows + 1;
+        return true;
     }
 
 private:
@@ -211,6 +224,8 @@ private:
 
     SqlDatabase& m_db;
     const NotesRecord& m_templ;
+    const bool m_aside;
+    int64_t m_first = 0, m_last = 0;   // the row ids of the dates added
     std::map<int, SqlStatement*> m_statements;
 };
 
@@ -293,7 +308,7 @@ bool writeGenerated(SqlDatabase& db, const NotesRecord& base, int today, DateRun
         if (progress)
             progress(done, total);
     }
-    if (!flush())
+    if (!flush() || !inserts.finish())
         return false;
     if (gauge)
         gauge->done += total - reported;
@@ -500,7 +515,7 @@ void finishRepeatRun(Context& ctx, const NotesRecord& base, DateRunResult& resul
         if (!result.stopped)
             result.messages.push_back({QStringLiteral("The repeated dates could not be written")
                                            + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause)
-                                           + QStringLiteral("||Nothing was changed: the old dates were kept."),
+                                           + QStringLiteral("||Nothing was changed: the entry and its dates are as they were."),
                                        QStringLiteral("Error")});
         result.written = result.removed = 0;
         result.remindAdded.clear();

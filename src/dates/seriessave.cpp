@@ -14,6 +14,21 @@ constexpr int kSeriesCacheKb = 32768;
 
 QString notesTable() { return qualifiedTable(NotesRecord::def()); }
 
+// The cache of the entries' file on db, in KiB.
+int64_t cacheKb(SqlDatabase& db)
+{
+    const auto value = [&db](const QString& pragma) {
+        SqlStatement* q = db.prepare(pragma);
+        const int64_t v = q && q->step() == 1 ? q->columnInt(0) : 0;
+        if (q)
+            q->reset();
+        return v;
+    };
+    const int64_t size = value(QStringLiteral("PRAGMA notes.cache_size"));
+    // Below 0 it is in KiB; above 0 it counts pages.
+    return size < 0 ? -size : size * value(QStringLiteral("PRAGMA notes.page_size")) / 1024;
+}
+
 } // namespace
 
 struct SeriesSave::Run {
@@ -52,9 +67,11 @@ void SeriesSave::start(std::function<void()> ended)
     m_slices->start(
         [run](SqlDatabase& db) {
             const SeriesSaveInput& in = run->in;
-            // Changed pages go out as the cache fills (see kSeriesCacheKb).
+            // Changed pages go out as the cache fills (see kSeriesCacheKb),
+            // which holds no more than that (a smaller one stays).
             db.exec(QStringLiteral("PRAGMA cache_spill=ON"));
-            db.exec(QStringLiteral("PRAGMA notes.cache_size=-%1").arg(kSeriesCacheKb));
+            if (cacheKb(db) > kSeriesCacheKb)
+                db.exec(QStringLiteral("PRAGMA notes.cache_size=-%1").arg(kSeriesCacheKb));
             SqlTransaction tx(db);
             if (!tx.ok()) {
                 run->outcome = Outcome::Failed;

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -243,6 +245,57 @@ TEST_F(RepeatTabUiTest, ALongSeriesShowsItsProgress)
     EXPECT_EQ(form(), nullptr);
     main->logic().setDateRangeChoice(RangeYear);
     EXPECT_EQ(listed("Daily walk").size(), 306u);   // 1 March to 31 December 2024
+}
+
+// OK on a long series: the form waits, the progress window is up over every
+// window; its Cancel brings the form back with all that was typed, and
+// nothing was stored. OK again saves.
+TEST_F(RepeatTabUiTest, CancelOfALongSeriesGoesBackToTheFormWithWhatWasTyped)
+{
+    press("INSERT");
+    ASSERT_NE(form(), nullptr);
+    form()->field(NoteField::Name)->setText(q("Daily walk"));
+    emit form()->field(NoteField::Name)->editingFinished();
+    form()->noteText()->setPlainText(q("Bring water"));
+    RepeatTab* t = openTab();
+    ASSERT_NE(t, nullptr);
+    t->setProgressFrom(0);
+    t->repeatBox()->click();
+    setUntil(t, "12/31/2124");   // a hundred years of days
+    form()->pressOk();
+    ASSERT_TRUE(form()->session().saveUnderWay());
+    EXPECT_FALSE(form()->isEnabled());
+    ProgressWindow* progress = t->progressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+    progress->cancelButton()->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (form()->session().saveUnderWay() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle();
+    ASSERT_NE(form(), nullptr);
+    EXPECT_TRUE(form()->isEnabled());
+    EXPECT_FALSE(t->progressWindow());
+    EXPECT_EQ(form()->field(NoteField::Name)->text(), q("Daily walk"));
+    EXPECT_EQ(form()->noteText()->toPlainText(), q("Bring water"));
+    EXPECT_TRUE(t->repeatBox()->isChecked());
+    EXPECT_EQ(t->untilEdit()->text(), q("12/31/2124"));
+    EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(QLatin1Char('\n')).toStdString();
+    SqlStatement* stored = program.storage().db().prepare(q("SELECT count(*) FROM notes.Notes WHERE NName = 'Daily walk' AND Pending = 0"));
+    stored->bind({});
+    ASSERT_EQ(stored->step(), 1);
+    EXPECT_EQ(stored->columnInt(0), 0);
+    stored->reset();
+
+    setUntil(t, "3/31/2024");
+    form()->pressOk();
+    waited.restart();
+    while (form() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_EQ(listed("Daily walk").size(), 31u);   // 1 March and its 30 dates
 }
 
 TEST_F(RepeatTabUiTest, ATypedUntilDateIsKeptWhenABoxIsClickedAndSavedOnOk)
