@@ -54,11 +54,15 @@ bool isFatal(SqlDatabase& db)
     if (!db.inTransaction())
         return true;
     switch (db.errorCode() & 0xff) {
+    case 5:    // the file stayed locked by another connection
+    case 6:    // a table locked on this connection
     case 7:    // out of memory
     case 8:    // read-only
+    case 9:    // interrupted
     case 10:   // disk I/O
     case 11:   // damaged file
     case 13:   // disk full
+    case 14:   // a file (the journal) could not be opened: the folder gone
     case 26:   // not a database
         return true;
     default:
