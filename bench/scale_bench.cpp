@@ -1429,7 +1429,8 @@ void BM_RepeatSeries3MDates(benchmark::State& state)
         QElapsedTimer call;
         call.start();
         form->pressOk();
-        const double hold = std::max(double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended));
+        const double okMs = double(call.nsecsElapsed()) / 1e6;   // taken before the events run
+        const double hold = std::max(okMs, runEventsUntil(ended));
         const double saveMs = double(call.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         state.counters["peakGrowthMB"] = peak.moreMb();

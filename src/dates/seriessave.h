@@ -16,9 +16,13 @@
 // pending mark is 0, so making such dates live at the end rewrites each of
 // them and its keys again in one last commit, which took longer than writing
 // them at all (a daily series from 1801 to 9999 beside 100,000 entries: 54 s
-// against 27 s). Dates written in one transaction are seen by none but it
-// until it commits; the connection lets its changed pages out to the file as
-// its cache fills, so its memory stays small however long the series.
+// against 27 s), and that last commit would hold the files as long. Dates
+// written in one transaction are seen by none but it until it commits; the
+// connection lets its changed pages out to the file as its cache fills, so
+// its memory stays small however long the series. From its first page let
+// out to its commit, a read of the entries' file on another connection waits
+// for it (a long series' progress window is modal to every window for that
+// reason); the journal kept beside the file is what undoes it after a kill.
 #include "core/dictionary/slicedwrite.h"
 #include "dates/repeatrule.h"
 
