@@ -519,15 +519,18 @@ void DayViewWindow::adjustAppointment()
 
 void DayViewWindow::refillSoon()
 {
-    if (m_refillDue)
+    if (!m_refill) {
+        m_refill = new QTimer(this);
+        m_refill->setSingleShot(true);
+        connect(m_refill, &QTimer::timeout, this, [this] {
+            fill();
+            refresh();
+        });
+    }
+    if (m_refill->isActive())
         return;
-    m_refillDue = true;
     const qint64 since = m_lastFill.isValid() ? m_lastFill.elapsed() : kRefillMs;
-    QTimer::singleShot(int(std::clamp<qint64>(kRefillMs - since, 1, kRefillMs)), this, [this] {
-        m_refillDue = false;
-        fill();
-        refresh();
-    });
+    m_refill->start(int(std::clamp<qint64>(kRefillMs - since, 1, kRefillMs)));
 }
 
 void DayViewWindow::notify(int code, int senderThread, int32_t parameter)

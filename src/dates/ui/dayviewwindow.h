@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 
 namespace kn {
@@ -96,7 +97,7 @@ private:
     DayViewFilter m_filter;
     std::vector<DayViewRow> m_rows;
     bool m_busy = false;
-    bool m_refillDue = false;
+    QTimer* m_refill = nullptr;   // made at the first refresh notice, kept
     QElapsedTimer m_lastFill;
     int m_readings = 0;
     QLabel* m_dayName = nullptr;

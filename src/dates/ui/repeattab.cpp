@@ -351,8 +351,10 @@ void RepeatTab::openProgress(std::function<const SeriesSave*()> save, std::funct
 
 void RepeatTab::endProgress()
 {
-    if (m_progressLater)
+    if (m_progressLater) {
+        m_progressLater->stop();
         m_progressLater->deleteLater();
+    }
     if (m_progress) {
         disconnect(m_progress, nullptr, this, nullptr);
         m_progress->hide();
