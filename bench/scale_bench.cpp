@@ -41,6 +41,9 @@
 //   1801 to 31 December 9999 saved through the entry form into a copy of the
 //   world, against the sqlite3 shell inserting the same rows into the same
 //   table in one transaction, with the longest the window was held.
+// - DayViewMove2025: every date of 2025 given another category through the
+//   Move window with a day view of that year open, with the longest the
+//   window was held.
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
@@ -60,6 +63,7 @@
 #include "drawers/tags/ui/multitag.h"
 #include "drawers/tags/ui/tagactions.h"
 #include "drawers/ui/mainwindow.h"
+#include "dates/ui/dayviewwindow.h"
 #include "dates/ui/repeattab.h"
 #include "exchange/csv/contactfields.h"
 #include "exchange/csv/ui/csvwindows.h"
@@ -1225,7 +1229,23 @@ struct WorldCopy {
 };
 
 // What a move or delete of flagged entries asks of the benchmark.
-enum class FlaggedAction { Delete, Move, Category };
+// DayViewCategory: every date of 2025 (66,430 at 1M) given another category,
+// as the day view's Move does, with the day views of its first two days open
+// (the run tells them once for each turn of its entries; the registry tells
+// nobody while one window alone is in it).
+enum class FlaggedAction { Delete, Move, Category, DayViewCategory };
+
+// The ids of the dates of 2025, in id order.
+std::vector<int32_t> datesOf2025(SqlDatabase& db)
+{
+    SqlStatement* q = db.prepare(QStringLiteral("SELECT SysID FROM notes.Notes WHERE NDate BETWEEN ?1 AND ?2 ORDER BY SysID"));
+    q->bind({int64_t(dayNumberFromDate(QDate(2025, 1, 1))), int64_t(dayNumberFromDate(QDate(2025, 12, 31)))});
+    std::vector<int32_t> ids;
+    while (q->step() == 1)
+        ids.push_back(int32_t(q->columnInt(0)));
+    q->reset();
+    return ids;
+}
 
 // 0.6 N entries flagged (600,000 at 1M): the contacts for the delete and the
 // category, the first notes of the note drawer for the move (to drawer 7);
@@ -1246,11 +1266,22 @@ void runFlagged(benchmark::State& state, FlaggedAction action)
         }
         Context& ctx = *world->ctx;
         const bool notes = action == FlaggedAction::Move;
-        ctx.currentDrawer = notes ? 3 : 2;
+        const bool dates = action == FlaggedAction::DayViewCategory;
+        ctx.currentDrawer = notes ? 3 : dates ? 8 : 2;
         getNSettings(ctx.settings, ctx.currentDrawer);
         std::vector<int32_t> ids;
-        for (int i = 1; i <= count; ++i)
-            ids.push_back(int32_t(notes ? i : n + i));
+        if (dates)
+            ids = datesOf2025(world->program->storage().db());
+        else
+            for (int i = 1; i <= count; ++i)
+                ids.push_back(int32_t(notes ? i : n + i));
+        std::vector<DayViewWindow*> dayViews;
+        if (dates) {
+            const int first = dayNumberFromDate(QDate(2025, 1, 1));
+            for (int day : {first, first + 1})
+                dayViews.push_back(startDayView(*world->program, day, ctx.threadNumber()));
+            QCoreApplication::processEvents();
+        }
         tagManager().freeAllTags();
         tagManager().setTags(kMainTagTable, ids);
         Managers& m = managers(ctx);
@@ -1278,11 +1309,14 @@ void runFlagged(benchmark::State& state, FlaggedAction action)
         longestHold = std::max({longestHold, double(call.nsecsElapsed()) / 1e6, runEventsUntil(ended)});
         state.PauseTiming();
         const int left = tagManager().tagCount(kMainTagTable);
-        state.counters["entries"] = count;
+        state.counters["entries"] = double(ids.size());
         if (left != 0) {
             state.SkipWithError("flagged entries were left");
             break;
         }
+        for (DayViewWindow* w : dayViews)
+            if (w)
+                w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         world.reset();
         state.ResumeTiming();
@@ -1293,9 +1327,11 @@ void runFlagged(benchmark::State& state, FlaggedAction action)
 void BM_TaggedDelete(benchmark::State& state) { runFlagged(state, FlaggedAction::Delete); }
 void BM_TaggedMove(benchmark::State& state) { runFlagged(state, FlaggedAction::Move); }
 void BM_TaggedCategory(benchmark::State& state) { runFlagged(state, FlaggedAction::Category); }
+void BM_DayViewMove2025(benchmark::State& state) { runFlagged(state, FlaggedAction::DayViewCategory); }
 BENCHMARK(BM_TaggedDelete)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaggedMove)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaggedCategory)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayViewMove2025)->Arg(k1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- The bulk mail's walk of the flags -------------------------------------------
 // Every contact flagged (600,000 at 1M, none with an address) and mailed

@@ -36,9 +36,10 @@ run appointments_bench 'PurgeFiftyThousand'
 run scale_bench 'RepeatVisit|FirstVisit|LetterAfterSwitch|LogTotals/[0-9]+/0/|SessionPeakMemory/1000000|Labels.*/1000000|DeleteEntryWith5000Logs/1000000|TagListSave/1000000|TagListReplace/1000000|TagSetDelete/1000000|NextFlagWalk/1000000|Tagged(Delete|Move|Category)/1000000|FlagAll/1000000/3/|NextFlagWalkNotes/1000000|ContactExportWindow/1000000|LogBrowseFilterName/1000000'
 run mail_bench 'MailAttach1G'
 # The daily series of 1801-9999 into a copy of the 1,000,000 world, beside the
-# sqlite3 shell's insert of the same rows (a results file of its own).
-echo "== scale_bench (RepeatSeries3MDates)" >&2
-QT_QPA_PLATFORM=offscreen "$build/bench/scale_bench" --benchmark_filter='RepeatSeries3MDates/1000000' \
+# sqlite3 shell's insert of the same rows, and the Move of 2025's dates with
+# day views open (a results file of their own).
+echo "== scale_bench (RepeatSeries3MDates|DayViewMove2025)" >&2
+QT_QPA_PLATFORM=offscreen "$build/bench/scale_bench" --benchmark_filter='RepeatSeries3MDates/1000000|DayViewMove2025/1000000' \
   --benchmark_out="$out/scale_bench_series.json" --benchmark_out_format=json >&2
 
 python3 - "$out" bench/bounds.txt <<'EOF'
@@ -146,6 +147,7 @@ fig.update({
     'repeat_3M_dates_vs_floor': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'vs_sqlite3_same_table'),
     'repeat_3M_dates_hold_ms': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'holdMs'),
     'repeat_3M_dates_peak_growth_mb': counter(r'BM_RepeatSeries3MDates/1000000/iterations:\d+', 'peakGrowthMB'),
+    'dayview_move_2025_1M_hold_ms': counter(r'BM_DayViewMove2025/1000000/iterations:\d+', 'holdMs'),
 })
 
 failed = 0
