@@ -1196,12 +1196,13 @@ BENCHMARK(BM_LabelsPreviewHold)->Arg(k100k)->Arg(k1M)->Iterations(1)->Unit(bench
 struct WorldCopy {
     QString dir;
     ManualClock clock{QDateTime(QDate(2024, 3, 13), QTime(9, 0))};
+    SystemClock systemClock;   // the program's own, for a run whose cost it is part of
     std::unique_ptr<Program> program;
     Context* ctx = nullptr;
     QWidget window;   // what the windows open over
     bool opened = false;
 
-    explicit WorldCopy(int n) : dir(dataDir(n) + QStringLiteral("-flagged"))
+    explicit WorldCopy(int n, bool withSystemClock = false) : dir(dataDir(n) + QStringLiteral("-flagged"))
     {
         g_session.reset();   // one world in memory at a time
         QDir(dir).removeRecursively();
@@ -1213,7 +1214,7 @@ struct WorldCopy {
         ::sync();
         qputenv("KESTRELON_MESSAGE_LOG", QDir(dir).filePath(QStringLiteral("messages.log")).toLocal8Bit());
         appPaths().dataPath = dir;
-        program = std::make_unique<Program>(&clock);
+        program = std::make_unique<Program>(withSystemClock ? static_cast<const Clock*>(&systemClock) : &clock);
         opened = program->openData(dir);
         ctx = program->contexts().start();
         loadSettings(*ctx);
@@ -1259,14 +1260,15 @@ void runFlagged(benchmark::State& state, FlaggedAction action)
     double longestHold = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<WorldCopy>(n);
+        const bool dates = action == FlaggedAction::DayViewCategory;
+        // The entries' update hook reads today for each date: on the program's clock.
+        auto world = std::make_unique<WorldCopy>(n, dates);
         if (!world->opened) {
             state.SkipWithError("the world could not be copied and opened");
             break;
         }
         Context& ctx = *world->ctx;
         const bool notes = action == FlaggedAction::Move;
-        const bool dates = action == FlaggedAction::DayViewCategory;
         ctx.currentDrawer = notes ? 3 : dates ? 8 : 2;
         getNSettings(ctx.settings, ctx.currentDrawer);
         std::vector<int32_t> ids;
