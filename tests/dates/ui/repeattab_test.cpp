@@ -272,10 +272,10 @@ TEST_F(RepeatTabUiTest, CancelOfALongSeriesGoesBackToTheFormWithWhatWasTyped)
     progress->cancelButton()->click();
     QElapsedTimer waited;
     waited.start();
-    while (form()->session().saveUnderWay() && waited.elapsed() < 60000)
+    while (form() && form()->session().saveUnderWay() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     settle();
-    ASSERT_NE(form(), nullptr);
+    ASSERT_NE(form(), nullptr) << "the form closed: the series was saved";
     EXPECT_TRUE(form()->isEnabled());
     EXPECT_FALSE(t->progressWindow());
     EXPECT_EQ(form()->field(NoteField::Name)->text(), q("Daily walk"));
