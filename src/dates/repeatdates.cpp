@@ -70,7 +70,8 @@ bool isFatal(SqlDatabase& db)
     }
 }
 
-QString notesTable() { return qualifiedTable(NotesRecord::def()); }
+// The entries table, which holds a series' dates.
+QString seriesTable() { return qualifiedTable(NotesRecord::def()); }
 
 // A step of a run: a few hundred dates added, or removed, in one statement,
 // so that the work a statement costs beside its rows (its own journal of the
@@ -90,7 +91,7 @@ bool removeGenerated(SqlDatabase& db, int32_t baseId, const std::vector<int32_t>
     const QString series = QStringLiteral(" WHERE ParentSysID=?1 AND SysID<>?1 AND Pending=0");
     // The removed dates that have a reminder row, told back once committed.
     if (!remindIds.empty()) {
-        SqlStatement* member = db.prepare(QStringLiteral("SELECT 1 FROM ") + notesTable() + series + QStringLiteral(" AND SysID=?2"));
+        SqlStatement* member = db.prepare(QStringLiteral("SELECT 1 FROM ") + seriesTable() + series + QStringLiteral(" AND SysID=?2"));
         if (!member)
             return false;
         for (int32_t id : remindIds) {
@@ -100,8 +101,8 @@ bool removeGenerated(SqlDatabase& db, int32_t baseId, const std::vector<int32_t>
             member->reset();
         }
     }
-    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID IN (SELECT SysID FROM ")
-                                   + notesTable() + series + QStringLiteral(" LIMIT ?2)"));
+    SqlStatement* del = db.prepare(QStringLiteral("DELETE FROM ") + seriesTable() + QStringLiteral(" WHERE SysID IN (SELECT SysID FROM ")
+                                   + seriesTable() + series + QStringLiteral(" LIMIT ?2)"));
     if (!del) {
         out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
         return false;
@@ -126,8 +127,8 @@ bool removeGenerated(SqlDatabase& db, int32_t baseId, const std::vector<int32_t>
     out.messages.push_back({QStringLiteral("ERROR = ") + db.errorText(), QStringLiteral("Delete error")});
     if (isFatal(db))
         return false;
-    SqlStatement* ids = db.prepare(QStringLiteral("SELECT SysID FROM ") + notesTable() + series);
-    SqlStatement* one = db.prepare(QStringLiteral("DELETE FROM ") + notesTable() + QStringLiteral(" WHERE SysID=?"));
+    SqlStatement* ids = db.prepare(QStringLiteral("SELECT SysID FROM ") + seriesTable() + series);
+    SqlStatement* one = db.prepare(QStringLiteral("DELETE FROM ") + seriesTable() + QStringLiteral(" WHERE SysID=?"));
     if (!ids || !one)
         return false;
     std::vector<int32_t> left;
@@ -218,7 +219,7 @@ private:
         for (int r = 0; r < rows; ++r, p += 2)
             list += (r ? QStringLiteral(",(?%1,?%2)") : QStringLiteral("(?%1,?%2)")).arg(p).arg(p + 1);
         // Made once for each number of rows (a run has a few: a full step, one date, its last).
-        SqlStatement* st = m_db.prepare(QStringLiteral("INSERT INTO ") + notesTable() + QStringLiteral("(") + cols
+        SqlStatement* st = m_db.prepare(QStringLiteral("INSERT INTO ") + seriesTable() + QStringLiteral("(") + cols
                                         + QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM (VALUES ") + list
                                         + QStringLiteral(") AS v"));
         if (st)
@@ -326,7 +327,7 @@ int64_t runSize(SqlDatabase& db, const NotesRecord& base, bool removeOld, bool g
 {
     int64_t n = generate ? std::max(lastCandidate(base) - base.nDate, 0) : 0;
     if (removeOld && base.sysId > 0) {
-        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM ") + notesTable()
+        SqlStatement* count = db.prepare(QStringLiteral("SELECT count(*) FROM ") + seriesTable()
                                          + QStringLiteral(" WHERE ParentSysID=?1 AND SysID<>?1 AND Pending=0"));
         if (count) {
             count->bind({int64_t(base.sysId)});

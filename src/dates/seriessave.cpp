@@ -12,7 +12,7 @@ namespace {
 // cache fills, so a series of millions of dates holds this much and no more.
 constexpr int kSeriesCacheKb = 32768;
 
-QString notesTable() { return qualifiedTable(NotesRecord::def()); }
+QString entriesTable() { return qualifiedTable(NotesRecord::def()); }
 
 // The cache of the entries' file on db, in KiB.
 int64_t cacheKb(SqlDatabase& db)
@@ -136,7 +136,7 @@ int writeEntryRow(SqlDatabase& db, const NotesRecord& entry, bool completes)
 {
     const auto& fields = NotesRecord::def().fields;
     constexpr int kCategoryField = 3, kNameField = 20;
-    SqlStatement* same = db.prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ") + notesTable()
+    SqlStatement* same = db.prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ") + entriesTable()
                                     + QStringLiteral(" WHERE rowid=?3"));
     if (!same)
         return DbFailed;
@@ -159,7 +159,7 @@ int writeEntryRow(SqlDatabase& db, const NotesRecord& entry, bool completes)
     if (completes)
         sets += QStringLiteral(",Pending=0");
     args.push_back(int64_t(entry.sysId));
-    SqlStatement* put = db.prepare(QStringLiteral("UPDATE ") + notesTable() + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?"));
+    SqlStatement* put = db.prepare(QStringLiteral("UPDATE ") + entriesTable() + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?"));
     if (!put)
         return DbFailed;
     put->bind(args);
