@@ -6,7 +6,7 @@
 // - RepeatVisitListPainted, FirstVisitListPainted, LetterAfterSwitchListPainted:
 //   the main window offscreen, from the key or the letter's click to the end
 //   of the list's own paint (not the last repaint of the window on a real
-//   screen; scripts/bench.sh and the README give those). A first visit goes
+//   screen; docs/performance.md gives those). A first visit goes
 //   to a drawer that window has not shown yet: a new window each round. A
 //   few milliseconds each, so five repetitions of the rounds: scripts/bench.sh
 //   takes their median, which one late wake-up of the machine does not move.
@@ -47,8 +47,9 @@
 //
 // The data is made by bulk SQL in one transaction and kept under /tmp
 // (kestrelon-scale-<N>, or under KESTRELON_BENCH_DIR) for the next run; remove
-// the folder to make it again. The folder holds the table files a world for
-// the real program needs (data/Brackenfold/Kestrelon).
+// the folder to make it again. The folder holds the table files of a world;
+// the real program reads them from a copy put into its data folder
+// ($XDG_DATA_HOME/Brackenfold/Kestrelon; docs/performance.md, "The worlds").
 #include "benchwindow.h"
 #include "peakmemory.h"
 #include "worldslock.h"
