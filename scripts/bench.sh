@@ -6,8 +6,8 @@
 # lands. It is no test and not part of CI: a timing on a shared machine is
 # no pass or fail of the code.
 #
-#   bash scripts/bench.sh            # the set: about 16 minutes on four cores the
-#                                    # first time (the worlds are made), 5-7 later
+#   bash scripts/bench.sh            # the set: about 15 minutes on four cores the
+#                                    # first time, the worlds made included
 #   KESTRELON_BENCH_DIR=DIR ...      # where the worlds of 100,000 and 1,000,000
 #                                    # entries are made and kept (default /tmp)
 #
