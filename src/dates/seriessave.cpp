@@ -1,6 +1,6 @@
 #include "dates/seriessave.h"
 
-#include "core/dictionary/fieldaccess.h"
+#include "core/dictionary/cursor.h"
 #include "platform/trace.h"
 
 namespace kn {
@@ -11,8 +11,6 @@ namespace {
 // past it the changed pages go out to the file (and the journal) as the
 // cache fills, so a series of millions of dates holds this much and no more.
 constexpr int kSeriesCacheKb = 32768;
-
-QString entriesTable() { return qualifiedTable(NotesRecord::def()); }
 
 // The cache of the entries' file on db, in KiB.
 int64_t cacheKb(SqlDatabase& db)
@@ -134,32 +132,13 @@ const SeriesSaveInput& SeriesSave::input() const { return m_run->in; }
 
 int writeEntryRow(SqlDatabase& db, const NotesRecord& entry, bool completes)
 {
-    const auto& fields = NotesRecord::def().fields;
-    constexpr int kCategoryField = 3, kNameField = 20;
-    SqlStatement* same = db.prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ") + entriesTable()
-                                    + QStringLiteral(" WHERE rowid=?3"));
-    if (!same)
+    const auto stored = storedNameAndCategory(db, NotesRecord::def(), entry, entry.sysId);
+    if (stored == StoredNameAndCategory::NotRead)
         return DbFailed;
-    same->bind({fieldValue(entry, fields[kNameField]), fieldValue(entry, fields[kCategoryField]), int64_t(entry.sysId)});
-    const int found = same->step();
-    const bool keep = found == 1 && same->columnInt(0) == 1;
-    same->reset();
-    if (found < 0)
-        return DbFailed;
-    if (found == 0)
+    if (stored == StoredNameAndCategory::NoRow)
         return DbNotFound;
-    QString sets;
     std::vector<SqlValue> args;
-    for (size_t i = 1; i < fields.size(); ++i) {
-        if (keep && (int(i) == kNameField || int(i) == kCategoryField))
-            continue;
-        sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(fields[i].name) + QStringLiteral("=?");
-        args.push_back(fieldValue(entry, fields[i]));
-    }
-    if (completes)
-        sets += QStringLiteral(",Pending=0");
-    args.push_back(int64_t(entry.sysId));
-    SqlStatement* put = db.prepare(QStringLiteral("UPDATE ") + entriesTable() + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?"));
+    SqlStatement* put = db.prepare(rowUpdateSql(NotesRecord::def(), entry, entry.sysId, stored == StoredNameAndCategory::Kept, completes, &args));
     if (!put)
         return DbFailed;
     put->bind(args);

@@ -12,6 +12,57 @@ namespace kn {
 
 enum class FilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
+// How a record's stored row stands against its buffer's name and category
+// (the entries' NName and Category).
+enum class StoredNameAndCategory { Kept, Changed, NoRow, NotRead };
+
+// Whether row rowId still holds, to the byte, rec's name and category: a
+// rewrite then leaves both out, so the triggers that hang on them (they write
+// the log file) are no part of it. A table without them: NotRead.
+template <class Rec>
+StoredNameAndCategory storedNameAndCategory(SqlDatabase& db, const TableDef<Rec>& def, const Rec& rec, int64_t rowId)
+{
+    const int name = def.fieldIndex("NName"), category = def.fieldIndex("Category");
+    if (name < 0 || category < 0)
+        return StoredNameAndCategory::NotRead;
+    SqlStatement* st = db.prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ") + qualifiedTable(def)
+                                  + QStringLiteral(" WHERE rowid = ?3"));
+    if (!st)
+        return StoredNameAndCategory::NotRead;
+    st->bind({fieldValue(rec, def.fields[size_t(name)]), fieldValue(rec, def.fields[size_t(category)]), rowId});
+    const int found = st->step();
+    const bool same = found == 1 && st->columnInt(0) == 1;
+    st->reset();
+    if (found < 0)
+        return StoredNameAndCategory::NotRead;
+    if (found == 0)
+        return StoredNameAndCategory::NoRow;
+    return same ? StoredNameAndCategory::Kept : StoredNameAndCategory::Changed;
+}
+
+// The UPDATE that rewrites row rowId from rec: every field (but the name and
+// category with keepNameAndCategory), and Pending=0 with complete in a table
+// that numbers its records. Its parameters go into *args, the rowid last.
+template <class Rec>
+QString rowUpdateSql(const TableDef<Rec>& def, const Rec& rec, int64_t rowId, bool keepNameAndCategory, bool complete,
+                     std::vector<SqlValue>* args)
+{
+    const int name = keepNameAndCategory ? def.fieldIndex("NName") : -1;
+    const int category = keepNameAndCategory ? def.fieldIndex("Category") : -1;
+    QString sets;
+    args->clear();
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (int(i) == name || int(i) == category)
+            continue;
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(def.fields[i].name) + QStringLiteral("=?");
+        args->push_back(fieldValue(rec, def.fields[i]));
+    }
+    if (complete && def.autonumberField() >= 0)
+        sets += QStringLiteral(",Pending=0");
+    args->push_back(rowId);
+    return QStringLiteral("UPDATE ") + qualifiedTable(def) + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?");
+}
+
 template <class Rec>
 class Cursor {
 public:
@@ -194,22 +245,10 @@ public:
         // An entry whose name and category stay leaves them out: the
         // triggers that hang on them (they write the log file) are then not
         // part of the write, and its commit is one of the entries' file alone.
-        const bool keepNameAndCategory = isEntries() && nameAndCategoryUnchanged();
-        const int name = keepNameAndCategory ? field("NName") : -1, category = keepNameAndCategory ? field("Category") : -1;
-        QString sets;
+        const bool keepNameAndCategory
+            = isEntries() && storedNameAndCategory(m_storage.db(), m_def, m_rec, m_rowId) == StoredNameAndCategory::Kept;
         std::vector<SqlValue> args;
-        for (size_t i = 0; i < m_def.fields.size(); ++i) {
-            if (int(i) == name || int(i) == category)
-                continue;
-            sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + col(int(i)) + QStringLiteral("=?");
-            args.push_back(fieldValue(m_rec, m_def.fields[i]));
-        }
-        if (complete && m_def.autonumberField() >= 0)
-            sets += QStringLiteral(",Pending=0");
-        args.push_back(m_rowId);
-        const int rc = write(QStringLiteral("UPDATE ") + qualifiedTable(m_def) + QStringLiteral(" SET ") + sets
-                                 + QStringLiteral(" WHERE rowid=?"),
-                             args);
+        const int rc = write(rowUpdateSql(m_def, m_rec, m_rowId, keepNameAndCategory, complete, &args), args);
         if (rc == DbOk && m_storage.db().changes() == 0)
             return m_storage.fail(DbNoRecord, QStringLiteral("%1: the record was removed meanwhile").arg(m_name));
         if (rc == DbOk && m_def.autonumberField() >= 0)
@@ -246,31 +285,6 @@ private:
     QString col(int field) const { return QLatin1String(m_def.fields[size_t(field)].name); }
 
     static constexpr bool isEntries() { return std::is_same_v<Rec, NotesRecord>; }
-
-    int field(const char* name) const
-    {
-        for (size_t i = 0; i < m_def.fields.size(); ++i)
-            if (qstrcmp(m_def.fields[i].name, name) == 0)
-                return int(i);
-        return -1;
-    }
-
-    // Whether the current entry's stored name and category are, to the
-    // byte, the buffer's.
-    bool nameAndCategoryUnchanged()
-    {
-        const int name = field("NName"), category = field("Category");
-        if (name < 0 || category < 0)
-            return false;
-        SqlStatement* st = m_storage.db().prepare(QStringLiteral("SELECT NName IS ?1 COLLATE BINARY AND Category IS ?2 FROM ")
-                                                  + qualifiedTable(m_def) + QStringLiteral(" WHERE rowid = ?3"));
-        if (!st)
-            return false;
-        st->bind({fieldValue(m_rec, m_def.fields[size_t(name)]), fieldValue(m_rec, m_def.fields[size_t(category)]), m_rowId});
-        const bool same = st->step() == 1 && st->columnInt(0) == 1;
-        st->reset();
-        return same;
-    }
 
     QString selectSql() const
     {
