@@ -15,16 +15,9 @@ constexpr int kSeriesCacheKb = 32768;
 // The cache of the entries' file on db, in KiB.
 int64_t cacheKb(SqlDatabase& db)
 {
-    const auto value = [&db](const QString& pragma) {
-        SqlStatement* q = db.prepare(pragma);
-        const int64_t v = q && q->step() == 1 ? q->columnInt(0) : 0;
-        if (q)
-            q->reset();
-        return v;
-    };
-    const int64_t size = value(QStringLiteral("PRAGMA notes.cache_size"));
+    const int64_t size = db.intValue(QStringLiteral("PRAGMA notes.cache_size"));
     // Below 0 it is in KiB; above 0 it counts pages.
-    return size < 0 ? -size : size * value(QStringLiteral("PRAGMA notes.page_size")) / 1024;
+    return size < 0 ? -size : size * db.intValue(QStringLiteral("PRAGMA notes.page_size")) / 1024;
 }
 
 } // namespace

@@ -156,6 +156,22 @@ bool SqlDatabase::run(const QString& sql, const std::vector<SqlValue>& values)
     return ok;
 }
 
+int64_t SqlDatabase::intValue(const QString& sql, const std::vector<SqlValue>& values, bool* ok)
+{
+    SqlStatement* st = prepare(sql);
+    int rc = -1;
+    int64_t out = 0;
+    if (st) {
+        st->bind(values);
+        rc = st->step();
+        out = rc == 1 ? st->columnInt(0) : 0;
+        st->reset();
+    }
+    if (ok)
+        *ok = rc >= 0;
+    return out;
+}
+
 int SqlDatabase::errorCode() const
 {
     if (!m_db)

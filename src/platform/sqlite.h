@@ -79,6 +79,9 @@ public:
     // Runs a prepared (cached) statement once with the values bound to ?1..
     // in order; false on error.
     bool run(const QString& sql, const std::vector<SqlValue>& values);
+    // The same for a statement that gives one number: its first row's first
+    // column, 0 without a row; *ok (when given) is false on error.
+    int64_t intValue(const QString& sql, const std::vector<SqlValue>& values = {}, bool* ok = nullptr);
 
     int errorCode() const;          // SQLite's extended code of the last failure
     int errorCategory() const;      // its primary code (SQLITE_CORRUPT, SQLITE_NOTADB, ...)

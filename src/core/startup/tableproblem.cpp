@@ -299,15 +299,7 @@ void tellUpgradeCancelled(const Storage& storage)
 
 void tellLostTableFiles(Storage& storage)
 {
-    const auto number = [&storage](const QString& sql) {
-        SqlStatement* q = storage.db().prepare(sql);
-        if (!q)
-            return int64_t(0);
-        q->bind({});
-        const int64_t n = q->step() == 1 ? q->columnInt(0) : 0;
-        q->reset();
-        return n;
-    };
+    const auto number = [&storage](const QString& sql) { return storage.db().intValue(sql); };
     const QString folder = QStringLiteral(".|Folder: ") + storage.dataDir() + QStringLiteral("||");
     QStringList said, captions;
     for (const Storage::NewFile& f : storage.newFiles()) {

@@ -143,32 +143,16 @@ int loadTagSet(Context& ctx, int16_t list, bool clearFirst)
 
 namespace {
 
-int64_t scalarOf(SqlDatabase& db, const QString& sql, const std::vector<SqlValue>& args, bool* ok = nullptr)
-{
-    SqlStatement* st = db.prepare(sql);
-    int rc = -1;
-    int64_t out = 0;
-    if (st) {
-        st->bind(args);
-        rc = st->step();
-        out = rc == 1 ? st->columnInt(0) : 0;
-        st->reset();
-    }
-    if (ok)
-        *ok = rc >= 0;
-    return out;
-}
-
 // Whether the number is free: no list has it and no id or position is kept under it.
 bool numberFree(SqlDatabase& db, int16_t number)
 {
     const std::vector<SqlValue> args{int64_t(tagManager().userNo()), int64_t(number)};
-    return scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(TagSetRecord::def()) + QStringLiteral(" WHERE TBL=?2"), args) == 0
-           && scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFileRecord::def())
+    return db.intValue(QStringLiteral("SELECT count(*) FROM ") + qualifiedTable(TagSetRecord::def()) + QStringLiteral(" WHERE TBL=?2"), args) == 0
+           && db.intValue(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFileRecord::def())
                                + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ") + savedTagsPtrKeyCondition() + QStringLiteral(" LIMIT 1)"),
                            args)
                   == 0
-           && scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFilePosRecord::def())
+           && db.intValue(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagFilePosRecord::def())
                                + QStringLiteral(" WHERE USR=?1 AND TBL=?2 LIMIT 1)"),
                            args)
                   == 0;
@@ -179,8 +163,8 @@ bool numberFree(SqlDatabase& db, int16_t number)
 int16_t freeTagSetNumber(SqlDatabase& db)
 {
     bool any = false;
-    const int64_t lowest = scalarOf(db, QStringLiteral("SELECT min(TBL) FROM ") + qualifiedTable(TagSetRecord::def()), {}, &any);
-    const bool none = scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagSetRecord::def())
+    const int64_t lowest = db.intValue(QStringLiteral("SELECT min(TBL) FROM ") + qualifiedTable(TagSetRecord::def()), {}, &any);
+    const bool none = db.intValue(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + qualifiedTable(TagSetRecord::def())
                                        + QStringLiteral(" LIMIT 1)"),
                                {})
                       == 0;
@@ -202,8 +186,8 @@ int16_t replacingTagSetNumber(SqlDatabase& db)
     // After every number kept, lists' and ids' alike, so that the new ids
     // go at the end of their keys: written among other lists' ids, each
     // page of the keys they fill would be split, which costs twice as much.
-    const int64_t lists = scalarOf(db, QStringLiteral("SELECT ifnull(max(TBL), 0) FROM ") + qualifiedTable(TagSetRecord::def()), {});
-    const int64_t ids = scalarOf(db, QStringLiteral("SELECT ifnull(max(Tbl), 0) FROM ") + qualifiedTable(TagFileRecord::def())
+    const int64_t lists = db.intValue(QStringLiteral("SELECT ifnull(max(TBL), 0) FROM ") + qualifiedTable(TagSetRecord::def()), {});
+    const int64_t ids = db.intValue(QStringLiteral("SELECT ifnull(max(Tbl), 0) FROM ") + qualifiedTable(TagFileRecord::def())
                                          + QStringLiteral(" WHERE Usr=?1 AND ") + savedTagsPtrKeyCondition(),
                                  {int64_t(tagManager().userNo())});
     const int64_t number = std::max<int64_t>(std::max(lists, ids) + 1, 1);
@@ -236,7 +220,7 @@ bool clearLeftoverTagIds(SqlDatabase& db, const std::function<bool()>& stopAsked
     const QString listed = QStringLiteral("SELECT count(*) FROM ") + sets + QStringLiteral(" WHERE Usr=?1 AND TBL=?2");
     for (const auto& [usr, tbl] : groups) {
         bool ok = false;
-        if (scalarOf(db, listed, {usr, tbl}, &ok) > 0 || !ok)
+        if (db.intValue(listed, {usr, tbl}, &ok) > 0 || !ok)
             continue;
         // A chunk a transaction, each sure first that no list has the number
         // (a list made meanwhile takes a free number, never this one).
@@ -247,7 +231,7 @@ bool clearLeftoverTagIds(SqlDatabase& db, const std::function<bool()>& stopAsked
             // can take the number meanwhile.
             if (!db.exec(QStringLiteral("BEGIN")))
                 return false;
-            const bool taken = scalarOf(db, listed, {usr, tbl}, &ok) > 0;
+            const bool taken = db.intValue(listed, {usr, tbl}, &ok) > 0;
             gone = ok && !taken ? deleteTagSetIds(db, int32_t(usr), int16_t(tbl), kLeftoverIdsATransaction) : 0;
             if (gone < 0 || !ok || !db.exec(QStringLiteral("COMMIT"))) {
                 if (db.inTransaction())
@@ -261,7 +245,7 @@ bool clearLeftoverTagIds(SqlDatabase& db, const std::function<bool()>& stopAsked
                              + QStringLiteral(".Usr = ") + positions + QStringLiteral(".USR AND ") + sets + QStringLiteral(".TBL = ")
                              + positions + QStringLiteral(".TBL)");
     bool ok = false;
-    const bool any = scalarOf(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + positions + ofNoList + QStringLiteral(" LIMIT 1)"), {},
+    const bool any = db.intValue(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + positions + ofNoList + QStringLiteral(" LIMIT 1)"), {},
                               &ok)
                      > 0;
     if (!ok || !any || (stopAsked && stopAsked()))
@@ -315,9 +299,9 @@ void TagListWrite::run(SqlDatabase& db, Work& w, const std::function<bool()>& st
     if (!db.exec(QStringLiteral("BEGIN")))
         return stop(Outcome::Failed);
     bool ok = false;
-    if (scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list, &ok) != 1)
+    if (db.intValue(QStringLiteral("SELECT count(*) FROM ") + sets + QStringLiteral(" WHERE TBL=?2 AND Usr=?1"), list, &ok) != 1)
         return stop(ok ? Outcome::Gone : Outcome::Failed);
-    const int64_t held = scalarOf(db, QStringLiteral("SELECT count(*) FROM ") + ids + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ")
+    const int64_t held = db.intValue(QStringLiteral("SELECT count(*) FROM ") + ids + QStringLiteral(" WHERE Usr=?1 AND Tbl=?2 AND ")
                                           + savedTagsPtrKeyCondition(),
                                   list, &ok);
     if (!ok)
